@@ -1,0 +1,37 @@
+# JUCE is compiled once, into the static library zeq_juce, which every
+# JUCE-using target (programs and tests) links; zeq_juce_settings gives any
+# target that compiles JUCE code itself the same settings.
+
+set(ZEQ_JUCE_DEFINITIONS
+  JUCE_MODAL_LOOPS_PERMITTED=1   # blocking dialogs and progress windows
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_STANDALONE_APPLICATION=1
+  JUCE_REPORT_APP_USAGE=0
+  JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+function(zeq_juce_settings target)
+  target_compile_definitions(${target} PUBLIC ${ZEQ_JUCE_DEFINITIONS})
+endfunction()
+
+# Debian's JUCE uses the system's image and compression libraries.
+pkg_check_modules(JUCE_IMAGES REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+
+add_library(zeq_juce STATIC)
+target_link_libraries(zeq_juce
+  PRIVATE
+    juce::juce_core juce::juce_events juce::juce_data_structures
+    juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
+    juce::juce_audio_basics juce::juce_audio_devices juce::juce_osc
+  PUBLIC
+    juce::juce_recommended_config_flags
+    PkgConfig::JUCE_IMAGES)
+zeq_juce_settings(zeq_juce)
+# JUCE is not ours to sanitize; built lean it compiles in a fraction of the time.
+target_compile_options(zeq_juce PRIVATE -O1 -g0 -fno-sanitize=all -w)
+# Consumers see JUCE's headers and definitions without compiling the modules again.
+target_include_directories(zeq_juce INTERFACE
+  $<TARGET_PROPERTY:zeq_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(zeq_juce INTERFACE
+  $<TARGET_PROPERTY:zeq_juce,COMPILE_DEFINITIONS>)
