@@ -1,0 +1,17 @@
+// Status codes of the device settings library. Every operation returns one;
+// link codes are negative and pass through the setters unchanged.
+#pragma once
+
+enum zeq_status {
+    ZEQ_OK = 0,
+    ZEQ_ERR_REPLY = 1,          // the device did not answer as expected, or a value read back is out of range
+    ZEQ_ERR_ARGUMENT = 4,       // an argument out of range
+    ZEQ_ERR_MEMORY = 5,         // out of memory
+
+    ZEQ_LINK_ERR_IO = -1,       // driver or I/O failure
+    ZEQ_LINK_ERR_MODE = -2,     // no link, or a bad link mode
+    ZEQ_LINK_ERR_LENGTH = -4,   // length out of range
+    ZEQ_LINK_ERR_CHECKSUM = -5, // frame checksum error
+    ZEQ_LINK_ERR_NO_REPLY = -6, // no reply after all attempts
+    ZEQ_LINK_ERR_MISMATCH = -7  // reply header or length mismatch
+};
