@@ -1,0 +1,44 @@
+// Validation of the settings records (zeq_settings.h).
+//
+// Every validator reads the source, writes a copy brought back into range to
+// the destination and returns 1 when the copy differs byte for byte from the
+// source, else 0. Destination and source may be the same record. A field out
+// of range is clamped or replaced as its comment in zeq_settings.h says; a NaN
+// counts as out of range and becomes the field's default, and so does a value
+// that is not finite in a float field that is otherwise left unclamped
+// (EQ-on gain, clarity tables), since every float ends up rounded on the wire.
+// The validators keep no state and do not depend on the firmware version.
+#pragma once
+
+#include "device/zeq_settings.h"
+
+// One channel with its first min(num_eq, 6) equaliser cells; the cells beyond
+// keep what they hold.
+int zeq_channel_validate(zeq_channel* dest, const zeq_channel* src, unsigned num_eq);
+
+// Counts, limiter, bass levels, crossovers and channels 0..num_channels-1 (the
+// later channels keep what they hold). On a 16-channel record a SUB output
+// (channel 15) that is not LARGE becomes LARGE and a warning goes to stderr.
+int zeq_calibration_validate(zeq_calibration* dest, const zeq_calibration* src);
+
+// An input outside 0..15 becomes 10.
+int zeq_control_validate(zeq_control* dest, const zeq_control* src);
+
+// Inputs 0..num_inputs-1; an input's preset must be below min(num_presets, 5)
+// (every caller passes 5; a count below 1 leaves preset 0 only). Names longer
+// than 14 characters are cut. The model code is not used; it defaults to 4096
+// for callers that have none.
+int zeq_inputs_validate(zeq_inputs* dest, const zeq_inputs* src, int num_presets,
+                        int model = ZEQ_MODEL_4096);
+
+// Presets 0..num_presets-1; mode is left alone. Names longer than 12
+// characters are cut. A NaN takes the value of that preset's template.
+int zeq_presets_validate(zeq_presets* dest, const zeq_presets* src);
+
+// Display, remote and measurement fields; the loudspeaker configuration is
+// normalised for the model by zeq_check_speaker_config (zeq_formats.h).
+int zeq_setup_validate(zeq_setup* dest, const zeq_setup* src, int model);
+
+// Prints, for a section ("control", "calibration", "presets", "inputs",
+// "setup") whose validator returned 1, the warning that loaders give.
+void zeq_warn_invalid_section(const char* section);
