@@ -76,8 +76,8 @@ unsigned zeq_outputs_to_connectors(unsigned mask, int model);
 // each signal of the format keeps its own connector plus the free connectors
 // of its map; without multi-room the maps are made disjoint). Copy-in,
 // copy-out like the validators; 1 when the result differs from the source.
-// On model 577 the FL and FR maps name connectors 2 and 3, which that model's
-// connector mask lacks; files and the device expect exactly that.
+// On model 577 the FL and FR maps name connectors 2 and 3 of that model's
+// output table, although its connector mask holds only 0 and 1.
 int zeq_check_speaker_config(zeq_speaker_config* dest, const zeq_speaker_config* src, int model);
 
 // Connectors in sub_map when the subwoofer is on, else 0.

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 namespace {
@@ -362,6 +363,36 @@ TEST(ZeqValidate, Setup)
     EXPECT_EQ(1, zeq_setup_validate(&s, &s, 577));
     EXPECT_EQ(0x0005, s.speaker.fl_map);
     EXPECT_EQ(0x000A, s.speaker.fr_map);
+}
+
+// Records of random bytes (NaNs, huge counts, unterminated names): each
+// validator settles them in one pass, so a second pass changes nothing.
+template <typename Record, typename Validate>
+void expect_settles(std::mt19937& rng, Validate validate)
+{
+    Record r, once, twice;
+    unsigned char* p = (unsigned char*)&r;
+    for (size_t i = 0; i < sizeof r; i++)
+        p[i] = (unsigned char)rng();
+    validate(&once, &r);
+    ASSERT_EQ(0, validate(&twice, &once));
+    ASSERT_EQ(0, memcmp(&once, &twice, sizeof once));
+}
+
+TEST(ZeqValidate, RandomRecordsSettleInOnePass)
+{
+    std::mt19937 rng(2024);
+    testing::internal::CaptureStderr(); // SUB warnings
+    const int models[] = { 577, 1089, 2113, 4096, 77 };
+    for (int trial = 0; trial < 2000; trial++) {
+        int model = models[trial % 5];
+        expect_settles<zeq_calibration>(rng, zeq_calibration_validate);
+        expect_settles<zeq_control>(rng, zeq_control_validate);
+        expect_settles<zeq_inputs>(rng, [](zeq_inputs* d, const zeq_inputs* s) { return zeq_inputs_validate(d, s, 5); });
+        expect_settles<zeq_presets>(rng, zeq_presets_validate);
+        expect_settles<zeq_setup>(rng, [model](zeq_setup* d, const zeq_setup* s) { return zeq_setup_validate(d, s, model); });
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 TEST(ZeqValidate, SectionWarnings)
