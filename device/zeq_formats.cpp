@@ -231,20 +231,20 @@ unsigned zeq_format_output_mask(const zeq_speaker_config* config, unsigned* main
         v = f.v;
         r = f.r;
     }
-    unsigned main = base | top;
-    unsigned used = main;
+    unsigned fmt_outputs = base | top;
+    unsigned used = fmt_outputs;
     // A map's connectors beyond the format's outputs are extra outputs that
     // carry a copy of that signal (connector n is output n on model 4096).
     for (int s = 0; s < NUM_MAIN_SIGNALS; s++)
         if (base & bit(kSignalOutput[s]))
-            used |= map_bits(config, s) & ~main;
+            used |= map_bits(config, s) & ~fmt_outputs;
     unsigned sub = 0;
     if (config->sub) {
-        sub = ((unsigned)config->sub_map & kMask16 & ~main) | kSubBit;
+        sub = ((unsigned)config->sub_map & kMask16 & ~fmt_outputs) | kSubBit;
         used |= sub;
     }
     if (main_mask)
-        *main_mask = main;
+        *main_mask = fmt_outputs;
     if (sub_mask)
         *sub_mask = sub;
     if (top_mask)
@@ -298,9 +298,9 @@ int zeq_check_speaker_config(zeq_speaker_config* dest, const zeq_speaker_config*
         c.multi_room = 0;
     }
 
-    unsigned main = 0, sub = 0, top = 0;
-    zeq_format_output_mask(&c, &main, &sub, &top, NULL, NULL);
-    unsigned taken = zeq_outputs_to_connectors(main | (sub ? kSubBit : 0), model);
+    unsigned fmt_outputs = 0, sub = 0, top = 0;
+    zeq_format_output_mask(&c, &fmt_outputs, &sub, &top, NULL, NULL);
+    unsigned taken = zeq_outputs_to_connectors(fmt_outputs | (sub ? kSubBit : 0), model);
     unsigned free_connectors = zeq_model_connectors(model) & ~taken;
 
     // Each signal keeps its own connector plus the free connectors of its map;
@@ -312,7 +312,7 @@ int zeq_check_speaker_config(zeq_speaker_config* dest, const zeq_speaker_config*
         c.sub_map = 0;
     for (int s = 0; s < NUM_MAIN_SIGNALS; s++) {
         unsigned own = bit(kSignalOutput[s]);
-        c.*kSignalMap[s] = (main & ~top & own)
+        c.*kSignalMap[s] = (fmt_outputs & ~top & own)
             ? (int32_t)(zeq_outputs_to_connectors(own, model) | (map_bits(&c, s) & free_connectors))
             : 0;
     }
@@ -340,14 +340,14 @@ void zeq_multi_room_zones(zeq_room_zones* zones, const zeq_speaker_config* confi
 {
     (void)model;
     memset(zones, 0, sizeof *zones);
-    unsigned main = 0, sub = 0;
-    unsigned used = zeq_format_output_mask(config, &main, &sub, NULL, NULL, NULL);
+    unsigned fmt_outputs = 0, sub = 0;
+    unsigned used = zeq_format_output_mask(config, &fmt_outputs, &sub, NULL, NULL, NULL);
     if (!config->multi_room) {
         zones->count = 1;
         zones->zone[0] = used;
         return;
     }
-    unsigned base = main | (sub & kSubBit);
+    unsigned base = fmt_outputs | (sub & kSubBit);
     zones->zone[0] = base;
     unsigned extra = used & ~base;
     unsigned fl = map_bits(config, 0);
@@ -407,10 +407,10 @@ int zeq_output_label(char* dest, const zeq_speaker_config* config, int model, un
 {
     if (!output_on_model(dest, model, output))
         return -1;
-    unsigned main = 0, top = 0;
+    unsigned fmt_outputs = 0, top = 0;
     int v = 0, r = 0;
-    unsigned used = zeq_format_output_mask(config, &main, NULL, &top, &v, &r);
-    unsigned own = main | (config->sub ? kSubBit : 0);
+    unsigned used = zeq_format_output_mask(config, &fmt_outputs, NULL, &top, &v, &r);
+    unsigned own = fmt_outputs | (config->sub ? kSubBit : 0);
     unsigned b = bit((int)output);
     int multi = config->multi_room != 0;
 
