@@ -1,0 +1,2 @@
+zeq_test(tracker_report_parser_test SOURCES TrackerReportParserTest.cpp LIBS render_midi midi_tracker JUCE)
+zeq_test(tracker_driver_test SOURCES TrackerDriverTest.cpp LIBS render_midi midi_tracker JUCE)
