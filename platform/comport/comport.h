@@ -41,7 +41,7 @@ void CloseCOMDevices(void);
 uint8_t WriteCOMDevice(int port, const uint8_t *command);
 
 // Moves the bytes the reader thread collected since the last call, oldest
-// first, into buffer (capacity bytes; COMPORT_RING_SIZE - 1 always suffice).
+// first, into buffer (capacity bytes; 1999 always suffice).
 // Returns their number, 0 when none came or the port is not open.
 // Real-time safe: no allocation, no lock, no output.
 uint16_t ReadCOMDevice(int port, uint8_t *buffer, size_t capacity);

@@ -28,7 +28,7 @@ public:
     // Raw counts for a rate in deg/s, rounded.
     static int16_t countsForDegPerSec(double deg_per_sec);
 
-    // Sends bytes now (whole packets, pieces of them or junk).
+    // Sends bytes now (whole packets, parts of them or junk).
     void send(const std::vector<uint8_t> &bytes);
     // Streams gyroscope packets with the given rates at the IMU's output rate
     // (10 Hz until a rate command arrives) on a thread of its own.

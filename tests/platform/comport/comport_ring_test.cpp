@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "platform/comport/comport_ring.h"
@@ -65,4 +67,34 @@ TEST(ComportRing, TakesNoMoreThanTheCallerHasRoomFor)
     ASSERT_EQ(comport_ring_take(&ring, out, sizeof out), 20u);
     EXPECT_EQ(out[0], 20);
     EXPECT_EQ(comport_ring_available(&ring), 10u);
+}
+
+TEST(ComportRing, ProducerAndConsumerThreadsKeepTheSequence)
+{
+    // The producer offers a counting sequence in uneven chunks and offers again
+    // what did not fit; the consumer must see the sequence unbroken.
+    static comport_ring ring;
+    comport_ring_reset(&ring);
+    const size_t total = 2000000;
+    std::thread producer([&] {
+        uint8_t chunk[300];
+        size_t next = 0;
+        for (size_t k = 0; next < total; k++) {
+            const size_t n = std::min<size_t>(1 + (k * 37) % 300, total - next);
+            for (size_t i = 0; i < n; i++)
+                chunk[i] = (uint8_t)((next + i) % 251);
+            next += comport_ring_append(&ring, chunk, n);
+        }
+    });
+    std::vector<uint8_t> out(1999);
+    size_t seen = 0, wrong = 0;
+    while (seen < total) {
+        const size_t n = comport_ring_take(&ring, out.data(), 1 + seen % 1999);
+        for (size_t i = 0; i < n; i++)
+            wrong += out[i] != (uint8_t)((seen + i) % 251);
+        seen += n;
+    }
+    producer.join();
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(seen, total);
 }
