@@ -9,7 +9,7 @@
 // serialHeadTracker (null while none is connected); operations without a state
 // argument use it and do nothing (or yield zeros) while it is null.
 // Threads: ht_update and ht_rotate_directions on the audio callback;
-// ht_set_orientation on any one other thread at a time; ht_get_euler and
+// ht_set_orientation on any other thread (MIDI input, message); ht_get_euler and
 // ht_get_orientation anywhere (both read a tear-free copy); ht_connect,
 // ht_apply_settings and ht_close on the message thread or a background task.
 #pragma once
