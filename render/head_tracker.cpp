@@ -115,6 +115,7 @@ void reset_counts(ImuTrackerState *s)
     s->update_count = 0;
     s->block_count = 0;
     s->gyro_packets = 0;
+    s->since_packet = 1e9f;  // no packet yet: nothing to hold
 }
 
 // Waits for the IMU to send anything; true when it did.
@@ -245,9 +246,13 @@ void ht_update(void)
             s->block_count = 0;
             s->gyro_packets = 0;
         }
-        // Without a new rate packet the head is taken to be still: a dropped
-        // link must not leave the scene turning.
-        integrate(s, fresh > 0 ? gyro_rate(s) : vec3_make(0.0f, 0.0f, 0.0f));
+        // Blocks may come faster than packets, so the last rate holds between
+        // packets; past two packet periods without one the head is taken to
+        // be still, so a dropped link does not leave the scene turning.
+        s->since_packet = fresh > 0 ? 0.0f : s->since_packet + s->block_time;
+        const float hold = s->rate > 0 ? 2.0f / (float)s->rate : 0.0f;
+        const bool live = fresh > 0 || s->since_packet < hold;
+        integrate(s, live ? gyro_rate(s) : vec3_make(0.0f, 0.0f, 0.0f));
     } else {
         ht_box_load(&s->external_in, &s->orientation);
     }

@@ -68,6 +68,7 @@ typedef struct ImuTrackerState {
     int invert_yaw;
     int invert_pitch;
     float block_time;       // seconds per block: block_size / sample_rate
+    float since_packet;     // seconds since the last gyroscope packet
     Quaternion relative;    // the head relative to the reference (audio thread's copy)
     Quaternion orientation; // the integrated or externally set head orientation
     Quaternion reference;   // the orientation the head is measured from
@@ -103,7 +104,8 @@ int ht_set_rate(ImuTrackerState *state, int *rate);
 // --- per block ----------------------------------------------------------------
 
 // One block of tracking on the audio thread: reads and parses what the IMU sent,
-// integrates the block's gyroscope rate (zero when no new rate packet came),
+// integrates the last gyroscope rate (zero once no rate packet came for two
+// packet periods of the IMU's rate),
 // re-centres the reference and updates the relative orientation.
 void ht_update(void);
 

@@ -166,11 +166,26 @@ TEST_F(SerialTracker, RateLimitsAndDeadZone)
 
 TEST_F(SerialTracker, SilentLinkStopsTheTurn)
 {
+    // At 50 packets a second the last rate holds for at most 40 ms (4 blocks).
     turn(90.0, 1);
     EXPECT_NEAR(yaw(), 0.9f, 0.01f);
     for (int i = 0; i < 50; i++)
         block();
-    EXPECT_NEAR(yaw(), 0.9f, 0.01f);
+    EXPECT_NEAR(yaw(), 0.9f * 4, 0.01f);
+    for (int i = 0; i < 50; i++)
+        block();
+    EXPECT_NEAR(yaw(), 0.9f * 4, 0.01f);
+}
+
+TEST_F(SerialTracker, PacketsSlowerThanBlocksIntegrateTheWholeTurn)
+{
+    // 50 packets a second against 100 blocks a second: every other block has none.
+    const Bytes g = SimulatedImu::gyroPacket(0, 0, SimulatedImu::countsForDegPerSec(90.0));
+    for (int i = 0; i < 50; i++) {
+        block(g);
+        block();
+    }
+    EXPECT_NEAR(yaw(), 90.0f, 0.5f);
 }
 
 TEST_F(SerialTracker, MaximumAngleDragsTheReference)
@@ -188,8 +203,7 @@ TEST_F(SerialTracker, CentringPullsTheReferenceTowardTheHead)
     turn(90.0, 30);  // 27 degrees, inside the window
     settings.centring_speed = 20.0f;  // 0.2 degree per block
     apply();
-    for (int i = 0; i < 10; i++)
-        block();
+    turn(0.0, 10);  // the head holds still
     EXPECT_NEAR(yaw(), 27.0f - 10 * 0.2f, 0.1f);
 }
 
