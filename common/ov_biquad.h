@@ -103,6 +103,9 @@ void ov_biquad_bell(ov_biquad* section, float f, float gain, float q, float fs);
 void ov_biquad_lsq(ov_biquad* section, float f, float gain, float q, float fs);
 void ov_biquad_hsq(ov_biquad* section, float f, float gain, float q, float fs);
 
+// Sets the five coefficients.
+void ov_biquad_set(ov_biquad* section, float b0, float b1, float b2, float a1, float a2);
+
 // Fixed sections.
 void ov_biquad_unity(ov_biquad* section);                // y = x
 void ov_biquad_zero(ov_biquad* section);                 // y = 0
