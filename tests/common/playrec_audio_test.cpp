@@ -49,6 +49,9 @@ TEST(PlayrecAudio, DeviceListsShowTheJackDevice)
 {
     Engine e;
     ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.c.input_device, -1);
+    EXPECT_EQ(e.c.output_device, -1);
+    EXPECT_EQ(e.c.callback, &playrec_duplex_callback);
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1)
             ASSERT_EQ(playrec_reinit(), 0);  // lists afresh
@@ -233,4 +236,24 @@ TEST(PlayrecAudio, StartRefusesMissingDevicesAndChannels)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), r.message);
         EXPECT_EQ(e.c.stream, nullptr);
     }
+}
+
+TEST(PlayrecAudio, CloseWhileRunningEndsTheStreamsFirst)
+{
+    JackLoopback bay;
+    ASSERT_TRUE(bay.ok()) << bay.error();
+    playrec_context c{};
+    ASSERT_EQ(playrec_init(&c), 0);
+    const auto a = burst(kFrames, 8);
+    ASSERT_EQ(playrec_setup_playback_from_buffer(&c, a.data(), kFrames, 1, 48000.0f, 0.0f), 0);
+    ASSERT_EQ(playrec_setup_recording(&c, -1, 1, 0, PLAYREC_SEPARATE_STREAMS, 48000.0f), 0);
+    StreamPorts ports;
+    startContext(bay, c, 0, ports);
+    ASSERT_EQ(playrec_close(&c), 0);
+    EXPECT_EQ(playrec_initialized, 0);
+    EXPECT_EQ(c.input_stream, nullptr);
+    EXPECT_EQ(c.output_stream, nullptr);
+    EXPECT_EQ(c.play_buffer, nullptr);
+    EXPECT_EQ(c.record_buffer, nullptr);
+    EXPECT_EQ(c.done, 1);
 }

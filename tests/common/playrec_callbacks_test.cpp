@@ -203,3 +203,14 @@ TEST(PlayrecCallbacks, PositionsStopCountingPastTheEnd)
     EXPECT_EQ(x.c.record_pos, 0xfffffff0u);
     EXPECT_EQ(out, std::vector<float>(64, 0.0f));
 }
+
+TEST(PlayrecCallbacksDeathTest, MissingInputBufferEndsTheProcess)
+{
+    Ctx x;
+    const auto src = ramp(4);
+    ASSERT_EQ(playrec_setup_playback_from_buffer(&x.c, src.data(), 4, 1, 48000.0f, 0.0f), 0);
+    ASSERT_EQ(playrec_setup_recording(&x.c, -1, 1, 0, 0, 48000.0f), 0);
+    std::vector<float> out(4);
+    EXPECT_EXIT(duplex(x.c, nullptr, out.data(), 4), testing::ExitedWithCode(1),
+                "NULL buffer passed to audio callback!");
+}
