@@ -14,6 +14,17 @@
 
 namespace zeqtest {
 
+// A PortAudio session of the module for one context.
+struct Engine
+{
+    playrec_context c{};
+    int status = playrec_init(&c);
+    ~Engine() { playrec_close(&c); }
+    Engine() = default;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+};
+
 struct StreamPorts
 {
     std::vector<std::string> in, out;  // in registration order: in_0, in_1, ...

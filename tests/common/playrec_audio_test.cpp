@@ -14,14 +14,6 @@ constexpr int kFrames = 12000;   // 0.25 s at 48 kHz
 constexpr int kPreroll = 12000;  // time to patch the new ports
 constexpr int kMaxLatency = 4 * 1024;
 
-// A PortAudio session of the module for one context.
-struct Engine
-{
-    playrec_context c{};
-    int status = playrec_init(&c);
-    ~Engine() { playrec_close(&c); }
-};
-
 // The loop: every output port i to input port i.
 void loop(JackLoopback& bay, const StreamPorts& p)
 {

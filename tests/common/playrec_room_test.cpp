@@ -18,13 +18,6 @@ constexpr int kRecordFrames = 30000;
 constexpr int kPreroll = 12000;
 constexpr double kNoise = 1e-4;
 
-struct Engine
-{
-    playrec_context c{};
-    int status = playrec_init(&c);
-    ~Engine() { playrec_close(&c); }
-};
-
 RoomPath path(int delay, double gain, std::initializer_list<double> b, std::initializer_list<double> a)
 {
     RoomPath p;
