@@ -1,0 +1,7 @@
+zeq_test(playrec_callbacks SOURCES playrec_callbacks_test.cpp LIBS common LABELS unit)
+zeq_test(playrec_setup SOURCES playrec_setup_test.cpp LIBS common LABELS unit)
+zeq_test(playrec_drift SOURCES playrec_drift_test.cpp LIBS common LABELS unit)
+zeq_test(playrec_drift_oracle SOURCES playrec_drift_oracle_test.cpp LIBS common LABELS oracle)
+zeq_test(playrec_audio SOURCES playrec_audio_test.cpp LIBS common jack_loopback LABELS audio)
+zeq_test(playrec_room SOURCES playrec_room_test.cpp LIBS common sim_room LABELS audio oracle)
+zeq_test(playrec_devices SOURCES playrec_devices_test.cpp LIBS common LABELS unit)

@@ -1,0 +1,181 @@
+#include "sim_room.h"
+
+#include <jack/jack.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace zeqtest {
+
+namespace {
+jack_client_t* J(void* p) { return static_cast<jack_client_t*>(p); }
+
+// Feed history per loudspeaker: the longest delay plus the largest JACK period.
+constexpr size_t kRingFrames = 131072;
+static_assert((kRingFrames & (kRingFrames - 1)) == 0, "ring size is a power of two");
+static_assert(kRingFrames >= size_t(SimRoom::kMaxDelayFrames) + 16384, "ring holds delay and period");
+} // namespace
+
+SimRoom::SimRoom(int speakers, int mics, const std::string& name)
+    : name_(name), speakers_(speakers), mics_(mics)
+{
+    if (speakers < 1 || speakers > kMaxSpeakers || mics < 1 || mics > kMaxMics) {
+        error_ = "room size out of range";
+        return;
+    }
+    jack_status_t status{};
+    jack_client_t* c = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (c == nullptr) {
+        error_ = "cannot connect to the JACK server (status " + std::to_string(int(status)) +
+                 "); the audio tests need the server that scripts/test starts";
+        return;
+    }
+    name_ = jack_get_client_name(c);
+    for (int s = 0; s < speakers; ++s)
+        inPorts_.push_back(jack_port_register(c, ("speaker_" + std::to_string(s + 1)).c_str(),
+                                              JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+    for (int m = 0; m < mics; ++m)
+        outPorts_.push_back(jack_port_register(c, ("mic_" + std::to_string(m + 1)).c_str(),
+                                               JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+    for (void* p : inPorts_)
+        if (p == nullptr)
+            error_ = "cannot register the room's ports";
+    for (void* p : outPorts_)
+        if (p == nullptr)
+            error_ = "cannot register the room's ports";
+    if (!error_.empty() || jack_set_process_callback(c, process, this) != 0) {
+        if (error_.empty())
+            error_ = "cannot install the room's process callback";
+        jack_client_close(c);
+        return;
+    }
+    client_ = c;
+    paths_.resize(size_t(speakers) * size_t(mics));
+    rings_.assign(size_t(speakers), std::vector<float>(kRingFrames, 0.0f));
+    ringMask_ = kRingFrames - 1;
+}
+
+SimRoom::~SimRoom()
+{
+    if (client_ != nullptr) {
+        if (started_)
+            jack_deactivate(J(client_));
+        jack_client_close(J(client_));
+    }
+}
+
+bool SimRoom::setPath(int speaker, int mic, const RoomPath& path)
+{
+    if (started_ || speaker < 0 || speaker >= speakers_ || mic < 0 || mic >= mics_ ||
+        path.delayFrames < 0 || path.delayFrames > kMaxDelayFrames)
+        return false;
+    paths_[size_t(speaker) * size_t(mics_) + size_t(mic)] = PathState{path};
+    return true;
+}
+
+void SimRoom::setNoise(double amplitude, unsigned seed)
+{
+    noise_ = amplitude;
+    seed_ = seed != 0 ? seed : 1;
+}
+
+bool SimRoom::start()
+{
+    if (!ok() || started_)
+        return false;
+    if (jack_activate(J(client_)) != 0) {
+        error_ = "cannot activate the room";
+        return false;
+    }
+    started_ = true;
+    return true;
+}
+
+std::string SimRoom::speakerPort(int speaker) const
+{
+    return name_ + ":speaker_" + std::to_string(speaker + 1);
+}
+
+std::string SimRoom::micPort(int mic) const
+{
+    return name_ + ":mic_" + std::to_string(mic + 1);
+}
+
+bool SimRoom::patch(JackLoopback& bay, const std::vector<std::string>& feeds,
+                    const std::vector<std::string>& mics) const
+{
+    bool all = int(feeds.size()) <= speakers_ && int(mics.size()) <= mics_;
+    for (size_t i = 0; all && i < feeds.size(); ++i)
+        all = bay.connect(feeds[i], speakerPort(int(i)));
+    for (size_t i = 0; all && i < mics.size(); ++i)
+        all = bay.connect(micPort(int(i)), mics[i]);
+    return all;
+}
+
+std::string SimRoom::describe() const
+{
+    std::ostringstream o;
+    o.precision(17);
+    o << "speakers " << speakers_ << "\nmics " << mics_ << "\nmono_feed " << (monoFeed_ ? 1 : 0)
+      << "\nlive " << live_.load() << "\nnoise " << noise_ << "\n";
+    for (int s = 0; s < speakers_; ++s)
+        for (int m = 0; m < mics_; ++m) {
+            const RoomPath& p = paths_[size_t(s) * size_t(mics_) + size_t(m)].p;
+            if (p.gain == 0.0)
+                continue;
+            o << "path " << s << " " << m << " " << p.delayFrames << " " << p.gain << " " << p.b[0]
+              << " " << p.b[1] << " " << p.b[2] << " " << p.a[0] << " " << p.a[1] << "\n";
+        }
+    return o.str();
+}
+
+int SimRoom::process(unsigned frames, void* self)
+{
+    static_cast<SimRoom*>(self)->run(frames);
+    return 0;
+}
+
+void SimRoom::run(unsigned frames)
+{
+    const int live = live_.load(std::memory_order_relaxed);
+    for (int s = 0; s < speakers_; ++s) {
+        const int port = monoFeed_ ? 0 : s;
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(
+            static_cast<jack_port_t*>(inPorts_[size_t(port)]), frames));
+        std::vector<float>& ring = rings_[size_t(s)];
+        const bool sounds = live < 0 || live == s;
+        for (unsigned f = 0; f < frames; ++f)
+            ring[(write_ + f) & ringMask_] = sounds ? in[f] : 0.0f;
+    }
+    for (int m = 0; m < mics_; ++m) {
+        auto* out = static_cast<float*>(jack_port_get_buffer(
+            static_cast<jack_port_t*>(outPorts_[size_t(m)]), frames));
+        for (unsigned f = 0; f < frames; ++f) {
+            double y = 0.0;
+            for (int s = 0; s < speakers_; ++s) {
+                PathState& st = paths_[size_t(s) * size_t(mics_) + size_t(m)];
+                if (st.p.gain == 0.0)
+                    continue;
+                const double x = rings_[size_t(s)][(write_ + f - size_t(st.p.delayFrames)) & ringMask_];
+                const double v = st.p.b[0] * x + st.p.b[1] * st.x1 + st.p.b[2] * st.x2 -
+                                 st.p.a[0] * st.y1 - st.p.a[1] * st.y2;
+                st.x2 = st.x1;
+                st.x1 = x;
+                st.y2 = st.y1;
+                st.y1 = v;
+                y += st.p.gain * v;
+            }
+            if (noise_ > 0.0) {
+                // xorshift32: uniform in -1 .. 1
+                seed_ ^= seed_ << 13;
+                seed_ ^= seed_ >> 17;
+                seed_ ^= seed_ << 5;
+                y += noise_ * (double(seed_) / 2147483647.5 - 1.0);
+            }
+            out[f] = float(y);
+        }
+    }
+    write_ += frames;
+}
+
+} // namespace zeqtest
