@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Known answers for the upmix stage tests, computed with numpy from the
+"""Known answers for the upmix stage tests, computed with numpy and scipy from the
 formulas of the room model, independently of the C++ code.
 
 Writes upmix_stages_fixture.txt beside this script: one line per item,
@@ -7,6 +7,7 @@ Writes upmix_stages_fixture.txt beside this script: one line per item,
 """
 import os
 import numpy as np
+from scipy import signal
 
 FS, N = 48000.0, 512
 OUT = []
@@ -127,6 +128,42 @@ for level, e in ((1.0, 1.2176), (0.5, 1.2176), (0.0, 1.2176), (0.8, 2.0), (0.3, 
     rows += [level, e, 0.58333 * (c - 48.39 * (1 - x)), 0.58333 * (c - 31.1 * (1 - x)),
              0.58333 * (-48.39 * x - 31.1 * (1 - x))]
 put("level_curve_rows", rows)
+
+# Band splits: |sum of the bands| for sines of k cycles per 512-sample frame,
+# crossovers designed as bilinear Butterworth sections (scipy).
+
+
+def xover_sum_gain(xovers, lr, freqs, fs=FS, bands=4):
+    def sec(kind, f):
+        if lr:
+            b, a = signal.butter(1, f, kind, fs=fs)
+            return np.convolve(b, b), np.convolve(a, a)
+        b, a = signal.butter(2, f, kind, fs=fs)
+        return np.convolve(b, b), np.convolve(a, a)  # the section twice
+    w = 2 * np.pi * np.asarray(freqs) / fs
+    total = np.zeros(len(freqs), dtype=complex)
+    for i in range(bands):
+        h = np.ones(len(freqs), dtype=complex)
+        if i < bands - 1:
+            b, a = sec("lowpass", xovers[i])
+            h *= signal.freqz(b, a, worN=w)[1]
+        if i > 0:
+            b, a = sec("highpass", xovers[i - 1])
+            hp = signal.freqz(b, a, worN=w)[1]
+            if lr and (i - 1) in (0, 2):
+                hp = -hp
+            h *= hp
+        total += h
+    return np.abs(total)
+
+
+cycles = np.array([1, 2, 4, 11, 43, 85])
+freqs = cycles * FS / 512
+put("xover_cycles", cycles)
+put("xover_clarity_lr", xover_sum_gain([90, 600, 4000], True, freqs))
+put("xover_clarity_bw", xover_sum_gain([90, 600, 4000], False, freqs))
+put("xover_band_lr", xover_sum_gain([160, 800, 4000], True, freqs))
+put("xover_band_bw", xover_sum_gain([160, 800, 4000], False, freqs))
 
 here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, "upmix_stages_fixture.txt"), "w") as fh:
