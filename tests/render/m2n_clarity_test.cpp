@@ -52,8 +52,11 @@ TEST(M2nClarity, CreateChecksRateAndChannelCount)
     for (const Case& c : cases) {
         Stage s;
         s.setup = {c.rate, c.channels, c.frame};
+        const long before = alloc_count();
         EXPECT_EQ(s.create(), c.status) << c.rate << " " << c.channels << " " << c.frame;
         EXPECT_EQ(s.stage != nullptr, c.status == M2N_OK);
+        // The allocation counter of the real-time checks sees the stage's allocation.
+        if (s.stage) EXPECT_GT(alloc_count(), before);
     }
 }
 
