@@ -7,7 +7,12 @@ static std::atomic<long> allocations{0};
 
 long alloc_count() { return allocations.load(); }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ALLOC_COUNTER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ALLOC_COUNTER_ASAN)
 // AddressSanitizer owns malloc; it calls these hooks on every allocation.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(
     void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
