@@ -319,15 +319,6 @@ void shelf1(ov_biquad* section, float f, float gain, float fs, double p, int hig
     ov_biquad_store(section, &d);
 }
 
-void fixed(ov_biquad* section, float b0, float b1, float b2, float a1, float a2)
-{
-    section->b0 = b0;
-    section->b1 = b1;
-    section->b2 = b2;
-    section->a1 = a1;
-    section->a2 = a2;
-}
-
 }  // namespace
 
 void ov_biquad_lowpass(ov_biquad* s, float f, float fs) { pass2(s, f, fs, THETA_2, LOW); }
@@ -352,11 +343,20 @@ void ov_biquad_hp4b(ov_biquad* s, float f, float fs) { pass2(s, f, fs, THETA_4B,
 void ov_biquad_lplr2(ov_biquad* s, float f, float fs) { lr2(s, f, fs, LOW); }
 void ov_biquad_hplr2(ov_biquad* s, float f, float fs) { lr2(s, f, fs, HIGH); }
 
+void ov_biquad_set(ov_biquad* section, float b0, float b1, float b2, float a1, float a2)
+{
+    section->b0 = b0;
+    section->b1 = b1;
+    section->b2 = b2;
+    section->a1 = a1;
+    section->a2 = a2;
+}
+
 void ov_biquad_ap1(ov_biquad* section, float f, float fs)
 {
     const double k = ov_biquad_prewarp(f, fs);
     const double c = (k - 1.0) / (k + 1.0);
-    fixed(section, (float)c, 1.0f, 0.0f, (float)c, 0.0f);
+    ov_biquad_set(section, (float)c, 1.0f, 0.0f, (float)c, 0.0f);
 }
 
 void ov_biquad_lowshelving(ov_biquad* s, float f, float g, float fs) { shelf2(s, f, g, fs, 1.0 / 2, THETA_2, LOW); }
@@ -378,7 +378,7 @@ void ov_biquad_allpass(ov_biquad* section, float f, float q, float fs)
     const float kb = ov_biquad_allpass_bandwidth(fl, q, fs);
     const double c = ((double)kb - 1.0) / ((double)kb + 1.0);
     const double d = -std::cos(2.0 * M_PI * (double)fl / (double)fs);
-    fixed(section, (float)-c, (float)(d * (1.0 - c)), 1.0f, (float)(d * (1.0 - c)), (float)-c);
+    ov_biquad_set(section, (float)-c, (float)(d * (1.0 - c)), 1.0f, (float)(d * (1.0 - c)), (float)-c);
 }
 
 void ov_biquad_hpq(ov_biquad* s, float f, float q, float fs) { pass2q(s, f, q, fs, HIGH); }
@@ -407,12 +407,12 @@ void ov_biquad_bell(ov_biquad* section, float f, float gain, float q, float fs)
 void ov_biquad_lsq(ov_biquad* s, float f, float g, float q, float fs) { shelf2q(s, f, g, q, fs, LOW); }
 void ov_biquad_hsq(ov_biquad* s, float f, float g, float q, float fs) { shelf2q(s, f, g, q, fs, HIGH); }
 
-void ov_biquad_unity(ov_biquad* s) { fixed(s, 1, 0, 0, 0, 0); }
-void ov_biquad_zero(ov_biquad* s) { fixed(s, 0, 0, 0, 0, 0); }
-void ov_biquad_integrator(ov_biquad* s) { fixed(s, 1, 0, 0, -1, 0); }
-void ov_biquad_double_integrator(ov_biquad* s) { fixed(s, 1, 0, 0, -2, 1); }
-void ov_biquad_difference(ov_biquad* s) { fixed(s, 1, -1, 0, 0, 0); }
-void ov_biquad_second_difference(ov_biquad* s) { fixed(s, 1, -2, 1, 0, 0); }
+void ov_biquad_unity(ov_biquad* s) { ov_biquad_set(s, 1, 0, 0, 0, 0); }
+void ov_biquad_zero(ov_biquad* s) { ov_biquad_set(s, 0, 0, 0, 0, 0); }
+void ov_biquad_integrator(ov_biquad* s) { ov_biquad_set(s, 1, 0, 0, -1, 0); }
+void ov_biquad_double_integrator(ov_biquad* s) { ov_biquad_set(s, 1, 0, 0, -2, 1); }
+void ov_biquad_difference(ov_biquad* s) { ov_biquad_set(s, 1, -1, 0, 0, 0); }
+void ov_biquad_second_difference(ov_biquad* s) { ov_biquad_set(s, 1, -2, 1, 0, 0); }
 
 // ---------------------------------------------------------------------------
 // Type-driven design

@@ -103,6 +103,9 @@ void ov_biquad_bell(ov_biquad* section, float f, float gain, float q, float fs);
 void ov_biquad_lsq(ov_biquad* section, float f, float gain, float q, float fs);
 void ov_biquad_hsq(ov_biquad* section, float f, float gain, float q, float fs);
 
+// Sets the five coefficients.
+void ov_biquad_set(ov_biquad* section, float b0, float b1, float b2, float a1, float a2);
+
 // Fixed sections.
 void ov_biquad_unity(ov_biquad* section);                // y = x
 void ov_biquad_zero(ov_biquad* section);                 // y = 0
@@ -122,7 +125,8 @@ int ov_eq_needs_gain(float gain, int type);
 void ov_eq_design(ov_biquad* section, float f, float gain, float q, float fs, int type);
 
 // ---- Building blocks for designs made of several sections ----
-// A section in double precision, before it is rounded and stored.
+// k is the pre-warped corner; high is 1 for a high pass or high shelving, 0
+// for the low one. A section in double precision, before it is rounded and stored:
 struct ov_biquad_design {
     double b0, b1, b2, a1, a2;
 };

@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,4 +74,14 @@ inline double response_error(const std::vector<std::complex<double>>& h, const f
         worst = std::max(worst, std::abs(h[i] - r) / std::max(std::abs(r), floor));
     }
     return worst;
+}
+
+// count samples of uniform noise in -1..1, the same for the same seed.
+inline std::vector<float> noise(int count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> x(count);
+    for (float& v : x) v = u(rng);
+    return x;
 }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 
 namespace {
 
@@ -34,14 +33,6 @@ bool is_unity(const ov_biquad& s)
 
 bool same(const ov_biquad& a, const ov_biquad& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::vector<float> noise(int count, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    std::vector<float> x(count);
-    for (float& v : x) v = u(rng);
-    return x;
-}
 
 }  // namespace
 
