@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "support/alloc_count.h"
 #include "render/m2n_status.h"
 #include "stage_signals.h"
 #include "upmix_fixture.h"
@@ -196,7 +196,7 @@ TEST(M2nBand, AbuseStaysFiniteWithoutAllocation)
     for (int f = 0; f < 400; ++f) {
         fill_abuse(rng, f / 6, 2, s.in[0], frame);
         fill_abuse(rng, f / 10 + 1, 9, s.in[1], frame);
-        const long before = alloc_count();
+        const auto before = alloc_count();
         if (f % 5 == 0) {
             s.tuning.flags = bits(rng);
             s.tuning.band_count = 1 + bits(rng) % 4;

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "support/alloc_count.h"
 #include "render/m2n_status.h"
 #include "stage_signals.h"
 #include "upmix_fixture.h"
@@ -160,7 +160,7 @@ TEST(M2nClarityBand, AbuseStaysFiniteWithoutAllocation)
             et.flags = bits(rng) & 0xF;
             et.floor_dB = -24 * unit(rng);
         }
-        const long before = alloc_count();
+        const auto before = alloc_count();
         m2n_clarity_band_update(&t, &band);
         m2n_estimator_update(&est, &et);
         m2n_clarity_band_process(&band, &state, io.data(), f % 3 ? -1.0f : 1000 * unit(rng),

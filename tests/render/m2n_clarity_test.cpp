@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "support/alloc_count.h"
 #include "render/m2n_status.h"
 #include "stage_signals.h"
 #include "upmix_fixture.h"
@@ -52,7 +52,7 @@ TEST(M2nClarity, CreateChecksRateAndChannelCount)
     for (const Case& c : cases) {
         Stage s;
         s.setup = {c.rate, c.channels, c.frame};
-        const long before = alloc_count();
+        const auto before = alloc_count();
         EXPECT_EQ(s.create(), c.status) << c.rate << " " << c.channels << " " << c.frame;
         EXPECT_EQ(s.stage != nullptr, c.status == M2N_OK);
         // The allocation counter of the real-time checks sees the stage's allocation.
@@ -167,7 +167,7 @@ TEST(M2nClarity, AbuseStaysFiniteWithoutAllocation)
     Signals in(channels, 512), out(channels, 512), scratch(channels, 512);
     for (int f = 0; f < 300; ++f) {
         for (int j = 0; j < channels; ++j) fill_abuse(rng, f / 5 + j, 1 + j % 4, in.ptr[j], 512);
-        const long before = alloc_count();
+        const auto before = alloc_count();
         if (f % 4 == 0) {  // parameters as the renderer changes them
             m2n_clarity_defaults(nullptr, &s.tuning);
             s.tuning.flags = (s.tuning.flags & ~0x1FFFFFFF) | (bits(rng) & 0x1FFFFFFF);

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "support/alloc_count.h"
 #include "render/m2n_smooth.h"
 #include "stage_signals.h"
 
@@ -177,7 +177,7 @@ TEST(M2nLevel, AbuseStaysFiniteWithoutAllocation)
             t.estimator.er_ms = f % 2 ? 5000.0f : 40.0f;
             t.estimator.flags = bits(rng) & 0xF;
         }
-        const long before = alloc_count();
+        const auto before = alloc_count();
         m2n_level_update(&t, &c);
         m2n_level_process(&c, &m[0], p.io, q.io, bits(rng) & 0x83F);
         m2n_level_process_own(&c, &m[1], p.io, p.io);

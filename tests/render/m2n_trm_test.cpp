@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "support/alloc_count.h"
 #include "stage_signals.h"
 
 namespace {
@@ -116,7 +116,7 @@ TEST(M2nTrm, AbuseStaysFiniteWithoutAllocation)
             r.t.gain_attack_ms = unit(rng);
             r.t.peak_hold = f % 3 == 0;
         }
-        const long before = alloc_count();
+        const auto before = alloc_count();
         m2n_trm_update(&r.t, &r.c);
         m2n_trm_process(&r.c, &r.m, r.io, f % 2 ? r.io : nullptr, r.io);
         ASSERT_EQ(alloc_count(), before);
