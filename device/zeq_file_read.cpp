@@ -1,4 +1,6 @@
 // Version read, loaders and the section readers of file formats 2 to 4.
+#include <float.h>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
@@ -42,16 +44,25 @@ void zeq_copy_name(char* dest, const char* src, size_t max)
     strncpy(dest, src, max < ZEQ_NAME_SIZE - 1 ? max : ZEQ_NAME_SIZE - 1);
 }
 
+float zeq_float_of(double value)
+{
+    if (value > FLT_MAX)
+        return HUGE_VALF;
+    if (value < -FLT_MAX)
+        return -HUGE_VALF;
+    return (float)value;
+}
+
 int zeq_read_number(const dictionary* d, const char* key, float* dest, double absent)
 {
     double v = zeq_ini_get_double(d, key, absent);
-    *dest = (float)v;
+    *dest = zeq_float_of(v);
     return v == absent ? 1 : 0;
 }
 
-static double get_f(const dictionary* d, const char* key, double absent)
+static float get_f(const dictionary* d, const char* key, double absent)
 {
-    return zeq_ini_get_double(d, key, absent);
+    return zeq_float_of(zeq_ini_get_double(d, key, absent));
 }
 
 // A count key: negative values count as absent (-1).
@@ -144,7 +155,7 @@ int zeq_setup_read_ini(const dictionary* d, void* record, int format)
     zeq_setup* s = (zeq_setup*)record;
     zeq_speaker_config& sp = s->speaker;
     const char* const* w = zeq_words_off_on;
-    s->display_brightness = (float)get_f(d, "setup:display_brightness", kAbsent);
+    s->display_brightness = get_f(d, "setup:display_brightness", kAbsent);
     s->display_sleep = zeq_ini_get_word(d, "setup:display_sleep", w, 2, NULL);
     int osd = zeq_ini_get_word(d, "setup:display_osd", w, 2, NULL);
     s->display_osd = osd < 0 ? 0 : osd;
@@ -153,7 +164,7 @@ int zeq_setup_read_ini(const dictionary* d, void* record, int format)
         int save_off = zeq_ini_get_word(d, "setup:save_off", w, 2, NULL);
         s->save_off = save_off < 0 ? 0 : save_off;
     }
-    s->standby_led = (float)get_f(d, "setup:standby_led", kAbsent);
+    s->standby_led = get_f(d, "setup:standby_led", kAbsent);
     s->remote_pairing = zeq_ini_get_word(d, "setup:remote_pairing", w, 2, NULL);
     s->remote_id = zeq_remote_id_of(zeq_ini_get_int(d, "setup:remote_id", kAbsentInt));
     s->measurement_mode = 0;
@@ -272,7 +283,7 @@ static int read_preset(const dictionary* d, zeq_preset* p, int k, int format)
         const char* width = zeq_ini_get_string(d, K("width"), NULL);
         int wide = zeq_ini_get_word(d, K("wide_stereo"), zeq_words_off_on, 2, NULL);
         if (width != NULL) {
-            p->width = (float)get_f(d, K("width"), 0.0);
+            p->width = get_f(d, K("width"), 0.0);
         } else if (wide == 1) {
             p->width = p->center;
             p->center = 1.0f;
@@ -291,7 +302,7 @@ static int read_preset(const dictionary* d, zeq_preset* p, int k, int format)
             rc |= zeq_read_number(d, K(l.field), l.v, l.absent) & l.required;
         int broadcast = zeq_ini_get_word(d, K("broadcast"), zeq_words_off_on, 2, NULL);
         p->broadcast = broadcast < 0 ? 0 : broadcast;
-        p->gain_dB = (float)get_f(d, K("gain_dB"), 0.0);
+        p->gain_dB = get_f(d, K("gain_dB"), 0.0);
     }
     const struct { const char* field; float* v; double absent; } tone[] = {
         { "bass_gain_dB", &p->bass_gain_dB, kAbsentLevel },
@@ -361,7 +372,7 @@ int zeq_calibration_read_ini(const dictionary* d, void* record, int format)
     if (c->limiter < 0)
         rc = 1;
     if (format >= 4)
-        c->eq_on_gain_dB = (float)get_f(d, "calibration:eq_on_gain_dB", 0.0);
+        c->eq_on_gain_dB = get_f(d, "calibration:eq_on_gain_dB", 0.0);
 
     if (counts_ok) {
         float v[ZEQ_NUM_CHANNELS];

@@ -27,6 +27,10 @@ int zeq_calibration_read_ini(const dictionary* d, void* calibration, int format)
 // zero-filled and terminated.
 void zeq_copy_name(char* dest, const char* src, size_t max);
 
+// A file's number as a float: beyond the float range it becomes an infinity
+// (which the validators clamp) instead of an undefined conversion.
+float zeq_float_of(double value);
+
 // Reads the key's number into dest (stored even when absent); 1 when the key
 // is absent or holds exactly the value `absent`, else 0.
 int zeq_read_number(const dictionary* d, const char* key, float* dest, double absent);

@@ -135,23 +135,35 @@ TEST(SettingsFileFormat1, LoadsWithTheOldRules)
     expect_saves_as_format_4(r);
 }
 
-TEST(SettingsFileFormat1, FailingKeys)
+TEST(SettingsFileOldFormats, FailingKeysFailTheirSectionOnly)
 {
     ScratchDir dir;
-    const std::string base = read_text(fixture_path("format1.zeq"));
-    const struct { const char* from; const char* to; int section; } cases[] = {
-        { "input = ANALOG 5.1", "input = ANALOG 9", 1 },
-        { "analog_cfg = 5.1", "analog_cfg = 9.1", 4 },
-        { "preset = BYPASS", "preset = PRESET 4", 4 },
-        { "hdmi_2_format = AUTO", "hdmi_2_format = 5.1", 4 },
-        { "sub_enable = OFF", "sub_enable = MAYBE", 2 },
-        { "xover_1_order = ORDER 4", "xover_1_order = OFF", 16 },
-        { "sub_highpass = OFF", "sub_highpass = 45", 16 },
-        { "trim_bypass = ON", "trim_bypass = 1", 8 },
+    const struct { const char* fixture; const char* from; const char* to; int section; } cases[] = {
+        { "format1.zeq", "input = ANALOG 5.1", "input = ANALOG 9", 1 },
+        { "format1.zeq", "analog_cfg = 5.1", "analog_cfg = 9.1", 4 },
+        { "format1.zeq", "preset = BYPASS", "preset = PRESET 4", 4 },
+        { "format1.zeq", "hdmi_2_format = AUTO", "hdmi_2_format = 5.1", 4 },
+        { "format1.zeq", "sub_enable = OFF", "sub_enable = MAYBE", 2 },
+        { "format1.zeq", "remote_id = 300", "remote_idx = 300", 2 },
+        { "format1.zeq", "xover_1_order = ORDER 4", "xover_1_order = OFF", 16 },
+        { "format1.zeq", "sub_highpass = OFF", "sub_highpass = 45", 16 },
+        { "format1.zeq", "trim_bypass = ON", "trim_bypass = 1", 8 },
+        { "format1.zeq", "preset_2_center = 0.20", "preset_2_centre = 0.20", 8 },
+        { "format2.zeq", "sub_map = FL SUB", "sub_mask = FL SUB", 2 },
+        { "format2.zeq", "display_brightness = 0.25", "display_brightness_x = 0.25", 2 },
+        { "format2.zeq", "sub_highpass = 45", "sub_high_pass = 45", 16 },
+        { "format2.zeq", "xover_2_order = ORDER 4 ALT", "xover_2_order = ORDER 5", 16 },
+        { "format2.zeq", "input_9_hdmi_show = HDMI 4", "input_9_hdmi_show = HDMI 5", 4 },
+        { "format2.zeq", "preset_5_treble_freq_Hz = 5000", "preset_5_treble = 5000", 8 },
+        { "format3.zeq", "num_presets = 3", "presets = 3", 8 },
+        { "format3.zeq", "num_eq = 6", "num_eq = 5", 16 },
+        // More sizes than channels fail; no sizes at all give sixteen LARGE.
+        { "format0.zeq", "spk_size = SMALL 1", "spk_size = LARGE LARGE LARGE LARGE LARGE LARGE LARGE SMALL 1", 16 },
+        { "format0.zeq", "spk_size = SMALL 1", "spk_sizes = SMALL 1", 0 },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.to);
-        std::string t = base;
+        SCOPED_TRACE(std::string(c.fixture) + ": " + c.to);
+        std::string t = read_text(fixture_path(c.fixture));
         size_t at = t.find(c.from);
         ASSERT_NE(at, std::string::npos);
         t.replace(at, strlen(c.from), c.to);
