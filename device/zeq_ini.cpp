@@ -88,7 +88,7 @@ static int make_key(char key[ZEQ_INI_KEY_SIZE], const char* section, const char*
                     const char* suffix)
 {
     int n = snprintf(key, ZEQ_INI_KEY_SIZE, "%s:%s%s", section, prefix, suffix);
-    return (n < 0 || n >= ZEQ_INI_KEY_SIZE - 1) ? 1 : 0;
+    return (n < 0 || n >= ZEQ_INI_KEY_SIZE) ? 1 : 0;
 }
 
 int zeq_ini_set_eq_cells(dictionary* d, const char* section, const char* prefix,

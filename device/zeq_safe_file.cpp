@@ -39,14 +39,31 @@ static void sync_folder(const char* path)
     free(dir);
 }
 
+// The process's umask without changing it (umask() would, for every thread).
+static mode_t current_umask(void)
+{
+    mode_t mask = 022;
+    FILE* f = fopen("/proc/self/status", "r");
+    if (f == NULL)
+        return mask;
+    char line[128];
+    unsigned value;
+    while (fgets(line, sizeof line, f) != NULL) {
+        if (sscanf(line, "Umask: %o", &value) == 1) {
+            mask = (mode_t)value;
+            break;
+        }
+    }
+    fclose(f);
+    return mask;
+}
+
 static mode_t new_file_mode(const char* path)
 {
     struct stat st;
     if (stat(path, &st) == 0)
         return st.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~current_umask();
 }
 
 int zeq_safe_save(const char* path, zeq_file_writer write, void* context)

@@ -119,7 +119,8 @@ TEST(SettingsIni, RowsAndCellKeysRefuseWhatDoesNotFit)
     EXPECT_EQ(zeq_ini_get_eq_cells(r, "calibration", "eq_1", back, 7), -1);
     EXPECT_EQ(zeq_ini_get_eq_cells(r, "calibration", "eq_1", back, 5), -1); // six words are too many
     iniparser_freedict(r);
-    std::string long_prefix(60, 'p');
-    EXPECT_NE(zeq_ini_set_eq_cells(d, "calibration", long_prefix.c_str(), cells, 6), 0);
+    // "calibration:" + prefix + "_freq_Hz" may hold 63 characters, not 64.
+    EXPECT_EQ(zeq_ini_set_eq_cells(d, "calibration", std::string(43, 'p').c_str(), cells, 6), 0);
+    EXPECT_NE(zeq_ini_set_eq_cells(d, "calibration", std::string(44, 'p').c_str(), cells, 6), 0);
     dictionary_del(d);
 }

@@ -54,6 +54,13 @@ TEST(SafeSave, ReplacesTheFileAndKeepsItsMode)
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(count_entries(dir.dir()), 1);
+
+    // A new file gets the usual mode of new files.
+    mode_t mask = umask(027);
+    ASSERT_EQ(zeq_safe_save(dir.path("new.zeq").c_str(), write_hello, nullptr), 0);
+    umask(mask);
+    ASSERT_EQ(stat(dir.path("new.zeq").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(SafeSave, FailuresLeaveTheOldFileUntouched)
