@@ -1,5 +1,6 @@
 // INI helpers of the settings file.
 #include "device/zeq_ini.h"
+#include "device/zeq_eq_words.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -18,13 +19,7 @@ const char* const zeq_words_xover[6] = {
 };
 const char* const zeq_words_preset[5] = { "PRESET 1", "PRESET 2", "PRESET 3", "PRESET 4", "PRESET 5" };
 const char* const zeq_words_hdmi[5] = { "OFF", "HDMI 1", "HDMI 2", "HDMI 3", "HDMI 4" };
-const char* const zeq_words_eq_type[33] = {
-    "OFF",    "BELL",   "LOW SHELVING", "HIGH SHELVING", "LOW PASS", "HIGH PASS", "ALL PASS",
-    "AP_1",   "LS_1",   "LS_3_A",       "LS_3_B",        "LS_4_A",   "LS_4_B",    "HS_1",
-    "HS_3_A", "HS_3_B", "HS_4_A",       "HS_4_B",        "LP_1",     "LPLR_2",    "LP_3_A",
-    "LP_3_B", "LP_4_A", "LP_4_B",       "HP_1",          "HPLR_2",   "HP_3_A",    "HP_3_B",
-    "HP_4_A", "HP_4_B", "HP_Q",         "LS_Q",          "HS_Q",
-};
+const char* const zeq_words_eq_type[33] = { ZEQ_EQ_TYPE_WORDS };
 
 const char* zeq_ini_word(const char* const* words, int length, int index)
 {
