@@ -1,0 +1,425 @@
+// Real FFT through a complex FFT of N/2 points: bit-reversed gather fused with
+// the first butterflies, radix-4 decimation-in-time passes done depth first so
+// that blocks stay in cache, then the split into the real spectrum. Twiddles
+// come from the cosine table only (cos_table[j + N/4] = -sin(2 pi j / N)).
+#include "common/ov_fft.h"
+
+#include "common/ov_status.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(OV_FFT_SCALAR)
+#include <emmintrin.h>
+#define OV_FFT_SSE2 1
+#endif
+
+namespace {
+
+// Complex points per block whose passes all run before the next level up:
+// 4096 points = 32 KiB, which stays in the first-level cache.
+const int kLeafPoints = 4096;
+// Twiddles gathered per chunk of a pass (a multiple of 2).
+const int kChunk = 64;
+
+inline int log2_int(int n)
+{
+    int l = 0;
+    while ((1 << l) < n)
+        ++l;
+    return l;
+}
+
+// --- First stage: gather in bit-reversed order and do the butterflies of the
+// smallest span at once. `load(j, z)` yields complex element j of the
+// bit-reversed sequence.
+
+// Forward: element j is the pair x[bitrev[j]], x[bitrev[j] + 1].
+struct gather_signal {
+    const float *in;
+    const int *bitrev;
+    void operator()(int j, float *z) const
+    {
+        const float *p = in + bitrev[j];
+        z[0] = p[0];
+        z[1] = p[1];
+    }
+};
+
+// Inverse: element j is 2 Z[k], k = bitrev[j] / 2, rebuilt from the packed
+// spectrum: 2 Z[k] = (X[k] + X*[M-k]) + i e^(2 pi i k / N) (X[k] - X*[M-k]).
+struct gather_spectrum {
+    const float *in;
+    const int *bitrev;
+    const float *cos_table;
+    int quarter; // N/4
+    int half;    // M = N/2
+    void operator()(int j, float *z) const
+    {
+        const int k = bitrev[j] >> 1;
+        if (k == 0) {
+            z[0] = in[0] + in[1];
+            z[1] = in[0] - in[1];
+            return;
+        }
+        const float ar = in[2 * k], ai = in[2 * k + 1];
+        const int mk = half - k;
+        const float br = in[2 * mk], bi = -in[2 * mk + 1];
+        const float sr = ar + br, si = ai + bi;
+        const float dr = ar - br, di = ai - bi;
+        const float c = cos_table[k], s = -cos_table[k + quarter];
+        const float tr = c * dr - s * di, ti = c * di + s * dr;
+        z[0] = sr - ti;
+        z[1] = si + tr;
+    }
+};
+
+// Radix-4 butterfly of the twiddled sub-transform values a0..a3 into
+// y_q = sum_p a_p (dir i)^(p q), q = 0..3 at y0..y3.
+inline void butterfly4(const float *a0, const float *a1, const float *a2, const float *a3, float dir,
+                       float *y0, float *y1, float *y2, float *y3)
+{
+    const float t0r = a0[0] + a2[0], t0i = a0[1] + a2[1];
+    const float t1r = a0[0] - a2[0], t1i = a0[1] - a2[1];
+    const float t2r = a1[0] + a3[0], t2i = a1[1] + a3[1];
+    // u = dir * i * (a1 - a3)
+    const float ur = -dir * (a1[1] - a3[1]), ui = dir * (a1[0] - a3[0]);
+    y0[0] = t0r + t2r;
+    y0[1] = t0i + t2i;
+    y1[0] = t1r + ur;
+    y1[1] = t1i + ui;
+    y2[0] = t0r - t2r;
+    y2[1] = t0i - t2i;
+    y3[0] = t1r - ur;
+    y3[1] = t1i - ui;
+}
+
+// dir = -1 forward (e^-i), +1 inverse (e^+i).
+template <class Load>
+void first_stage(float *d, int m_points, const Load &load, float dir)
+{
+    if (log2_int(m_points) & 1) {
+        for (int j = 0; j < m_points; j += 2) {
+            float a[2], b[2];
+            load(j, a);
+            load(j + 1, b);
+            float *p = d + 2 * j;
+            p[0] = a[0] + b[0];
+            p[1] = a[1] + b[1];
+            p[2] = a[0] - b[0];
+            p[3] = a[1] - b[1];
+        }
+        return;
+    }
+    for (int j = 0; j < m_points; j += 4) {
+        float b0[2], b1[2], b2[2], b3[2];
+        load(j, b0);
+        load(j + 1, b1);
+        load(j + 2, b2);
+        load(j + 3, b3);
+        // Bit-reversed neighbours hold the sub-sequences 0, 2, 1, 3.
+        float *p = d + 2 * j;
+        butterfly4(b0, b2, b1, b3, dir, p, p + 2, p + 4, p + 6);
+    }
+}
+
+// --- Radix-4 passes -----------------------------------------------------------
+// One pass over a block of n points combines groups of four sub-transforms of
+// m points each (m >= 2). Twiddles w^(p k), w = e^(dir 2 pi i / 4m), p = 1..3.
+
+#ifdef OV_FFT_SSE2
+
+inline __m128 swap_pairs(__m128 a)
+{
+    return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1));
+}
+
+// a * w for two complex values, with w given as (c, c) and (-s, s) per value.
+inline __m128 cmul(__m128 a, __m128 wr, __m128 wi)
+{
+    return _mm_add_ps(_mm_mul_ps(a, wr), _mm_mul_ps(swap_pairs(a), wi));
+}
+
+void pass_r4(float *d, int n, int m, int fft_size, const float *cos_table, float dir)
+{
+    const int stride = fft_size / (4 * m);
+    const int quarter = fft_size / 4;
+    // Negates the lane that turns swap(t) into dir * i * t.
+    const __m128 rot = dir < 0 ? _mm_castsi128_ps(_mm_set_epi32(int(0x80000000), 0, int(0x80000000), 0))
+                               : _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000), 0, int(0x80000000)));
+    alignas(16) float tw[kChunk * 12];
+    for (int k0 = 0; k0 < m; k0 += kChunk) {
+        const int kn = m - k0 < kChunk ? m - k0 : kChunk;
+        // Per pair of k: for p = 1..3 the vectors (c, c) and (-s, s).
+        for (int j = 0; j < kn; ++j) {
+            const int k = k0 + j;
+            float *t = tw + (j >> 1) * 24 + (j & 1) * 2;
+            for (int p = 1; p <= 3; ++p) {
+                const int idx = p * k * stride;
+                const float c = cos_table[idx];
+                const float s = -dir * cos_table[idx + quarter];
+                t[0] = c;
+                t[1] = c;
+                t[4] = -s;
+                t[5] = s;
+                t += 8;
+            }
+        }
+        for (int g = 0; g < n; g += 4 * m) {
+            float *p0 = d + 2 * (g + k0);
+            float *p1 = p0 + 2 * m;
+            float *p2 = p1 + 2 * m;
+            float *p3 = p2 + 2 * m;
+            const float *t = tw;
+            for (int j = 0; j < kn; j += 2, t += 24) {
+                const __m128 a0 = _mm_loadu_ps(p0 + 2 * j);
+                const __m128 a2 = cmul(_mm_loadu_ps(p1 + 2 * j), _mm_load_ps(t + 8), _mm_load_ps(t + 12));
+                const __m128 a1 = cmul(_mm_loadu_ps(p2 + 2 * j), _mm_load_ps(t), _mm_load_ps(t + 4));
+                const __m128 a3 = cmul(_mm_loadu_ps(p3 + 2 * j), _mm_load_ps(t + 16), _mm_load_ps(t + 20));
+                const __m128 t0 = _mm_add_ps(a0, a2);
+                const __m128 t1 = _mm_sub_ps(a0, a2);
+                const __m128 t2 = _mm_add_ps(a1, a3);
+                const __m128 u = _mm_xor_ps(swap_pairs(_mm_sub_ps(a1, a3)), rot);
+                _mm_storeu_ps(p0 + 2 * j, _mm_add_ps(t0, t2));
+                _mm_storeu_ps(p1 + 2 * j, _mm_add_ps(t1, u));
+                _mm_storeu_ps(p2 + 2 * j, _mm_sub_ps(t0, t2));
+                _mm_storeu_ps(p3 + 2 * j, _mm_sub_ps(t1, u));
+            }
+        }
+    }
+}
+
+#else
+
+void pass_r4(float *d, int n, int m, int fft_size, const float *cos_table, float dir)
+{
+    const int stride = fft_size / (4 * m);
+    const int quarter = fft_size / 4;
+    for (int k = 0; k < m; ++k) {
+        float wr[3], wi[3];
+        for (int p = 0; p < 3; ++p) {
+            const int idx = (p + 1) * k * stride;
+            wr[p] = cos_table[idx];
+            wi[p] = -dir * cos_table[idx + quarter];
+        }
+        for (int g = 0; g < n; g += 4 * m) {
+            float *p0 = d + 2 * (g + k);
+            float *p1 = p0 + 2 * m;
+            float *p2 = p1 + 2 * m;
+            float *p3 = p2 + 2 * m;
+            const float a1[2] = {p2[0] * wr[0] - p2[1] * wi[0], p2[1] * wr[0] + p2[0] * wi[0]};
+            const float a2[2] = {p1[0] * wr[1] - p1[1] * wi[1], p1[1] * wr[1] + p1[0] * wi[1]};
+            const float a3[2] = {p3[0] * wr[2] - p3[1] * wi[2], p3[1] * wr[2] + p3[0] * wi[2]};
+            const float a0[2] = {p0[0], p0[1]};
+            butterfly4(a0, a1, a2, a3, dir, p0, p1, p2, p3);
+        }
+    }
+}
+
+#endif
+
+// Passes from span m upwards over a block of n points, depth first: each
+// quarter is finished before the pass that joins the four.
+void passes(float *d, int n, int m, int fft_size, const float *cos_table, float dir)
+{
+    if (n > kLeafPoints) {
+        const int q = n / 4;
+        for (int b = 0; b < 4; ++b)
+            passes(d + 2 * b * q, q, m, fft_size, cos_table, dir);
+        pass_r4(d, n, q, fft_size, cos_table, dir);
+        return;
+    }
+    for (; 4 * m <= n; m *= 4)
+        pass_r4(d, n, m, fft_size, cos_table, dir);
+}
+
+// Complex FFT of n/2 points into d, its input delivered by `load` in
+// bit-reversed order.
+template <class Load>
+void complex_fft(float *d, int n, const float *cos_table, const Load &load, float dir)
+{
+    const int points = n / 2;
+    first_stage(d, points, load, dir);
+    const int m = (log2_int(points) & 1) ? 2 : 4;
+    passes(d, points, m, n, cos_table, dir);
+}
+
+// Window value of frame position i: the stored rising half, mirrored.
+inline float stored_window(const ov_fft *fft, int i)
+{
+    return i < fft->frame_len / 2 ? fft->window[i] : fft->window[fft->frame_len - 1 - i];
+}
+
+void require_half_overlap(const ov_fft *fft)
+{
+    if (fft->frame_len != 2 * fft->hop) {
+        std::fprintf(stderr, "Error: frame length %d is not twice the hop %d\n", fft->frame_len,
+                     fft->hop);
+        std::exit(-1);
+    }
+}
+
+void analysis(const ov_fft *fft, const float *frame, float *spectrum, float *work, float a,
+              bool shaped)
+{
+    const int n = fft->fft_size, len = fft->frame_len, off = fft->offset;
+    const float one_minus_a = float(1.0 - double(a));
+    for (int i = 0; i < off; ++i)
+        work[i] = 0.0f;
+    for (int i = 0; i < len; ++i) {
+        const float s = stored_window(fft, i);
+        float v = s * s;
+        if (shaped && i >= len / 2)
+            v = one_minus_a * s * s + a * s;
+        work[off + i] = frame[i] * v;
+    }
+    for (int i = off + len; i < n; ++i)
+        work[i] = 0.0f;
+    ov_fft_forward(work, spectrum, n, fft->cos_table, fft->bitrev);
+}
+
+void synthesis(const ov_fft *fft, const float *spectrum, float *overlap, float *work, float a,
+               bool shaped)
+{
+    const int len = fft->frame_len, hop = fft->hop;
+    const float one_minus_a = float(1.0 - double(a));
+    ov_fft_inverse(spectrum, work, fft->fft_size, fft->cos_table, fft->bitrev);
+    const float *y = work + fft->offset;
+    for (int i = 0; i < len - hop; ++i) {
+        const float s = stored_window(fft, i);
+        overlap[i] += s * s * y[i];
+    }
+    for (int i = len - hop; i < len; ++i) {
+        const float s = stored_window(fft, i);
+        const float w = shaped ? a * s * s * s + one_minus_a * s * s : s * s;
+        overlap[i] = w * y[i];
+    }
+}
+
+} // namespace
+
+int ov_fft_bitrev(int i, int n)
+{
+    int r = 0;
+    for (int v = n / 2; v > 0; v /= 2, i >>= 1)
+        if (i & 1)
+            r += v;
+    return r;
+}
+
+int ov_fft_alloc(ov_fft *fft, const ov_fft_config *config)
+{
+    const int n = config->fft_size;
+    // One spare entry: bare transforms ask for frame length 0, and a zero-size
+    // request may come back null.
+    fft->window = static_cast<float *>(std::calloc(size_t(config->frame_len / 2) + 1, sizeof(float)));
+    fft->bitrev = static_cast<int *>(std::calloc(size_t(n), sizeof(int)));
+    fft->cos_table = static_cast<float *>(std::calloc(size_t(5 * n / 4), sizeof(float)));
+    if (!fft->window || !fft->bitrev || !fft->cos_table) {
+        std::fprintf(stderr, "ERROR: memory allocation failed -> %s: %d\n", __FILE__, __LINE__);
+        ov_fft_free(fft);
+        return OV_ERR_MEMORY;
+    }
+    return OV_OK;
+}
+
+void ov_fft_init(ov_fft *fft, const ov_fft_config *config, int use_window)
+{
+    const int n = config->fft_size;
+    fft->hop = config->hop;
+    fft->fft_size = n;
+    fft->frame_len = config->frame_len;
+    fft->offset = (n - config->frame_len) / 2;
+    for (int i = 0; i < 5 * n / 4; ++i)
+        fft->cos_table[i] = cosf(6.2831855f * float(i) / float(n));
+    for (int i = 0; i < n; ++i)
+        fft->bitrev[i] = ov_fft_bitrev(i, n);
+    if (use_window != 1)
+        return;
+    const int h = fft->hop, len = fft->frame_len, half = len / 2;
+    if (half == 0)
+        return;
+    if (2 * h <= len) {
+        const float g = sqrtf(float(2 * h) / float(len));
+        for (int i = 0; i < half; ++i)
+            fft->window[i] = g * sinf(3.1415927f * (float(i) + 0.5f) / float(len));
+    } else {
+        std::fprintf(stderr, "WARNING: CT: Untested code to initialize window span\n");
+        const int rise = len - h;
+        for (int i = 0; i < half; ++i)
+            fft->window[i] = i < rise ? sinf((float(i) + 0.5f) * 1.5707964f / float(rise)) : 1.0f;
+    }
+    for (int i = 0; i < half; ++i)
+        fft->window[i] = sqrtf(fft->window[i]);
+}
+
+int ov_fft_free(ov_fft *fft)
+{
+    std::free(fft->window);
+    std::free(fft->bitrev);
+    std::free(fft->cos_table);
+    fft->window = nullptr;
+    fft->bitrev = nullptr;
+    fft->cos_table = nullptr;
+    return OV_OK;
+}
+
+void ov_fft_forward(const float *in, float *out, int n, const float *cos_table, const int *bitrev)
+{
+    complex_fft(out, n, cos_table, gather_signal{in, bitrev}, -1.0f);
+    const int half = n / 2, quarter = n / 4;
+    // Split Z into the real spectrum: with E = (Z[k] + Z*[M-k]) / 2,
+    // O = (Z[k] - Z*[M-k]) / 2 and T = e^(-2 pi i k / N) O:
+    // X[k] = E - i T, X[M-k] = conj(E + i T).
+    const float z0r = out[0], z0i = out[1];
+    out[0] = z0r + z0i;
+    out[1] = z0r - z0i;
+    out[half + 1] = -out[half + 1];
+    for (int k = 1; k < quarter; ++k) {
+        float *p = out + 2 * k;
+        float *q = out + 2 * (half - k);
+        const float er = 0.5f * (p[0] + q[0]), ei = 0.5f * (p[1] - q[1]);
+        const float orr = 0.5f * (p[0] - q[0]), oi = 0.5f * (p[1] + q[1]);
+        const float c = cos_table[k], s = cos_table[k + quarter];
+        const float tr = c * orr - s * oi, ti = c * oi + s * orr;
+        p[0] = er + ti;
+        p[1] = ei - tr;
+        q[0] = er - ti;
+        q[1] = -ei - tr;
+    }
+}
+
+void ov_fft_inverse(const float *in, float *out, int n, const float *cos_table, const int *bitrev)
+{
+    complex_fft(out, n, cos_table, gather_spectrum{in, bitrev, cos_table, n / 4, n / 2}, 1.0f);
+    const float scale = 1.0f / float(n);
+    for (int i = 0; i < n; ++i)
+        out[i] *= scale;
+}
+
+void ov_fft_analysis_frame_plain(const ov_fft *fft, const float *frame, float *spectrum,
+                                 float *work)
+{
+    analysis(fft, frame, spectrum, work, 0.0f, false);
+}
+
+void ov_fft_analysis_frame(const ov_fft *fft, const float *frame, float *spectrum, float *work,
+                           float a)
+{
+    require_half_overlap(fft);
+    analysis(fft, frame, spectrum, work, a, true);
+}
+
+void ov_fft_synthesis_frame_plain(const ov_fft *fft, const float *spectrum, float *overlap,
+                                  float *work)
+{
+    synthesis(fft, spectrum, overlap, work, 0.0f, false);
+}
+
+void ov_fft_synthesis_frame(const ov_fft *fft, const float *spectrum, float *overlap,
+                            float *work, float a)
+{
+    require_half_overlap(fft);
+    synthesis(fft, spectrum, overlap, work, a, true);
+}
