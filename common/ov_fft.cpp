@@ -20,8 +20,6 @@ namespace {
 // Complex points per block whose passes all run before the next level up:
 // 4096 points = 32 KiB, which stays in the first-level cache.
 const int kLeafPoints = 4096;
-// Twiddles gathered per chunk of a pass (a multiple of 2).
-const int kChunk = 64;
 
 inline int log2_int(int n)
 {
@@ -96,11 +94,12 @@ inline void butterfly4(const float *a0, const float *a1, const float *a2, const 
 }
 
 // dir = -1 forward (e^-i), +1 inverse (e^+i).
+// Butterflies of the smallest span over the points [begin, end).
 template <class Load>
-void first_stage(float *d, int m_points, const Load &load, float dir)
+void first_butterflies(float *d, int begin, int end, bool radix2, const Load &load, float dir)
 {
-    if (log2_int(m_points) & 1) {
-        for (int j = 0; j < m_points; j += 2) {
+    if (radix2) {
+        for (int j = begin; j < end; j += 2) {
             float a[2], b[2];
             load(j, a);
             load(j + 1, b);
@@ -112,7 +111,7 @@ void first_stage(float *d, int m_points, const Load &load, float dir)
         }
         return;
     }
-    for (int j = 0; j < m_points; j += 4) {
+    for (int j = begin; j < end; j += 4) {
         float b0[2], b1[2], b2[2], b3[2];
         load(j, b0);
         load(j + 1, b1);
@@ -122,6 +121,25 @@ void first_stage(float *d, int m_points, const Load &load, float dir)
         float *p = d + 2 * j;
         butterfly4(b0, b2, b1, b3, dir, p, p + 2, p + 4, p + 6);
     }
+}
+
+// The gather visits the output in tiles of kTile runs of kTile points whose
+// top bits differ, so that the sources, whose low bits differ, share cache
+// lines; in plain order every source of a long transform is a cache miss.
+const int kTile = 16;
+
+template <class Load>
+void first_stage(float *d, int points, const Load &load, float dir)
+{
+    const bool radix2 = log2_int(points) & 1;
+    if (points < kTile * kTile) {
+        first_butterflies(d, 0, points, radix2, load, dir);
+        return;
+    }
+    const int run_step = points / kTile;
+    for (int mid = 0; mid < run_step; mid += kTile)
+        for (int top = 0; top < points; top += run_step)
+            first_butterflies(d, top + mid, top + mid + kTile, radix2, load, dir);
 }
 
 // --- Radix-4 passes -----------------------------------------------------------
@@ -141,51 +159,62 @@ inline __m128 cmul(__m128 a, __m128 wr, __m128 wi)
     return _mm_add_ps(_mm_mul_ps(a, wr), _mm_mul_ps(swap_pairs(a), wi));
 }
 
+// Lanes 0 and 2, or 1 and 3, of a vector negated by xor.
+inline __m128 sign_mask(bool even_lanes)
+{
+    const int neg = int(0x80000000);
+    return even_lanes ? _mm_castsi128_ps(_mm_set_epi32(0, neg, 0, neg))
+                      : _mm_castsi128_ps(_mm_set_epi32(neg, 0, neg, 0));
+}
+
+// (c0, s0, c1, s1) -> (c0, c0, c1, c1) and (-s0, s0, -s1, s1), the operands of cmul.
+inline void expand(__m128 w, __m128 neg_even, __m128 *wr, __m128 *wi)
+{
+    *wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
+    *wi = _mm_xor_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1)), neg_even);
+}
+
+// Twiddles are read per pair of k, and the groups of the block run inside:
+// blocks of a few thousand points sit in the first-level cache, and above
+// that a pass has a single group. w^k = w^(k - j) w^j with j = k mod 64 keeps
+// the table reads in two short runs; w^2k and w^3k follow by products.
 void pass_r4(float *d, int n, int m, int fft_size, const float *cos_table, float dir)
 {
     const int stride = fft_size / (4 * m);
     const int quarter = fft_size / 4;
+    const float sin_sign = -dir; // the table holds -sin at +N/4
+    const __m128 neg_even = sign_mask(true);
     // Negates the lane that turns swap(t) into dir * i * t.
-    const __m128 rot = dir < 0 ? _mm_castsi128_ps(_mm_set_epi32(int(0x80000000), 0, int(0x80000000), 0))
-                               : _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000), 0, int(0x80000000)));
-    alignas(16) float tw[kChunk * 12];
-    for (int k0 = 0; k0 < m; k0 += kChunk) {
-        const int kn = m - k0 < kChunk ? m - k0 : kChunk;
-        // Per pair of k: for p = 1..3 the vectors (c, c) and (-s, s).
-        for (int j = 0; j < kn; ++j) {
-            const int k = k0 + j;
-            float *t = tw + (j >> 1) * 24 + (j & 1) * 2;
-            for (int p = 1; p <= 3; ++p) {
-                const int idx = p * k * stride;
-                const float c = cos_table[idx];
-                const float s = -dir * cos_table[idx + quarter];
-                t[0] = c;
-                t[1] = c;
-                t[4] = -s;
-                t[5] = s;
-                t += 8;
-            }
+    const __m128 rot = sign_mask(dir > 0);
+    for (int k = 0; k < m; k += 2) {
+        const int j = k & 63, base = (k - j) * stride;
+        const float *cj = cos_table + j * stride;
+        __m128 w1 = _mm_set_ps(sin_sign * cj[stride + quarter], cj[stride], sin_sign * cj[quarter], cj[0]);
+        if (base) {
+            const float bc = cos_table[base], bs = sin_sign * cos_table[base + quarter];
+            w1 = cmul(w1, _mm_set1_ps(bc), _mm_set_ps(bs, -bs, bs, -bs));
         }
+        __m128 w1r, w1i, w2r, w2i, w3r, w3i;
+        expand(w1, neg_even, &w1r, &w1i);
+        expand(cmul(w1, w1r, w1i), neg_even, &w2r, &w2i);
+        expand(cmul(cmul(w1, w1r, w1i), w1r, w1i), neg_even, &w3r, &w3i);
         for (int g = 0; g < n; g += 4 * m) {
-            float *p0 = d + 2 * (g + k0);
+            float *p0 = d + 2 * (g + k);
             float *p1 = p0 + 2 * m;
             float *p2 = p1 + 2 * m;
             float *p3 = p2 + 2 * m;
-            const float *t = tw;
-            for (int j = 0; j < kn; j += 2, t += 24) {
-                const __m128 a0 = _mm_loadu_ps(p0 + 2 * j);
-                const __m128 a2 = cmul(_mm_loadu_ps(p1 + 2 * j), _mm_load_ps(t + 8), _mm_load_ps(t + 12));
-                const __m128 a1 = cmul(_mm_loadu_ps(p2 + 2 * j), _mm_load_ps(t), _mm_load_ps(t + 4));
-                const __m128 a3 = cmul(_mm_loadu_ps(p3 + 2 * j), _mm_load_ps(t + 16), _mm_load_ps(t + 20));
-                const __m128 t0 = _mm_add_ps(a0, a2);
-                const __m128 t1 = _mm_sub_ps(a0, a2);
-                const __m128 t2 = _mm_add_ps(a1, a3);
-                const __m128 u = _mm_xor_ps(swap_pairs(_mm_sub_ps(a1, a3)), rot);
-                _mm_storeu_ps(p0 + 2 * j, _mm_add_ps(t0, t2));
-                _mm_storeu_ps(p1 + 2 * j, _mm_add_ps(t1, u));
-                _mm_storeu_ps(p2 + 2 * j, _mm_sub_ps(t0, t2));
-                _mm_storeu_ps(p3 + 2 * j, _mm_sub_ps(t1, u));
-            }
+            const __m128 a0 = _mm_loadu_ps(p0);
+            const __m128 a2 = cmul(_mm_loadu_ps(p1), w2r, w2i);
+            const __m128 a1 = cmul(_mm_loadu_ps(p2), w1r, w1i);
+            const __m128 a3 = cmul(_mm_loadu_ps(p3), w3r, w3i);
+            const __m128 t0 = _mm_add_ps(a0, a2);
+            const __m128 t1 = _mm_sub_ps(a0, a2);
+            const __m128 t2 = _mm_add_ps(a1, a3);
+            const __m128 u = _mm_xor_ps(swap_pairs(_mm_sub_ps(a1, a3)), rot);
+            _mm_storeu_ps(p0, _mm_add_ps(t0, t2));
+            _mm_storeu_ps(p1, _mm_add_ps(t1, u));
+            _mm_storeu_ps(p2, _mm_sub_ps(t0, t2));
+            _mm_storeu_ps(p3, _mm_sub_ps(t1, u));
         }
     }
 }
