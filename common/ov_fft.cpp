@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(OV_FFT_SCALAR)
 #include <emmintrin.h>
@@ -45,31 +46,13 @@ struct gather_signal {
     }
 };
 
-// Inverse: element j is 2 Z[k], k = bitrev[j] / 2, rebuilt from the packed
-// spectrum: 2 Z[k] = (X[k] + X*[M-k]) + i e^(2 pi i k / N) (X[k] - X*[M-k]).
-struct gather_spectrum {
-    const float *in;
-    const int *bitrev;
-    const float *cos_table;
-    int quarter; // N/4
-    int half;    // M = N/2
+// Inverse: the points are already in place.
+struct in_place {
+    const float *d;
     void operator()(int j, float *z) const
     {
-        const int k = bitrev[j] >> 1;
-        if (k == 0) {
-            z[0] = in[0] + in[1];
-            z[1] = in[0] - in[1];
-            return;
-        }
-        const float ar = in[2 * k], ai = in[2 * k + 1];
-        const int mk = half - k;
-        const float br = in[2 * mk], bi = -in[2 * mk + 1];
-        const float sr = ar + br, si = ai + bi;
-        const float dr = ar - br, di = ai - bi;
-        const float c = cos_table[k], s = -cos_table[k + quarter];
-        const float tr = c * dr - s * di, ti = c * di + s * dr;
-        z[0] = sr - ti;
-        z[1] = si + tr;
+        z[0] = d[2 * j];
+        z[1] = d[2 * j + 1];
     }
 };
 
@@ -274,6 +257,154 @@ void complex_fft(float *d, int n, const float *cos_table, const Load &load, floa
     passes(d, points, m, n, cos_table, dir);
 }
 
+// Puts the points of d in bit-reversed order, in place. Long transforms go
+// by tiles: with a point index as (hi, mid, lo), hi and lo of kTile values,
+// the reversal maps the tile of mid, transposed, onto the tile of rev(mid).
+void bit_reverse(float *d, int points, const int *bitrev)
+{
+    if (points < kTile * kTile) {
+        for (int j = 0; j < points; ++j) {
+            const int r = bitrev[j] >> 1;
+            if (j < r) {
+                std::swap(d[2 * j], d[2 * r]);
+                std::swap(d[2 * j + 1], d[2 * r + 1]);
+            }
+        }
+        return;
+    }
+    static const int rev_tile[kTile] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    const int mids = points / (kTile * kTile), row = points / kTile;
+    float a[2 * kTile * kTile], b[2 * kTile * kTile];
+    for (int mid = 0; mid < mids; ++mid) {
+        const int rmid = ov_fft_bitrev(mid, mids);
+        if (rmid < mid)
+            continue;
+        for (int hi = 0; hi < kTile; ++hi)
+            for (int lo = 0; lo < 2 * kTile; ++lo) {
+                a[hi * 2 * kTile + lo] = d[2 * (hi * row + mid * kTile) + lo];
+                b[hi * 2 * kTile + lo] = d[2 * (hi * row + rmid * kTile) + lo];
+            }
+        for (int lo = 0; lo < kTile; ++lo)
+            for (int hi = 0; hi < kTile; ++hi) {
+                float *to_r = d + 2 * (rev_tile[lo] * row + rmid * kTile + rev_tile[hi]);
+                float *to_m = d + 2 * (rev_tile[lo] * row + mid * kTile + rev_tile[hi]);
+                to_r[0] = a[hi * 2 * kTile + 2 * lo];
+                to_r[1] = a[hi * 2 * kTile + 2 * lo + 1];
+                to_m[0] = b[hi * 2 * kTile + 2 * lo];
+                to_m[1] = b[hi * 2 * kTile + 2 * lo + 1];
+            }
+    }
+}
+
+// Split the complex transform Z of the even and odd samples into the real
+// spectrum, in place: with E = (Z[k] + Z*[M-k]) / 2, O = (Z[k] - Z*[M-k]) / 2
+// and T = e^(-2 pi i k / N) O: X[k] = E - i T, X[M-k] = conj(E + i T).
+void split_one(float *out, int k, int half, int quarter, const float *cos_table)
+{
+    float *p = out + 2 * k;
+    float *q = out + 2 * (half - k);
+    const float er = 0.5f * (p[0] + q[0]), ei = 0.5f * (p[1] - q[1]);
+    const float orr = 0.5f * (p[0] - q[0]), oi = 0.5f * (p[1] + q[1]);
+    const float c = cos_table[k], s = cos_table[k + quarter];
+    const float tr = c * orr - s * oi, ti = c * oi + s * orr;
+    p[0] = er + ti;
+    p[1] = ei - tr;
+    q[0] = er - ti;
+    q[1] = -ei - tr;
+}
+
+void split(float *out, int n, const float *cos_table)
+{
+    const int half = n / 2, quarter = n / 4;
+    const float z0r = out[0], z0i = out[1];
+    out[0] = z0r + z0i;
+    out[1] = z0r - z0i;
+    out[half + 1] = -out[half + 1];
+    int k = 1;
+#ifdef OV_FFT_SSE2
+    // Bins k, k+1 with their mirrors M-k, M-k-1.
+    const __m128 neg_odd = sign_mask(false), neg_even = sign_mask(true);
+    const __m128 one_half = _mm_set1_ps(0.5f);
+    for (; k + 1 < quarter; k += 2) {
+        float *p = out + 2 * k;
+        float *q = out + 2 * (half - k - 1);
+        const __m128 zp = _mm_loadu_ps(p);
+        const __m128 zq = _mm_loadu_ps(q);
+        // (Z*[M-k], Z*[M-k-1])
+        const __m128 zqc = _mm_xor_ps(_mm_shuffle_ps(zq, zq, _MM_SHUFFLE(1, 0, 3, 2)), neg_odd);
+        const __m128 e = _mm_mul_ps(one_half, _mm_add_ps(zp, zqc));
+        const __m128 o = _mm_mul_ps(one_half, _mm_sub_ps(zp, zqc));
+        const __m128 w = _mm_set_ps(cos_table[k + 1 + quarter], cos_table[k + 1], cos_table[k + quarter],
+                                    cos_table[k]);
+        __m128 wr, wi;
+        expand(w, neg_even, &wr, &wi);
+        // -i T
+        const __m128 mit = _mm_xor_ps(swap_pairs(cmul(o, wr, wi)), neg_odd);
+        _mm_storeu_ps(p, _mm_add_ps(e, mit));
+        const __m128 mirror = _mm_xor_ps(_mm_sub_ps(e, mit), neg_odd);
+        _mm_storeu_ps(q, _mm_shuffle_ps(mirror, mirror, _MM_SHUFFLE(1, 0, 3, 2)));
+    }
+#endif
+    for (; k < quarter; ++k)
+        split_one(out, k, half, quarter, cos_table);
+}
+
+// The inverse of split, scaled by 1/N, in natural order: with A = X[k],
+// B = X*[M-k] and W = e^(2 pi i k / N): 2 Z[k] = (A + B) + i W (A - B),
+// 2 Z[M-k] = conj((A + B) - i W (A - B)). 1/N is a power of two, so scaling
+// here equals scaling the output, without another sweep over it.
+void merge_one(const float *in, float *out, int k, int half, int quarter, const float *cos_table,
+               float scale)
+{
+    const float *p = in + 2 * k;
+    const float *q = in + 2 * (half - k);
+    const float sr = p[0] + q[0], si = p[1] - q[1];
+    const float dr = p[0] - q[0], di = p[1] + q[1];
+    const float c = cos_table[k], s = -cos_table[k + quarter];
+    const float tr = c * dr - s * di, ti = c * di + s * dr;
+    out[2 * k] = (sr - ti) * scale;
+    out[2 * k + 1] = (si + tr) * scale;
+    out[2 * (half - k)] = (sr + ti) * scale;
+    out[2 * (half - k) + 1] = (tr - si) * scale;
+}
+
+void merge(const float *in, float *out, int n, const float *cos_table)
+{
+    const int half = n / 2, quarter = n / 4;
+    const float scale = 1.0f / float(n);
+    out[0] = (in[0] + in[1]) * scale;
+    out[1] = (in[0] - in[1]) * scale;
+    out[half] = 2.0f * in[half] * scale;
+    out[half + 1] = -2.0f * in[half + 1] * scale;
+    int k = 1;
+#ifdef OV_FFT_SSE2
+    const __m128 neg_odd = sign_mask(false), neg_even = sign_mask(true);
+    const __m128 scale4 = _mm_set1_ps(scale);
+    for (; k + 1 < quarter; k += 2) {
+        const __m128 xp = _mm_loadu_ps(in + 2 * k);
+        const __m128 xq = _mm_loadu_ps(in + 2 * (half - k - 1));
+        // (X*[M-k], X*[M-k-1])
+        const __m128 xqc = _mm_xor_ps(_mm_shuffle_ps(xq, xq, _MM_SHUFFLE(1, 0, 3, 2)), neg_odd);
+        const __m128 sum = _mm_add_ps(xp, xqc);
+        const __m128 diff = _mm_sub_ps(xp, xqc);
+        // W = (c, -t) with t the table's -sin
+        const __m128 w = _mm_xor_ps(_mm_set_ps(cos_table[k + 1 + quarter], cos_table[k + 1],
+                                               cos_table[k + quarter], cos_table[k]),
+                                    neg_odd);
+        __m128 wr, wi;
+        expand(w, neg_even, &wr, &wi);
+        // i W (A - B)
+        const __m128 it = _mm_xor_ps(swap_pairs(cmul(diff, wr, wi)), neg_even);
+        _mm_storeu_ps(out + 2 * k, _mm_mul_ps(_mm_add_ps(sum, it), scale4));
+        const __m128 mirror = _mm_xor_ps(_mm_sub_ps(sum, it), neg_odd);
+        _mm_storeu_ps(out + 2 * (half - k - 1),
+                      _mm_mul_ps(_mm_shuffle_ps(mirror, mirror, _MM_SHUFFLE(1, 0, 3, 2)), scale4));
+    }
+#endif
+    for (; k < quarter; ++k)
+        merge_one(in, out, k, half, quarter, cos_table, scale);
+}
+
 // Window value of frame position i: the stored rising half, mirrored.
 inline float stored_window(const ov_fft *fft, int i)
 {
@@ -397,34 +528,16 @@ int ov_fft_free(ov_fft *fft)
 void ov_fft_forward(const float *in, float *out, int n, const float *cos_table, const int *bitrev)
 {
     complex_fft(out, n, cos_table, gather_signal{in, bitrev}, -1.0f);
-    const int half = n / 2, quarter = n / 4;
-    // Split Z into the real spectrum: with E = (Z[k] + Z*[M-k]) / 2,
-    // O = (Z[k] - Z*[M-k]) / 2 and T = e^(-2 pi i k / N) O:
-    // X[k] = E - i T, X[M-k] = conj(E + i T).
-    const float z0r = out[0], z0i = out[1];
-    out[0] = z0r + z0i;
-    out[1] = z0r - z0i;
-    out[half + 1] = -out[half + 1];
-    for (int k = 1; k < quarter; ++k) {
-        float *p = out + 2 * k;
-        float *q = out + 2 * (half - k);
-        const float er = 0.5f * (p[0] + q[0]), ei = 0.5f * (p[1] - q[1]);
-        const float orr = 0.5f * (p[0] - q[0]), oi = 0.5f * (p[1] + q[1]);
-        const float c = cos_table[k], s = cos_table[k + quarter];
-        const float tr = c * orr - s * oi, ti = c * oi + s * orr;
-        p[0] = er + ti;
-        p[1] = ei - tr;
-        q[0] = er - ti;
-        q[1] = -ei - tr;
-    }
+    split(out, n, cos_table);
 }
 
 void ov_fft_inverse(const float *in, float *out, int n, const float *cos_table, const int *bitrev)
 {
-    complex_fft(out, n, cos_table, gather_spectrum{in, bitrev, cos_table, n / 4, n / 2}, 1.0f);
-    const float scale = 1.0f / float(n);
-    for (int i = 0; i < n; ++i)
-        out[i] *= scale;
+    const int points = n / 2;
+    merge(in, out, n, cos_table);
+    bit_reverse(out, points, bitrev);
+    first_butterflies(out, 0, points, log2_int(points) & 1, in_place{out}, 1.0f);
+    passes(out, points, (log2_int(points) & 1) ? 2 : 4, n, cos_table, 1.0f);
 }
 
 void ov_fft_analysis_frame_plain(const ov_fft *fft, const float *frame, float *spectrum,
