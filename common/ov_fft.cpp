@@ -11,10 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(OV_FFT_SCALAR)
-#include <emmintrin.h>
-#define OV_FFT_SSE2 1
-#endif
+#include "common/ov_fft_pass.h"
 
 namespace {
 
@@ -131,75 +128,20 @@ void first_stage(float *d, int points, const Load &load, float dir)
 
 #ifdef OV_FFT_SSE2
 
-inline __m128 swap_pairs(__m128 a)
-{
-    return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1));
-}
+inline __m128 swap_pairs(__m128 a) { return sse::swap_pairs(a); }
+inline __m128 cmul(__m128 a, __m128 wr, __m128 wi) { return sse::cmul(a, wr, wi); }
+inline __m128 sign_mask(bool even_lanes) { return sse::sign_mask(even_lanes); }
+inline void expand(__m128 w, __m128 neg_even, __m128 *wr, __m128 *wi) { sse::expand(w, neg_even, wr, wi); }
 
-// a * w for two complex values, with w given as (c, c) and (-s, s) per value.
-inline __m128 cmul(__m128 a, __m128 wr, __m128 wi)
-{
-    return _mm_add_ps(_mm_mul_ps(a, wr), _mm_mul_ps(swap_pairs(a), wi));
-}
-
-// Lanes 0 and 2, or 1 and 3, of a vector negated by xor.
-inline __m128 sign_mask(bool even_lanes)
-{
-    const int neg = int(0x80000000);
-    return even_lanes ? _mm_castsi128_ps(_mm_set_epi32(0, neg, 0, neg))
-                      : _mm_castsi128_ps(_mm_set_epi32(neg, 0, neg, 0));
-}
-
-// (c0, s0, c1, s1) -> (c0, c0, c1, c1) and (-s0, s0, -s1, s1), the operands of cmul.
-inline void expand(__m128 w, __m128 neg_even, __m128 *wr, __m128 *wi)
-{
-    *wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
-    *wi = _mm_xor_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1)), neg_even);
-}
-
-// Twiddles are read per pair of k, and the groups of the block run inside:
-// blocks of a few thousand points sit in the first-level cache, and above
-// that a pass has a single group. w^k = w^(k - j) w^j with j = k mod 64 keeps
-// the table reads in two short runs; w^2k and w^3k follow by products.
 void pass_r4(float *d, int n, int m, int fft_size, const float *cos_table, float dir)
 {
-    const int stride = fft_size / (4 * m);
-    const int quarter = fft_size / 4;
-    const float sin_sign = -dir; // the table holds -sin at +N/4
-    const __m128 neg_even = sign_mask(true);
-    // Negates the lane that turns swap(t) into dir * i * t.
-    const __m128 rot = sign_mask(dir > 0);
-    for (int k = 0; k < m; k += 2) {
-        const int j = k & 63, base = (k - j) * stride;
-        const float *cj = cos_table + j * stride;
-        __m128 w1 = _mm_set_ps(sin_sign * cj[stride + quarter], cj[stride], sin_sign * cj[quarter], cj[0]);
-        if (base) {
-            const float bc = cos_table[base], bs = sin_sign * cos_table[base + quarter];
-            w1 = cmul(w1, _mm_set1_ps(bc), _mm_set_ps(bs, -bs, bs, -bs));
-        }
-        __m128 w1r, w1i, w2r, w2i, w3r, w3i;
-        expand(w1, neg_even, &w1r, &w1i);
-        expand(cmul(w1, w1r, w1i), neg_even, &w2r, &w2i);
-        expand(cmul(cmul(w1, w1r, w1i), w1r, w1i), neg_even, &w3r, &w3i);
-        for (int g = 0; g < n; g += 4 * m) {
-            float *p0 = d + 2 * (g + k);
-            float *p1 = p0 + 2 * m;
-            float *p2 = p1 + 2 * m;
-            float *p3 = p2 + 2 * m;
-            const __m128 a0 = _mm_loadu_ps(p0);
-            const __m128 a2 = cmul(_mm_loadu_ps(p1), w2r, w2i);
-            const __m128 a1 = cmul(_mm_loadu_ps(p2), w1r, w1i);
-            const __m128 a3 = cmul(_mm_loadu_ps(p3), w3r, w3i);
-            const __m128 t0 = _mm_add_ps(a0, a2);
-            const __m128 t1 = _mm_sub_ps(a0, a2);
-            const __m128 t2 = _mm_add_ps(a1, a3);
-            const __m128 u = _mm_xor_ps(swap_pairs(_mm_sub_ps(a1, a3)), rot);
-            _mm_storeu_ps(p0, _mm_add_ps(t0, t2));
-            _mm_storeu_ps(p1, _mm_add_ps(t1, u));
-            _mm_storeu_ps(p2, _mm_sub_ps(t0, t2));
-            _mm_storeu_ps(p3, _mm_sub_ps(t1, u));
-        }
+#ifdef OV_FFT_AVX2
+    if (m >= 4 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+        ov_fft_pass_avx2(d, n, m, fft_size, cos_table, dir);
+        return;
     }
+#endif
+    pass_r4_vec<sse>(d, n, m, fft_size, cos_table, dir);
 }
 
 #else
