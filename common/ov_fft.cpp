@@ -41,6 +41,14 @@ struct gather_signal {
         z[0] = p[0];
         z[1] = p[1];
     }
+#ifdef OV_FFT_SSE2
+    // Elements j and j + 1.
+    __m128 pair(int j) const
+    {
+        const __m128 lo = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(in + bitrev[j]));
+        return _mm_loadh_pi(lo, reinterpret_cast<const __m64 *>(in + bitrev[j + 1]));
+    }
+#endif
 };
 
 // Inverse: the points are already in place.
@@ -51,6 +59,9 @@ struct in_place {
         z[0] = d[2 * j];
         z[1] = d[2 * j + 1];
     }
+#ifdef OV_FFT_SSE2
+    __m128 pair(int j) const { return _mm_loadu_ps(d + 2 * j); }
+#endif
 };
 
 // Radix-4 butterfly of the twiddled sub-transform values a0..a3 into
@@ -73,8 +84,8 @@ inline void butterfly4(const float *a0, const float *a1, const float *a2, const 
     y3[1] = t1i - ui;
 }
 
+// Butterflies of the smallest span over the points [begin, end);
 // dir = -1 forward (e^-i), +1 inverse (e^+i).
-// Butterflies of the smallest span over the points [begin, end).
 template <class Load>
 void first_butterflies(float *d, int begin, int end, bool radix2, const Load &load, float dir)
 {
@@ -103,23 +114,63 @@ void first_butterflies(float *d, int begin, int end, bool radix2, const Load &lo
     }
 }
 
-// The gather visits the output in tiles of kTile runs of kTile points whose
-// top bits differ, so that the sources, whose low bits differ, share cache
-// lines; in plain order every source of a long transform is a cache miss.
+#ifdef OV_FFT_SSE2
+// For an odd number of levels: the radix-2 butterflies and the radix-4 pass
+// of span 2 at once, over the points [begin, end).
+template <class Load>
+void radix8_butterflies(float *d, int begin, int end, const Load &load, const twiddles<sse> &t, __m128 rot)
+{
+    const __m128 neg_high = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000), int(0x80000000), 0, 0));
+    for (int j = begin; j < end; j += 8) {
+        __m128 b[4];
+        for (int q = 0; q < 4; ++q) {
+            const __m128 v = load.pair(j + 2 * q);
+            b[q] = _mm_add_ps(_mm_movelh_ps(v, v), _mm_xor_ps(_mm_movehl_ps(v, v), neg_high));
+        }
+        float *p = d + 2 * j;
+        radix4<sse>(p, p + 4, p + 8, p + 12, b[0], b[1], b[2], b[3], t, rot);
+    }
+}
+#endif
+
+// A tiled gather visits the output in tiles of kTile runs of kTile points
+// whose top bits differ, so that the sources, whose low bits differ, share
+// cache lines; in plain order every source of a long transform is a cache miss.
 const int kTile = 16;
 
-template <class Load>
-void first_stage(float *d, int points, const Load &load, float dir)
+template <class Block>
+void for_blocks(int points, bool tiled, const Block &block)
 {
-    const bool radix2 = log2_int(points) & 1;
-    if (points < kTile * kTile) {
-        first_butterflies(d, 0, points, radix2, load, dir);
+    if (!tiled || points < kTile * kTile) {
+        block(0, points);
         return;
     }
     const int run_step = points / kTile;
     for (int mid = 0; mid < run_step; mid += kTile)
         for (int top = 0; top < points; top += run_step)
-            first_butterflies(d, top + mid, top + mid + kTile, radix2, load, dir);
+            block(top + mid, top + mid + kTile);
+}
+
+// The butterflies of the smallest spans, their input delivered by `load`;
+// returns the span the radix-4 passes go on from.
+template <class Load>
+int first_stage(float *d, int points, const Load &load, float dir, const float *cos_table, int n,
+                bool tiled)
+{
+    const bool odd = log2_int(points) & 1;
+#ifdef OV_FFT_SSE2
+    if (odd && points >= 8) {
+        const twiddles<sse> t = make_twiddles<sse>(cos_table, n, 2, 0, dir);
+        const __m128 rot = sse::sign_mask(dir > 0);
+        for_blocks(points, tiled, [&](int begin, int end) { radix8_butterflies(d, begin, end, load, t, rot); });
+        return 8;
+    }
+#else
+    (void)cos_table;
+    (void)n;
+#endif
+    for_blocks(points, tiled, [&](int begin, int end) { first_butterflies(d, begin, end, odd, load, dir); });
+    return odd ? 2 : 4;
 }
 
 // --- Radix-4 passes -----------------------------------------------------------
@@ -191,11 +242,10 @@ void passes(float *d, int n, int m, int fft_size, const float *cos_table, float 
 // Complex FFT of n/2 points into d, its input delivered by `load` in
 // bit-reversed order.
 template <class Load>
-void complex_fft(float *d, int n, const float *cos_table, const Load &load, float dir)
+void complex_fft(float *d, int n, const float *cos_table, const Load &load, float dir, bool tiled)
 {
     const int points = n / 2;
-    first_stage(d, points, load, dir);
-    const int m = (log2_int(points) & 1) ? 2 : 4;
+    const int m = first_stage(d, points, load, dir, cos_table, n, tiled);
     passes(d, points, m, n, cos_table, dir);
 }
 
@@ -276,10 +326,11 @@ void split(float *out, int n, const float *cos_table)
         const __m128 zqc = _mm_xor_ps(_mm_shuffle_ps(zq, zq, _MM_SHUFFLE(1, 0, 3, 2)), neg_odd);
         const __m128 e = _mm_mul_ps(one_half, _mm_add_ps(zp, zqc));
         const __m128 o = _mm_mul_ps(one_half, _mm_sub_ps(zp, zqc));
-        const __m128 w = _mm_set_ps(cos_table[k + 1 + quarter], cos_table[k + 1], cos_table[k + quarter],
-                                    cos_table[k]);
-        __m128 wr, wi;
-        expand(w, neg_even, &wr, &wi);
+        const __m128 c = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(cos_table + k));
+        const __m128 t = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(cos_table + k + quarter));
+        // cmul's operands of W = (c, t)
+        const __m128 wr = _mm_unpacklo_ps(c, c);
+        const __m128 wi = _mm_xor_ps(_mm_unpacklo_ps(t, t), neg_even);
         // -i T
         const __m128 mit = _mm_xor_ps(swap_pairs(cmul(o, wr, wi)), neg_odd);
         _mm_storeu_ps(p, _mm_add_ps(e, mit));
@@ -329,12 +380,11 @@ void merge(const float *in, float *out, int n, const float *cos_table)
         const __m128 xqc = _mm_xor_ps(_mm_shuffle_ps(xq, xq, _MM_SHUFFLE(1, 0, 3, 2)), neg_odd);
         const __m128 sum = _mm_add_ps(xp, xqc);
         const __m128 diff = _mm_sub_ps(xp, xqc);
-        // W = (c, -t) with t the table's -sin
-        const __m128 w = _mm_xor_ps(_mm_set_ps(cos_table[k + 1 + quarter], cos_table[k + 1],
-                                               cos_table[k + quarter], cos_table[k]),
-                                    neg_odd);
-        __m128 wr, wi;
-        expand(w, neg_even, &wr, &wi);
+        // cmul's operands of W = (c, -t), t the table's -sin
+        const __m128 c = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(cos_table + k));
+        const __m128 t = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(cos_table + k + quarter));
+        const __m128 wr = _mm_unpacklo_ps(c, c);
+        const __m128 wi = _mm_xor_ps(_mm_unpacklo_ps(t, t), neg_odd);
         // i W (A - B)
         const __m128 it = _mm_xor_ps(swap_pairs(cmul(diff, wr, wi)), neg_even);
         _mm_storeu_ps(out + 2 * k, _mm_mul_ps(_mm_add_ps(sum, it), scale4));
@@ -469,17 +519,15 @@ int ov_fft_free(ov_fft *fft)
 
 void ov_fft_forward(const float *in, float *out, int n, const float *cos_table, const int *bitrev)
 {
-    complex_fft(out, n, cos_table, gather_signal{in, bitrev}, -1.0f);
+    complex_fft(out, n, cos_table, gather_signal{in, bitrev}, -1.0f, true);
     split(out, n, cos_table);
 }
 
 void ov_fft_inverse(const float *in, float *out, int n, const float *cos_table, const int *bitrev)
 {
-    const int points = n / 2;
     merge(in, out, n, cos_table);
-    bit_reverse(out, points, bitrev);
-    first_butterflies(out, 0, points, log2_int(points) & 1, in_place{out}, 1.0f);
-    passes(out, points, (log2_int(points) & 1) ? 2 : 4, n, cos_table, 1.0f);
+    bit_reverse(out, n / 2, bitrev);
+    complex_fft(out, n, cos_table, in_place{out}, 1.0f, false);
 }
 
 void ov_fft_analysis_frame_plain(const ov_fft *fft, const float *frame, float *spectrum,
