@@ -342,12 +342,25 @@ void split(float *out, int n, const float *cos_table)
         split_one(out, k, half, quarter, cos_table);
 }
 
-// The inverse of split, scaled by 1/N, in natural order: with A = X[k],
-// B = X*[M-k] and W = e^(2 pi i k / N): 2 Z[k] = (A + B) + i W (A - B),
+// Where merge puts bin k: in natural order, or straight at its bit-reversed
+// position, which saves the reordering sweep while the buffers sit in cache.
+struct natural_order {
+    int operator()(int k) const { return 2 * k; }
+};
+struct reversed_order {
+    const int *bitrev;
+    int operator()(int k) const { return bitrev[k]; }
+};
+// Longest transform merged straight into bit-reversed order (32 KiB per buffer).
+const int kScatterMax = 8192;
+
+// The inverse of split, scaled by 1/N: with A = X[k], B = X*[M-k] and
+// W = e^(2 pi i k / N): 2 Z[k] = (A + B) + i W (A - B),
 // 2 Z[M-k] = conj((A + B) - i W (A - B)). 1/N is a power of two, so scaling
 // here equals scaling the output, without another sweep over it.
+template <class Place>
 void merge_one(const float *in, float *out, int k, int half, int quarter, const float *cos_table,
-               float scale)
+               float scale, const Place &place)
 {
     const float *p = in + 2 * k;
     const float *q = in + 2 * (half - k);
@@ -355,20 +368,23 @@ void merge_one(const float *in, float *out, int k, int half, int quarter, const 
     const float dr = p[0] - q[0], di = p[1] + q[1];
     const float c = cos_table[k], s = -cos_table[k + quarter];
     const float tr = c * dr - s * di, ti = c * di + s * dr;
-    out[2 * k] = (sr - ti) * scale;
-    out[2 * k + 1] = (si + tr) * scale;
-    out[2 * (half - k)] = (sr + ti) * scale;
-    out[2 * (half - k) + 1] = (tr - si) * scale;
+    float *zk = out + place(k);
+    float *zm = out + place(half - k);
+    zk[0] = (sr - ti) * scale;
+    zk[1] = (si + tr) * scale;
+    zm[0] = (sr + ti) * scale;
+    zm[1] = (tr - si) * scale;
 }
 
-void merge(const float *in, float *out, int n, const float *cos_table)
+template <class Place>
+void merge(const float *in, float *out, int n, const float *cos_table, const Place &place)
 {
     const int half = n / 2, quarter = n / 4;
     const float scale = 1.0f / float(n);
     out[0] = (in[0] + in[1]) * scale;
     out[1] = (in[0] - in[1]) * scale;
-    out[half] = 2.0f * in[half] * scale;
-    out[half + 1] = -2.0f * in[half + 1] * scale;
+    out[place(quarter)] = 2.0f * in[half] * scale;
+    out[place(quarter) + 1] = -2.0f * in[half + 1] * scale;
     int k = 1;
 #ifdef OV_FFT_SSE2
     const __m128 neg_odd = sign_mask(false), neg_even = sign_mask(true);
@@ -387,14 +403,17 @@ void merge(const float *in, float *out, int n, const float *cos_table)
         const __m128 wi = _mm_xor_ps(_mm_unpacklo_ps(t, t), neg_odd);
         // i W (A - B)
         const __m128 it = _mm_xor_ps(swap_pairs(cmul(diff, wr, wi)), neg_even);
-        _mm_storeu_ps(out + 2 * k, _mm_mul_ps(_mm_add_ps(sum, it), scale4));
-        const __m128 mirror = _mm_xor_ps(_mm_sub_ps(sum, it), neg_odd);
-        _mm_storeu_ps(out + 2 * (half - k - 1),
-                      _mm_mul_ps(_mm_shuffle_ps(mirror, mirror, _MM_SHUFFLE(1, 0, 3, 2)), scale4));
+        const __m128 z = _mm_mul_ps(_mm_add_ps(sum, it), scale4);
+        // (Z[M-k], Z[M-k-1])
+        const __m128 mirror = _mm_mul_ps(_mm_xor_ps(_mm_sub_ps(sum, it), neg_odd), scale4);
+        _mm_storel_pi(reinterpret_cast<__m64 *>(out + place(k)), z);
+        _mm_storeh_pi(reinterpret_cast<__m64 *>(out + place(k + 1)), z);
+        _mm_storel_pi(reinterpret_cast<__m64 *>(out + place(half - k)), mirror);
+        _mm_storeh_pi(reinterpret_cast<__m64 *>(out + place(half - k - 1)), mirror);
     }
 #endif
     for (; k < quarter; ++k)
-        merge_one(in, out, k, half, quarter, cos_table, scale);
+        merge_one(in, out, k, half, quarter, cos_table, scale, place);
 }
 
 // Window value of frame position i: the stored rising half, mirrored.
@@ -525,8 +544,12 @@ void ov_fft_forward(const float *in, float *out, int n, const float *cos_table, 
 
 void ov_fft_inverse(const float *in, float *out, int n, const float *cos_table, const int *bitrev)
 {
-    merge(in, out, n, cos_table);
-    bit_reverse(out, n / 2, bitrev);
+    if (n <= kScatterMax) {
+        merge(in, out, n, cos_table, reversed_order{bitrev});
+    } else {
+        merge(in, out, n, cos_table, natural_order{});
+        bit_reverse(out, n / 2, bitrev);
+    }
     complex_fft(out, n, cos_table, in_place{out}, 1.0f, false);
 }
 
