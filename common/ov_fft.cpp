@@ -131,6 +131,28 @@ void radix8_butterflies(float *d, int begin, int end, const Load &load, const tw
         radix4<sse>(p, p + 4, p + 8, p + 12, b[0], b[1], b[2], b[3], t, rot);
     }
 }
+
+// For an even number of levels: the first radix-4 butterflies over the
+// points [begin, end), two points per vector.
+template <class Load>
+void radix4_butterflies(float *d, int begin, int end, const Load &load, float dir)
+{
+    const __m128 neg_high = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000), int(0x80000000), 0, 0));
+    // Negates the lane that turns (t3i, t3r) into dir * i * t3.
+    const __m128 rot = dir < 0 ? _mm_castsi128_ps(_mm_set_epi32(int(0x80000000), 0, 0, 0))
+                               : _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000), 0, 0));
+    for (int j = begin; j < end; j += 4) {
+        const __m128 v01 = load.pair(j), v23 = load.pair(j + 2);
+        // (t0, t1) and (t2, t3): the radix-2 butterflies of the sub-sequences 0, 2 and 1, 3
+        const __m128 t01 = _mm_add_ps(_mm_movelh_ps(v01, v01), _mm_xor_ps(_mm_movehl_ps(v01, v01), neg_high));
+        const __m128 t23 = _mm_add_ps(_mm_movelh_ps(v23, v23), _mm_xor_ps(_mm_movehl_ps(v23, v23), neg_high));
+        // (t2, dir * i * t3)
+        const __m128 tu = _mm_xor_ps(_mm_shuffle_ps(t23, t23, _MM_SHUFFLE(2, 3, 1, 0)), rot);
+        float *p = d + 2 * j;
+        _mm_storeu_ps(p, _mm_add_ps(t01, tu));
+        _mm_storeu_ps(p + 4, _mm_sub_ps(t01, tu));
+    }
+}
 #endif
 
 // A tiled gather visits the output in tiles of kTile runs of kTile points
@@ -164,6 +186,10 @@ int first_stage(float *d, int points, const Load &load, float dir, const float *
         const __m128 rot = sse::sign_mask(dir > 0);
         for_blocks(points, tiled, [&](int begin, int end) { radix8_butterflies(d, begin, end, load, t, rot); });
         return 8;
+    }
+    if (!odd && points >= 4) {
+        for_blocks(points, tiled, [&](int begin, int end) { radix4_butterflies(d, begin, end, load, dir); });
+        return 4;
     }
 #else
     (void)cos_table;
