@@ -1,7 +1,10 @@
-// Real FFT through a complex FFT of N/2 points: bit-reversed gather fused with
-// the first butterflies, radix-4 decimation-in-time passes done depth first so
-// that blocks stay in cache, then the split into the real spectrum. Twiddles
-// come from the cosine table only (cos_table[j + N/4] = -sin(2 pi j / N)).
+// Real FFT through a complex FFT of N/2 points. Forward: bit-reversed gather
+// fused with the first butterflies, radix-4 decimation-in-time passes done
+// depth first so that blocks stay in cache, then the split into the real
+// spectrum. Inverse: the merge into the complex spectrum (scaled by 1/N),
+// bit-reversed order, the same butterflies and passes with e^+i. Twiddles
+// come from the cosine table only (cos_table[j + N/4] = -sin(2 pi j / N)); the
+// passes run on AVX2 + FMA where the processor has them, else on SSE2.
 #include "common/ov_fft.h"
 
 #include "common/ov_status.h"
@@ -9,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 #include "common/ov_fft_pass.h"
 
@@ -208,7 +210,6 @@ int first_stage(float *d, int points, const Load &load, float dir, const float *
 inline __m128 swap_pairs(__m128 a) { return sse::swap_pairs(a); }
 inline __m128 cmul(__m128 a, __m128 wr, __m128 wi) { return sse::cmul(a, wr, wi); }
 inline __m128 sign_mask(bool even_lanes) { return sse::sign_mask(even_lanes); }
-inline void expand(__m128 w, __m128 neg_even, __m128 *wr, __m128 *wi) { sse::expand(w, neg_even, wr, wi); }
 
 void pass_r4(float *d, int n, int m, int fft_size, const float *cos_table, float dir)
 {
@@ -275,21 +276,13 @@ void complex_fft(float *d, int n, const float *cos_table, const Load &load, floa
     passes(d, points, m, n, cos_table, dir);
 }
 
-// Puts the points of d in bit-reversed order, in place. Long transforms go
-// by tiles: with a point index as (hi, mid, lo), hi and lo of kTile values,
-// the reversal maps the tile of mid, transposed, onto the tile of rev(mid).
-void bit_reverse(float *d, int points, const int *bitrev)
+// Puts the points of d in bit-reversed order, in place, by tiles: with a
+// point index as (hi, mid, lo), hi and lo of kTile values, the reversal maps
+// the tile of mid, transposed, onto the tile of rev(mid). For long transforms
+// only (points >= kTile * kTile).
+void bit_reverse(float *d, int points)
 {
-    if (points < kTile * kTile) {
-        for (int j = 0; j < points; ++j) {
-            const int r = bitrev[j] >> 1;
-            if (j < r) {
-                std::swap(d[2 * j], d[2 * r]);
-                std::swap(d[2 * j + 1], d[2 * r + 1]);
-            }
-        }
-        return;
-    }
+    // ov_fft_bitrev(i, kTile) for i = 0 .. kTile - 1
     static const int rev_tile[kTile] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     const int mids = points / (kTile * kTile), row = points / kTile;
     float a[2 * kTile * kTile], b[2 * kTile * kTile];
@@ -574,7 +567,7 @@ void ov_fft_inverse(const float *in, float *out, int n, const float *cos_table, 
         merge(in, out, n, cos_table, reversed_order{bitrev});
     } else {
         merge(in, out, n, cos_table, natural_order{});
-        bit_reverse(out, n / 2, bitrev);
+        bit_reverse(out, n / 2);
     }
     complex_fft(out, n, cos_table, in_place{out}, 1.0f, false);
 }
