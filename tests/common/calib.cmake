@@ -1,0 +1,1 @@
+zeq_test(common_calib_init SOURCES calib_init_test.cpp LIBS common LABELS unit)
