@@ -300,3 +300,47 @@ TEST(CalibTruncation, ShiftIsHeldAtTheEndOfTheAnalysedWindow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CalibPipeline, MeasuredDelaysPolaritiesAndGains)
+{
+    // Four loudspeakers whose responses are the ringing pulse shifted, scaled
+    // and, for one, inverted; recorded, deconvolved, truncated together and
+    // calibrated.
+    calib_pair pair(calib_params(48000.0f, 1, 4));
+    ASSERT_EQ(pair.status, MEZ_OK);
+    struct speaker {
+        int delay;
+        float gain;
+    };
+    const speaker speakers[4] = {{300, 1.0f}, {200, 0.5f}, {400, -2.0f}, {900, 0.25f}};
+    const float* exc = pair.meas->excitation;
+    for (int s = 0; s < 4; ++s) {
+        std::vector<float> room(80, 0.0f), rec(96000, 0.0f);
+        add_pulse(room.data(), 80, 0, speakers[s].gain);
+        for (int i = speakers[s].delay; i < 96000; ++i) {
+            double sum = 0.0;
+            for (int k = 0; k < 80 && k <= i - speakers[s].delay; ++k)
+                sum += double(room[size_t(k)]) * exc[i - speakers[s].delay - k];
+            rec[size_t(i)] = float(sum);
+        }
+        ASSERT_EQ(mez_submit_responses(pair.state.get(), pair.meas.get(), exc, nullptr, rec.data(),
+                                       96000, 0, s, 0.0f, 0), MEZ_OK);
+    }
+    ASSERT_EQ(mez_truncate_rirs(pair.state.get(), 0, 0xF, 0, 0, pair.meas.get()), MEZ_OK);
+    ASSERT_EQ(mez_calibrate_delays_gains(pair.state.get(), pair.meas.get(), 0), MEZ_OK);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(pair.meas->delay[0][s], speakers[s].delay - speakers[0].delay) << s;
+        EXPECT_NEAR(20.0f * std::log10(pair.meas->gain[0][s]), 20.0f * std::log10(std::fabs(speakers[s].gain)), 0.1f) << s;
+    }
+    EXPECT_EQ(pair.meas->polarity[0][1], 0);
+    EXPECT_EQ(pair.meas->polarity[0][2], 1);
+    EXPECT_EQ(pair.meas->polarity[0][3], 0);
+    EXPECT_EQ(pair.meas->min_delay, -100);
+    EXPECT_NEAR(pair.meas->ref_gain, 2.0f, 0.03f);
+    // The earliest (loudspeaker 1) has its onset, 1 ms before its peak, at onset_pos.
+    EXPECT_NEAR(argmax_abs(pair.meas->resp[0][1], pair.n()), pair.state->onset_pos + 48, 4);
+}
+
+}  // namespace
