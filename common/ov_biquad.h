@@ -125,7 +125,8 @@ int ov_eq_needs_gain(float gain, int type);
 void ov_eq_design(ov_biquad* section, float f, float gain, float q, float fs, int type);
 
 // ---- Building blocks for designs made of several sections ----
-// A section in double precision, before it is rounded and stored.
+// k is the pre-warped corner; high is 1 for a high pass or high shelving, 0
+// for the low one. A section in double precision, before it is rounded and stored:
 struct ov_biquad_design {
     double b0, b1, b2, a1, a2;
 };
