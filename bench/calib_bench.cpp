@@ -1,7 +1,8 @@
 // Deconvolution of a whole measurement: 16 loudspeakers x 8 microphone
 // positions at 48 kHz with 3 s blocks, each call given the excitation as the
 // measurement task gives it. bench/calib_submit.py does the same with numpy on
-// the same data (the excitation this writes, the recordings by the same rule).
+// the same data (the excitation this writes beside itself, the recordings by
+// the same rule): run scripts/bench calib, then bench/calib_submit.py.
 #include "common/calib_api.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -96,25 +98,30 @@ void BM_mez_submit_responses_16x8(benchmark::State& bench)
 }
 BENCHMARK(BM_mez_submit_responses_16x8)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-void write_floats(const char* path, const float* x, size_t n)
+void write_floats(const std::string& path, const float* x, size_t n)
 {
-    FILE* f = std::fopen(path, "wb");
-    if (!f || std::fwrite(x, sizeof(float), n, f) != n) std::fprintf(stderr, "cannot write %s\n", path);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(x, sizeof(float), n, f) != n)
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
     if (f) std::fclose(f);
 }
 
 }  // namespace
 
-// After the runs: the excitation and the last response for calib_submit.py.
+// After the runs: the excitation and the last response for calib_submit.py,
+// beside this program.
 int main(int argc, char** argv)
 {
+    const std::string program = argv[0];
+    const size_t slash = program.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : program.substr(0, slash);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     measurement& meas = shared_measurement();
     if (meas.status == 0 && meas.submit_all() == 0) {
-        write_floats("calib_submit_excitation.f32", meas.meas->excitation, size_t(meas.state->buf_len));
-        write_floats("calib_submit_response.f32", meas.meas->resp[kMics - 1][kSpks - 1],
+        write_floats(dir + "/calib_submit_excitation.f32", meas.meas->excitation, size_t(meas.state->buf_len));
+        write_floats(dir + "/calib_submit_response.f32", meas.meas->resp[kMics - 1][kSpks - 1],
                      size_t(meas.state->fft_buf.fft_size));
     }
     return 0;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """numpy counterpart of bench_calib: the same deconvolution of the same data.
 
-Usage: calib_submit.py [DIR]   (DIR holds the files bench_calib writes in its
-working directory: calib_submit_excitation.f32, calib_submit_response.f32)
+Usage: calib_submit.py [DIR]   (DIR holds the files bench_calib writes beside
+itself: calib_submit_excitation.f32, calib_submit_response.f32; by default
+build-bench/bench of this repository, where scripts/bench builds it)
 
 For 16 loudspeakers x 8 positions, 48 kHz, 3 s blocks, transforms of N = 2^18:
 per call the regularised inverse of the gain-scaled excitation (floor 1e-6 x
@@ -10,6 +11,7 @@ its mean power), then the recording behind 20 ms of lead through rfft, product
 and irfft, as mez_submit_responses does. Prints the best of three rounds and
 checks the last response against ours.
 """
+import os
 import sys
 import time
 
@@ -57,7 +59,8 @@ def submit(exc, rec, n, g_db):
 
 
 def main():
-    directory = sys.argv[1] if len(sys.argv) > 1 else "."
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    directory = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build-bench", "bench")
     exc = np.fromfile(f"{directory}/calib_submit_excitation.f32", dtype=np.float32)
     n = 1 << int(np.ceil(np.log2(len(exc))))
     recs = recordings(exc)
