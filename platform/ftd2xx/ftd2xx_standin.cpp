@@ -1,12 +1,14 @@
 // Stand-in for the USB-serial chip's D2XX driver on machines without the
 // chip: the same fifteen calls, carried over a Unix-domain socket to a
 // simulated device (its path in ZEQ_SIM_SOCKET). With no device listening,
-// the chip count is 0, as on a machine without one.
+// the chip count is 0, as on a machine without one. Read time-outs pass where
+// the device says it stays silent (see zeq_ft_wire.h).
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +31,14 @@ enum ft_result : zeq_ft_status {
     FT_INVALID_PARAMETER = 6
 };
 
+// Received bytes, or a silence of the device.
+const int silence = -1;
+
 struct chip {
     int fd = -1;
-    bool gone = false; // the device closed its end
-    std::deque<uint8_t> received;
+    bool gone = false;       // the device closed its end
+    bool announced = false;  // the device marks its silences
+    std::deque<int> received;
     zeq_wire_reader reader;
     long read_timeout_ms = 100;
     unsigned char pins = 0;
@@ -57,23 +63,8 @@ int connect_device()
     return fd;
 }
 
-// Read time-outs shrink with the wait scale of the tests, down to a floor
-// that still leaves a simulated device time to answer.
-long scaled_timeout(unsigned long ms)
-{
-    const char *env = std::getenv(ZEQ_WAIT_SCALE_ENV);
-    if (!env || !*env)
-        return (long)ms;
-    double scale = std::atof(env);
-    if (scale <= 0.0 || scale >= 1.0)
-        return (long)ms;
-    long scaled = (long)(ms * scale);
-    long floor_ms = (long)ms < (long)ZEQ_WIRE_TIMEOUT_FLOOR_MS ? (long)ms : (long)ZEQ_WIRE_TIMEOUT_FLOOR_MS;
-    return scaled < floor_ms ? floor_ms : scaled;
-}
-
 // Moves what the device sent into the receive queue, waiting up to wait_ms
-// for the first bytes.
+// for the first of it.
 void pump(chip *c, long wait_ms)
 {
     if (c->gone)
@@ -95,8 +86,24 @@ void pump(chip *c, long wait_ms)
         while (zeq_wire_next(&c->reader, &type, &payload, &length)) {
             if (type == ZEQ_WIRE_DATA)
                 c->received.insert(c->received.end(), payload, payload + length);
+            else if (type == ZEQ_WIRE_SILENCE)
+                c->received.push_back(silence);
+            else if (type == ZEQ_WIRE_HELLO)
+                c->announced = true;
         }
     }
+}
+
+// Bytes waiting ahead of the first silence.
+uint32_t bytes_waiting(const chip *c)
+{
+    uint32_t n = 0;
+    for (int b : c->received) {
+        if (b == silence)
+            break;
+        n++;
+    }
+    return n;
 }
 
 zeq_ft_status control(zeq_ft_handle handle, int type, const uint8_t *payload, size_t length)
@@ -156,19 +163,26 @@ FT_EXPORT zeq_ft_status FT_Read(zeq_ft_handle handle, void *buffer, uint32_t cou
     if (!done || (count > 0 && !buffer))
         return FT_INVALID_PARAMETER;
     using clock = std::chrono::steady_clock;
-    auto deadline = clock::now() + std::chrono::milliseconds(c->read_timeout_ms);
-    pump(c, 0);
-    while (c->received.size() < count && !c->gone) {
-        long left = (long)std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-        if (left <= 0)
-            break;
-        pump(c, left);
-    }
+    auto start = clock::now();
     uint32_t n = 0;
     uint8_t *out = (uint8_t *)buffer;
-    while (n < count && !c->received.empty()) {
-        out[n++] = c->received.front();
-        c->received.pop_front();
+    pump(c, 0);
+    for (;;) {
+        while (n < count && !c->received.empty() && c->received.front() != silence) {
+            out[n++] = (uint8_t)c->received.front();
+            c->received.pop_front();
+        }
+        if (n == count)
+            break;
+        if (!c->received.empty()) { // the device stays silent: the time-out has passed
+            c->received.pop_front();
+            break;
+        }
+        long limit = c->announced ? std::max(c->read_timeout_ms, (long)ZEQ_WIRE_SILENCE_LIMIT_MS) : c->read_timeout_ms;
+        long left = limit - (long)std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
+        if (left <= 0 || c->gone)
+            break;
+        pump(c, left);
     }
     *done = n;
     return (n == 0 && c->gone) ? FT_IO_ERROR : FT_OK;
@@ -234,7 +248,7 @@ FT_EXPORT zeq_ft_status FT_SetTimeouts(zeq_ft_handle handle, unsigned long read_
 {
     chip *c = (chip *)handle;
     if (c)
-        c->read_timeout_ms = scaled_timeout(read_ms);
+        c->read_timeout_ms = (long)read_ms;
     uint8_t p[8];
     zeq_wire_put_u32(p, (uint32_t)read_ms);
     zeq_wire_put_u32(p + 4, (uint32_t)write_ms);
@@ -249,7 +263,7 @@ FT_EXPORT zeq_ft_status FT_GetQueueStatus(zeq_ft_handle handle, uint32_t *queued
     if (!queued)
         return FT_INVALID_PARAMETER;
     pump(c, 0);
-    *queued = (uint32_t)c->received.size();
+    *queued = bytes_waiting(c);
     return (c->gone && c->received.empty()) ? FT_IO_ERROR : FT_OK;
 }
 

@@ -16,7 +16,10 @@ enum zeq_wire_type {
     ZEQ_WIRE_PURGE = 'P',     // [purge mask]: 1 receive, 2 transmit
     ZEQ_WIRE_RESET = 'Z',     // chip reset, no payload
     ZEQ_WIRE_LATENCY = 'L',   // [latency timer ms]
-    ZEQ_WIRE_TIMEOUTS = 'T'   // read ms, write ms, uint32 each, as asked (before any scaling)
+    ZEQ_WIRE_TIMEOUTS = 'T',  // read ms, write ms, uint32 each
+    // From the device only:
+    ZEQ_WIRE_HELLO = 'H',     // first message: the device announces its silences
+    ZEQ_WIRE_SILENCE = 'S'    // nothing more will come for what the driver sent
 };
 
 enum {
@@ -24,12 +27,13 @@ enum {
     ZEQ_WIRE_MAX_PAYLOAD = 0xFFFF
 };
 
-// Environment: the socket of the simulated device, and the factor by which
-// the stand-in shortens read time-outs (never below ZEQ_WIRE_TIMEOUT_FLOOR_MS
-// unless asked for less).
+// Time-outs: a device that announced itself with HELLO says SILENCE where
+// it will not answer, and a read waiting for bytes times out exactly there
+// instead of after the read time-out. So a test neither waits for time-outs
+// nor depends on how fast the device answers. The driver still gives up on
+// such a device after ZEQ_WIRE_SILENCE_LIMIT_MS (or the read time-out, if longer).
 #define ZEQ_SIM_SOCKET_ENV "ZEQ_SIM_SOCKET"
-#define ZEQ_WAIT_SCALE_ENV "ZEQ_WAIT_SCALE"
-enum { ZEQ_WIRE_TIMEOUT_FLOOR_MS = 50 };
+enum { ZEQ_WIRE_SILENCE_LIMIT_MS = 5000 };
 
 static inline void zeq_wire_put_u32(uint8_t *p, uint32_t v)
 {

@@ -14,9 +14,6 @@
 
 namespace zeqtest {
 
-// Read time-outs of the stand-in shrink by this factor, down to 50 ms.
-inline const char *waitScale() { return "0.001"; }
-
 // Polls `done` for up to two seconds: for what the simulator receives
 // after the call that sent it has returned.
 template <class F> bool eventually(F done)
@@ -33,8 +30,7 @@ template <class F> bool eventually(F done)
 inline std::string prepareDriverEnvironment()
 {
     setenv("ZEQ_D2XX_LIBRARY", ZEQ_TEST_D2XX_LIBRARY, 1);
-    setenv("ZEQ_WAIT_SCALE", waitScale(), 1);
-    zeq_usleep_set_scale(0.0);
+    zeq_usleep_set_scale(0.0); // the link's own waits; the device marks its time-outs
     char dir[] = "/tmp/zeq-sim-XXXXXX";
     if (!mkdtemp(dir))
         return std::string();
@@ -74,6 +70,15 @@ protected:
         ASSERT_TRUE(sim_.start(socket_)) << sim_.error();
     }
 
+    // One exchange on an open link, so that everything sent before it has
+    // arrived, then an empty log.
+    void settle(zeq_link *link)
+    {
+        uint8_t v[32];
+        ASSERT_GT(zeq_link_read(link, zeq_cmd(0, 6), v, sizeof v), 0);
+        sim_.clearLog();
+    }
+
     std::string socket_;
     ZeqSim sim_;
 };
@@ -88,10 +93,7 @@ protected:
         startSim();
         ASSERT_EQ(zeq_link_init(&link_), 0);
         ASSERT_EQ(zeq_link_open(&link_, 115200), 0);
-        // One exchange: everything the open sent has arrived; start clean.
-        uint8_t v[32];
-        ASSERT_GT(zeq_link_read(&link_, zeq_cmd(0, 6), v, sizeof v), 0);
-        sim_.clearLog();
+        settle(&link_);
     }
 
     void TearDown() override

@@ -3,6 +3,7 @@
 // against the simulated device through the stand-in driver.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,7 +248,7 @@ TEST_F(DeviceTest, PowerState)
         }
     }
     // Writes run under 5100 ms, restored to 100 ms.
-    sim_.clearLog();
+    settle(device_.link);
     ASSERT_EQ(zeq_set_power_state(&device_, 1), 0);
     EXPECT_EQ(sim_.requests().back().payload, (bytes{0x41, 0x00, 0x01}));
     EXPECT_TRUE(eventually([&] { return timeoutsTold().size() >= 2; }));
@@ -259,7 +260,7 @@ TEST_F(DeviceTest, MaintenanceCommands)
 {
     startSim();
     ASSERT_EQ(zeq_open(&device_, ZEQ_OPEN_BAUD), 0);
-    sim_.clearLog();
+    settle(device_.link);
 
     ASSERT_EQ(zeq_store_settings(&device_), 0);
     ASSERT_EQ(zeq_send_reset(&device_), 0);
@@ -307,14 +308,25 @@ TEST(DeviceProgram, OpensTheSimulatorProgram)
 {
     std::string socket = prepareDriverEnvironment();
     ASSERT_FALSE(socket.empty());
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
         execl(ZEQ_TEST_SIM_PROGRAM, "zeq-sim", "--socket", socket.c_str(), "--firmware", "8.4",
               "--version-length", "7", (char *)nullptr);
         _exit(127);
     }
-    bool listening = eventually([&] { return access(socket.c_str(), F_OK) == 0; });
+    close(out[1]);
+    // The program says so once it listens.
+    std::string said;
+    pollfd p = {out[0], POLLIN, 0};
+    char c;
+    while (said.find('\n') == std::string::npos && poll(&p, 1, 5000) == 1 && read(out[0], &c, 1) == 1)
+        said += c;
+    close(out[0]);
+    bool listening = said.rfind("zeq-sim: firmware 8.04 on ", 0) == 0;
     zeq_device device = {};
     int opened = listening ? zeq_open(&device, ZEQ_OPEN_BAUD) : -100;
     int version = zeq_firmware_version(&device);

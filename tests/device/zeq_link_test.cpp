@@ -105,9 +105,9 @@ TEST_F(LinkTest, ParsesReceivedBytes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        zeq_link_purge_receive(&link_);
-        if (!c.raw.empty())
-            sim_.sendRaw(c.raw);
+        ASSERT_TRUE(eventually([&] { return sim_.pendingReplies() == 0; }));
+        zeq_link_purge_receive(&link_); // also what the last case left over
+        sim_.sendRaw(c.raw);
         int n = zeq_link_recv_frame(&link_);
         ASSERT_EQ(n, c.result);
         if (n >= 0)
@@ -119,7 +119,7 @@ TEST_F(LinkTest, ParsesReceivedBytes)
 TEST_F(LinkTest, ParsesFrameAcrossReads)
 {
     zeq_link_purge_receive(&link_);
-    sim_.sendRaw({0x0F, 0x0F, 0x01});
+    sim_.sendRaw({0x0F, 0x0F, 0x01}, false);
     usleep(20000);
     sim_.sendRaw({0x02, 0x03, 0xFA, 0x04});
     ASSERT_EQ(zeq_link_recv_frame(&link_), 3);
@@ -143,7 +143,7 @@ TEST_F(LinkTest, TransactionsRecoverFromFaults)
         {"noise before start", ZeqSimFault::noise_before, 1, 0, record, 1},
         {"foreign frame first", ZeqSimFault::foreign_frame_before, 1, 1, record, 1},
         {"split reply", ZeqSimFault::split_reply, 1, 20, record, 1},
-        {"late reply", ZeqSimFault::late_reply, 1, 150, record, 2},
+        {"late reply", ZeqSimFault::late_reply, 1, 1, record, 2},
         {"overlong frame", ZeqSimFault::overlong_frame, 1, 0, record, 2},
         {"duplicate reply", ZeqSimFault::duplicate_reply, 1, 0, record, 1},
         {"three dropped", ZeqSimFault::drop_reply, 3, 0, record, 4},
@@ -195,18 +195,17 @@ TEST_F(LinkTest, IndexedReadsMatchTheirIndex)
     EXPECT_EQ(v[1], 40);
     EXPECT_EQ(sim_.requests().size(), 1u);
 
-    // Every answer to index 1 comes after all four attempts, while index 2
-    // is being read.
-    sim_.inject(ZeqSimFault::late_reply, 4, 300);
+    // Every answer to index 1 comes late: each only just ahead of the answer
+    // to a read of index 2.
+    sim_.inject(ZeqSimFault::late_reply, 4, 4);
     EXPECT_EQ(zeq_link_read_idx(&link_, zeq_cmd(3, 2), 1, v, sizeof v), ZEQ_LINK_ERR_IO);
-    int reads = 0;
-    while (sim_.pendingReplies() > 0 && reads++ < 1000) {
+    for (int i = 0; i < 4; i++) {
         ASSERT_EQ(zeq_link_read_idx(&link_, zeq_cmd(3, 2), 2, v, sizeof v), 2);
         EXPECT_EQ(v[0], 2);
         EXPECT_EQ(v[1], 20);
-        usleep(5000);
     }
     EXPECT_EQ(sim_.pendingReplies(), 0u);
+    EXPECT_EQ(sim_.requests().size(), 9u); // no read of index 2 was sent twice
 
     // A reply without the index is not the value of that index.
     sim_.onApplication(3, 2, [](ZeqSimDevice &, const bytes &rq, bytes &out) {

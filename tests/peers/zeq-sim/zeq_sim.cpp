@@ -138,11 +138,14 @@ void ZeqSim::inject(ZeqSimFault fault, int times, int arg)
         faults_.emplace_back(fault, arg);
 }
 
-void ZeqSim::sendRaw(const std::vector<uint8_t> &bytes)
+void ZeqSim::sendRaw(const std::vector<uint8_t> &bytes, bool then_silence)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queue(bytes, 0);
+        if (!bytes.empty())
+            queue(bytes, 0, ZEQ_WIRE_DATA);
+        if (then_silence)
+            queue({}, 0, ZEQ_WIRE_SILENCE);
     }
     wake(send_signal);
 }
@@ -204,7 +207,7 @@ int ZeqSim::connections() const
 size_t ZeqSim::pendingReplies() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return outgoing_.size();
+    return outgoing_.size() + held_.size();
 }
 
 void ZeqSim::clearLog()
@@ -219,18 +222,8 @@ void ZeqSim::serve()
 {
     std::unique_ptr<zeq_wire_reader> reader(new zeq_wire_reader);
     for (;;) {
-        // Sleep until the next reply is due, or without end when none is.
-        int64_t wait = -1;
-        if (client_ >= 0) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            int64_t t = now_ms();
-            for (const Outgoing &o : outgoing_) {
-                int64_t left = std::max<int64_t>(0, o.due_ms - t);
-                wait = wait < 0 ? left : std::min(wait, left);
-            }
-        }
         pollfd fds[2] = {{wake_[0], POLLIN, 0}, {client_ >= 0 ? client_ : listen_, POLLIN, 0}};
-        int rc = poll(fds, 2, (int)wait);
+        int rc = poll(fds, 2, (int)nextDueMs());
         if (rc < 0 && errno != EINTR)
             break;
         if (fds[0].revents) {
@@ -238,49 +231,78 @@ void ZeqSim::serve()
             if (read(wake_[0], &why, 1) != 1 || why == stop_signal)
                 break;
         }
-        if (fds[1].revents && client_ < 0) {
-            client_ = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client_ >= 0) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                connections_++;
-                reader->fill = reader->consumed = 0;
-                frame_.clear();
-                in_frame_ = escaped_ = start_seen_ = false;
-            }
-        } else if (fds[1].revents) {
-            for (;;) {
-                int n = zeq_wire_receive(client_, reader.get());
-                if (n == -2)
-                    break;
-                if (n <= 0) {
-                    close(client_);
-                    client_ = -1;
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    outgoing_.clear();
-                    break;
-                }
-                std::lock_guard<std::mutex> lock(mutex_);
-                int type;
-                const uint8_t *payload;
-                size_t length;
-                while (zeq_wire_next(reader.get(), &type, &payload, &length))
-                    onMessage(type, payload, length);
-            }
+        if (fds[1].revents && client_ < 0)
+            acceptHost(reader.get());
+        else if (fds[1].revents)
+            readHost(reader.get());
+        sendDue();
+    }
+}
+
+int64_t ZeqSim::nextDueMs() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    int64_t wait = -1; // without end while nothing is due
+    if (client_ < 0)
+        return wait;
+    int64_t t = now_ms();
+    for (const Outgoing &o : outgoing_) {
+        int64_t left = std::max<int64_t>(0, o.due_ms - t);
+        wait = wait < 0 ? left : std::min(wait, left);
+    }
+    return wait;
+}
+
+void ZeqSim::acceptHost(zeq_wire_reader *reader)
+{
+    int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    zeq_wire_send(fd, ZEQ_WIRE_HELLO, nullptr, 0);
+    std::lock_guard<std::mutex> lock(mutex_);
+    client_ = fd;
+    connections_++;
+    reader->fill = reader->consumed = 0;
+    frame_.clear();
+    in_frame_ = escaped_ = start_seen_ = false;
+}
+
+void ZeqSim::readHost(zeq_wire_reader *reader)
+{
+    for (;;) {
+        int n = zeq_wire_receive(client_, reader);
+        if (n == -2)
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (n <= 0) { // the host closed the driver
+            close(client_);
+            client_ = -1;
+            outgoing_.clear();
+            held_.clear();
+            return;
         }
-        // Send what is due, in order of due time, once a host listens.
-        std::vector<Outgoing> due;
-        if (client_ >= 0) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            int64_t t = now_ms();
-            std::stable_sort(outgoing_.begin(), outgoing_.end(),
-                             [](const Outgoing &a, const Outgoing &b) { return a.due_ms < b.due_ms; });
-            while (!outgoing_.empty() && outgoing_.front().due_ms <= t) {
-                due.push_back(std::move(outgoing_.front()));
-                outgoing_.erase(outgoing_.begin());
-            }
-        }
-        for (const Outgoing &o : due)
-            zeq_wire_send(client_, ZEQ_WIRE_DATA, o.bytes.data(), o.bytes.size());
+        int type;
+        const uint8_t *payload;
+        size_t length;
+        while (zeq_wire_next(reader, &type, &payload, &length))
+            onMessage(type, payload, length);
+    }
+}
+
+// Sends what is due, in order of due time, under the lock: once
+// pendingReplies() says 0, the host can read it all.
+void ZeqSim::sendDue()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (client_ < 0)
+        return;
+    int64_t t = now_ms();
+    std::stable_sort(outgoing_.begin(), outgoing_.end(),
+                     [](const Outgoing &a, const Outgoing &b) { return a.due_ms < b.due_ms; });
+    while (!outgoing_.empty() && outgoing_.front().due_ms <= t) {
+        const Outgoing &o = outgoing_.front();
+        zeq_wire_send(client_, o.type, o.bytes.data(), o.bytes.size());
+        outgoing_.erase(outgoing_.begin());
     }
 }
 
@@ -290,10 +312,18 @@ void ZeqSim::onMessage(int type, const uint8_t *payload, size_t length)
         controls_.push_back({(char)type, std::vector<uint8_t>(payload, payload + length)});
     switch (type) {
     case ZEQ_WIRE_DATA:
-        if (device_.run == ZeqSimRun::held)
-            return;
-        for (size_t i = 0; i < length; i++)
-            onByte(baudUnderstood() ? payload[i] : (uint8_t)(payload[i] ^ 0x5A));
+        // Everything answered for these bytes leaves together; nothing at
+        // all is a silence.
+        answer_.clear();
+        if (device_.run != ZeqSimRun::held) {
+            for (size_t i = 0; i < length; i++)
+                onByte(baudUnderstood() ? payload[i] : (uint8_t)(payload[i] ^ 0x5A));
+        }
+        if (answer_.empty())
+            queue({}, 0, ZEQ_WIRE_SILENCE);
+        else
+            queue(std::move(answer_), 0, ZEQ_WIRE_DATA);
+        answer_.clear();
         return;
     case ZEQ_WIRE_BIT_MODE:
         if (length >= 2 && payload[1] == cbus_mode)
@@ -377,6 +407,14 @@ void ZeqSim::onFrame(const std::vector<uint8_t> &payload)
 {
     ZeqSimRun run = device_.run;
     requests_.push_back({run, payload});
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (--it->requests_left > 0) {
+            ++it;
+            continue;
+        }
+        answer_.insert(answer_.end(), it->frame.begin(), it->frame.end());
+        it = held_.erase(it);
+    }
     if (payload.empty())
         return;
     const ZeqSimHandler *handler = nullptr;
@@ -405,21 +443,22 @@ void ZeqSim::onFrame(const std::vector<uint8_t> &payload)
 
 void ZeqSim::reply(const std::vector<uint8_t> &payload)
 {
+    std::vector<uint8_t> frame = zeqSimFrame(payload);
     if (faults_.empty()) {
-        queue(zeqSimFrame(payload), 0);
+        answer_.insert(answer_.end(), frame.begin(), frame.end());
         return;
     }
     auto [fault, arg] = faults_.front();
     faults_.pop_front();
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> before;
     switch (fault) {
     case ZeqSimFault::drop_reply:
         return;
     case ZeqSimFault::corrupt_checksum:
-        queue(zeqSimFrame(payload, true), 0);
-        return;
+        frame = zeqSimFrame(payload, true);
+        break;
     case ZeqSimFault::noise_before:
-        bytes = {0x00, 0x0F, 0x33, 0x04, 0xFF, 0x05, 0x0F, 0x22};
+        before = {0x00, 0x0F, 0x33, 0x04, 0xFF, 0x05, 0x0F, 0x22};
         break;
     case ZeqSimFault::foreign_frame_before: {
         std::vector<uint8_t> other = payload;
@@ -427,38 +466,36 @@ void ZeqSim::reply(const std::vector<uint8_t> &payload)
         if (other.size() <= at)
             other.resize(at + 1);
         other[at] = (uint8_t)(other[at] + 1);
-        bytes = zeqSimFrame(other);
+        before = zeqSimFrame(other);
         break;
     }
     case ZeqSimFault::split_reply: {
-        std::vector<uint8_t> frame = zeqSimFrame(payload);
         size_t half = frame.size() / 2;
-        queue(std::vector<uint8_t>(frame.begin(), frame.begin() + (long)half), 0);
-        queue(std::vector<uint8_t>(frame.begin() + (long)half, frame.end()), arg > 0 ? arg : 10);
-        return;
+        queue(std::vector<uint8_t>(frame.begin() + (long)half, frame.end()), arg > 0 ? arg : 10, ZEQ_WIRE_DATA);
+        frame.resize(half);
+        break;
     }
     case ZeqSimFault::late_reply:
-        queue(zeqSimFrame(payload), arg > 0 ? arg : 200);
+        held_.push_back({arg > 0 ? arg : 1, frame});
         return;
     case ZeqSimFault::overlong_frame: {
         std::vector<uint8_t> longer = payload;
         longer.resize(overlong_length, 0x11);
-        queue(zeqSimFrame(longer), 0);
-        return;
-    }
-    case ZeqSimFault::duplicate_reply:
-        bytes = zeqSimFrame(payload);
+        frame = zeqSimFrame(longer);
         break;
     }
-    std::vector<uint8_t> frame = zeqSimFrame(payload);
-    bytes.insert(bytes.end(), frame.begin(), frame.end());
-    queue(std::move(bytes), 0);
+    case ZeqSimFault::duplicate_reply:
+        before = frame;
+        break;
+    }
+    answer_.insert(answer_.end(), before.begin(), before.end());
+    answer_.insert(answer_.end(), frame.begin(), frame.end());
 }
 
 // serve() sends what is due after the message that caused it is handled.
-void ZeqSim::queue(std::vector<uint8_t> bytes, int64_t delay_ms)
+void ZeqSim::queue(std::vector<uint8_t> bytes, int64_t delay_ms, int type)
 {
-    outgoing_.push_back({now_ms() + delay_ms, std::move(bytes)});
+    outgoing_.push_back({now_ms() + delay_ms, type, std::move(bytes)});
 }
 
 } // namespace zeqtest

@@ -7,7 +7,8 @@
 // the configured rate in the application; any other rate garbles the bytes),
 // framing with escapes and checksum both ways (frames with a bad checksum are
 // dropped), a command table per mode, injectable faults, and a log of the
-// requests and control messages it received.
+// requests and control messages it received. Where it will not answer, it
+// says so (a silence), so the driver's time-outs pass at once and exactly.
 //
 // Run it in a thread of the test (start/stop) or as the zeq-sim program.
 // Commands: each set of commands lives in its own file and is added by
@@ -23,6 +24,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/ftd2xx/zeq_ft_wire.h"
 
 namespace zeqtest {
 
@@ -80,7 +83,8 @@ enum class ZeqSimFault {
     noise_before,         // noise bytes ahead of the start bytes
     foreign_frame_before, // a valid frame of another request first (arg: byte changed, 1 id or 2 index)
     split_reply,          // the answer in two pieces, arg ms apart (default 10)
-    late_reply,           // the answer only after arg ms (default 200)
+    late_reply,           // silence (a time-out), and the answer only just before the
+                          // answer to the arg-th next request (default 1)
     overlong_frame,       // a 70-byte frame with a good checksum instead of the answer
     duplicate_reply       // the answer twice in one piece
 };
@@ -109,8 +113,8 @@ public:
     void inject(ZeqSimFault fault, int times = 1, int arg = 0);
 
     // Sends raw bytes to the host as they are (no framing), for tests of
-    // the host's frame parser.
-    void sendRaw(const std::vector<uint8_t> &bytes);
+    // the host's frame parser; then, unless told otherwise, a silence.
+    void sendRaw(const std::vector<uint8_t> &bytes, bool then_silence = true);
 
     // Runs `change` on the device state under the simulator's lock.
     void withDevice(const std::function<void(ZeqSimDevice &)> &change);
@@ -121,22 +125,32 @@ public:
     std::vector<uint8_t> pinBytes() const; // pin bytes of every FT_SetBitMode
     int droppedFrames() const;             // frames refused for their checksum
     int connections() const;               // clients accepted
-    size_t pendingReplies() const;         // replies still waiting to be sent
+    size_t pendingReplies() const;         // replies not sent yet, held back ones too
     void clearLog();
 
 private:
     struct Outgoing {
         int64_t due_ms;
+        int type; // data or silence
         std::vector<uint8_t> bytes;
+    };
+    // An answer held back by a late_reply fault.
+    struct Held {
+        int requests_left;
+        std::vector<uint8_t> frame;
     };
 
     void serve();
+    int64_t nextDueMs() const;
+    void acceptHost(zeq_wire_reader *reader);
+    void readHost(zeq_wire_reader *reader);
+    void sendDue();
     void onMessage(int type, const uint8_t *payload, size_t length);
     void onByte(uint8_t b);
     void onFrame(const std::vector<uint8_t> &payload);
     void setPins(uint8_t pins);
     void reply(const std::vector<uint8_t> &payload);
-    void queue(std::vector<uint8_t> bytes, int64_t delay_ms);
+    void queue(std::vector<uint8_t> bytes, int64_t delay_ms, int type);
     void wake(char why);
     bool baudUnderstood() const;
 
@@ -155,6 +169,8 @@ private:
     std::vector<uint8_t> frame_;
     bool in_frame_ = false, escaped_ = false, start_seen_ = false;
     std::vector<Outgoing> outgoing_;
+    std::vector<uint8_t> answer_; // what goes back for the host's current message
+    std::vector<Held> held_;
     int client_ = -1;
 
     std::string path_;
