@@ -119,7 +119,7 @@ TEST_F(LinkTest, ParsesReceivedBytes)
 TEST_F(LinkTest, ParsesFrameAcrossReads)
 {
     zeq_link_purge_receive(&link_);
-    sim_.sendRaw({0x0F, 0x0F, 0x01}, false);
+    sim_.sendRaw({0x0F, 0x0F, 0x01}, 0);
     usleep(20000);
     sim_.sendRaw({0x02, 0x03, 0xFA, 0x04});
     ASSERT_EQ(zeq_link_recv_frame(&link_), 3);
