@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "alloc_count.h"
+#include "support/alloc_count.h"
 
 namespace {
 

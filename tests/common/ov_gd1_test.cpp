@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "alloc_count.h"
+#include "support/alloc_count.h"
 #include "common/ov_status.h"
 
 TEST(OvGd1, SettingsAndTheirLimits)

@@ -8,7 +8,7 @@
 #include <complex>
 #include <vector>
 
-#include "alloc_count.h"
+#include "support/alloc_count.h"
 #include "common/ov_status.h"
 #include "delay_measure.h"
 

@@ -144,16 +144,22 @@ TEST(WavInterop, FilesWeWriteReadBackBySoxAndPython)
     const char* python = std::getenv("ZEQ_PYTHON");
     const char* source = std::getenv("ZEQ_SOURCE_DIR");
     ASSERT_TRUE(python && source) << "ZEQ_PYTHON and ZEQ_SOURCE_DIR must be set";
-    const std::string oracle = std::string(source) + "/tests/common/wav_oracle.py";
     TempDir dir;
+    struct Written {
+        std::string path;
+        int type, channels;
+        std::vector<float> ours;  // what our reader gets back
+    };
+    std::vector<Written> files;
+    std::string args;
+    const int frames = 1001;  // odd, so 8-bit files get a pad byte
     for (const SoxFormat& fmt : kSoxFormats) {
         for (int channels : {1, 2, 6}) {
             SCOPED_TRACE(::testing::Message() << "type " << fmt.type << ", " << channels << " ch");
-            const int frames = 1001;  // odd, so 8-bit files get a pad byte
             std::vector<float> x((size_t)(frames * channels));
             for (size_t i = 0; i < x.size(); ++i)
                 x[i] = 0.95f * (float)std::sin(0.37 * (double)i + 0.001 * (double)(i * i));
-            const std::string path = dir / "ours.wav";
+            const std::string path = dir / ("ours" + std::to_string(files.size()) + ".wav");
             wav_info info = {0, channels, 22050.0f, fmt.type, 0};
             wav_file* f = wav_open(path.c_str(), WAV_WRITE, &info);
             ASSERT_NE(f, nullptr);
@@ -164,18 +170,24 @@ TEST(WavInterop, FilesWeWriteReadBackBySoxAndPython)
             const std::vector<float> ours = readOurs(path, &back);
             expectSame(ours, x, fmt.type == WAV_U8 ? 0.5 / 128 : fmt.type == WAV_S16 ? 0.5 / 32768 : 1e-6);
             expectSame(readSox(path), ours, 1e-7);
-
-            std::istringstream said(run(std::string(python) + " '" + oracle + "' '" + path + "' '" + path + ".py'"));
-            int rate = 0, pyChannels = 0, pyFrames = 0;
-            std::string waveChecked;
-            said >> rate >> pyChannels >> pyFrames >> waveChecked;
-            EXPECT_EQ(rate, 22050);
-            EXPECT_EQ(pyChannels, channels);
-            EXPECT_EQ(pyFrames, frames);
-            // The wave module reads the plain PCM files: 8 and 16 bits, up to two channels.
-            const bool plain = channels <= 2 && (fmt.type == WAV_U8 || fmt.type == WAV_S16);
-            EXPECT_EQ(waveChecked, plain ? "yes" : "no");
-            expectSame(readF32(path + ".py"), ours, 1e-7);
+            files.push_back({path, fmt.type, channels, ours});
+            args += " '" + path + "' '" + path + ".py'";
         }
+    }
+
+    // One Python run reads them all.
+    std::istringstream said(run(std::string(python) + " '" + source + "/tests/common/wav_oracle.py'" + args));
+    for (const Written& w : files) {
+        SCOPED_TRACE(::testing::Message() << "type " << w.type << ", " << w.channels << " ch");
+        int rate = 0, pyChannels = 0, pyFrames = 0;
+        std::string waveChecked;
+        said >> rate >> pyChannels >> pyFrames >> waveChecked;
+        EXPECT_EQ(rate, 22050);
+        EXPECT_EQ(pyChannels, w.channels);
+        EXPECT_EQ(pyFrames, frames);
+        // The wave module reads the plain PCM files: 8 and 16 bits, up to two channels.
+        const bool plain = w.channels <= 2 && (w.type == WAV_U8 || w.type == WAV_S16);
+        EXPECT_EQ(waveChecked, plain ? "yes" : "no");
+        expectSame(readF32(w.path + ".py"), w.ours, 1e-7);
     }
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Reads a WAV file with scipy.io.wavfile (and with the standard wave module
-when the file is plain PCM, which is all that module reads), checks that both
+"""Reads WAV files with scipy.io.wavfile (and with the standard wave module
+when a file is plain PCM, which is all that module reads), checks that both
 agree, and writes the samples as raw little-endian float32 at +-1.0 full scale.
 
-usage: wav_oracle.py <in.wav> <out.f32>
-prints: <rate> <channels> <frames> <wave: yes|no>
+usage: wav_oracle.py <in.wav> <out.f32> [<in.wav> <out.f32> ...]
+prints one line per file: <rate> <channels> <frames> <wave: yes|no>
 """
 import sys
 import wave
@@ -23,8 +23,7 @@ def to_float(data):
     return data.astype(np.float64)
 
 
-def main():
-    path, out = sys.argv[1], sys.argv[2]
+def convert(path, out):
     rate, data = wavfile.read(path)
     if data.ndim == 1:
         data = data[:, None]
@@ -36,15 +35,21 @@ def main():
     if w is not None:
         width = w.getsampwidth()
         raw = w.readframes(w.getnframes())
+        w.close()
         dtype = {1: np.uint8, 2: "<i2", 4: "<i4"}.get(width)
         if dtype is not None:
-            mine = np.frombuffer(raw, dtype=dtype).reshape(-1, w.getnchannels())
-            if w.getframerate() != rate or not np.array_equal(mine, data):
-                print("wave and scipy disagree", file=sys.stderr)
-                return 1
+            plain = np.frombuffer(raw, dtype=dtype).reshape(-1, w.getnchannels())
+            if w.getframerate() != rate or not np.array_equal(plain, data):
+                raise SystemExit(path + ": wave and scipy disagree")
             checked = "yes"
     to_float(data).astype("<f4").tofile(out)
     print(rate, data.shape[1], data.shape[0], checked)
+
+
+def main():
+    args = sys.argv[1:]
+    for i in range(0, len(args) - 1, 2):
+        convert(args[i], args[i + 1])
     return 0
 
 

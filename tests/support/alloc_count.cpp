@@ -1,6 +1,6 @@
 // Under AddressSanitizer the sanitizer's allocation hook counts; otherwise
 // this file replaces the C allocator with counting wrappers around glibc's.
-#include "alloc_count.h"
+#include "support/alloc_count.h"
 
 #include <atomic>
 
