@@ -4,7 +4,7 @@
 // allocation in any per-block call.
 #include "render/ov_hrtf.h"
 
-#include "common/alloc_count.h"
+#include "support/alloc_count.h"
 #include "hrtf_support.h"
 #include "rir_support.h"
 

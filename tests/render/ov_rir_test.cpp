@@ -2,7 +2,7 @@
 // block convolution against the direct sum, smoothing, accumulate and reset.
 #include "render/ov_rir.h"
 
-#include "common/alloc_count.h"
+#include "support/alloc_count.h"
 #include "rir_support.h"
 
 #include <gtest/gtest.h>
