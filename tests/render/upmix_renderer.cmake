@@ -5,3 +5,4 @@ zeq_test(upmix_renderer
           alloc_counter.cpp stage_signals.cpp
   LIBS render
   LABELS unit)
+zeq_fuzz(fuzz_upmix SOURCES m2n_fuzz.cpp LIBS render)
