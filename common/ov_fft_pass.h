@@ -51,53 +51,74 @@ struct sse {
     }
 };
 
-// One radix-4 decimation-in-time pass over a block of n points: groups of
-// four sub-transforms of m points (m >= V::points) with twiddles w^(p k),
-// w = e^(dir 2 pi i / 4m), p = 1..3. Twiddles are made per vector of k and
-// the groups run inside: blocks of a few thousand points sit in the
-// first-level cache, and above that a pass has a single group.
+// Twiddles w^k, w^2k, w^3k of one vector of k, each as cmul's operands.
+template <class V>
+struct twiddles {
+    typename V::vec w1r, w1i, w2r, w2i, w3r, w3i;
+};
+
+// Twiddles of the pass of span m for k .. k + V::points - 1, w = e^(dir 2 pi i / 4m).
 // w^k = w^(k - j) w^j with j = k mod 64 keeps the table reads in two short
 // runs; w^2k and w^3k follow by products.
 template <class V>
-void pass_r4_vec(float *d, int n, int m, int fft_size, const float *cos_table, float dir)
+twiddles<V> make_twiddles(const float *cos_table, int fft_size, int m, int k, float dir)
 {
     using vec = typename V::vec;
     const int stride = fft_size / (4 * m);
     const int quarter = fft_size / 4;
     const float sin_sign = -dir; // the table holds -sin at +N/4
     const vec neg_even = V::sign_mask(true);
-    // Negates the lane that turns swap(t) into dir * i * t.
-    const vec rot = V::sign_mask(dir > 0);
+    const int j = k & 63, base = (k - j) * stride;
+    vec w1 = V::twiddles(cos_table + j * stride, stride, quarter, sin_sign);
+    if (base) {
+        const vec bs = V::set1(sin_sign * cos_table[base + quarter]);
+        w1 = V::cmul(w1, V::set1(cos_table[base]), V::flip(bs, neg_even));
+    }
+    twiddles<V> t;
+    V::expand(w1, neg_even, &t.w1r, &t.w1i);
+    const vec w2 = V::cmul(w1, t.w1r, t.w1i);
+    V::expand(w2, neg_even, &t.w2r, &t.w2i);
+    V::expand(V::cmul(w2, t.w1r, t.w1i), neg_even, &t.w3r, &t.w3i);
+    return t;
+}
+
+// Radix-4 butterfly on the sub-transform blocks b0..b3 of a group, which in
+// bit-reversed order hold the sub-sequences 0, 2, 1, 3; results to p0..p3.
+// rot negates the lane that turns swap(t) into dir * i * t.
+template <class V>
+inline void radix4(float *p0, float *p1, float *p2, float *p3, typename V::vec b0, typename V::vec b1,
+                   typename V::vec b2, typename V::vec b3, const twiddles<V> &t, typename V::vec rot)
+{
+    using vec = typename V::vec;
+    const vec a2 = V::cmul(b1, t.w2r, t.w2i);
+    const vec a1 = V::cmul(b2, t.w1r, t.w1i);
+    const vec a3 = V::cmul(b3, t.w3r, t.w3i);
+    const vec t0 = V::add(b0, a2);
+    const vec t1 = V::sub(b0, a2);
+    const vec t2 = V::add(a1, a3);
+    const vec u = V::flip(V::swap_pairs(V::sub(a1, a3)), rot);
+    V::store(p0, V::add(t0, t2));
+    V::store(p1, V::add(t1, u));
+    V::store(p2, V::sub(t0, t2));
+    V::store(p3, V::sub(t1, u));
+}
+
+// One radix-4 decimation-in-time pass over a block of n points: groups of
+// four sub-transforms of m points (m >= V::points). Twiddles are made per
+// vector of k and the groups run inside: blocks of a few thousand points sit
+// in the first-level cache, and above that a pass has a single group.
+template <class V>
+void pass_r4_vec(float *d, int n, int m, int fft_size, const float *cos_table, float dir)
+{
+    const typename V::vec rot = V::sign_mask(dir > 0);
     for (int k = 0; k < m; k += V::points) {
-        const int j = k & 63, base = (k - j) * stride;
-        vec w1 = V::twiddles(cos_table + j * stride, stride, quarter, sin_sign);
-        if (base) {
-            const vec bs = V::set1(sin_sign * cos_table[base + quarter]);
-            w1 = V::cmul(w1, V::set1(cos_table[base]), V::flip(bs, neg_even));
-        }
-        vec w1r, w1i, w2r, w2i, w3r, w3i;
-        V::expand(w1, neg_even, &w1r, &w1i);
-        const vec w2 = V::cmul(w1, w1r, w1i);
-        V::expand(w2, neg_even, &w2r, &w2i);
-        V::expand(V::cmul(w2, w1r, w1i), neg_even, &w3r, &w3i);
+        const twiddles<V> t = make_twiddles<V>(cos_table, fft_size, m, k, dir);
         for (int g = 0; g < n; g += 4 * m) {
             float *p0 = d + 2 * (g + k);
             float *p1 = p0 + 2 * m;
             float *p2 = p1 + 2 * m;
             float *p3 = p2 + 2 * m;
-            // Bit-reversed order: the blocks hold the sub-sequences 0, 2, 1, 3.
-            const vec a0 = V::load(p0);
-            const vec a2 = V::cmul(V::load(p1), w2r, w2i);
-            const vec a1 = V::cmul(V::load(p2), w1r, w1i);
-            const vec a3 = V::cmul(V::load(p3), w3r, w3i);
-            const vec t0 = V::add(a0, a2);
-            const vec t1 = V::sub(a0, a2);
-            const vec t2 = V::add(a1, a3);
-            const vec u = V::flip(V::swap_pairs(V::sub(a1, a3)), rot);
-            V::store(p0, V::add(t0, t2));
-            V::store(p1, V::add(t1, u));
-            V::store(p2, V::sub(t0, t2));
-            V::store(p3, V::sub(t1, u));
+            radix4<V>(p0, p1, p2, p3, V::load(p0), V::load(p1), V::load(p2), V::load(p3), t, rot);
         }
     }
 }
