@@ -142,28 +142,22 @@ void band_weights(const m2n_spectral_state* s, const m2n_spectral_memory* m, int
         w[1] = 0;
         return;
     }
-    const struct { double share, p, own_q; int own, cross; bool left; } side[2] = {
-        {a0, p0, q, 0, 3, true}, {a1, p1, q, 4, 1, false}};
-    for (const auto& sd : side) {
-        const double v = std::min(std::max(std::sqrt(sd.share / std::max(sd.p, 1e-20)), 0.032) * gd2, 4.0);
-        double r0, r1;
-        if (sd.left) {
-            r0 = v * p0 + gd2 * a;
-            r1 = v * q;
-        } else {
-            r1 = v * p1 + gd2 * a;
-            r0 = v * q;
-        }
-        // w_in0 weighs input 0, w_in1 input 1.
+    // Left: own share a0 on input 0; right: a1 on input 1. w_in0 weighs input 0, w_in1 input 1.
+    for (int right = 0; right < 2; ++right) {
+        const double share = right ? a1 : a0;
+        const double own_p = right ? p1 : p0;
+        const double v = std::min(std::max(std::sqrt(share / std::max(own_p, 1e-20)), 0.032) * gd2, 4.0);
+        const double r0 = right ? v * q : v * p0 + gd2 * a;
+        const double r1 = right ? v * p1 + gd2 * a : v * q;
         double w_in0 = i00 * r0 + i01 * r1, w_in1 = i01 * r0 + i11 * r1;
         if (flags & M2N_SPEC_NORMALISE) {
             const double en = w_in0 * w_in0 + 2.0 * w_in0 * w_in1 * u + w_in1 * w_in1 * rt;
-            const double g = std::min(std::max((sd.share + a) / std::max(en, 1e-20), 1.0), 2.0);
+            const double g = std::min(std::max((share + a) / std::max(en, 1e-20), 1.0), 2.0);
             w_in0 *= std::sqrt(g);
             w_in1 *= std::sqrt(g);
         }
-        w[sd.left ? 0 : 1] = w_in0;
-        w[sd.left ? 3 : 4] = w_in1;
+        w[right ? 1 : 0] = w_in0;
+        w[right ? 4 : 3] = w_in1;
     }
 }
 
