@@ -36,6 +36,17 @@ void release(M2nHandle* h)
 
 void clear(float* x, int n) { std::memset(x, 0, (size_t)n * sizeof(float)); }
 
+// A slider's step count trunc(x), held to the byte the device stores it in
+// (NaN: 0): a count beyond 255 would overflow the derived gains to Inf.
+unsigned slider_steps(float x)
+{
+    if (!(x > 0.0f)) return 0;
+    return x >= 255.0f ? 255u : (unsigned)x;
+}
+
+// A reflection step count round(x), held to its byte likewise.
+unsigned reflection_steps(float x) { return slider_steps(std::round(x)); }
+
 }  // namespace
 
 void m2n_default_params(m2n_config* config, m2n_params* p)
@@ -161,12 +172,12 @@ int m2n_set_params(M2nHandle* h, const m2n_params* p)
     }
 
     // 2. Control block in the device's steps.
-    k->center = (unsigned)(p->center * 255.0f);
-    k->depth = (unsigned)(p->depth * 255.0f);
-    k->immersion = (unsigned)(p->immersion * 255.0f);
-    k->immersion_high = (unsigned)(p->immersion_high * 255.0f);
-    k->immersion_size = (unsigned)(p->immersion_size * 255.0f);
-    k->clarity = (unsigned)(p->clarity * 255.0f);
+    k->center = slider_steps(p->center * 255.0f);
+    k->depth = slider_steps(p->depth * 255.0f);
+    k->immersion = slider_steps(p->immersion * 255.0f);
+    k->immersion_high = slider_steps(p->immersion_high * 255.0f);
+    k->immersion_size = slider_steps(p->immersion_size * 255.0f);
+    k->clarity = slider_steps(p->clarity * 255.0f);
     k->flags = (p->enable == 0 ? (unsigned)M2N_CTRL_DISABLED : 0u) | (p->stereo_upmix ? (unsigned)M2N_CTRL_STEREO : 0u) |
                (p->level_mode ? (unsigned)M2N_CTRL_LEVEL_MODE : 0u);
     k->balance = 128;
@@ -176,9 +187,9 @@ int m2n_set_params(M2nHandle* h, const m2n_params* p)
     if (p->clarity_tuning) {
         k->reflections_on = 1;
         for (int b = 0; b < 4; ++b) {
-            k->er_steps[b] = (unsigned)std::lroundf(p->er_ms[b] * 0.2f);
-            k->r_gain_steps[b] = (unsigned)std::lroundf(p->r_gain_dB[b] * -10.0f);
-            k->rt60_steps[b] = (unsigned)std::lroundf(p->rt60_ms[b] * 0.02f);
+            k->er_steps[b] = reflection_steps(p->er_ms[b] * 0.2f);
+            k->r_gain_steps[b] = reflection_steps(p->r_gain_dB[b] * -10.0f);
+            k->rt60_steps[b] = reflection_steps(p->rt60_ms[b] * 0.02f);
         }
     } else {
         k->reflections_on = 0;

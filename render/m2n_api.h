@@ -26,7 +26,8 @@ struct m2n_config {
     int frame_length;   // out: samples per frame (512 at 44100 and 48000 Hz)
 };
 
-// Parameters; every field 4 bytes, in this order.
+// Parameters; every field 4 bytes, in this order. Sliders and the reflection
+// table become byte-sized step counts: values outside their ranges saturate.
 struct m2n_params {
     int enable;                   // 0: neutral processing (plain copy on 14 outputs)
     float center;                 // 0..1

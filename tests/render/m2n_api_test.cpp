@@ -135,7 +135,7 @@ TEST(M2nApi, QuantisesParametersInTheDevicesSteps)
     struct Case {
         float slider;
         unsigned control;  // trunc(slider x 255)
-    } sliders[] = {{0.5f, 127}, {1.0f, 255}, {0.0f, 0}, {0.3f, 76}};
+    } sliders[] = {{0.5f, 127}, {1.0f, 255}, {0.0f, 0}, {0.3f, 76}, {1.5f, 255}, {-0.2f, 0}};
     for (const Case& c : sliders) {
         m2n_params p = defaults();
         p.depth = c.slider;
@@ -379,6 +379,27 @@ TEST(M2nApi, RandomParametersStayFinite)
             r.run();
             for (size_t c = 0; c < r.out.size(); ++c)
                 ASSERT_TRUE(all_finite(r.out[c].data(), kFrame)) << "frame " << frame << " ch " << c;
+        }
+    }
+}
+
+TEST(M2nApi, OutOfRangeParametersStayFinite)
+{
+    // Outside their ranges the step counts saturate at the device's byte: never NaN.
+    const float odd[] = {-1.0f, 3.0f, 1e30f, -1e30f, NAN, INFINITY};
+    for (float v : odd) {
+        m2n_params p = defaults();
+        p.center = p.depth = p.immersion = p.immersion_high = p.immersion_size = p.clarity = v;
+        for (int k = 0; k < 4; ++k) p.er_ms[k] = p.r_gain_dB[k] = p.rt60_ms[k] = v;
+        Renderer r(0, 9, p);
+        ASSERT_NE(r.h, nullptr);
+        std::mt19937 rng(13);
+        std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+        for (int frame = 0; frame < 20; ++frame) {
+            for (auto& x : r.in)
+                for (float& s : x) s = u(rng);
+            r.run();
+            for (auto& o : r.out) ASSERT_TRUE(all_finite(o.data(), kFrame)) << v << " frame " << frame;
         }
     }
 }
