@@ -92,16 +92,26 @@ void m2n_tap_process(const m2n_tap* tap, m2n_tap_memory* memory, const float* in
     if (ri < 0) ri += in_len;
     int rv = wv - tap->d2;
     if (rv < 0) rv += ap_len;
-    for (int n = 0; n < tap->frame_length; ++n) {
-        const float kept = ap[rv];
-        const float v = d * line[ri] - g * kept;
-        if (owner) line[wi] = in[n];
-        ap[wv] = v;
-        out[n * stride] += g * v + kept;
-        if (++wi == in_len) wi = 0;
-        if (++ri == in_len) ri = 0;
-        if (++wv == ap_len) wv = 0;
-        if (++rv == ap_len) rv = 0;
+    // In chunks up to the next wrap of any of the four positions.
+    for (int n = 0; n < tap->frame_length;) {
+        const int chunk = std::min(std::min(tap->frame_length - n, in_len - std::max(wi, ri)),
+                                   ap_len - std::max(wv, rv));
+        for (int j = 0; j < chunk; ++j) {
+            const float kept = ap[rv + j];
+            const float v = d * line[ri + j] - g * kept;
+            if (owner) line[wi + j] = in[n + j];
+            ap[wv + j] = v;
+            out[(n + j) * stride] += g * v + kept;
+        }
+        n += chunk;
+        wi += chunk;
+        ri += chunk;
+        wv += chunk;
+        rv += chunk;
+        if (wi == in_len) wi = 0;
+        if (ri == in_len) ri = 0;
+        if (wv == ap_len) wv = 0;
+        if (rv == ap_len) rv = 0;
     }
     memory->in_pos = wi;
     memory->ap_pos = wv;
