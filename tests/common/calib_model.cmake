@@ -1,0 +1,1 @@
+zeq_test(common_calib_model SOURCES calib_model_test.cpp LIBS common LABELS unit)
