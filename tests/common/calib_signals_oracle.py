@@ -8,8 +8,9 @@ usage: calib_signals_oracle.py <dir> <what> <fs>
   instfreq  signal.f32 -> result.f32: instantaneous frequency in Hz per sample
             (Hilbert analytic signal, phase difference)
   noisegain -> result.f32: the RMS that unit-RMS white noise has after the
-            fixed filters of noise types 1, 2 and 3 at fs (pink; pink and band;
-            pink and octave band), from the published section coefficients
+            fixed filters of noise types 1, 2 and 3 (pink; pink and band; pink
+            and octave band), from the published section coefficients, for
+            44100, 48000 and 96000 Hz one after the other (fs is ignored)
 """
 import sys
 from pathlib import Path
@@ -69,7 +70,7 @@ def main():
     folder = Path(sys.argv[1])
     what, fs = sys.argv[2], float(sys.argv[3])
     if what == "noisegain":
-        result = noise_gain(int(fs))
+        result = np.concatenate([noise_gain(rate) for rate in (44100, 48000, 96000)])
     else:
         x = np.fromfile(folder / "signal.f32", dtype=np.float32).astype(np.float64)
         if what == "psd":

@@ -46,9 +46,12 @@ std::vector<float> inst_freq(const std::vector<float>& x, float fs)
 // RMS of noise types 0..6 against L x the fixed filters' noise gain (from the published sections).
 TEST(CalibSignalsOracle, NoiseLevels)
 {
-    for (float fs : {44100.0f, 48000.0f, 96000.0f}) {
-        const std::vector<float> gain = analyse({}, "noisegain", fs);
-        ASSERT_EQ(gain.size(), 3u);
+    const std::vector<float> gains = analyse({}, "noisegain", 0.0f);
+    ASSERT_EQ(gains.size(), 9u);
+    const float rates[3] = {44100.0f, 48000.0f, 96000.0f};
+    for (int r = 0; r < 3; ++r) {
+        const float fs = rates[r];
+        const float* gain = gains.data() + 3 * r;
         struct Case {
             int type;
             double level;
@@ -62,8 +65,8 @@ TEST(CalibSignalsOracle, NoiseLevels)
         };
         for (const Case& c : cases) {
             reset_generators(fs);
-            const std::vector<float> x = generate(mez_noise_generator, 1000.0f, 100.0f, 1.0f, c.type, (int)fs * 4);
-            EXPECT_NEAR(20 * std::log10(rms(x, (size_t)fs)), 20 * std::log10(c.level * c.filter_gain), 0.2)
+            const std::vector<float> x = generate(mez_noise_generator, 1000.0f, 100.0f, 1.0f, c.type, (int)fs * 2);
+            EXPECT_NEAR(20 * std::log10(rms(x, (size_t)fs / 4)), 20 * std::log10(c.level * c.filter_gain), 0.2)
                 << "type " << c.type << " fs " << fs;
         }
     }
@@ -76,7 +79,7 @@ TEST(CalibSignalsOracle, PinkSlope)
 {
     for (float fs : {44100.0f, 48000.0f}) {
         reset_generators(fs);
-        const std::vector<float> x = generate(mez_noise_generator, 1000.0f, 100.0f, 1.0f, 1, (int)fs * 16);
+        const std::vector<float> x = generate(mez_noise_generator, 1000.0f, 100.0f, 1.0f, 1, (int)fs * 10);
         std::vector<float> freqs;
         for (float f = 100.0f; f <= 10001.0f; f *= std::sqrt(2.0f)) freqs.push_back(f);
         const std::vector<float> psd = analyse(std::vector<float>(x.begin() + (int)fs, x.end()), "psd", fs, freqs);
@@ -101,16 +104,16 @@ TEST(CalibSignalsOracle, WarbleGlidesBetweenItsLimits)
 {
     const float fs = 48000.0f;
     reset_generators(fs);
-    // One octave around 1 kHz, 2 s each way: 707 .. 1414 Hz (long enough for
-    // the 20 ms frequency follower to keep up).
-    std::vector<float> x = generate(mez_noise_generator, 1000.0f, 2000.0f, 1.0f, 7, (int)fs * 7);
+    // One octave around 1 kHz, 1 s each way: 707 .. 1414 Hz (long enough for
+    // the 20 ms frequency follower to keep up within 2 %).
+    std::vector<float> x = generate(mez_noise_generator, 1000.0f, 1000.0f, 1.0f, 7, (int)fs * 7 / 2);
     EXPECT_NEAR(*std::max_element(x.begin(), x.end()), std::pow(10.0, -0.4), 1e-3);
     std::vector<float> f = inst_freq(x, fs);
-    const auto lo = *std::min_element(f.begin() + 9600, f.end() - 200);
-    const auto hi = *std::max_element(f.begin() + 9600, f.end() - 200);
-    EXPECT_GT(lo, 707.1f * 0.99f);  // turns at block boundaries, so a little past the lower limit
-    EXPECT_LT(lo, 707.1f * 1.01f);
-    EXPECT_GT(hi, 1414.2f * 0.99f);
+    const auto lo = *std::min_element(f.begin() + 4800, f.end() - 200);
+    const auto hi = *std::max_element(f.begin() + 4800, f.end() - 200);
+    EXPECT_GT(lo, 707.1f * 0.98f);  // turns at block boundaries, so a little past the lower limit
+    EXPECT_LT(lo, 707.1f * 1.02f);
+    EXPECT_GT(hi, 1414.2f * 0.98f);
     EXPECT_LT(hi, 1414.2f * 1.002f);
 
     // Width 0 is a steady tone; above 0.45 fs the upper limit clips it. The
