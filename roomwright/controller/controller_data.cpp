@@ -5,6 +5,6 @@ mez_state mezState;
 mez_measurement mezMeasurement;
 float signalBlock[MEZ_MAX_SPKS * MEZ_SIGNAL_BLOCK_MAX];
 
-MixerClarity mixerClarity;
+MixerState currentMixer;
 ClaritySettings claritySettings;
 ClarityWork clarityWork;

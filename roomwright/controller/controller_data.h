@@ -9,22 +9,21 @@
 
 #include <vector>
 
-// The clarity parameters of the mixer, by clarity band (0 20-90 Hz,
+// The mixer state; so far its clarity parameters, by clarity band (0 20-90 Hz,
 // 1 90-600 Hz, 2 600-4000 Hz, 3 4000-16000 Hz).
-struct MixerClarity {
-    float earlyReflectionMs[ROOMFIT_BANDS] = {};  // input of the fit
-    float reverbGainDb[ROOMFIT_BANDS] = {};       // fitted
-    float reverbTimeMs[ROOMFIT_BANDS] = {};       // fitted
-    float modelLevelDb[ROOMFIT_BANDS] = {};       // roomfit_model_level of each band's three values
+struct MixerState {
+    float clarityErMs[ROOMFIT_BANDS] = {};          // early-reflection time: input of the fit
+    float clarityReverbGainDb[ROOMFIT_BANDS] = {};  // reverb gain: fitted
+    float clarityReverbTimeMs[ROOMFIT_BANDS] = {};  // reverb time: fitted
 };
 
 // The clarity view's settings.
 struct ClaritySettings {
-    int band = 0;         // selected clarity band, 0..3
+    int band = 0;               // selected clarity band, 0..3
     bool sortEnergies = false;  // sort each response's trimmed energies, largest first
 };
 
-// The work arrays of the clarity curves.
+// The work arrays and results of the clarity curves.
 struct ClarityWork {
     static constexpr int curveLength = 375;
     enum Curve { accumulated, decay, model, convolved, negated, curveCount };
@@ -33,8 +32,9 @@ struct ClarityWork {
     std::vector<float> energies;  // n / 512 block energies of it
     float curves[curveCount][curveLength] = {};  // the five curves, linear, then in dB for display
     bool fitRequested = false;    // the user asked for a fit; cleared once it ran
+    float modelLevelDb[ROOMFIT_BANDS] = {};  // roomfit_model_level of each band's three values
 };
 
-extern MixerClarity mixerClarity;
+extern MixerState currentMixer;
 extern ClaritySettings claritySettings;
 extern ClarityWork clarityWork;

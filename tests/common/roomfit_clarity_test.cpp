@@ -50,13 +50,13 @@ void fit_selected_band(const std::vector<std::vector<float>>& responses)
     for (int k = 0; k < ClarityWork::curveLength; ++k) curve[k] = k < nblocks ? sum[k] / mx : 0.0f;
     if (w.fitRequested) {
         const int b = claritySettings.band;
-        roomfit_search(kFs, ROOMFIT_BLOCK, nblocks, curve, mixerClarity.earlyReflectionMs[b],
-                       &mixerClarity.reverbGainDb[b], &mixerClarity.reverbTimeMs[b]);
+        roomfit_search(kFs, ROOMFIT_BLOCK, nblocks, curve, currentMixer.clarityErMs[b],
+                       &currentMixer.clarityReverbGainDb[b], &currentMixer.clarityReverbTimeMs[b]);
         w.fitRequested = false;
     }
     for (int b = 0; b < ROOMFIT_BANDS; ++b)
-        mixerClarity.modelLevelDb[b] = roomfit_model_level(kFs, ROOMFIT_BLOCK, mixerClarity.earlyReflectionMs[b],
-                                                           mixerClarity.reverbGainDb[b], mixerClarity.reverbTimeMs[b]);
+        clarityWork.modelLevelDb[b] = roomfit_model_level(kFs, ROOMFIT_BLOCK, currentMixer.clarityErMs[b],
+                                                           currentMixer.clarityReverbGainDb[b], currentMixer.clarityReverbTimeMs[b]);
 }
 
 }  // namespace
@@ -74,17 +74,17 @@ TEST(RoomfitClarity, FitsNoisyDecaysOfTheSelectedBand)
         for (int i = 0; i < 6; ++i) responses.push_back(synthetic_response(rng, 160 * ROOMFIT_BLOCK, c.level_db, c.rt60_ms));
         claritySettings.band = c.band;
         claritySettings.sortEnergies = false;
-        mixerClarity.earlyReflectionMs[c.band] = 20.0f;
-        mixerClarity.reverbGainDb[c.band] = 99.0f;
-        mixerClarity.reverbTimeMs[c.band] = 99.0f;
+        currentMixer.clarityErMs[c.band] = 20.0f;
+        currentMixer.clarityReverbGainDb[c.band] = 99.0f;
+        currentMixer.clarityReverbTimeMs[c.band] = 99.0f;
         clarityWork.fitRequested = true;
         fit_selected_band(responses);
         EXPECT_FALSE(clarityWork.fitRequested);
-        EXPECT_NEAR(mixerClarity.reverbGainDb[c.band], c.level_db, 1.0) << "band " << c.band;
-        EXPECT_NEAR(mixerClarity.reverbTimeMs[c.band], c.rt60_ms, 0.15 * c.rt60_ms) << "band " << c.band;
-        EXPECT_NEAR(mixerClarity.modelLevelDb[c.band],
-                    roomfit_model_level(kFs, ROOMFIT_BLOCK, 20.0f, mixerClarity.reverbGainDb[c.band],
-                                        mixerClarity.reverbTimeMs[c.band]),
+        EXPECT_NEAR(currentMixer.clarityReverbGainDb[c.band], c.level_db, 1.0) << "band " << c.band;
+        EXPECT_NEAR(currentMixer.clarityReverbTimeMs[c.band], c.rt60_ms, 0.15 * c.rt60_ms) << "band " << c.band;
+        EXPECT_NEAR(clarityWork.modelLevelDb[c.band],
+                    roomfit_model_level(kFs, ROOMFIT_BLOCK, 20.0f, currentMixer.clarityReverbGainDb[c.band],
+                                        currentMixer.clarityReverbTimeMs[c.band]),
                     1e-6);
     }
 }
