@@ -92,16 +92,22 @@ int mez_submit_responses(mez_state* state, mez_measurement* meas, const float* e
     }
     const ov_fft* fft = &state->fft_buf;
     const int32_t n = fft->fft_size;
+    float* target = meas->resp[mic][spk];
 
-    // Every buffer first, so that a failure leaves the store as it was.
-    float* window = alloc_floats(n);
+    // Every buffer first, so that a failure leaves the store as it was. The
+    // usual call (no filt) works in the response it overwrites anyway and
+    // needs one buffer; the filtered inverse may still fail, so it works apart.
     float* spectrum = alloc_floats(n);
+    float* window = filt ? alloc_floats(n) : target;
     float* temporary = filt ? (float*)calloc((size_t)n, sizeof(float)) : nullptr;
-    if (!window || !spectrum || (filt && !temporary)) {
-        MEZ_REPORT_ALLOC_FAILURE();
-        free(window);
+    auto release = [&] {
         free(spectrum);
+        if (filt) free(window);
         free(temporary);
+    };
+    if (!spectrum || !window || (filt && !temporary)) {
+        MEZ_REPORT_ALLOC_FAILURE();
+        release();
         return MEZ_ERR_MEMORY;
     }
 
@@ -117,9 +123,7 @@ int mez_submit_responses(mez_state* state, mez_measurement* meas, const float* e
             status = mez_inverse_spectrum(meas->inverse, window, nullptr, fft);
         }
         if (status != MEZ_OK) {
-            free(window);
-            free(spectrum);
-            free(temporary);
+            release();
             return status;
         }
     }
@@ -145,11 +149,8 @@ int mez_submit_responses(mez_state* state, mez_measurement* meas, const float* e
         spectrum[i] = (yr * hr - yi * hi) * m;
         spectrum[i + 1] = (yr * hi + yi * hr) * m;
     }
-    ov_fft_inverse(spectrum, meas->resp[mic][spk], n, fft->cos_table, fft->bitrev);
-
-    free(window);
-    free(spectrum);
-    free(temporary);
+    ov_fft_inverse(spectrum, target, n, fft->cos_table, fft->bitrev);
+    release();
     return MEZ_OK;
 }
 

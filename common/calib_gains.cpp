@@ -114,46 +114,63 @@ int mez_weighted_level(const float* ref, const float* x, int32_t count, float* o
     return status;
 }
 
-int mez_calibrate_delays_gains(mez_state* state, mez_measurement* meas, int32_t mode)
+namespace {
+
+// Visits every response in order with its reference position r: pairs that
+// are compared go to compare(i, j, r), the reference itself, LFE loudspeakers
+// and every pair of mode 2 to fixed(i, j). Stops at the first failing status.
+template <class Fixed, class Compare>
+int for_each_response(const mez_state* state, int32_t mode, Fixed fixed, Compare compare)
 {
-    const int32_t mics = state->num_mics, spks = state->num_spks;
-    int32_t min_d = 0;
-    for (int32_t i = 0; i < mics; ++i) {
+    for (int32_t i = 0; i < state->num_mics; ++i) {
         const int32_t r = mode == 1 ? i : 0;
-        for (int32_t j = 0; j < spks; ++j) {
+        for (int32_t j = 0; j < state->num_spks; ++j) {
             if (is_reference(i, r, j, state->lfe_mask, mode)) {
-                meas->delay[i][j] = 0;
+                fixed(i, j);
                 continue;
             }
+            const int status = compare(i, j, r);
+            if (status != MEZ_OK) return status;
+        }
+    }
+    return MEZ_OK;
+}
+
+}  // namespace
+
+int mez_calibrate_delays_gains(mez_state* state, mez_measurement* meas, int32_t mode)
+{
+    int32_t min_d = 0;
+    int status = for_each_response(
+        state, mode, [&](int32_t i, int32_t j) { meas->delay[i][j] = 0; },
+        [&](int32_t i, int32_t j, int32_t r) -> int {
             const int32_t at = state->delay_win_start;
             int32_t delay = 0, polarity = 0;
-            const int status = mez_delay_polarity(meas->resp[r][0] + at, meas->resp[i][j] + at,
-                                                  state->delay_win_len, &delay, &polarity);
-            if (status != MEZ_OK) return status;
+            const int st = mez_delay_polarity(meas->resp[r][0] + at, meas->resp[i][j] + at,
+                                              state->delay_win_len, &delay, &polarity);
+            if (st != MEZ_OK) return st;
             meas->delay[i][j] = delay;
             meas->polarity[i][j] = polarity;
             if (delay < min_d) min_d = delay;
-        }
-    }
+            return MEZ_OK;
+        });
+    if (status != MEZ_OK) return status;
     meas->min_delay = min_d;
 
     float g_max = 1.0f;
-    for (int32_t i = 0; i < mics; ++i) {
-        const int32_t r = mode == 1 ? i : 0;
-        for (int32_t j = 0; j < spks; ++j) {
-            if (is_reference(i, r, j, state->lfe_mask, mode)) {
-                meas->gain[i][j] = 1.0f;
-                continue;
-            }
+    status = for_each_response(
+        state, mode, [&](int32_t i, int32_t j) { meas->gain[i][j] = 1.0f; },
+        [&](int32_t i, int32_t j, int32_t r) -> int {
             const int32_t at = state->level_win_start;
             float gain = 1.0f;
-            const int status = mez_weighted_level(meas->resp[r][0] + at, meas->resp[i][j] + at,
-                                                  state->level_win_len, &gain, state->fs);
-            if (status != MEZ_OK) return status;
+            const int st = mez_weighted_level(meas->resp[r][0] + at, meas->resp[i][j] + at,
+                                              state->level_win_len, &gain, state->fs);
+            if (st != MEZ_OK) return st;
             meas->gain[i][j] = gain;
             if (gain > g_max) g_max = gain;
-        }
-    }
+            return MEZ_OK;
+        });
+    if (status != MEZ_OK) return status;
     meas->ref_gain = g_max;
     meas->calibrated = 1;
     return MEZ_OK;

@@ -1,7 +1,10 @@
-// Real FFT through a complex FFT of N/2 points: bit-reversed gather fused with
-// the first butterflies, radix-4 decimation-in-time passes done depth first so
-// that blocks stay in cache, then the split into the real spectrum. Twiddles
-// come from the cosine table only (cos_table[j + N/4] = -sin(2 pi j / N)).
+// Real FFT through a complex FFT of N/2 points. Forward: bit-reversed gather
+// fused with the first butterflies, radix-4 decimation-in-time passes done
+// depth first so that blocks stay in cache, then the split into the real
+// spectrum. Inverse: the merge into the complex spectrum (scaled by 1/N),
+// bit-reversed order, the same butterflies and passes with e^+i. Twiddles
+// come from the cosine table only (cos_table[j + N/4] = -sin(2 pi j / N)); the
+// passes run on AVX2 + FMA where the processor has them, else on SSE2.
 #include "common/ov_fft.h"
 
 #include "common/ov_status.h"
@@ -9,12 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(OV_FFT_SCALAR)
-#include <emmintrin.h>
-#define OV_FFT_SSE2 1
-#endif
+#include "common/ov_fft_pass.h"
 
 namespace {
 
@@ -44,6 +43,14 @@ struct gather_signal {
         z[0] = p[0];
         z[1] = p[1];
     }
+#ifdef OV_FFT_SSE2
+    // Elements j and j + 1.
+    __m128 pair(int j) const
+    {
+        const __m128 lo = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(in + bitrev[j]));
+        return _mm_loadh_pi(lo, reinterpret_cast<const __m64 *>(in + bitrev[j + 1]));
+    }
+#endif
 };
 
 // Inverse: the points are already in place.
@@ -54,6 +61,9 @@ struct in_place {
         z[0] = d[2 * j];
         z[1] = d[2 * j + 1];
     }
+#ifdef OV_FFT_SSE2
+    __m128 pair(int j) const { return _mm_loadu_ps(d + 2 * j); }
+#endif
 };
 
 // Radix-4 butterfly of the twiddled sub-transform values a0..a3 into
@@ -76,8 +86,8 @@ inline void butterfly4(const float *a0, const float *a1, const float *a2, const 
     y3[1] = t1i - ui;
 }
 
+// Butterflies of the smallest span over the points [begin, end);
 // dir = -1 forward (e^-i), +1 inverse (e^+i).
-// Butterflies of the smallest span over the points [begin, end).
 template <class Load>
 void first_butterflies(float *d, int begin, int end, bool radix2, const Load &load, float dir)
 {
@@ -106,23 +116,89 @@ void first_butterflies(float *d, int begin, int end, bool radix2, const Load &lo
     }
 }
 
-// The gather visits the output in tiles of kTile runs of kTile points whose
-// top bits differ, so that the sources, whose low bits differ, share cache
-// lines; in plain order every source of a long transform is a cache miss.
+#ifdef OV_FFT_SSE2
+// For an odd number of levels: the radix-2 butterflies and the radix-4 pass
+// of span 2 at once, over the points [begin, end).
+template <class Load>
+void radix8_butterflies(float *d, int begin, int end, const Load &load, const twiddles<sse> &t, __m128 rot)
+{
+    const __m128 neg_high = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000), int(0x80000000), 0, 0));
+    for (int j = begin; j < end; j += 8) {
+        __m128 b[4];
+        for (int q = 0; q < 4; ++q) {
+            const __m128 v = load.pair(j + 2 * q);
+            b[q] = _mm_add_ps(_mm_movelh_ps(v, v), _mm_xor_ps(_mm_movehl_ps(v, v), neg_high));
+        }
+        float *p = d + 2 * j;
+        radix4<sse>(p, p + 4, p + 8, p + 12, b[0], b[1], b[2], b[3], t, rot);
+    }
+}
+
+// For an even number of levels: the first radix-4 butterflies over the
+// points [begin, end), two points per vector.
+template <class Load>
+void radix4_butterflies(float *d, int begin, int end, const Load &load, float dir)
+{
+    const __m128 neg_high = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000), int(0x80000000), 0, 0));
+    // Negates the lane that turns (t3i, t3r) into dir * i * t3.
+    const __m128 rot = dir < 0 ? _mm_castsi128_ps(_mm_set_epi32(int(0x80000000), 0, 0, 0))
+                               : _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000), 0, 0));
+    for (int j = begin; j < end; j += 4) {
+        const __m128 v01 = load.pair(j), v23 = load.pair(j + 2);
+        // (t0, t1) and (t2, t3): the radix-2 butterflies of the sub-sequences 0, 2 and 1, 3
+        const __m128 t01 = _mm_add_ps(_mm_movelh_ps(v01, v01), _mm_xor_ps(_mm_movehl_ps(v01, v01), neg_high));
+        const __m128 t23 = _mm_add_ps(_mm_movelh_ps(v23, v23), _mm_xor_ps(_mm_movehl_ps(v23, v23), neg_high));
+        // (t2, dir * i * t3)
+        const __m128 tu = _mm_xor_ps(_mm_shuffle_ps(t23, t23, _MM_SHUFFLE(2, 3, 1, 0)), rot);
+        float *p = d + 2 * j;
+        _mm_storeu_ps(p, _mm_add_ps(t01, tu));
+        _mm_storeu_ps(p + 4, _mm_sub_ps(t01, tu));
+    }
+}
+#endif
+
+// A tiled gather visits the output in tiles of kTile runs of kTile points
+// whose top bits differ, so that the sources, whose low bits differ, share
+// cache lines; in plain order every source of a long transform is a cache miss.
 const int kTile = 16;
 
-template <class Load>
-void first_stage(float *d, int points, const Load &load, float dir)
+template <class Block>
+void for_blocks(int points, bool tiled, const Block &block)
 {
-    const bool radix2 = log2_int(points) & 1;
-    if (points < kTile * kTile) {
-        first_butterflies(d, 0, points, radix2, load, dir);
+    if (!tiled || points < kTile * kTile) {
+        block(0, points);
         return;
     }
     const int run_step = points / kTile;
     for (int mid = 0; mid < run_step; mid += kTile)
         for (int top = 0; top < points; top += run_step)
-            first_butterflies(d, top + mid, top + mid + kTile, radix2, load, dir);
+            block(top + mid, top + mid + kTile);
+}
+
+// The butterflies of the smallest spans, their input delivered by `load`;
+// returns the span the radix-4 passes go on from.
+template <class Load>
+int first_stage(float *d, int points, const Load &load, float dir, const float *cos_table, int n,
+                bool tiled)
+{
+    const bool odd = log2_int(points) & 1;
+#ifdef OV_FFT_SSE2
+    if (odd && points >= 8) {
+        const twiddles<sse> t = make_twiddles<sse>(cos_table, n, 2, 0, dir);
+        const __m128 rot = sse::sign_mask(dir > 0);
+        for_blocks(points, tiled, [&](int begin, int end) { radix8_butterflies(d, begin, end, load, t, rot); });
+        return 8;
+    }
+    if (!odd && points >= 4) {
+        for_blocks(points, tiled, [&](int begin, int end) { radix4_butterflies(d, begin, end, load, dir); });
+        return 4;
+    }
+#else
+    (void)cos_table;
+    (void)n;
+#endif
+    for_blocks(points, tiled, [&](int begin, int end) { first_butterflies(d, begin, end, odd, load, dir); });
+    return odd ? 2 : 4;
 }
 
 // --- Radix-4 passes -----------------------------------------------------------
@@ -131,75 +207,19 @@ void first_stage(float *d, int points, const Load &load, float dir)
 
 #ifdef OV_FFT_SSE2
 
-inline __m128 swap_pairs(__m128 a)
-{
-    return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1));
-}
+inline __m128 swap_pairs(__m128 a) { return sse::swap_pairs(a); }
+inline __m128 cmul(__m128 a, __m128 wr, __m128 wi) { return sse::cmul(a, wr, wi); }
+inline __m128 sign_mask(bool even_lanes) { return sse::sign_mask(even_lanes); }
 
-// a * w for two complex values, with w given as (c, c) and (-s, s) per value.
-inline __m128 cmul(__m128 a, __m128 wr, __m128 wi)
-{
-    return _mm_add_ps(_mm_mul_ps(a, wr), _mm_mul_ps(swap_pairs(a), wi));
-}
-
-// Lanes 0 and 2, or 1 and 3, of a vector negated by xor.
-inline __m128 sign_mask(bool even_lanes)
-{
-    const int neg = int(0x80000000);
-    return even_lanes ? _mm_castsi128_ps(_mm_set_epi32(0, neg, 0, neg))
-                      : _mm_castsi128_ps(_mm_set_epi32(neg, 0, neg, 0));
-}
-
-// (c0, s0, c1, s1) -> (c0, c0, c1, c1) and (-s0, s0, -s1, s1), the operands of cmul.
-inline void expand(__m128 w, __m128 neg_even, __m128 *wr, __m128 *wi)
-{
-    *wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
-    *wi = _mm_xor_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1)), neg_even);
-}
-
-// Twiddles are read per pair of k, and the groups of the block run inside:
-// blocks of a few thousand points sit in the first-level cache, and above
-// that a pass has a single group. w^k = w^(k - j) w^j with j = k mod 64 keeps
-// the table reads in two short runs; w^2k and w^3k follow by products.
 void pass_r4(float *d, int n, int m, int fft_size, const float *cos_table, float dir)
 {
-    const int stride = fft_size / (4 * m);
-    const int quarter = fft_size / 4;
-    const float sin_sign = -dir; // the table holds -sin at +N/4
-    const __m128 neg_even = sign_mask(true);
-    // Negates the lane that turns swap(t) into dir * i * t.
-    const __m128 rot = sign_mask(dir > 0);
-    for (int k = 0; k < m; k += 2) {
-        const int j = k & 63, base = (k - j) * stride;
-        const float *cj = cos_table + j * stride;
-        __m128 w1 = _mm_set_ps(sin_sign * cj[stride + quarter], cj[stride], sin_sign * cj[quarter], cj[0]);
-        if (base) {
-            const float bc = cos_table[base], bs = sin_sign * cos_table[base + quarter];
-            w1 = cmul(w1, _mm_set1_ps(bc), _mm_set_ps(bs, -bs, bs, -bs));
-        }
-        __m128 w1r, w1i, w2r, w2i, w3r, w3i;
-        expand(w1, neg_even, &w1r, &w1i);
-        expand(cmul(w1, w1r, w1i), neg_even, &w2r, &w2i);
-        expand(cmul(cmul(w1, w1r, w1i), w1r, w1i), neg_even, &w3r, &w3i);
-        for (int g = 0; g < n; g += 4 * m) {
-            float *p0 = d + 2 * (g + k);
-            float *p1 = p0 + 2 * m;
-            float *p2 = p1 + 2 * m;
-            float *p3 = p2 + 2 * m;
-            const __m128 a0 = _mm_loadu_ps(p0);
-            const __m128 a2 = cmul(_mm_loadu_ps(p1), w2r, w2i);
-            const __m128 a1 = cmul(_mm_loadu_ps(p2), w1r, w1i);
-            const __m128 a3 = cmul(_mm_loadu_ps(p3), w3r, w3i);
-            const __m128 t0 = _mm_add_ps(a0, a2);
-            const __m128 t1 = _mm_sub_ps(a0, a2);
-            const __m128 t2 = _mm_add_ps(a1, a3);
-            const __m128 u = _mm_xor_ps(swap_pairs(_mm_sub_ps(a1, a3)), rot);
-            _mm_storeu_ps(p0, _mm_add_ps(t0, t2));
-            _mm_storeu_ps(p1, _mm_add_ps(t1, u));
-            _mm_storeu_ps(p2, _mm_sub_ps(t0, t2));
-            _mm_storeu_ps(p3, _mm_sub_ps(t1, u));
-        }
+#ifdef OV_FFT_AVX2
+    if (m >= 4 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+        ov_fft_pass_avx2(d, n, m, fft_size, cos_table, dir);
+        return;
     }
+#endif
+    pass_r4_vec<sse>(d, n, m, fft_size, cos_table, dir);
 }
 
 #else
@@ -249,29 +269,20 @@ void passes(float *d, int n, int m, int fft_size, const float *cos_table, float 
 // Complex FFT of n/2 points into d, its input delivered by `load` in
 // bit-reversed order.
 template <class Load>
-void complex_fft(float *d, int n, const float *cos_table, const Load &load, float dir)
+void complex_fft(float *d, int n, const float *cos_table, const Load &load, float dir, bool tiled)
 {
     const int points = n / 2;
-    first_stage(d, points, load, dir);
-    const int m = (log2_int(points) & 1) ? 2 : 4;
+    const int m = first_stage(d, points, load, dir, cos_table, n, tiled);
     passes(d, points, m, n, cos_table, dir);
 }
 
-// Puts the points of d in bit-reversed order, in place. Long transforms go
-// by tiles: with a point index as (hi, mid, lo), hi and lo of kTile values,
-// the reversal maps the tile of mid, transposed, onto the tile of rev(mid).
-void bit_reverse(float *d, int points, const int *bitrev)
+// Puts the points of d in bit-reversed order, in place, by tiles: with a
+// point index as (hi, mid, lo), hi and lo of kTile values, the reversal maps
+// the tile of mid, transposed, onto the tile of rev(mid). For long transforms
+// only (points >= kTile * kTile).
+void bit_reverse(float *d, int points)
 {
-    if (points < kTile * kTile) {
-        for (int j = 0; j < points; ++j) {
-            const int r = bitrev[j] >> 1;
-            if (j < r) {
-                std::swap(d[2 * j], d[2 * r]);
-                std::swap(d[2 * j + 1], d[2 * r + 1]);
-            }
-        }
-        return;
-    }
+    // ov_fft_bitrev(i, kTile) for i = 0 .. kTile - 1
     static const int rev_tile[kTile] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
     const int mids = points / (kTile * kTile), row = points / kTile;
     float a[2 * kTile * kTile], b[2 * kTile * kTile];
@@ -334,10 +345,11 @@ void split(float *out, int n, const float *cos_table)
         const __m128 zqc = _mm_xor_ps(_mm_shuffle_ps(zq, zq, _MM_SHUFFLE(1, 0, 3, 2)), neg_odd);
         const __m128 e = _mm_mul_ps(one_half, _mm_add_ps(zp, zqc));
         const __m128 o = _mm_mul_ps(one_half, _mm_sub_ps(zp, zqc));
-        const __m128 w = _mm_set_ps(cos_table[k + 1 + quarter], cos_table[k + 1], cos_table[k + quarter],
-                                    cos_table[k]);
-        __m128 wr, wi;
-        expand(w, neg_even, &wr, &wi);
+        const __m128 c = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(cos_table + k));
+        const __m128 t = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(cos_table + k + quarter));
+        // cmul's operands of W = (c, t)
+        const __m128 wr = _mm_unpacklo_ps(c, c);
+        const __m128 wi = _mm_xor_ps(_mm_unpacklo_ps(t, t), neg_even);
         // -i T
         const __m128 mit = _mm_xor_ps(swap_pairs(cmul(o, wr, wi)), neg_odd);
         _mm_storeu_ps(p, _mm_add_ps(e, mit));
@@ -349,12 +361,25 @@ void split(float *out, int n, const float *cos_table)
         split_one(out, k, half, quarter, cos_table);
 }
 
-// The inverse of split, scaled by 1/N, in natural order: with A = X[k],
-// B = X*[M-k] and W = e^(2 pi i k / N): 2 Z[k] = (A + B) + i W (A - B),
+// Where merge puts bin k: in natural order, or straight at its bit-reversed
+// position, which saves the reordering sweep while the buffers sit in cache.
+struct natural_order {
+    int operator()(int k) const { return 2 * k; }
+};
+struct reversed_order {
+    const int *bitrev;
+    int operator()(int k) const { return bitrev[k]; }
+};
+// Longest transform merged straight into bit-reversed order (32 KiB per buffer).
+const int kScatterMax = 8192;
+
+// The inverse of split, scaled by 1/N: with A = X[k], B = X*[M-k] and
+// W = e^(2 pi i k / N): 2 Z[k] = (A + B) + i W (A - B),
 // 2 Z[M-k] = conj((A + B) - i W (A - B)). 1/N is a power of two, so scaling
 // here equals scaling the output, without another sweep over it.
+template <class Place>
 void merge_one(const float *in, float *out, int k, int half, int quarter, const float *cos_table,
-               float scale)
+               float scale, const Place &place)
 {
     const float *p = in + 2 * k;
     const float *q = in + 2 * (half - k);
@@ -362,20 +387,23 @@ void merge_one(const float *in, float *out, int k, int half, int quarter, const 
     const float dr = p[0] - q[0], di = p[1] + q[1];
     const float c = cos_table[k], s = -cos_table[k + quarter];
     const float tr = c * dr - s * di, ti = c * di + s * dr;
-    out[2 * k] = (sr - ti) * scale;
-    out[2 * k + 1] = (si + tr) * scale;
-    out[2 * (half - k)] = (sr + ti) * scale;
-    out[2 * (half - k) + 1] = (tr - si) * scale;
+    float *zk = out + place(k);
+    float *zm = out + place(half - k);
+    zk[0] = (sr - ti) * scale;
+    zk[1] = (si + tr) * scale;
+    zm[0] = (sr + ti) * scale;
+    zm[1] = (tr - si) * scale;
 }
 
-void merge(const float *in, float *out, int n, const float *cos_table)
+template <class Place>
+void merge(const float *in, float *out, int n, const float *cos_table, const Place &place)
 {
     const int half = n / 2, quarter = n / 4;
     const float scale = 1.0f / float(n);
     out[0] = (in[0] + in[1]) * scale;
     out[1] = (in[0] - in[1]) * scale;
-    out[half] = 2.0f * in[half] * scale;
-    out[half + 1] = -2.0f * in[half + 1] * scale;
+    out[place(quarter)] = 2.0f * in[half] * scale;
+    out[place(quarter) + 1] = -2.0f * in[half + 1] * scale;
     int k = 1;
 #ifdef OV_FFT_SSE2
     const __m128 neg_odd = sign_mask(false), neg_even = sign_mask(true);
@@ -387,22 +415,24 @@ void merge(const float *in, float *out, int n, const float *cos_table)
         const __m128 xqc = _mm_xor_ps(_mm_shuffle_ps(xq, xq, _MM_SHUFFLE(1, 0, 3, 2)), neg_odd);
         const __m128 sum = _mm_add_ps(xp, xqc);
         const __m128 diff = _mm_sub_ps(xp, xqc);
-        // W = (c, -t) with t the table's -sin
-        const __m128 w = _mm_xor_ps(_mm_set_ps(cos_table[k + 1 + quarter], cos_table[k + 1],
-                                               cos_table[k + quarter], cos_table[k]),
-                                    neg_odd);
-        __m128 wr, wi;
-        expand(w, neg_even, &wr, &wi);
+        // cmul's operands of W = (c, -t), t the table's -sin
+        const __m128 c = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(cos_table + k));
+        const __m128 t = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(cos_table + k + quarter));
+        const __m128 wr = _mm_unpacklo_ps(c, c);
+        const __m128 wi = _mm_xor_ps(_mm_unpacklo_ps(t, t), neg_odd);
         // i W (A - B)
         const __m128 it = _mm_xor_ps(swap_pairs(cmul(diff, wr, wi)), neg_even);
-        _mm_storeu_ps(out + 2 * k, _mm_mul_ps(_mm_add_ps(sum, it), scale4));
-        const __m128 mirror = _mm_xor_ps(_mm_sub_ps(sum, it), neg_odd);
-        _mm_storeu_ps(out + 2 * (half - k - 1),
-                      _mm_mul_ps(_mm_shuffle_ps(mirror, mirror, _MM_SHUFFLE(1, 0, 3, 2)), scale4));
+        const __m128 z = _mm_mul_ps(_mm_add_ps(sum, it), scale4);
+        // (Z[M-k], Z[M-k-1])
+        const __m128 mirror = _mm_mul_ps(_mm_xor_ps(_mm_sub_ps(sum, it), neg_odd), scale4);
+        _mm_storel_pi(reinterpret_cast<__m64 *>(out + place(k)), z);
+        _mm_storeh_pi(reinterpret_cast<__m64 *>(out + place(k + 1)), z);
+        _mm_storel_pi(reinterpret_cast<__m64 *>(out + place(half - k)), mirror);
+        _mm_storeh_pi(reinterpret_cast<__m64 *>(out + place(half - k - 1)), mirror);
     }
 #endif
     for (; k < quarter; ++k)
-        merge_one(in, out, k, half, quarter, cos_table, scale);
+        merge_one(in, out, k, half, quarter, cos_table, scale, place);
 }
 
 // Window value of frame position i: the stored rising half, mirrored.
@@ -527,17 +557,19 @@ int ov_fft_free(ov_fft *fft)
 
 void ov_fft_forward(const float *in, float *out, int n, const float *cos_table, const int *bitrev)
 {
-    complex_fft(out, n, cos_table, gather_signal{in, bitrev}, -1.0f);
+    complex_fft(out, n, cos_table, gather_signal{in, bitrev}, -1.0f, true);
     split(out, n, cos_table);
 }
 
 void ov_fft_inverse(const float *in, float *out, int n, const float *cos_table, const int *bitrev)
 {
-    const int points = n / 2;
-    merge(in, out, n, cos_table);
-    bit_reverse(out, points, bitrev);
-    first_butterflies(out, 0, points, log2_int(points) & 1, in_place{out}, 1.0f);
-    passes(out, points, (log2_int(points) & 1) ? 2 : 4, n, cos_table, 1.0f);
+    if (n <= kScatterMax) {
+        merge(in, out, n, cos_table, reversed_order{bitrev});
+    } else {
+        merge(in, out, n, cos_table, natural_order{});
+        bit_reverse(out, n / 2);
+    }
+    complex_fft(out, n, cos_table, in_place{out}, 1.0f, false);
 }
 
 void ov_fft_analysis_frame_plain(const ov_fft *fft, const float *frame, float *spectrum,

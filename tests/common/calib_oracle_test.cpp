@@ -53,6 +53,7 @@ TEST(CalibOracle, DeconvolutionOfNumpyRecordings)
                               std::to_string(pair.n()) + " " + std::to_string(p.wait_len) + " " +
                               std::to_string(pair.meas->harm_pos[0]);
     EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    if (!testing::Test::HasFailure()) std::system(("rm -rf " + dir).c_str());  // kept only to look into a failure
 }
 
 }  // namespace

@@ -41,3 +41,12 @@ struct calib_pair {
     calib_pair& operator=(const calib_pair&) = delete;
     int n() const { return state->fft_buf.fft_size; }
 };
+
+// Index of the first sample of largest magnitude in x[n].
+inline int argmax_abs(const float* x, int n)
+{
+    int best = 0;
+    for (int i = 1; i < n; ++i)
+        if (std::fabs(x[i]) > std::fabs(x[best])) best = i;
+    return best;
+}

@@ -8,14 +8,6 @@
 
 namespace {
 
-int argmax_abs(const float* x, int n)
-{
-    int best = 0;
-    for (int i = 1; i < n; ++i)
-        if (std::fabs(x[i]) > std::fabs(x[best])) best = i;
-    return best;
-}
-
 TEST(CalibSweep, StatedSettings)
 {
     // 48 kHz, 2 s block, 0.5 s silence, 20 Hz .. 24 kHz: lead-in 2400, lead-out

@@ -39,7 +39,10 @@ TEST(OvFftOracle, ForwardAndInverseMatchNumpyForEverySize)
         sizes += " " + std::to_string(n);
     }
     const std::string command = std::string(python) + " " + source + "/tests/common/fft_oracle.py " + dir + sizes;
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << command;
+    if (status == 0)
+        std::system(("rm -rf " + dir).c_str());
 }
 
 } // namespace

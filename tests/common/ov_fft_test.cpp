@@ -260,12 +260,14 @@ TEST(OvFft, ShapedFramesUseTheShapedFallingHalf)
         std::vector<float> spectrum(n), work(n), plain_spectrum(n);
         ov_fft_analysis_frame(&t.fft, x.data(), spectrum.data(), work.data(), a);
         ov_fft_analysis_frame_plain(&t.fft, x.data(), plain_spectrum.data(), work.data());
-        if (a == 0.0f)
+        if (a == 0.0f) {
             EXPECT_EQ(spectrum, plain_spectrum);
+        }
         const std::vector<float> framed = inverse(t, spectrum);
         for (int i = 0; i < n; ++i)
-            if (i < t.fft.offset || i >= t.fft.offset + len)
+            if (i < t.fft.offset || i >= t.fft.offset + len) {
                 EXPECT_NEAR(framed[size_t(i)], 0.0f, 1e-6) << "padding " << i;
+            }
         std::vector<float> overlap(len, 1.0f);
         ov_fft_synthesis_frame(&t.fft, spectrum.data(), overlap.data(), work.data(), a);
         for (int i = 0; i < len; ++i) {
