@@ -136,6 +136,24 @@ TEST(OvFft, RoundTripReturnsTheSignalAndLeavesInputsAlone)
     }
 }
 
+// Callers pass buffers at any float offset: the results do not depend on it.
+TEST(OvFft, BuffersAtAnyOffsetGiveTheSameResults)
+{
+    const int n = 4096;
+    owned_fft t(0, n, 0, 0);
+    const std::vector<float> x = noise(n, 11);
+    const std::vector<float> spectrum = forward(t, x), back = inverse(t, spectrum);
+    std::vector<float> in(size_t(n) + 3), out(size_t(n) + 3);
+    for (int shift = 1; shift <= 3; ++shift) {
+        std::copy(x.begin(), x.end(), in.begin() + shift);
+        ov_fft_forward(in.data() + shift, out.data() + shift, n, t.fft.cos_table, t.fft.bitrev);
+        EXPECT_TRUE(std::equal(spectrum.begin(), spectrum.end(), out.begin() + shift)) << shift;
+        std::copy(spectrum.begin(), spectrum.end(), in.begin() + shift);
+        ov_fft_inverse(in.data() + shift, out.data() + shift, n, t.fft.cos_table, t.fft.bitrev);
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), out.begin() + shift)) << shift;
+    }
+}
+
 TEST(OvFft, BitReversal)
 {
     owned_fft t(0, 8, 0, 0);
