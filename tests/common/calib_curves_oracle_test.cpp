@@ -4,7 +4,7 @@
 #include "common/calib_model.h"
 
 #include "calib_support.h"
-#include "oracle_files.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@
 namespace {
 
 struct oracle_run {
-    std::string dir = zeqtest::oracleDir();
+    scratch_dir scratch;
+    const std::string& dir = scratch.path;
     void put(const std::string& name, const std::vector<float>& v) const
     {
         EXPECT_TRUE(zeqtest::writeFloats(dir + "/" + name, v.data(), v.size()));

@@ -2,7 +2,7 @@
 // the pink slope (Welch), and the frequencies of the warble and the bursts (Hilbert).
 #include "calib_signals_support.h"
 
-#include "oracle_files.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ namespace {
 std::vector<float> analyse(const std::vector<float>& x, const std::string& what, float fs,
                            const std::vector<float>& freqs = {})
 {
-    const std::string dir = zeqtest::oracleDir();
-    EXPECT_FALSE(dir.empty());
+    const scratch_dir scratch;
+    const std::string& dir = scratch.path;
     EXPECT_TRUE(zeqtest::writeFloats(dir + "/signal.f32", x.data(), x.size()));
     EXPECT_TRUE(zeqtest::writeFloats(dir + "/freqs.f32", freqs.data(), freqs.size()));
     EXPECT_TRUE(zeqtest::runPython(zeqtest::sourcePath("tests/common/calib_signals_oracle.py"),

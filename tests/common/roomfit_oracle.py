@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Band energies of an impulse response, from scipy.
 
-usage: roomfit_oracle.py <dir> <fs> <band> <nblocks>
-Reads <dir>/response.f32 (float32), band-limits it with the second-order
-Linkwitz-Riley pair (a first-order Butterworth squared, scipy.signal.butter)
-at the band's edges, low pass first, and writes the energies of 512-sample
-blocks plus 1e-20 to <dir>/energies.f32.
+usage: roomfit_oracle.py <dir> (<fs> <band> <nblocks>)...
+For case i (0, 1, ... in the order given) reads <dir>/response_<i>.f32
+(float32), band-limits it with the second-order Linkwitz-Riley pair (a
+first-order Butterworth squared, scipy.signal.butter) at the band's edges, low
+pass first, and writes the energies of 512-sample blocks plus 1e-20 to
+<dir>/energies_<i>.f32.
 """
 import sys
 from pathlib import Path
@@ -23,10 +24,7 @@ def lr2(kind, f, fs):
     return np.convolve(b, b), np.convolve(a, a)
 
 
-def main():
-    folder = Path(sys.argv[1])
-    fs, band, nblocks = float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-    x = np.fromfile(folder / "response.f32", dtype=np.float32).astype(np.float64)
+def band_energies(x, fs, band, nblocks):
     low, high = EDGES[band]
     x = signal.lfilter(*lr2("low", high, fs), x)
     x = signal.lfilter(*lr2("high", low, fs), x)
@@ -35,7 +33,16 @@ def main():
         block = x[512 * k:512 * (k + 1)]
         if block.size:
             e[k] += np.sum(block ** 2)
-    e.astype(np.float32).tofile(folder / "energies.f32")
+    return e
+
+
+def main():
+    folder, args = Path(sys.argv[1]), sys.argv[2:]
+    for i in range(len(args) // 3):
+        fs, band, nblocks = float(args[3 * i]), int(args[3 * i + 1]), int(args[3 * i + 2])
+        x = np.fromfile(folder / f"response_{i}.f32", dtype=np.float32).astype(np.float64)
+        e = band_energies(x, fs, band, nblocks)
+        e.astype(np.float32).tofile(folder / f"energies_{i}.f32")
 
 
 if __name__ == "__main__":
