@@ -53,6 +53,12 @@ void higher_order_part(ov_biquad* out, shape s, uint32_t order, int part, const 
     take_part(out, &filt, part);
 }
 
+// Frequency i of a curve's grid: freqs[i], or i step on a linear grid when freqs is null.
+float grid_freq(const float* freqs, float step, int32_t i) { return freqs ? freqs[i] : (float)i * step; }
+
+// The linear grid's step for count points from 0 to fs / 2.
+float grid_step(int32_t count, float fs) { return count > 1 ? fs / (2.0f * (float)(count - 1)) : 0.0f; }
+
 // The name table entry of a type, or "" outside 0..36.
 const char* type_name(const char* const* table, int32_t type)
 {
@@ -206,9 +212,8 @@ int mez_eq_cell_magnitude(float* out, const mez_eq_cell* cell, const float* freq
     if (cell->type < 0 || cell->type >= MEZ_EQ_TYPE_COUNT) return MEZ_ERR_VALUE;
     ov_biquad section;
     mez_eq_section(&section, cell, fs, cell->type);
-    const float step = count > 1 ? fs / (2.0f * (float)(count - 1)) : 0.0f;
-    for (int32_t i = 0; i < count; ++i)
-        out[i] = ov_iir_biquad_gainf(&section, fs, freqs ? freqs[i] : (float)i * step);
+    const float step = grid_step(count, fs);
+    for (int32_t i = 0; i < count; ++i) out[i] = ov_iir_biquad_gainf(&section, fs, grid_freq(freqs, step, i));
     return MEZ_OK;
 }
 
@@ -220,7 +225,7 @@ void apply_power(float* power, const ov_biquad* section, const float* freqs, flo
                  int32_t count, float fs)
 {
     for (int32_t i = 0; i < count; ++i) {
-        const float g = ov_iir_biquad_gainf(section, fs, freqs ? freqs[i] : (float)i * step);
+        const float g = ov_iir_biquad_gainf(section, fs, grid_freq(freqs, step, i));
         power[i] *= g * g;
     }
 }
@@ -235,7 +240,7 @@ int mez_freqplotspkeq(const mez_state* state, int32_t ch, int32_t mode, int32_t 
     const float single = (float)mode;
     const float* freqs = mode == 0 ? state->band_freq : mode == 1 ? nullptr : &single;
     const int32_t count = mode == 0 ? state->num_bands : mode == 1 ? state->ir_bins : 1;
-    const float step = mode == 1 && count > 1 ? fs / (2.0f * (float)(count - 1)) : 0.0f;
+    const float step = mode == 1 ? grid_step(count, fs) : 0.0f;
 
     float* power = out;
     if (mode == 1 && !(power = (float*)malloc((size_t)count * sizeof(float))))

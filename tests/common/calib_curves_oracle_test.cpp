@@ -15,17 +15,30 @@
 
 namespace {
 
+// Requests to the oracle, answered in one interpreter run: request i reads
+// the inputs put for it and gives result(i).
 struct oracle_run {
     scratch_dir scratch;
-    const std::string& dir = scratch.path;
-    void put(const std::string& name, const std::vector<float>& v) const
+    std::string requests;
+    int count = 0;
+    // Adds a request; returns its index.
+    int ask(const std::string& request)
     {
-        EXPECT_TRUE(zeqtest::writeFloats(dir + "/" + name, v.data(), v.size()));
+        requests += (count ? " -- " : " ") + request;
+        return count++;
     }
-    std::vector<float> run(const std::string& args) const
+    void put(const std::string& name, int i, const std::vector<float>& v) const
     {
-        EXPECT_TRUE(zeqtest::runPython(zeqtest::sourcePath("tests/common/calib_curves_oracle.py"), dir + " " + args));
-        return zeqtest::readFloats(dir + "/result.f32");
+        EXPECT_TRUE(zeqtest::writeFloats(scratch.path + "/" + name + "_" + std::to_string(i) + ".f32", v.data(),
+                                         v.size()));
+    }
+    bool run() const
+    {
+        return zeqtest::runPython(zeqtest::sourcePath("tests/common/calib_curves_oracle.py"), scratch.path + requests);
+    }
+    std::vector<float> result(int i) const
+    {
+        return zeqtest::readFloats(scratch.path + "/result_" + std::to_string(i) + ".f32");
     }
 };
 
@@ -81,19 +94,25 @@ TEST(CalibCurvesOracle, ChainPowerMatchesSosfreqz)
     mez_pass_section(&hp, 1, st.hp_freq, st.fs);
     sections.insert(sections.end(), {hp.b0, hp.b1, hp.b2, hp.a1, hp.a2});
 
-    const oracle_run oracle;
-    oracle.put("sections.f32", sections);
-    oracle.put("freqs.f32", std::vector<float>(st.band_freq, st.band_freq + st.num_bands));
+    oracle_run oracle;
+    const std::vector<float> bands(st.band_freq, st.band_freq + st.num_bands);
+    const float at = 1234.0f;
+    const int on_bands = oracle.ask("chain 48000 0");
+    const int smoothed = oracle.ask("chain 48000 " + std::to_string(st.ir_bins));
+    const int single = oracle.ask("chain 48000 0");
+    for (int i : {on_bands, smoothed, single}) {
+        oracle.put("sections", i, sections);
+        oracle.put("freqs", i, i == single ? std::vector<float>{at} : bands);
+    }
+    ASSERT_TRUE(oracle.run());
     std::vector<float> out(st.num_bands);
     ASSERT_EQ(mez_freqplotspkeq(&st, ch, 0, 0, out.data()), 0);
-    expect_close_db(out, oracle.run("chain 48000 0"), st.band_freq, "mode 0");
+    expect_close_db(out, oracle.result(on_bands), st.band_freq, "mode 0");
     ASSERT_EQ(mez_freqplotspkeq(&st, ch, 1, 0, out.data()), 0);
-    expect_close_db(out, oracle.run("chain 48000 " + std::to_string(st.ir_bins)), st.band_freq, "mode 1");
-    const float at = 1234.0f;
-    oracle.put("freqs.f32", {at});
+    expect_close_db(out, oracle.result(smoothed), st.band_freq, "mode 1");
     float one = 0;
     ASSERT_EQ(mez_freqplotspkeq(&st, ch, (int32_t)at, 0, &one), 0);
-    expect_close_db({one}, oracle.run("chain 48000 0"), &at, "single");
+    expect_close_db({one}, oracle.result(single), &at, "single");
 }
 
 TEST(CalibCurvesOracle, BandAveragesMatchNumpy)
@@ -106,21 +125,29 @@ TEST(CalibCurvesOracle, BandAveragesMatchNumpy)
     };
     const Case cases[] = {{16385, 48000.0f, 3.0f, 1.0f}, {8193, 44100.0f, 12.0f, 1.0f},
                           {16385, 48000.0f, 3.0f, 3.0f}, {4097, 96000.0f, 1.0f, 2.0f}};
+    std::vector<float> freqs;
+    for (float f = 20.0f; f <= 24000.0f; f *= 1.0595f) freqs.push_back(f);
+    oracle_run oracle;
+    std::vector<std::vector<float>> powers;
     for (const Case& c : cases) {
         std::vector<float> power(c.bins);
         for (float& v : power) v = u(rng);
-        std::vector<float> freqs;
-        for (float f = 20.0f; f <= 24000.0f; f *= 1.0595f) freqs.push_back(f);
-        const oracle_run oracle;
-        oracle.put("power.f32", power);
-        oracle.put("freqs.f32", freqs);
+        const int i = oracle.ask("bandavg " + std::to_string(c.fs) + " " + std::to_string(c.width) + " " +
+                                 std::to_string(c.scale) + (c.scale == 1.0f ? " 1" : " 0"));
+        oracle.put("power", i, power);
+        oracle.put("freqs", i, freqs);
+        powers.push_back(power);
+    }
+    ASSERT_TRUE(oracle.run());
+    for (int i = 0; i < (int)powers.size(); ++i) {
+        const Case& c = cases[i];
+        const std::vector<float>& power = powers[i];
         std::vector<float> out(freqs.size());
-        const std::string args = std::to_string(c.fs) + " " + std::to_string(c.width) + " " + std::to_string(c.scale);
         if (c.scale == 1.0f) {
             ASSERT_EQ(mez_band_average(out.data(), freqs.data(), (int)freqs.size(), c.width, power.data(), c.bins,
                                        c.fs),
                       0);
-            expect_close(out, oracle.run("bandavg " + args + " 1"), 1e-5, "plain " + args);
+            expect_close(out, oracle.result(i), 1e-5, "plain " + std::to_string(i));
             // In place, as the power buffer itself.
             std::vector<float> in_place = power;
             in_place.resize(std::max(power.size(), freqs.size()));
@@ -133,7 +160,7 @@ TEST(CalibCurvesOracle, BandAveragesMatchNumpy)
             ASSERT_EQ(mez_band_average_scaled(out.data(), freqs.data(), (int)freqs.size(), c.width, c.scale,
                                               power.data(), c.bins, c.fs),
                       0);
-            expect_close(out, oracle.run("bandavg " + args + " 0"), 1e-5, "scaled " + args);
+            expect_close(out, oracle.result(i), 1e-5, "scaled " + std::to_string(i));
         }
     }
 }
@@ -147,9 +174,10 @@ TEST(CalibCurvesOracle, AveragesMatchNumpy)
     for (float& v : all) v = u(rng);
     std::vector<const float*> curves;
     for (int c = 0; c < count; ++c) curves.push_back(all.data() + c * n);
-    const oracle_run oracle;
-    oracle.put("curves.f32", all);
-    const std::vector<float> want = oracle.run("average " + std::to_string(count));
+    oracle_run oracle;
+    oracle.put("curves", oracle.ask("average " + std::to_string(count)), all);
+    ASSERT_TRUE(oracle.run());
+    const std::vector<float> want = oracle.result(0);
     ASSERT_EQ(want.size(), 7u * n);
     for (int kind = 0; kind <= 6; ++kind) {
         std::vector<float> out(n);

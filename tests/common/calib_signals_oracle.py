@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Analyses of the test signals, from numpy/scipy.
 
-usage: calib_signals_oracle.py <dir> <what> <fs>
-  psd       signal.f32 -> result.f32: Welch power spectral density (two-sided
+usage: calib_signals_oracle.py <dir> (<what> <fs>)...
+Request i reads signal_<i>.f32 and freqs_<i>.f32 from <dir> and writes result_<i>.f32:
+  psd       Welch power spectral density (two-sided
             density scaled to one side, per Hz) averaged over 1/3 octave
-            around each frequency of freqs.f32
-  instfreq  signal.f32 -> result.f32: instantaneous frequency in Hz per sample
+            around each frequency of freqs
+  instfreq  the instantaneous frequency in Hz per sample
             (Hilbert analytic signal, phase difference)
-  noisegain -> result.f32: the RMS that unit-RMS white noise has after the
+  noisegain the RMS that unit-RMS white noise has after the
             fixed filters of noise types 1, 2 and 3 (pink; pink and band; pink
             and octave band), from the published section coefficients, for
             44100, 48000 and 96000 Hz one after the other (fs is ignored)
@@ -66,26 +67,28 @@ def noise_gain(fs):
     return np.array(out)
 
 
-def main():
-    folder = Path(sys.argv[1])
-    what, fs = sys.argv[2], float(sys.argv[3])
+def answer(folder, i, what, fs):
     if what == "noisegain":
-        result = np.concatenate([noise_gain(rate) for rate in (44100, 48000, 96000)])
-    else:
-        x = np.fromfile(folder / "signal.f32", dtype=np.float32).astype(np.float64)
-        if what == "psd":
-            f, p = signal.welch(x, fs=fs, nperseg=8192)
-            result = []
-            for fc in np.fromfile(folder / "freqs.f32", dtype=np.float32):
-                band = (f >= fc * 2 ** (-1 / 6)) & (f <= fc * 2 ** (1 / 6))
-                result.append(np.mean(p[band]))
-            result = np.array(result)
-        elif what == "instfreq":
-            phase = np.unwrap(np.angle(signal.hilbert(x)))
-            result = np.diff(phase) * fs / (2 * np.pi)
-        else:
-            sys.exit("unknown analysis " + what)
-    np.asarray(result, dtype=np.float32).tofile(folder / "result.f32")
+        return np.concatenate([noise_gain(rate) for rate in (44100, 48000, 96000)])
+    x = np.fromfile(folder / f"signal_{i}.f32", dtype=np.float32).astype(np.float64)
+    if what == "psd":
+        f, p = signal.welch(x, fs=fs, nperseg=8192)
+        result = []
+        for fc in np.fromfile(folder / f"freqs_{i}.f32", dtype=np.float32):
+            band = (f >= fc * 2 ** (-1 / 6)) & (f <= fc * 2 ** (1 / 6))
+            result.append(np.mean(p[band]))
+        return np.array(result)
+    if what == "instfreq":
+        phase = np.unwrap(np.angle(signal.hilbert(x)))
+        return np.diff(phase) * fs / (2 * np.pi)
+    sys.exit("unknown analysis " + what)
+
+
+def main():
+    folder, args = Path(sys.argv[1]), sys.argv[2:]
+    for i in range(len(args) // 2):
+        result = answer(folder, i, args[2 * i], float(args[2 * i + 1]))
+        np.asarray(result, dtype=np.float32).tofile(folder / f"result_{i}.f32")
 
 
 if __name__ == "__main__":

@@ -13,23 +13,33 @@
 
 namespace {
 
-std::vector<float> analyse(const std::vector<float>& x, const std::string& what, float fs,
-                           const std::vector<float>& freqs = {})
-{
-    const scratch_dir scratch;
-    const std::string& dir = scratch.path;
-    EXPECT_TRUE(zeqtest::writeFloats(dir + "/signal.f32", x.data(), x.size()));
-    EXPECT_TRUE(zeqtest::writeFloats(dir + "/freqs.f32", freqs.data(), freqs.size()));
-    EXPECT_TRUE(zeqtest::runPython(zeqtest::sourcePath("tests/common/calib_signals_oracle.py"),
-                                   dir + " " + what + " " + std::to_string(fs)));
-    return zeqtest::readFloats(dir + "/result.f32");
-}
+// Analyses asked of the oracle, answered in one interpreter run.
+struct analyses {
+    scratch_dir scratch;
+    std::string args;
+    int count = 0;
+    // Adds an analysis of x; returns its index.
+    int add(const std::vector<float>& x, const std::string& what, float fs, const std::vector<float>& freqs = {})
+    {
+        const std::string i = std::to_string(count);
+        EXPECT_TRUE(zeqtest::writeFloats(scratch.path + "/signal_" + i + ".f32", x.data(), x.size()));
+        EXPECT_TRUE(zeqtest::writeFloats(scratch.path + "/freqs_" + i + ".f32", freqs.data(), freqs.size()));
+        args += " " + what + " " + std::to_string(fs);
+        return count++;
+    }
+    bool run() const
+    {
+        return zeqtest::runPython(zeqtest::sourcePath("tests/common/calib_signals_oracle.py"), scratch.path + args);
+    }
+    std::vector<float> result(int i) const
+    {
+        return zeqtest::readFloats(scratch.path + "/result_" + std::to_string(i) + ".f32");
+    }
+};
 
-// Instantaneous frequency smoothed over a few periods, for readable ranges.
-std::vector<float> inst_freq(const std::vector<float>& x, float fs)
+// An instantaneous frequency smoothed over a few periods, for readable ranges.
+std::vector<float> smoothed(const std::vector<float>& f)
 {
-    std::vector<float> f = analyse(x, "instfreq", fs);
-    EXPECT_EQ(f.size() + 1, x.size());
     const int w = 64;
     std::vector<float> s(f.size(), 0.0f);
     double acc = 0;
@@ -46,7 +56,10 @@ std::vector<float> inst_freq(const std::vector<float>& x, float fs)
 // RMS of noise types 0..6 against L x the fixed filters' noise gain (from the published sections).
 TEST(CalibSignalsOracle, NoiseLevels)
 {
-    const std::vector<float> gains = analyse({}, "noisegain", 0.0f);
+    analyses oracle;
+    oracle.add({}, "noisegain", 0.0f);
+    ASSERT_TRUE(oracle.run());
+    const std::vector<float> gains = oracle.result(0);
     ASSERT_EQ(gains.size(), 9u);
     const float rates[3] = {44100.0f, 48000.0f, 96000.0f};
     for (int r = 0; r < 3; ++r) {
@@ -77,12 +90,19 @@ TEST(CalibSignalsOracle, NoiseLevels)
 // at the unfiltered noise's level at 100 Hz.
 TEST(CalibSignalsOracle, PinkSlope)
 {
-    for (float fs : {44100.0f, 48000.0f}) {
+    const float rates[2] = {44100.0f, 48000.0f};
+    std::vector<float> freqs;
+    for (float f = 100.0f; f <= 10001.0f; f *= std::sqrt(2.0f)) freqs.push_back(f);
+    analyses oracle;
+    for (float fs : rates) {
         reset_generators(fs);
         const std::vector<float> x = generate(mez_noise_generator, 1000.0f, 100.0f, 1.0f, 1, (int)fs * 10);
-        std::vector<float> freqs;
-        for (float f = 100.0f; f <= 10001.0f; f *= std::sqrt(2.0f)) freqs.push_back(f);
-        const std::vector<float> psd = analyse(std::vector<float>(x.begin() + (int)fs, x.end()), "psd", fs, freqs);
+        oracle.add(std::vector<float>(x.begin() + (int)fs, x.end()), "psd", fs, freqs);
+    }
+    ASSERT_TRUE(oracle.run());
+    for (int r = 0; r < 2; ++r) {
+        const float fs = rates[r];
+        const std::vector<float> psd = oracle.result(r);
         ASSERT_EQ(psd.size(), freqs.size());
         const double white = std::pow(10.0, -0.27 * 2) / (fs / 2);  // one-sided density of the unfiltered noise
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -104,25 +124,31 @@ TEST(CalibSignalsOracle, WarbleGlidesBetweenItsLimits)
 {
     const float fs = 48000.0f;
     reset_generators(fs);
+    analyses oracle;
     // One octave around 1 kHz, 1 s each way: 707 .. 1414 Hz (long enough for
     // the 20 ms frequency follower to keep up within 2 %).
-    std::vector<float> x = generate(mez_noise_generator, 1000.0f, 1000.0f, 1.0f, 7, (int)fs * 7 / 2);
+    const std::vector<float> x = generate(mez_noise_generator, 1000.0f, 1000.0f, 1.0f, 7, (int)fs * 7 / 2);
     EXPECT_NEAR(*std::max_element(x.begin(), x.end()), std::pow(10.0, -0.4), 1e-3);
-    std::vector<float> f = inst_freq(x, fs);
+    oracle.add(x, "instfreq", fs);
+    // Width 0 is a steady tone; above 0.45 fs the upper limit clips it.
+    const float tones[2] = {1000.0f, 23000.0f};
+    for (float tone : tones) oracle.add(generate(mez_noise_generator, tone, 200.0f, 0.0f, 7, (int)fs), "instfreq", fs);
+    ASSERT_TRUE(oracle.run());
+
+    const std::vector<float> f = smoothed(oracle.result(0));
+    ASSERT_EQ(f.size() + 1, x.size());
     const auto lo = *std::min_element(f.begin() + 4800, f.end() - 200);
     const auto hi = *std::max_element(f.begin() + 4800, f.end() - 200);
     EXPECT_GT(lo, 707.1f * 0.98f);  // turns at block boundaries, so a little past the lower limit
     EXPECT_LT(lo, 707.1f * 1.02f);
     EXPECT_GT(hi, 1414.2f * 0.98f);
     EXPECT_LT(hi, 1414.2f * 1.002f);
-
-    // Width 0 is a steady tone; above 0.45 fs the upper limit clips it. The
-    // follower carries on from the last tone, so skip ten of its time constants.
-    for (float tone : {1000.0f, 23000.0f}) {
-        x = generate(mez_noise_generator, tone, 200.0f, 0.0f, 7, (int)fs);
-        f = inst_freq(x, fs);
-        const float want = std::min(tone, 0.45f * fs);
-        for (size_t i = 9600; i < f.size() - 200; i += 97) ASSERT_NEAR(f[i], want, 0.005f * want) << tone << " " << i;
+    for (int t = 0; t < 2; ++t) {
+        const std::vector<float> g = smoothed(oracle.result(1 + t));
+        ASSERT_EQ(g.size() + 1, (size_t)fs);
+        const float want = std::min(tones[t], 0.45f * fs);
+        // The follower carries on from the last tone: skip ten of its time constants.
+        for (size_t i = 9600; i < g.size() - 200; i += 97) ASSERT_NEAR(g[i], want, 0.005f * want) << want << " " << i;
     }
 }
 
@@ -137,6 +163,8 @@ TEST(CalibSignalsOracle, SineBurstsGlideUpwardThenPause)
         {1000.0f, 2.0f, 500.0f, 2000.0f},
         {16000.0f, 2.0f, 8000.0f, 0.45f * 48000.0f},  // held at 0.45 fs
     };
+    analyses oracle;
+    std::vector<std::vector<std::pair<size_t, size_t>>> all_bursts;
     for (const Case& c : cases) {
         reset_generators(fs);
         const std::vector<float> x = generate(mez_pulse_generator, c.f, 100.0f, c.width, 5, (int)fs * 2);
@@ -156,7 +184,14 @@ TEST(CalibSignalsOracle, SineBurstsGlideUpwardThenPause)
             EXPECT_GE(gap, 0.3) << c.f;
             EXPECT_LT(gap, 0.3 + 0.02) << c.f;  // the next burst waits for the next block at most
         }
-        const std::vector<float> f = inst_freq(x, fs);
+        all_bursts.push_back(bursts);
+        oracle.add(x, "instfreq", fs);
+    }
+    ASSERT_TRUE(oracle.run());
+    for (size_t k = 0; k < all_bursts.size(); ++k) {
+        const Case& c = cases[k];
+        const std::vector<float> f = smoothed(oracle.result((int)k));
+        const std::vector<std::pair<size_t, size_t>>& bursts = all_bursts[k];
         for (size_t b = 0; b + 1 < bursts.size(); ++b) {
             const size_t s = bursts[b].first + 150, e = bursts[b].second - 100;
             const float lo = *std::min_element(f.begin() + s, f.begin() + e);
