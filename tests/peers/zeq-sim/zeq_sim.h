@@ -1,0 +1,186 @@
+// Simulated ZEQ device for tests: serves the stand-in D2XX driver over a
+// Unix-domain socket (the path the driver finds in ZEQ_SIM_SOCKET).
+//
+// It models what the host relies on: the CBUS pins (CBUS1 high holds the
+// device in reset; released with CBUS2 high it starts its boot loader, else
+// its application), the baud rate each side understands (62500 in the loader,
+// the configured rate in the application; any other rate garbles the bytes),
+// framing with escapes and checksum both ways (frames with a bad checksum are
+// dropped), a command table per mode, injectable faults, and a log of the
+// requests and control messages it received. Where it will not answer, it
+// says so (a silence), so the driver's time-outs pass at once and exactly.
+//
+// Run it in a thread of the test (start/stop) or as the zeq-sim program.
+// Commands: each set of commands lives in its own file and is added by
+// ZeqSim's constructor (see zeq_sim_commands.h).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ftd2xx/zeq_ft_wire.h"
+
+namespace zeqtest {
+
+// What the simulated device runs.
+enum class ZeqSimRun { held, loader, application };
+
+struct ZeqSimConfig {
+    int fw_major = 10, fw_minor = 1, fw_patch = 0;
+    int dsp_major = 3, dsp_minor = 7;
+    int hdmi_hw = 0x38, hdmi_major = 1, hdmi_minor = 5;
+    int version_length = 14;          // bytes of the version record, 7..32
+    int app_baud = 115200;            // the rate the application talks at
+    uint8_t loader_reply[2] = {0x21, 0x43}; // loader information reply bytes 2 and 3
+    bool silent_application = false;  // the application never answers (its loader does)
+    int power_on_polls = 0;           // power reads that still give 0 after power on
+};
+
+// The device's own state; command handlers read and change it.
+struct ZeqSimDevice {
+    ZeqSimConfig config;
+    ZeqSimRun run = ZeqSimRun::application;
+    int power = 2;              // 0 standby; 2 running (1 below firmware 8.07)
+    int power_polls_left = 0;   // reads of 0 still due after power on
+    int measurement_mode = 0;
+    int measurement_on = 0;
+    int stores = 0;             // store-settings commands received
+    int resets = 0;             // reset commands received
+    int boots = 0;              // starts of application or loader
+
+    int firmware() const { return config.fw_major * 100 + config.fw_minor; }
+    int running_power() const { return firmware() >= 807 ? 2 : 1; }
+    std::vector<uint8_t> version_record() const;
+};
+
+// Replies a handler builds: false = no reply at all.
+using ZeqSimHandler = std::function<bool(ZeqSimDevice &device, const std::vector<uint8_t> &request,
+                                         std::vector<uint8_t> &reply)>;
+
+// A frame the device accepted.
+struct ZeqSimRequest {
+    ZeqSimRun run;
+    std::vector<uint8_t> payload;
+};
+
+// A control message from the driver, in order of arrival.
+struct ZeqSimControl {
+    char type;                  // a zeq_wire_type letter
+    std::vector<uint8_t> bytes;
+};
+
+// Faults, each applied to one reply, in the order injected.
+enum class ZeqSimFault {
+    drop_reply,           // no answer
+    corrupt_checksum,     // answer with a wrong checksum
+    noise_before,         // noise bytes ahead of the start bytes
+    foreign_frame_before, // a valid frame of another request first (arg: byte changed, 1 id or 2 index)
+    split_reply,          // the answer in two pieces, arg ms apart (default 10)
+    late_reply,           // silence (a time-out), and the answer only just before the
+                          // answer to the arg-th next request (default 1)
+    overlong_frame,       // a 70-byte frame with a good checksum instead of the answer
+    duplicate_reply       // the answer twice in one piece
+};
+
+class ZeqSim
+{
+public:
+    explicit ZeqSim(const ZeqSimConfig &config = ZeqSimConfig());
+    ~ZeqSim();
+    ZeqSim(const ZeqSim &) = delete;
+    ZeqSim &operator=(const ZeqSim &) = delete;
+
+    // Listens on `socket_path` (replacing a stale socket file) and serves in
+    // a thread of its own. False, with error() saying why, when it cannot.
+    bool start(const std::string &socket_path);
+    // Stops serving and removes the socket file.
+    void stop();
+    const std::string &error() const { return error_; }
+
+    // Command handlers by request bytes: application mode by group (the low
+    // six bits of byte 0) and id (byte 1), for reads and writes alike (bit 6
+    // of byte 0 tells which); loader mode by byte 0. A later call replaces.
+    void onApplication(int group, int id, ZeqSimHandler handler);
+    void onLoader(int command, ZeqSimHandler handler);
+
+    void inject(ZeqSimFault fault, int times = 1, int arg = 0);
+
+    // Sends raw bytes to the host as they are (no framing), for tests of
+    // the host's frame parser; then, unless told otherwise, a silence.
+    void sendRaw(const std::vector<uint8_t> &bytes, bool then_silence = true);
+
+    // Runs `change` on the device state under the simulator's lock.
+    void withDevice(const std::function<void(ZeqSimDevice &)> &change);
+    ZeqSimDevice device() const;
+
+    std::vector<ZeqSimRequest> requests() const;
+    std::vector<ZeqSimControl> controls() const;
+    std::vector<uint8_t> pinBytes() const; // pin bytes of every FT_SetBitMode
+    int droppedFrames() const;             // frames refused for their checksum
+    int connections() const;               // clients accepted
+    size_t pendingReplies() const;         // replies not sent yet, held back ones too
+    void clearLog();
+
+private:
+    struct Outgoing {
+        int64_t due_ms;
+        int type; // data or silence
+        std::vector<uint8_t> bytes;
+    };
+    // An answer held back by a late_reply fault.
+    struct Held {
+        int requests_left;
+        std::vector<uint8_t> frame;
+    };
+
+    void serve();
+    int64_t nextDueMs() const;
+    void acceptHost(zeq_wire_reader *reader);
+    void readHost(zeq_wire_reader *reader);
+    void sendDue();
+    void onMessage(int type, const uint8_t *payload, size_t length);
+    void onByte(uint8_t b);
+    void onFrame(const std::vector<uint8_t> &payload);
+    void setPins(uint8_t pins);
+    void reply(const std::vector<uint8_t> &payload);
+    void queue(std::vector<uint8_t> bytes, int64_t delay_ms, int type);
+    void wake(char why);
+    bool baudUnderstood() const;
+
+    mutable std::mutex mutex_;
+    ZeqSimDevice device_;
+    std::map<int, ZeqSimHandler> application_;
+    std::map<int, ZeqSimHandler> loader_;
+    std::deque<std::pair<ZeqSimFault, int>> faults_;
+    std::vector<ZeqSimRequest> requests_;
+    std::vector<ZeqSimControl> controls_;
+    int dropped_ = 0;
+    int connections_ = 0;
+
+    // Line state of the current client.
+    uint32_t baud_ = 0;
+    std::vector<uint8_t> frame_;
+    bool in_frame_ = false, escaped_ = false, start_seen_ = false;
+    std::vector<Outgoing> outgoing_;
+    std::vector<uint8_t> answer_; // what goes back for the host's current message
+    std::vector<Held> held_;
+    int client_ = -1;
+
+    std::string path_;
+    std::string error_;
+    int listen_ = -1;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+// Encodes a frame as the device sends it; `corrupt` spoils the checksum.
+std::vector<uint8_t> zeqSimFrame(const std::vector<uint8_t> &payload, bool corrupt = false);
+
+} // namespace zeqtest
