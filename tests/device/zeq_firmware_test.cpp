@@ -112,3 +112,171 @@ TEST_F(LoaderUpload, McuImageLandsInFlash)
 }
 
 } // namespace
+
+namespace {
+
+// ---- DSP upload ----
+
+TEST_F(LoaderUpload, DspImagePassesTheDevicesOwnCheck)
+{
+    open();
+    const bytes image = testImage(ZEQ_DSP_IMAGE_BYTES, 11);
+    flash_.write(ZeqSimMemory::dsp, 0, testImage(ZEQ_DSP_IMAGE_BYTES, 12));
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int rc = zeq_update_dsp(&device_, image.data(), image.size());
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(rc, 0) << err;
+    EXPECT_EQ(err, "");
+
+    ZeqSimDspCheck check = flash_.dspCheck();
+    EXPECT_TRUE(check.ok());
+    EXPECT_EQ(check.length, image.size());
+    EXPECT_EQ(check.crc_stored, zeq_crc32_update(0, image.data(), image.size()));
+    EXPECT_TRUE(check.image == image);
+    EXPECT_EQ(flash_.erases(ZeqSimFlashOp::dsp_erase), 1);
+
+    // 223412 buffer bytes in 4655 blocks; the last holds 20 of them and 28 bytes 0xFF.
+    std::vector<bytes> writes = requestsStarting(ZEQ_LOADER_WRITE_DSP);
+    ASSERT_EQ(writes.size(), 4655u);
+    EXPECT_EQ(requestsStarting(ZEQ_LOADER_READ_DSP).size(), 4655u);
+    const bytes &last = writes.back();
+    ASSERT_EQ(last.size(), 5u + 48u);
+    EXPECT_EQ(bytes(last.begin() + 2, last.begin() + 5), (bytes{0xA0, 0x68, 0x03})); // 4654 * 48
+    EXPECT_EQ(bytes(last.begin() + 25, last.end()), bytes(28, 0xFF));
+
+    EXPECT_EQ(out, "Info: erasing DSP flash memory\n" + everyPercentLine("Info: writing DSP flash memory          ") +
+                       everyPercentLine("Info: verifying DSP flash memory        "));
+    EXPECT_EQ(device_.link->mode, ZEQ_MODE_APPLICATION);
+    EXPECT_EQ(device_.fw_major, 10);
+}
+
+TEST_F(LoaderUpload, DspImageAbc)
+{
+    open();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(zeq_update_dsp(&device_, (const uint8_t *)"abc", 3), 0);
+    testing::internal::GetCapturedStdout();
+    bytes expected = {'C', 'O', 'R', 'V', 3, 0, 0, 0, 16, 0, 0, 0, 0xD0, 0x98, 0x65, 0xCA, 0x86, 0x46, 0xC6};
+    expected.resize(48, 0xFF);
+    EXPECT_EQ(flash_.read(ZeqSimMemory::dsp, 0, 48), expected);
+    EXPECT_TRUE(flash_.dspCheck().ok());
+}
+
+// ---- Failures ----
+
+struct LoaderFault {
+    ZeqSimFlashOp op;
+    bool dsp;
+    ZeqSimRefusal how;
+    int times;
+    int rc;              // the upload's result
+    const char *message; // on standard error
+};
+
+// A silent loader costs one transaction attempt each time: three are
+// absorbed, the fourth ends the upload. A refusal ends it at once.
+const LoaderFault loader_faults[] = {
+    {ZeqSimFlashOp::mcu_erase, false, ZeqSimRefusal::silent, 3, 0, ""},
+    {ZeqSimFlashOp::mcu_erase, false, ZeqSimRefusal::silent, 4, -1, "Error: failed to erase PIC flash memory (-1).\n"},
+    {ZeqSimFlashOp::mcu_erase, false, ZeqSimRefusal::nak, 1, -7, "Error: failed to erase PIC flash memory (-7).\n"},
+    {ZeqSimFlashOp::mcu_write, false, ZeqSimRefusal::silent, 3, 0, ""},
+    {ZeqSimFlashOp::mcu_write, false, ZeqSimRefusal::silent, 4, -1, "Error: failed to write to PIC flash memory (-1).\n"},
+    {ZeqSimFlashOp::mcu_write, false, ZeqSimRefusal::nak, 1, -7, "Error: failed to write to PIC flash memory (-7).\n"},
+    {ZeqSimFlashOp::mcu_write, false, ZeqSimRefusal::unprogrammed, 1, 1, "Error: difference found at offset 144.\n"},
+    {ZeqSimFlashOp::mcu_read, false, ZeqSimRefusal::silent, 4, -1, "Error: failed to read from PIC flash memory (-1).\n"},
+    {ZeqSimFlashOp::mcu_read, false, ZeqSimRefusal::nak, 1, -7, "Error: failed to read from PIC flash memory (-7).\n"},
+    {ZeqSimFlashOp::dsp_erase, true, ZeqSimRefusal::silent, 3, 0, ""},
+    {ZeqSimFlashOp::dsp_erase, true, ZeqSimRefusal::nak, 1, -7, "Error: failed to erase DSP flash memory\n"},
+    {ZeqSimFlashOp::dsp_write, true, ZeqSimRefusal::silent, 3, 0, ""},
+    {ZeqSimFlashOp::dsp_write, true, ZeqSimRefusal::silent, 4, -1, "Error: failed to write DSP flash memory.\n"},
+    {ZeqSimFlashOp::dsp_write, true, ZeqSimRefusal::unprogrammed, 1, 1, "Error: difference found at offset 144.\n"},
+    {ZeqSimFlashOp::dsp_read, true, ZeqSimRefusal::nak, 1, -7, "Error: failed to read from DSP flash memory.\n"},
+};
+
+TEST_F(LoaderUpload, FailuresStopAndLeaveTheLoaderRunning)
+{
+    open();
+    const bytes image = testImage(470, 3); // ten blocks, the last one short
+    for (const LoaderFault &f : loader_faults) {
+        SCOPED_TRACE(::testing::Message() << "op " << (int)f.op << ", how " << (int)f.how << ", " << f.times << "x");
+        ASSERT_EQ(zeq_read_version_app(&device_), 0);
+        sim_.clearLog();
+        flash_.refuse(f.op, f.op == ZeqSimFlashOp::dsp_erase ? 0 : 3, f.times, f.how);
+
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int rc = f.dsp ? zeq_update_dsp(&device_, image.data(), image.size())
+                       : zeq_update_mcu(&device_, image.data(), image.size());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), f.message);
+        EXPECT_EQ(rc, f.rc);
+        // The read time-out is back at its default, whatever happened.
+        EXPECT_EQ(device_.link->timeout_ms, 100);
+        EXPECT_EQ(device_.link->timeout_stack, nullptr);
+        if (f.rc == 0) {
+            EXPECT_EQ(device_.link->mode, ZEQ_MODE_APPLICATION);
+            if (f.dsp)
+                EXPECT_TRUE(flash_.dspCheck().ok() && flash_.dspCheck().image == image);
+            else
+                EXPECT_EQ(flash_.read(ZeqSimMemory::mcu, 0, image.size()), image);
+            continue;
+        }
+        // Stopped where it failed, the device still in its boot loader.
+        EXPECT_EQ(device_.link->mode, ZEQ_MODE_LOADER);
+        EXPECT_EQ(sim_.device().run, ZeqSimRun::loader);
+        EXPECT_EQ(device_.model, 0);
+        if (f.op == ZeqSimFlashOp::mcu_erase || f.op == ZeqSimFlashOp::dsp_erase)
+            EXPECT_TRUE(requestsStarting(f.dsp ? ZEQ_LOADER_WRITE_DSP : ZEQ_LOADER_WRITE_MCU).empty());
+        if (f.op == ZeqSimFlashOp::mcu_write || f.op == ZeqSimFlashOp::dsp_write) {
+            size_t sent = requestsStarting(f.dsp ? ZEQ_LOADER_WRITE_DSP : ZEQ_LOADER_WRITE_MCU).size();
+            EXPECT_EQ(sent, f.how == ZeqSimRefusal::unprogrammed ? (f.dsp ? 11u : 10u) : 3u + (size_t)f.times);
+        }
+    }
+}
+
+TEST_F(LoaderUpload, SilentLoaderSendsNothingFurther)
+{
+    open();
+    sim_.onLoader(ZEQ_LOADER_INFO, [](ZeqSimDevice &, const bytes &, bytes &) { return false; });
+    const bytes image = testImage(100, 4);
+    EXPECT_EQ(zeq_update_mcu(&device_, image.data(), image.size()), 1);
+    EXPECT_EQ(zeq_update_dsp(&device_, image.data(), image.size()), 1);
+    for (uint8_t op : {ZEQ_LOADER_ERASE_MCU, ZEQ_LOADER_WRITE_MCU, ZEQ_LOADER_ERASE_DSP, ZEQ_LOADER_WRITE_DSP})
+        EXPECT_TRUE(requestsStarting(op).empty());
+    EXPECT_EQ(device_.link->timeout_ms, 100);
+    EXPECT_EQ(device_.link->timeout_stack, nullptr);
+}
+
+TEST_F(LoaderUpload, FailedUploadCanBeRepeated)
+{
+    open();
+    const bytes image = testImage(1000, 5);
+    flash_.refuse(ZeqSimFlashOp::mcu_write, 7, 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zeq_update_mcu(&device_, image.data(), image.size()), -7);
+    ASSERT_EQ(device_.link->mode, ZEQ_MODE_LOADER);
+    EXPECT_EQ(zeq_update_mcu(&device_, image.data(), image.size()), 0);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(flash_.read(ZeqSimMemory::mcu, 0, image.size()), image);
+    EXPECT_EQ(device_.fw_major, 10);
+}
+
+TEST_F(LoaderUpload, MissingImageSendsNothing)
+{
+    open();
+    const uint8_t one = 0;
+    EXPECT_EQ(zeq_update_mcu(&device_, nullptr, 10), ZEQ_ERR_ARGUMENT);
+    EXPECT_EQ(zeq_update_mcu(&device_, &one, 0), ZEQ_ERR_ARGUMENT);
+    EXPECT_EQ(zeq_update_dsp(&device_, nullptr, 10), ZEQ_ERR_ARGUMENT);
+    EXPECT_EQ(zeq_update_mcu(nullptr, &one, 1), 1);
+    EXPECT_EQ(zeq_update_dsp(nullptr, &one, 1), 1);
+    EXPECT_TRUE(sim_.requests().empty());
+    EXPECT_EQ(device_.link->mode, ZEQ_MODE_APPLICATION);
+}
+
+} // namespace
