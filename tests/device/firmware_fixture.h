@@ -62,7 +62,7 @@ protected:
         startSim(config);
         ASSERT_EQ(zeq_open(&device_, ZEQ_OPEN_BAUD), 0);
         ASSERT_EQ(device_.link->mode, ZEQ_MODE_APPLICATION);
-        sim_.clearLog();
+        settle(device_.link);
     }
 
     // Payloads of the requests whose first byte is `first`, in order.
