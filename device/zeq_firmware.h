@@ -81,17 +81,19 @@ int zeq_update_dsp(zeq_device *device, const uint8_t *image, size_t size);
 
 // Writes one HDMI part (0 or 1): chooses its writer, writes the image at its
 // offsets (under 10000 ms) and finishes the part (under 3000 ms). 0 or the
-// failing command's code.
+// failing command's code; -4 for a missing image of non-zero size.
 int zeq_hdmi_write_part(zeq_link *link, const uint8_t *image, size_t size, int part);
 
 // Writes part 0, then part 1 (either image may be null: absent), waiting 2 s
 // after each of the two, then tells the device the parts are done (0.11).
 // Setwright passes the 286720-byte part image as part 0 and no part 1.
-// 0, 1 (not ready, mute state unreadable) or the first failing command's code.
+// 0, 1 (not ready, mute state unreadable) or the first failing command's
+// code; 4 for a missing image of non-zero size, before anything is sent.
 int zeq_update_hdmi_parts(zeq_device *device, const uint8_t *part0, size_t size0, const uint8_t *part1,
                           size_t size1);
 
 // Writes the HDMI microcontroller image (Setwright: 512000 bytes) at offset +
 // 0x3000 inside the device's HDMI flash writer, which it leaves with success
-// or failure. 0, 1 (not ready, mute state unreadable) or the failing code.
+// or failure. 0, 1 (not ready, mute state unreadable) or the failing code;
+// 4 for a missing or empty image, before anything is sent.
 int zeq_update_hdmi_mcu(zeq_device *device, const uint8_t *image, size_t size);

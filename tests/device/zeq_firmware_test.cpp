@@ -163,6 +163,10 @@ TEST_F(LoaderUpload, DspImageAbc)
     expected.resize(48, 0xFF);
     EXPECT_EQ(flash_.read(ZeqSimMemory::dsp, 0, 48), expected);
     EXPECT_TRUE(flash_.dspCheck().ok());
+    // 1000 ms for the loader information, 500 ms for erase, write and
+    // verify, 1000 ms for the version read afterwards; each restored. Each
+    // mode switch applies the current time-out again.
+    EXPECT_EQ(timeoutsTold(8), (std::vector<uint32_t>{1000, 1000, 100, 500, 100, 1000, 1000, 100}));
 }
 
 // ---- Failures ----
