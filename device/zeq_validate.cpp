@@ -116,6 +116,16 @@ static void fix_xover(zeq_xover& x, int index)
     x.hp_off = flag(x.hp_off);
 }
 
+int zeq_eq_cell_validate(zeq_eq_cell* dest, const zeq_eq_cell* src)
+{
+    return validate_copy(dest, src, [](zeq_eq_cell& c) { fix_eq_cell(c); });
+}
+
+int zeq_xover_validate(zeq_xover* dest, const zeq_xover* src)
+{
+    return validate_copy(dest, src, [](zeq_xover& x) { fix_xover(x, 0); });
+}
+
 int zeq_channel_validate(zeq_channel* dest, const zeq_channel* src, unsigned num_eq)
 {
     return validate_copy(dest, src, [num_eq](zeq_channel& ch) { fix_channel(ch, num_eq); });

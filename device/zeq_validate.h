@@ -12,6 +12,14 @@
 
 #include "device/zeq_settings.h"
 
+// One equaliser cell: type above 32 (or negative) becomes 0, frequency
+// 20..20000 Hz, gain -18..6 dB, Q 0.2..20.
+int zeq_eq_cell_validate(zeq_eq_cell* dest, const zeq_eq_cell* src);
+
+// One crossover: order above 5 (or negative) becomes 1, cutoff 20..250 Hz
+// (NaN the first crossover's 80 Hz), the four flags 0..1.
+int zeq_xover_validate(zeq_xover* dest, const zeq_xover* src);
+
 // One channel with its first min(num_eq, 6) equaliser cells; the cells beyond
 // keep what they hold.
 int zeq_channel_validate(zeq_channel* dest, const zeq_channel* src, unsigned num_eq);

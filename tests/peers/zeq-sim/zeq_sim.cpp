@@ -13,6 +13,7 @@
 
 #include "platform/ftd2xx/zeq_ft_wire.h"
 #include "zeq_sim_commands.h"
+#include "zeq_sim_settings.h"
 
 namespace zeqtest {
 
@@ -72,6 +73,7 @@ ZeqSim::ZeqSim(const ZeqSimConfig &config)
     device_.power = device_.running_power();
     // Every command set of the device; a new set adds its call here.
     zeqSimAddConnectionCommands(*this);
+    zeqSimAddSettingsCommands(*this);
 }
 
 ZeqSim::~ZeqSim()

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/ftd2xx/zeq_ft_wire.h"
+#include "zeq_sim_params.h"
 
 namespace zeqtest {
 
@@ -54,6 +55,7 @@ struct ZeqSimDevice {
     int stores = 0;             // store-settings commands received
     int resets = 0;             // reset commands received
     int boots = 0;              // starts of application or loader
+    ZeqSimParams params;        // the settings written to it (zeq_sim_settings.h)
 
     int firmware() const { return config.fw_major * 100 + config.fw_minor; }
     int running_power() const { return firmware() >= 807 ? 2 : 1; }
