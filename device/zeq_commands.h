@@ -309,6 +309,11 @@ int zeq_set_eq_on_gain(zeq_device *device, float gain_dB);
 int zeq_get_speaker_fmt(zeq_device *device, int32_t *fmt, int32_t *sub, int32_t *multi_room);
 int zeq_set_speaker_fmt(zeq_device *device, int32_t fmt, int32_t sub, int32_t multi_room);
 
+// Outputs whose connector maps the device keeps, in the order of fl_map ..
+// sub_map: FL, FR, FC, RL, RR, SUB.
+enum { ZEQ_NUM_CONNECTOR_MAPS = 6 };
+extern const unsigned zeq_connector_map_outputs[ZEQ_NUM_CONNECTOR_MAPS];
+
 // Connector mask of output 0..4 (FL, FR, FC, RL, RR) or 15 (SUB) (7.2);
 // another output gives 4. The reply must echo the output asked, else 1.
 int zeq_get_connector_map(zeq_device *device, int32_t *map, unsigned output);
