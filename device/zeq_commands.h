@@ -16,6 +16,7 @@
 // prints its warning where it has one and delivers the stated default.
 // Messages go to stderr, one line each.
 //
+// Parameters are named group.id below (1.2 is group 1, id 2; zeq_cmd).
 // Groups: 0 set-up, 1 operation, 2 presets, 3 inputs, 4 outputs, 5 bass
 // management, 6 equalisers, 7 loudspeaker configuration. The maintenance
 // commands of group 0 and 1 (version, reset, power, store, measurement
