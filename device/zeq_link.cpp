@@ -10,7 +10,7 @@
 namespace {
 
 const long mode_pin_settle_us = 2000;   // after asserting reset
-const long loader_start_us = 15000;     // hold and loader after the switch
+const long start_settle_us = 15000;     // after entering hold or the loader
 const long application_start_us = 1750000;
 const long open_settle_us = 100000;
 const long send_pause_us = 1000;
@@ -198,7 +198,7 @@ int zeq_link_set_mode(zeq_link *link, int mode)
     if (failed)
         return ZEQ_LINK_ERR_IO;
     if (mode == ZEQ_MODE_HOLD) {
-        zeq_usleep(loader_start_us);
+        zeq_usleep(start_settle_us);
         link->mode = mode;
         return 0;
     }
@@ -215,7 +215,7 @@ int zeq_link_set_mode(zeq_link *link, int mode)
         return ZEQ_LINK_ERR_IO;
     if (zeq_link_clear_pins(link, ZEQ_PIN_RESET) != 0)
         return ZEQ_LINK_ERR_IO;
-    zeq_usleep(mode == ZEQ_MODE_LOADER ? loader_start_us : application_start_us);
+    zeq_usleep(mode == ZEQ_MODE_LOADER ? start_settle_us : application_start_us);
     link->mode = mode;
     return 0;
 }

@@ -119,7 +119,7 @@ TEST_F(LinkTest, ParsesReceivedBytes)
 TEST_F(LinkTest, ParsesFrameAcrossReads)
 {
     zeq_link_purge_receive(&link_);
-    sim_.sendRaw({0x0F, 0x0F, 0x01}, false);
+    sim_.sendRaw({0x0F, 0x0F, 0x01}, 0);
     usleep(20000);
     sim_.sendRaw({0x02, 0x03, 0xFA, 0x04});
     ASSERT_EQ(zeq_link_recv_frame(&link_), 3);
@@ -176,8 +176,10 @@ TEST_F(SimTest, TransactionGivesUpAfterFourAttempts)
     ASSERT_EQ(zeq_link_open(&link, 115200), 0);
     link.request[0] = 0x00;
     link.request[1] = 0x06;
+    zeq_usleep_reset_requested();
     EXPECT_EQ(zeq_link_transact(&link, 2), ZEQ_LINK_ERR_NO_REPLY);
     EXPECT_EQ(sim_.requests().size(), 4u);
+    EXPECT_EQ(zeq_usleep_requested_us(), 4 * 1000); // a 1 ms pause after each send
     EXPECT_EQ(zeq_link_read(&link, zeq_cmd(0, 6), link.reply, 32), ZEQ_LINK_ERR_IO);
     zeq_link_close(&link);
 }
@@ -264,7 +266,9 @@ TEST_F(SimTest, ModeChangesDriveThePins)
     startSim();
     zeq_link link = {};
     ASSERT_EQ(zeq_link_init(&link), 0);
+    zeq_usleep_reset_requested();
     ASSERT_EQ(zeq_link_open(&link, 115200), 0);
+    EXPECT_EQ(zeq_usleep_requested_us(), 100000); // the open settles for 100 ms
     uint8_t v[32];
     ASSERT_GT(zeq_link_read(&link, zeq_cmd(0, 6), v, sizeof v), 0); // all of the open has arrived
     EXPECT_EQ(sim_.pinBytes(), (bytes{0x20, 0x60}));                 // CBUS1 and CBUS2 outputs, low

@@ -140,13 +140,13 @@ void ZeqSim::inject(ZeqSimFault fault, int times, int arg)
         faults_.emplace_back(fault, arg);
 }
 
-void ZeqSim::sendRaw(const std::vector<uint8_t> &bytes, bool then_silence)
+void ZeqSim::sendRaw(const std::vector<uint8_t> &bytes, int silences)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!bytes.empty())
             queue(bytes, 0, ZEQ_WIRE_DATA);
-        if (then_silence)
+        for (int i = 0; i < silences; i++)
             queue({}, 0, ZEQ_WIRE_SILENCE);
     }
     wake(send_signal);

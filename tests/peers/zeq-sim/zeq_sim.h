@@ -115,8 +115,9 @@ public:
     void inject(ZeqSimFault fault, int times = 1, int arg = 0);
 
     // Sends raw bytes to the host as they are (no framing), for tests of
-    // the host's frame parser; then, unless told otherwise, a silence.
-    void sendRaw(const std::vector<uint8_t> &bytes, bool then_silence = true);
+    // the host's frame parser, then `silences` silences: each lets one read
+    // of the host time out.
+    void sendRaw(const std::vector<uint8_t> &bytes, int silences = 1);
 
     // Runs `change` on the device state under the simulator's lock.
     void withDevice(const std::function<void(ZeqSimDevice &)> &change);
