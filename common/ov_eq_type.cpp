@@ -1,17 +1,13 @@
 // Equaliser type numberings: words, display names and the conversions.
 #include "common/ov_eq_type.h"
+#include "device/zeq_eq_words.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 // Indexed by ov_eq_type; 0..32 are the device's words.
 const char* const ov_eq_type_words[OV_EQ_TYPE_COUNT] = {
-    "OFF", "BELL", "LOW SHELVING", "HIGH SHELVING", "LOW PASS", "HIGH PASS", "ALL PASS", "AP_1",
-    "LS_1", "LS_3_A", "LS_3_B", "LS_4_A", "LS_4_B",
-    "HS_1", "HS_3_A", "HS_3_B", "HS_4_A", "HS_4_B",
-    "LP_1", "LPLR_2", "LP_3_A", "LP_3_B", "LP_4_A", "LP_4_B",
-    "HP_1", "HPLR_2", "HP_3_A", "HP_3_B", "HP_4_A", "HP_4_B",
-    "HP_Q", "LS_Q", "HS_Q",
+    ZEQ_EQ_TYPE_WORDS,
     "LP_Q", "UNITY", "INTEGRATOR", "DOUBLE_INTEGRATOR", "DIFFERENCE", "SECOND_DIFFERENCE", "ZERO",
 };
 

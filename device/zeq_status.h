@@ -7,6 +7,7 @@ enum zeq_status {
     ZEQ_ERR_REPLY = 1,          // the device did not answer as expected, or a value read back is out of range
     ZEQ_ERR_ARGUMENT = 4,       // an argument out of range
     ZEQ_ERR_MEMORY = 5,         // out of memory
+    ZEQ_ERR_FILE = 6,           // a file could not be written; the old one is untouched
 
     ZEQ_LINK_ERR_IO = -1,       // driver or I/O failure
     ZEQ_LINK_ERR_MODE = -2,     // no link, or a bad link mode

@@ -1,0 +1,1 @@
+zeq_bench(bench_calib SOURCES calib_bench.cpp LIBS common)

@@ -1,0 +1,42 @@
+// Calibration library: the excitation sweep and the deconvolution of
+// recordings into impulse responses. Records and codes: common/calib_context.h.
+//
+// Spectra use the packed layout of common/ov_fft.h: N floats, DC at 0,
+// Nyquist at 1, then real and imaginary parts of bins 1 .. N/2 - 1. Every
+// operation here treats DC and Nyquist as separate real values.
+//
+// One excitation block of L samples: lead-in (one period of the start
+// frequency, 0.5 %..10 % of L), the exponential sweep, lead-out (0.5 %..10 %
+// of L), then wait_len samples of silence.
+#pragma once
+
+#include "common/calib_context.h"
+
+// Writes the excitation block of L samples into out (when not null) and the
+// offsets of harmonics 2..7 before the onset, in samples, into harm_pos[6]
+// (when not null). f_start is raised to fs / L and f_end held at fs / 2.
+// A block whose lead segments and silence leave no room writes no sweep.
+void mez_sweep(float* out, int32_t L, int32_t* harm_pos, int32_t wait_len, float fs,
+               float f_start, float f_end);
+
+// Writes into out[N] (packed) the regularised inverse spectrum of x[N]:
+// conj(X) / (N max(|X|^2, floor)). Without ref the floor is 1e-6 x the mean
+// power of X; with ref[N] it is 0.04 |R|^2 + 1e-20 per bin. x and ref are
+// zero-padded by the caller to N, the size of fft. out must not alias x.
+// Returns 0, or -2 (out untouched) when the reference's work buffer fails.
+int mez_inverse_spectrum(float* out, const float* x, const float* ref, const ov_fft* fft);
+
+// Deconvolves size recorded samples (<= buf_len) of microphone mic and
+// loudspeaker spk into meas->resp[mic][spk] (N samples, time zero 20 ms after
+// the start). exc (buf_len samples, scaled by 10^(gain_db / 20)) when given
+// replaces the stored inverse; with filt (buf_len samples) the inverse of filt
+// floored against exc is used for this call only. apply_miccal applies the
+// inverse microphone curve when there is one. Returns 0, -4 (bad size),
+// -3 (bad index) or -2 (allocation; nothing stored).
+int mez_submit_responses(mez_state* state, mez_measurement* meas, const float* exc,
+                         const float* filt, const float* rec, int32_t size, int32_t mic,
+                         int32_t spk, float gain_db, int32_t apply_miccal);
+
+// Power spectrum of count samples of x zero-padded to M, the size of fft:
+// out[M/2 + 1] = max(|X_k|^2, 1e-20), bins 0..M/2. Returns 0, or -2.
+int mez_power_spectrum(float* out, const float* x, const ov_fft* fft, int32_t count);

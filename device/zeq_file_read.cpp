@@ -1,0 +1,570 @@
+// Version read, loaders and the section readers of file formats 2 to 4.
+#include <float.h>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+
+#include "device/zeq_file.h"
+#include "device/zeq_file_legacy.h"
+#include "device/zeq_file_sections.h"
+#include "device/zeq_formats.h"
+#include "device/zeq_ini.h"
+#include "device/zeq_validate.h"
+
+// Values that mark an absent key; a key holding exactly one counts as absent.
+static const int kAbsentInt = -1;
+static const double kAbsent = -1.0;
+static const double kAbsentLevel = -96.0;
+static const double kAbsentLfe = -120.0;
+
+int zeq_with_dictionary(const char* path, int (*read)(const dictionary* d, void* record, int format),
+                        void* record, int format)
+{
+    dictionary* d = path != NULL ? iniparser_load(path) : NULL;
+    if (d == NULL) {
+        fprintf(stderr, "Error: could not load config file.\n");
+        return 1;
+    }
+    int rc = read(d, record, format);
+    iniparser_freedict(d);
+    return rc;
+}
+
+uint8_t zeq_remote_id_of(int value)
+{
+    if (value == kAbsentInt || value < 0)
+        return 0;
+    return value > 255 ? 255 : (uint8_t)value;
+}
+
+void zeq_copy_name(char* dest, const char* src, size_t max)
+{
+    memset(dest, 0, ZEQ_NAME_SIZE);
+    strncpy(dest, src, max < ZEQ_NAME_SIZE - 1 ? max : ZEQ_NAME_SIZE - 1);
+}
+
+float zeq_float_of(double value)
+{
+    if (value > FLT_MAX)
+        return HUGE_VALF;
+    if (value < -FLT_MAX)
+        return -HUGE_VALF;
+    return (float)value;
+}
+
+int zeq_read_number(const dictionary* d, const char* key, float* dest, double absent)
+{
+    double v = zeq_ini_get_double(d, key, absent);
+    *dest = zeq_float_of(v);
+    return v == absent ? 1 : 0;
+}
+
+static float get_f(const dictionary* d, const char* key, double absent)
+{
+    return zeq_float_of(zeq_ini_get_double(d, key, absent));
+}
+
+// A count key: negative values count as absent (-1).
+static int get_count(const dictionary* d, const char* key)
+{
+    int v = zeq_ini_get_int(d, key, kAbsentInt);
+    return v < 0 ? kAbsentInt : v;
+}
+
+// "<section>:<item>_<n>_<field>" into key.
+static const char* item_key(char* key, size_t size, const char* section, const char* item, int n,
+                            const char* field)
+{
+    snprintf(key, size, "%s:%s_%d_%s", section, item, n, field);
+    return key;
+}
+
+// ---- Version ----
+
+int zeq_read_file_version(int* file_format, int* model, const char* path)
+{
+    struct Out { int format, model; } out = { 0, 0 };
+    int rc = zeq_with_dictionary(path, [](const dictionary* d, void* o, int) {
+        Out* r = (Out*)o;
+        r->format = zeq_ini_file_format(d);
+        const char* name = zeq_ini_get_string(d, "version:model", "");
+        static const struct { const char* name; int model; } models[] = {
+            { "ZEQ02A", ZEQ_MODEL_577 }, { "ZEQ04A", ZEQ_MODEL_1089 },
+            { "ZEQ08A", ZEQ_MODEL_2113 }, { "ZEQ", ZEQ_MODEL_4096 },
+        };
+        for (const auto& m : models) {
+            if (strcasecmp(name, m.name) == 0) {
+                r->model = m.model;
+                return 0;
+            }
+        }
+        if (name[0] == '\0' && r->format == 0) {
+            r->model = ZEQ_MODEL_4096;
+            return 0;
+        }
+        return 1;
+    }, &out, 0);
+    if (rc != 0)
+        return 1;
+    if (file_format != NULL)
+        *file_format = out.format;
+    if (model != NULL)
+        *model = out.model;
+    return 0;
+}
+
+// ---- Control (every format) ----
+
+int zeq_control_read_ini(const dictionary* d, void* record, int format)
+{
+    zeq_control* c = (zeq_control*)record;
+    int rc = 0;
+    rc |= zeq_read_number(d, "control:volume_dB", &c->volume_dB, kAbsentLevel);
+    c->mute = zeq_ini_get_word(d, "control:mute", zeq_words_off_on, 2, NULL);
+    if (c->mute < 0)
+        rc = 1;
+    if (format <= 1) {
+        // The oldest files name one of the default inputs.
+        int i = zeq_ini_name_index(zeq_ini_get_string(d, "control:input", NULL), zeq_input_default_name,
+                                   0, ZEQ_NUM_INPUTS);
+        if (i < 0)
+            return 1;
+        c->input = i;
+    } else {
+        int input = zeq_ini_get_int(d, "control:input", kAbsentInt);
+        if (input < 1)
+            return 1;
+        c->input = input - 1;
+    }
+    return rc;
+}
+
+// ---- Setup (formats 3 and 4) ----
+
+static int read_clarity_list(const dictionary* d, const char* key, float* dest, const float* fallback)
+{
+    float v[ZEQ_NUM_CLARITY_BANDS];
+    const float* src = zeq_ini_get_floats(d, key, v, ZEQ_NUM_CLARITY_BANDS) == ZEQ_NUM_CLARITY_BANDS ? v : fallback;
+    memcpy(dest, src, sizeof v);
+    return 0;
+}
+
+int zeq_setup_read_ini(const dictionary* d, void* record, int format)
+{
+    zeq_setup* s = (zeq_setup*)record;
+    zeq_speaker_config& sp = s->speaker;
+    const char* const* w = zeq_words_off_on;
+    s->display_brightness = get_f(d, "setup:display_brightness", kAbsent);
+    s->display_sleep = zeq_ini_get_word(d, "setup:display_sleep", w, 2, NULL);
+    int osd = zeq_ini_get_word(d, "setup:display_osd", w, 2, NULL);
+    s->display_osd = osd < 0 ? 0 : osd;
+    s->lock_settings = zeq_ini_get_word(d, "setup:lock_settings", w, 2, NULL);
+    if (format >= 4) {
+        int save_off = zeq_ini_get_word(d, "setup:save_off", w, 2, NULL);
+        s->save_off = save_off < 0 ? 0 : save_off;
+    }
+    s->standby_led = get_f(d, "setup:standby_led", kAbsent);
+    s->remote_pairing = zeq_ini_get_word(d, "setup:remote_pairing", w, 2, NULL);
+    s->remote_id = zeq_remote_id_of(zeq_ini_get_int(d, "setup:remote_id", kAbsentInt));
+    s->measurement_mode = 0;
+    s->measurement_on = 0;
+
+    int rc = 0;
+    sp.speaker_fmt = zeq_ini_name_index(zeq_ini_get_string(d, "setup:speaker_fmt", NULL), zeq_speaker_fmt_name,
+                                        0, ZEQ_NUM_SPEAKER_FMTS);
+    sp.sub = zeq_ini_get_word(d, "setup:sub", w, 2, NULL);
+    sp.multi_room = zeq_ini_get_word(d, "setup:multi_room", w, 2, "OFF");
+    if (sp.multi_room < 0)
+        rc = 1;
+    const struct { const char* key; int32_t* map; } maps[] = {
+        { "setup:fl_map", &sp.fl_map }, { "setup:fr_map", &sp.fr_map }, { "setup:fc_map", &sp.fc_map },
+        { "setup:rl_map", &sp.rl_map }, { "setup:rr_map", &sp.rr_map }, { "setup:sub_map", &sp.sub_map },
+    };
+    for (const auto& m : maps) {
+        *m.map = zeq_ini_get_int(d, m.key, kAbsentInt);
+        if (*m.map < 0)
+            rc = 1;
+    }
+    if (rc != 0 || format < 4)
+        return rc;
+
+    int tuning = zeq_ini_get_word(d, "setup:clarity_tuning", w, 2, "OFF");
+    s->clarity_tuning = tuning < 0 ? 0 : tuning;
+    static const float kEr[ZEQ_NUM_CLARITY_BANDS] = { 60, 40, 30, 20 };
+    static const float kRGain[ZEQ_NUM_CLARITY_BANDS] = { -3, -3, -3, -3 };
+    static const float kRt60[ZEQ_NUM_CLARITY_BANDS] = { 600, 400, 300, 200 };
+    read_clarity_list(d, "setup:clarity_er_ms", s->clarity_er_ms, kEr);
+    read_clarity_list(d, "setup:clarity_r_gain_dB", s->clarity_r_gain_dB, kRGain);
+    read_clarity_list(d, "setup:clarity_rt60_ms", s->clarity_rt60_ms, kRt60);
+    return 0;
+}
+
+// ---- Inputs (formats 2 to 4) ----
+
+int zeq_inputs_read_ini(const dictionary* d, void* record, int format)
+{
+    zeq_inputs* in = (zeq_inputs*)record;
+    int count = ZEQ_NUM_INPUTS;
+    if (format >= 3) {
+        count = get_count(d, "inputs:num_inputs");
+        if (count < 0)
+            return 1;
+    }
+    in->num_inputs = (uint32_t)count;
+    int n = count < ZEQ_NUM_INPUTS ? count : ZEQ_NUM_INPUTS;
+    int ok = 1;
+    for (int i = 0; i < n && ok; i++) {
+        zeq_input& x = in->input[i];
+        char key[ZEQ_INI_KEY_SIZE];
+        const char* name = zeq_ini_get_string(d, item_key(key, sizeof key, "inputs", "input", i + 1, "name"), NULL);
+        ok = name != NULL;
+        if (ok)
+            zeq_copy_name(x.name, name, ZEQ_INPUT_NAME_MAX);
+        int physical = zeq_ini_name_index(
+            zeq_ini_get_string(d, item_key(key, sizeof key, "inputs", "input", i + 1, "physical"), NULL),
+            zeq_physical_input_name, 0, ZEQ_NUM_PHYSICAL_INPUTS);
+        ok = ok && physical >= 0;
+        if (ok)
+            x.physical = physical;
+        int hide = zeq_ini_get_word(d, item_key(key, sizeof key, "inputs", "input", i + 1, "hide"),
+                                    zeq_words_off_on, 2, NULL);
+        ok = ok && hide >= 0;
+        if (ok)
+            x.hide = hide;
+        int preset = zeq_ini_get_word(d, item_key(key, sizeof key, "inputs", "input", i + 1, "preset"),
+                                      zeq_words_preset, 5, NULL);
+        ok = ok && preset >= 0;
+        if (ok)
+            x.preset = preset;
+        ok &= !zeq_read_number(d, item_key(key, sizeof key, "inputs", "input", i + 1, "gain_dB"), &x.gain_dB,
+                               kAbsentLevel);
+        ok &= !zeq_read_number(d, item_key(key, sizeof key, "inputs", "input", i + 1, "delay_ms"), &x.delay_ms,
+                               kAbsent);
+        int hdmi = zeq_ini_get_word(d, item_key(key, sizeof key, "inputs", "input", i + 1, "hdmi_show"),
+                                    zeq_words_hdmi, 5, NULL);
+        ok = ok && hdmi >= 0;
+        if (ok)
+            x.hdmi_show = hdmi;
+    }
+    return ok ? 0 : 1;
+}
+
+// ---- Presets (formats 2 to 4) ----
+
+// Reads preset number k (from 1) into p; 1 when something failed.
+static int read_preset(const dictionary* d, zeq_preset* p, int k, int format)
+{
+    char key[ZEQ_INI_KEY_SIZE];
+    auto K = [&](const char* field) { return item_key(key, sizeof key, "presets", "preset", k, field); };
+    int rc = 0;
+    const char* name = zeq_ini_get_string(d, K("name"), NULL);
+    if (name != NULL)
+        zeq_copy_name(p->name, name, ZEQ_PRESET_NAME_MAX);
+    else
+        rc = 1;
+    const struct { const char* field; int32_t* v; } flags[] = {
+        { "hide", &p->hide }, { "bmgt", &p->bmgt }, { "eq", &p->eq }, { "trim", &p->trim },
+        { "immersive_audio", &p->immersive_audio }, { "tone_control", &p->tone_control },
+    };
+    for (const auto& f : flags) {
+        if (format == 2 && f.v == &p->hide) {
+            p->hide = 0;
+            continue;
+        }
+        *f.v = zeq_ini_get_word(d, K(f.field), zeq_words_off_on, 2, NULL);
+        if (*f.v < 0)
+            rc = 1;
+    }
+    rc |= zeq_read_number(d, K("center"), &p->center, kAbsent);
+    if (format >= 4) {
+        // Files carry the width itself; only files without it get their
+        // width from the centre value through the old stereo switch.
+        const char* width = zeq_ini_get_string(d, K("width"), NULL);
+        int wide = zeq_ini_get_word(d, K("wide_stereo"), zeq_words_off_on, 2, NULL);
+        if (width != NULL) {
+            p->width = get_f(d, K("width"), 0.0);
+        } else if (wide == 1) {
+            p->width = p->center;
+            p->center = 1.0f;
+        } else {
+            p->width = 0.0f;
+        }
+        const struct { const char* field; float* v; double absent; int required; } levels[] = {
+            { "depth_3d", &p->depth_3d, kAbsent, 1 },
+            { "immersion_gain", &p->immersion_gain, kAbsent, 1 },
+            { "clarity", &p->clarity, 0.0, 0 },
+            { "dynamic_range", &p->dynamic_range, 1.0, 0 },
+            { "lowcut_Hz", &p->lowcut_Hz, 0.0, 0 },
+            { "center_dB", &p->center_dB, 0.0, 0 },
+        };
+        for (const auto& l : levels)
+            rc |= zeq_read_number(d, K(l.field), l.v, l.absent) & l.required;
+        int broadcast = zeq_ini_get_word(d, K("broadcast"), zeq_words_off_on, 2, NULL);
+        p->broadcast = broadcast < 0 ? 0 : broadcast;
+        p->gain_dB = get_f(d, K("gain_dB"), 0.0);
+    }
+    const struct { const char* field; float* v; double absent; } tone[] = {
+        { "bass_gain_dB", &p->bass_gain_dB, kAbsentLevel },
+        { "treble_gain_dB", &p->treble_gain_dB, kAbsentLevel },
+        { "bass_freq_Hz", &p->bass_freq_Hz, kAbsent },
+        { "treble_freq_Hz", &p->treble_freq_Hz, kAbsent },
+    };
+    for (const auto& t : tone)
+        rc |= zeq_read_number(d, K(t.field), t.v, t.absent);
+    if (format >= 4) {
+        int mode = zeq_ini_get_int(d, K("mode"), kAbsentInt);
+        if (mode < 0) {
+            mode = zeq_ini_get_int(d, K("orientation"), 0);
+            if (mode < 0 || mode > 4)
+                mode = 0;
+        }
+        p->mode = mode;
+    }
+    return rc;
+}
+
+int zeq_presets_read_ini(const dictionary* d, void* record, int format)
+{
+    zeq_presets* ps = (zeq_presets*)record;
+    int count = ZEQ_NUM_PRESETS;
+    if (format >= 3) {
+        count = get_count(d, "presets:num_presets");
+        if (count < 0)
+            return 1;
+    }
+    ps->num_presets = (uint32_t)count;
+    int n = count < ZEQ_NUM_PRESETS ? count : ZEQ_NUM_PRESETS;
+    int rc = 0;
+    for (int i = 0; i < n; i++)
+        rc |= read_preset(d, &ps->preset[i], i + 1, format);
+    return rc;
+}
+
+// ---- Calibration (formats 3 and 4) ----
+
+// Reads exactly `count` values (at most 16) of a per-channel list; 1 otherwise.
+static int read_channel_floats(const dictionary* d, const char* key, float* dest, int count)
+{
+    return zeq_ini_get_floats(d, key, dest, ZEQ_NUM_CHANNELS) == count ? 0 : 1;
+}
+
+static int read_channel_words(const dictionary* d, const char* key, const char* const* words, int length,
+                              int32_t* dest, int count)
+{
+    return zeq_ini_get_words(d, key, words, length, dest, ZEQ_NUM_CHANNELS) == count ? 0 : 1;
+}
+
+int zeq_calibration_read_ini(const dictionary* d, void* record, int format)
+{
+    zeq_calibration* c = (zeq_calibration*)record;
+    int rc = 0;
+    int channels = get_count(d, "calibration:num_channels");
+    int num_eq = get_count(d, "calibration:num_eq");
+    int counts_ok = channels >= 0 && num_eq >= 0;
+    if (counts_ok) {
+        c->num_channels = (uint32_t)channels;
+        c->num_eq = (uint32_t)num_eq;
+    } else {
+        rc = 1;
+    }
+    c->limiter = zeq_ini_get_word(d, "calibration:limiter", zeq_words_limiter, 3, NULL);
+    if (c->limiter < 0)
+        rc = 1;
+    if (format >= 4)
+        c->eq_on_gain_dB = get_f(d, "calibration:eq_on_gain_dB", 0.0);
+
+    if (counts_ok) {
+        float v[ZEQ_NUM_CHANNELS];
+        int32_t w[ZEQ_NUM_CHANNELS];
+        if (read_channel_floats(d, "calibration:gain_dB", v, channels) == 0) {
+            for (int ch = 0; ch < channels; ch++)
+                c->channel[ch].gain_dB = (format >= 4 && v[ch] < -12.1f) ? -12.1f : v[ch];
+        } else {
+            rc = 1;
+        }
+        if (read_channel_floats(d, "calibration:delay_ms", v, channels) == 0) {
+            for (int ch = 0; ch < channels; ch++)
+                c->channel[ch].delay_ms = v[ch];
+        } else {
+            rc = 1;
+        }
+        if (read_channel_words(d, "calibration:polarity", zeq_words_polarity, 2, w, channels) == 0) {
+            for (int ch = 0; ch < channels; ch++)
+                c->channel[ch].polarity = w[ch];
+        } else {
+            rc = 1;
+        }
+        if (read_channel_words(d, "calibration:spk_size", zeq_words_spk_size, 3, w, channels) == 0) {
+            for (int ch = 0; ch < ZEQ_NUM_CHANNELS; ch++)
+                c->channel[ch].spk_size = ch < channels ? w[ch] : 0;
+        } else {
+            rc = 1;
+        }
+    }
+
+    for (int x = 0; x < ZEQ_NUM_XOVER; x++) {
+        zeq_xover& xo = c->xover[x];
+        char key[ZEQ_INI_KEY_SIZE];
+        // OFF is a valid order: the writer writes it and the validator keeps it.
+        xo.order = zeq_ini_get_word(d, item_key(key, sizeof key, "calibration", "xover", x + 1, "order"),
+                                    zeq_words_xover, 6, NULL);
+        if (xo.order < 0)
+            rc = 1;
+        if (format >= 4) {
+            const struct { const char* field; int32_t* v; } flags[] = {
+                { "lp_inv", &xo.lp_inv }, { "f_overlap", &xo.f_overlap },
+                { "lp_off", &xo.lp_off }, { "hp_off", &xo.hp_off },
+            };
+            for (const auto& f : flags)
+                *f.v = zeq_ini_get_word(d, item_key(key, sizeof key, "calibration", "xover", x + 1, f.field),
+                                        zeq_words_off_on, 2, "OFF");
+        }
+        rc |= zeq_read_number(d, item_key(key, sizeof key, "calibration", "xover", x + 1, "cutoff_Hz"),
+                              &xo.cutoff_Hz, kAbsent);
+    }
+
+    const struct { const char* key; float* v; double absent; } levels[] = {
+        { "calibration:subsonic_freq_Hz", &c->subsonic_freq_Hz, kAbsent },
+        { "calibration:sub_overhead_dB", &c->sub_overhead_dB, kAbsentLevel },
+        { "calibration:bass_trim_dB", &c->bass_trim_dB, kAbsentLevel },
+        { "calibration:lfe_gain_dB", &c->lfe_gain_dB, kAbsentLfe },
+    };
+    for (const auto& l : levels)
+        rc |= zeq_read_number(d, l.key, l.v, l.absent);
+
+    if (counts_ok) {
+        int n = channels < ZEQ_NUM_CHANNELS ? channels : ZEQ_NUM_CHANNELS;
+        for (int ch = 0; ch < n; ch++) {
+            char prefix[16];
+            snprintf(prefix, sizeof prefix, "eq_%d", ch + 1);
+            if (num_eq > ZEQ_NUM_EQ || zeq_ini_get_eq_cells(d, "calibration", prefix, c->channel[ch].eq, num_eq) != num_eq)
+                rc = 1;
+        }
+    }
+    return rc;
+}
+
+// ---- Readers of file format 4 ----
+
+int zeq_control_read_v4(zeq_control* control, const char* path)
+{
+    return zeq_with_dictionary(path, zeq_control_read_ini, control, 4);
+}
+
+int zeq_setup_read_v4(zeq_setup* setup, const char* path)
+{
+    return zeq_with_dictionary(path, zeq_setup_read_ini, setup, 4);
+}
+
+int zeq_inputs_read_v4(zeq_inputs* inputs, const char* path)
+{
+    return zeq_with_dictionary(path, zeq_inputs_read_ini, inputs, 4);
+}
+
+int zeq_presets_read_v4(zeq_presets* presets, const char* path)
+{
+    return zeq_with_dictionary(path, zeq_presets_read_ini, presets, 4);
+}
+
+int zeq_calibration_read_v4(zeq_calibration* calibration, const char* path)
+{
+    return zeq_with_dictionary(path, zeq_calibration_read_ini, calibration, 4);
+}
+
+// ---- Loaders ----
+
+namespace {
+
+// What a loader needs of its section.
+template <typename Record>
+struct Section {
+    const char* name;                         // for the warning
+    int needs_model_4096;                     // calibration, inputs, setup
+    void (*init)(Record*, int model);
+    int (*validate)(Record*);                 // 1 when values were replaced
+    int (*read[5])(Record*, const char* path); // by file format 0..4
+};
+
+template <typename Record>
+int load(Record* record, const char* path, int model, const Section<Record>& s)
+{
+    int format = 0, file_model = 0;
+    int rc = zeq_read_file_version(&format, &file_model, path);
+    if (rc != 0)
+        return rc;
+    if (s.needs_model_4096 && (model != ZEQ_MODEL_4096 || file_model != ZEQ_MODEL_4096))
+        return 1;
+    // The caller's record changes only when the whole section was read.
+    Record scratch;
+    memset(&scratch, 0, sizeof scratch);
+    s.init(&scratch, model);
+    if (format < 0 || format > ZEQ_FILE_FORMAT)
+        return 1;
+    if (s.read[format](&scratch, path) != 0)
+        return 1;
+    if (s.validate(&scratch) == 1)
+        zeq_warn_invalid_section(s.name);
+    memcpy(record, &scratch, sizeof scratch);
+    return 0;
+}
+
+} // namespace
+
+int zeq_control_load(zeq_control* control, const char* path)
+{
+    static const Section<zeq_control> s = {
+        "control", 0,
+        [](zeq_control* c, int) { zeq_control_init(c); },
+        [](zeq_control* c) { return zeq_control_validate(c, c); },
+        { zeq_control_read_v1, zeq_control_read_v1, zeq_control_read_v2, zeq_control_read_v3,
+          zeq_control_read_v4 },
+    };
+    return load(control, path, ZEQ_MODEL_4096, s);
+}
+
+int zeq_setup_load(zeq_setup* setup, const char* path, int model)
+{
+    static const Section<zeq_setup> s = {
+        "setup", 1,
+        [](zeq_setup* r, int m) { zeq_setup_init(r, m); },
+        [](zeq_setup* r) { return zeq_setup_validate(r, r, ZEQ_MODEL_4096); },
+        { zeq_setup_read_v1, zeq_setup_read_v1, zeq_setup_read_v2, zeq_setup_read_v3, zeq_setup_read_v4 },
+    };
+    return load(setup, path, model, s);
+}
+
+int zeq_inputs_load(zeq_inputs* inputs, const char* path, int model)
+{
+    static const Section<zeq_inputs> s = {
+        "inputs", 1,
+        zeq_inputs_init,
+        [](zeq_inputs* r) { return zeq_inputs_validate(r, r, ZEQ_NUM_PRESETS); },
+        { zeq_inputs_read_v1, zeq_inputs_read_v1, zeq_inputs_read_v2, zeq_inputs_read_v3, zeq_inputs_read_v4 },
+    };
+    return load(inputs, path, model, s);
+}
+
+int zeq_presets_load(zeq_presets* presets, const char* path)
+{
+    static const Section<zeq_presets> s = {
+        "presets", 0,
+        [](zeq_presets* r, int) { zeq_presets_init(r); },
+        [](zeq_presets* r) { return zeq_presets_validate(r, r); },
+        { zeq_presets_read_v1, zeq_presets_read_v1, zeq_presets_read_v2, zeq_presets_read_v3,
+          zeq_presets_read_v4 },
+    };
+    return load(presets, path, ZEQ_MODEL_4096, s);
+}
+
+int zeq_calibration_load(zeq_calibration* calibration, const char* path, int model)
+{
+    static const Section<zeq_calibration> s = {
+        "calibration", 1,
+        zeq_calibration_init,
+        [](zeq_calibration* r) { return zeq_calibration_validate(r, r); },
+        { zeq_calibration_read_v1, zeq_calibration_read_v1, zeq_calibration_read_v2, zeq_calibration_read_v3,
+          zeq_calibration_read_v4 },
+    };
+    return load(calibration, path, model, s);
+}

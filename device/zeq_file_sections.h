@@ -1,0 +1,40 @@
+// Section readers on a loaded dictionary, shared by the readers of every file
+// format (zeq_file.h, zeq_file_legacy.h). Not part of the library's manual:
+// callers use the path-based readers and the loaders.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <iniparser.h>
+
+#include "device/zeq_settings.h"
+
+// Loads the file at `path`, runs read(d) and releases the dictionary. When the
+// file cannot be loaded prints "Error: could not load config file." and
+// returns 1.
+int zeq_with_dictionary(const char* path, int (*read)(const dictionary* d, void* record, int format),
+                        void* record, int format);
+
+// Readers by file format; each returns 0 on success, 1 on failure.
+int zeq_control_read_ini(const dictionary* d, void* control, int format);         // 0..4
+int zeq_setup_read_ini(const dictionary* d, void* setup, int format);             // 3, 4
+int zeq_inputs_read_ini(const dictionary* d, void* inputs, int format);           // 2..4
+int zeq_presets_read_ini(const dictionary* d, void* presets, int format);         // 2..4
+int zeq_calibration_read_ini(const dictionary* d, void* calibration, int format); // 3, 4
+
+// Copies a name of at most `max` characters into dest (ZEQ_NAME_SIZE bytes),
+// zero-filled and terminated.
+void zeq_copy_name(char* dest, const char* src, size_t max);
+
+// A file's number as a float: beyond the float range it becomes an infinity
+// (which the validators clamp) instead of an undefined conversion.
+float zeq_float_of(double value);
+
+// Reads the key's number into dest (stored even when absent); 1 when the key
+// is absent or holds exactly the value `absent`, else 0.
+int zeq_read_number(const dictionary* d, const char* key, float* dest, double absent);
+
+// The stored remote identifier of a file's integer: absent (-1) gives 0;
+// others are kept within 0..255.
+uint8_t zeq_remote_id_of(int value);

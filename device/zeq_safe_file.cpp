@@ -1,0 +1,105 @@
+// Safe replacement of a file through a temporary file and rename.
+#include "device/zeq_safe_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "device/zeq_status.h"
+
+// Folder part of a path ("." for a bare name) into dir of `size` bytes.
+static void folder_of(const char* path, char* dir, size_t size)
+{
+    const char* slash = strrchr(path, '/');
+    if (slash == NULL) {
+        snprintf(dir, size, ".");
+    } else if (slash == path) {
+        snprintf(dir, size, "/");
+    } else {
+        snprintf(dir, size, "%.*s", (int)(slash - path), path);
+    }
+}
+
+// The rename is durable only once the folder's entry is on disk.
+static void sync_folder(const char* path)
+{
+    size_t size = strlen(path) + 2;
+    char* dir = (char*)malloc(size);
+    if (dir == NULL)
+        return;
+    folder_of(path, dir, size);
+    int fd = open(dir, O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+    free(dir);
+}
+
+// The process's umask without changing it (umask() would, for every thread).
+static mode_t current_umask(void)
+{
+    mode_t mask = 022;
+    FILE* f = fopen("/proc/self/status", "r");
+    if (f == NULL)
+        return mask;
+    char line[128];
+    unsigned value;
+    while (fgets(line, sizeof line, f) != NULL) {
+        if (sscanf(line, "Umask: %o", &value) == 1) {
+            mask = (mode_t)value;
+            break;
+        }
+    }
+    fclose(f);
+    return mask;
+}
+
+static mode_t new_file_mode(const char* path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0)
+        return st.st_mode & 07777;
+    return 0666 & ~current_umask();
+}
+
+int zeq_safe_save(const char* path, zeq_file_writer write, void* context)
+{
+    if (path == NULL || write == NULL || path[0] == '\0')
+        return ZEQ_ERR_ARGUMENT;
+    static const char suffix[] = ".XXXXXX";
+    size_t size = strlen(path) + sizeof suffix;
+    char* temp = (char*)malloc(size);
+    if (temp == NULL)
+        return ZEQ_ERR_MEMORY;
+    snprintf(temp, size, "%s%s", path, suffix);
+    int fd = mkstemp(temp);
+    if (fd < 0) {
+        free(temp);
+        return ZEQ_ERR_FILE;
+    }
+    FILE* file = fdopen(fd, "w");
+    if (file == NULL) {
+        close(fd);
+        unlink(temp);
+        free(temp);
+        return ZEQ_ERR_FILE;
+    }
+    int rc = write(file, context);
+    if (rc == 0 && (fflush(file) != 0 || ferror(file) || fsync(fd) != 0 ||
+                    fchmod(fd, new_file_mode(path)) != 0))
+        rc = ZEQ_ERR_FILE;
+    if (fclose(file) != 0 && rc == 0)
+        rc = ZEQ_ERR_FILE;
+    if (rc == 0 && rename(temp, path) != 0)
+        rc = ZEQ_ERR_FILE;
+    if (rc != 0)
+        unlink(temp);
+    else
+        sync_folder(path);
+    free(temp);
+    return rc;
+}

@@ -1,0 +1,302 @@
+// The real FFT: known spectra, the DFT formula, round trips, tables, windows
+// and overlap-add reconstruction.
+#include "ov_fft_support.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+std::vector<float> forward(const owned_fft &t, const std::vector<float> &x)
+{
+    std::vector<float> out(x.size());
+    ov_fft_forward(x.data(), out.data(), t.fft.fft_size, t.fft.cos_table, t.fft.bitrev);
+    return out;
+}
+
+std::vector<float> inverse(const owned_fft &t, const std::vector<float> &spectrum)
+{
+    std::vector<float> out(spectrum.size());
+    ov_fft_inverse(spectrum.data(), out.data(), t.fft.fft_size, t.fft.cos_table, t.fft.bitrev);
+    return out;
+}
+
+double max_abs(const std::vector<double> &v)
+{
+    double m = 0.0;
+    for (double x : v)
+        m = std::max(m, std::fabs(x));
+    return m;
+}
+
+// Largest difference relative to the largest truth value.
+double relative_error(const std::vector<float> &ours, const std::vector<double> &truth)
+{
+    double e = 0.0;
+    for (size_t i = 0; i < truth.size(); ++i)
+        e = std::max(e, std::fabs(double(ours[i]) - truth[i]));
+    return e / max_abs(truth);
+}
+
+// The DFT by its definition in double precision, packed.
+std::vector<double> direct_forward(const std::vector<float> &x)
+{
+    const size_t n = x.size();
+    std::vector<double> out(n);
+    for (size_t k = 0; k <= n / 2; ++k) {
+        double re = 0.0, im = 0.0;
+        for (size_t j = 0; j < n; ++j) {
+            const double phi = 2.0 * kPi * double((k * j) % n) / double(n);
+            re += x[j] * std::cos(phi);
+            im -= x[j] * std::sin(phi);
+        }
+        if (k == 0)
+            out[0] = re;
+        else if (k == n / 2)
+            out[1] = re;
+        else {
+            out[2 * k] = re;
+            out[2 * k + 1] = im;
+        }
+    }
+    return out;
+}
+
+// The inverse DFT by its definition (1/N scaling) of a packed spectrum.
+std::vector<double> direct_inverse(const std::vector<float> &packed)
+{
+    const size_t n = packed.size();
+    std::vector<double> out(n);
+    for (size_t j = 0; j < n; ++j) {
+        double sum = packed[0] + ((j & 1) ? -packed[1] : packed[1]);
+        for (size_t k = 1; k < n / 2; ++k) {
+            const double phi = 2.0 * kPi * double((k * j) % n) / double(n);
+            sum += 2.0 * (packed[2 * k] * std::cos(phi) - packed[2 * k + 1] * std::sin(phi));
+        }
+        out[j] = sum / double(n);
+    }
+    return out;
+}
+
+struct known_case {
+    const char *what;
+    std::vector<float> signal;
+    std::vector<float> spectrum; // worked out by hand from the DFT sum
+};
+
+TEST(OvFft, KnownSpectraOfEightPoints)
+{
+    const float c = float(std::sqrt(0.5));
+    const known_case cases[] = {
+        {"impulse", {1, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 1, 0, 1, 0}},
+        {"ones", {1, 1, 1, 1, 1, 1, 1, 1}, {8, 0, 0, 0, 0, 0, 0, 0}},
+        {"alternating", {1, -1, 1, -1, 1, -1, 1, -1}, {0, 8, 0, 0, 0, 0, 0, 0}},
+        {"cosine of bin 1", {1, c, 0, -c, -1, -c, 0, c}, {0, 0, 4, 0, 0, 0, 0, 0}},
+        {"sine of bin 2", {0, 1, 0, -1, 0, 1, 0, -1}, {0, 0, 0, 0, 0, -4, 0, 0}},
+        {"delayed impulse", {0, 1, 0, 0, 0, 0, 0, 0}, {1, -1, c, -c, 0, -1, -c, -c}},
+    };
+    owned_fft t(0, 8, 0, 0);
+    for (const known_case &k : cases) {
+        const std::vector<float> out = forward(t, k.signal);
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_NEAR(out[i], k.spectrum[i], 1e-6) << k.what << " float " << i;
+        const std::vector<float> back = inverse(t, k.spectrum);
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_NEAR(back[i], k.signal[i], 1e-6) << k.what << " sample " << i;
+    }
+}
+
+TEST(OvFft, MatchesTheDftDefinition)
+{
+    for (int n = 4; n <= 2048; n *= 2) {
+        owned_fft t(0, n, 0, 0);
+        const std::vector<float> x = noise(n, unsigned(n));
+        const double bound = 2e-7 * std::log2(double(n));
+        EXPECT_LE(relative_error(forward(t, x), direct_forward(x)), bound) << "forward N=" << n;
+        EXPECT_LE(relative_error(inverse(t, x), direct_inverse(x)), bound) << "inverse N=" << n;
+    }
+}
+
+TEST(OvFft, RoundTripReturnsTheSignalAndLeavesInputsAlone)
+{
+    for (int n = 4; n <= (1 << 20); n *= 2) {
+        owned_fft t(0, n, 0, 0);
+        const std::vector<float> x = noise(n, unsigned(n) + 7);
+        const std::vector<float> spectrum = forward(t, x);
+        const std::vector<float> spectrum_copy = spectrum;
+        const std::vector<float> back = inverse(t, spectrum);
+        EXPECT_EQ(spectrum, spectrum_copy) << "inverse changed its input, N=" << n;
+        EXPECT_EQ(x, noise(n, unsigned(n) + 7)) << "forward changed its input, N=" << n;
+        double e = 0.0;
+        for (int i = 0; i < n; ++i)
+            e = std::max(e, std::fabs(double(back[size_t(i)]) - x[size_t(i)]));
+        EXPECT_LE(e, 2e-7 * std::log2(double(n))) << "N=" << n;
+    }
+}
+
+// Callers pass buffers at any float offset: the results do not depend on it.
+TEST(OvFft, BuffersAtAnyOffsetGiveTheSameResults)
+{
+    const int n = 4096;
+    owned_fft t(0, n, 0, 0);
+    const std::vector<float> x = noise(n, 11);
+    const std::vector<float> spectrum = forward(t, x), back = inverse(t, spectrum);
+    std::vector<float> in(size_t(n) + 3), out(size_t(n) + 3);
+    for (int shift = 1; shift <= 3; ++shift) {
+        std::copy(x.begin(), x.end(), in.begin() + shift);
+        ov_fft_forward(in.data() + shift, out.data() + shift, n, t.fft.cos_table, t.fft.bitrev);
+        EXPECT_TRUE(std::equal(spectrum.begin(), spectrum.end(), out.begin() + shift)) << shift;
+        std::copy(spectrum.begin(), spectrum.end(), in.begin() + shift);
+        ov_fft_inverse(in.data() + shift, out.data() + shift, n, t.fft.cos_table, t.fft.bitrev);
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), out.begin() + shift)) << shift;
+    }
+}
+
+TEST(OvFft, BitReversal)
+{
+    owned_fft t(0, 8, 0, 0);
+    const int expected[] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(t.fft.bitrev[i], expected[i]);
+        EXPECT_EQ(ov_fft_bitrev(i, 8), expected[i]);
+    }
+    EXPECT_EQ(ov_fft_bitrev(3, 1), 0);
+    EXPECT_EQ(ov_fft_bitrev(1, 0), 0);
+    EXPECT_EQ(ov_fft_bitrev(1, 1024), 512);
+    EXPECT_EQ(ov_fft_bitrev(0x3f0, 1024), 0x3f);
+}
+
+TEST(OvFft, CosineTableCoversCosineAndSine)
+{
+    const int n = 64;
+    owned_fft t(0, n, 0, 0);
+    for (int i = 0; i < 5 * n / 4; ++i)
+        EXPECT_NEAR(t.fft.cos_table[i], std::cos(2.0 * kPi * i / n), 1e-6) << i;
+    for (int j = 0; j < n; ++j)
+        EXPECT_NEAR(t.fft.cos_table[j + n / 4], -std::sin(2.0 * kPi * j / n), 1e-6) << j;
+}
+
+struct window_case {
+    int hop, frame_len, fft_size;
+    int offset;
+    std::vector<double> window; // the stored half
+    bool warns;
+};
+
+TEST(OvFft, WindowsAndOffsets)
+{
+    auto root_sine = [](int i, int len, double gain) {
+        return std::sqrt(gain * std::sin(kPi * (i + 0.5) / len));
+    };
+    const window_case cases[] = {
+        // sine window, unit gain at half overlap
+        {4, 8, 16, 4, {root_sine(0, 8, 1), root_sine(1, 8, 1), root_sine(2, 8, 1), root_sine(3, 8, 1)}, false},
+        // quarter overlap: gain sqrt(2h / L)
+        {2, 8, 8, 0,
+         {root_sine(0, 8, std::sqrt(0.5)), root_sine(1, 8, std::sqrt(0.5)), root_sine(2, 8, std::sqrt(0.5)),
+          root_sine(3, 8, std::sqrt(0.5))},
+         false},
+        // hop beyond half: rises over L - h = 3 samples, then flat
+        {5, 8, 16, 4,
+         {std::sqrt(std::sin(0.5 * kPi / 6)), std::sqrt(std::sin(1.5 * kPi / 6)), std::sqrt(std::sin(2.5 * kPi / 6)), 1.0},
+         true},
+        // odd padding rounds the offset toward zero
+        {3, 6, 16, 5, {root_sine(0, 6, 1), root_sine(1, 6, 1), root_sine(2, 6, 1)}, false},
+    };
+    for (const window_case &c : cases) {
+        testing::internal::CaptureStderr();
+        owned_fft t(c.hop, c.fft_size, c.frame_len, 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.warns ? "WARNING: CT: Untested code to initialize window span\n" : "") << c.hop;
+        EXPECT_EQ(t.fft.offset, c.offset);
+        EXPECT_EQ(t.fft.hop, c.hop);
+        EXPECT_EQ(t.fft.frame_len, c.frame_len);
+        EXPECT_EQ(t.fft.fft_size, c.fft_size);
+        for (size_t i = 0; i < c.window.size(); ++i)
+            EXPECT_NEAR(t.fft.window[i], c.window[i], 1e-6) << "hop " << c.hop << " entry " << i;
+    }
+}
+
+TEST(OvFft, NoWindowUnlessAskedAndFreeClearsTables)
+{
+    ov_fft fft{};
+    const ov_fft_config config{4, 16, 8};
+    ASSERT_EQ(ov_fft_alloc(&fft, &config), 0);
+    ov_fft_init(&fft, &config, 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(fft.window[i], 0.0f);
+    EXPECT_EQ(ov_fft_free(&fft), 0);
+    EXPECT_EQ(fft.window, nullptr);
+    EXPECT_EQ(fft.bitrev, nullptr);
+    EXPECT_EQ(fft.cos_table, nullptr);
+}
+
+TEST(OvFftDeathTest, ShapedFramesRequireHalfOverlap)
+{
+    owned_fft t(3, 16, 8, 1);
+    std::vector<float> frame(8), spectrum(16), work(16), overlap(8);
+    EXPECT_EXIT(ov_fft_analysis_frame(&t.fft, frame.data(), spectrum.data(), work.data(), 0.5f),
+                testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(ov_fft_synthesis_frame(&t.fft, spectrum.data(), overlap.data(), work.data(), 0.5f),
+                testing::ExitedWithCode(255), "");
+}
+
+// Streams a signal through analysis and synthesis frames with half overlap;
+// the output is the input delayed by one hop.
+TEST(OvFft, OverlapAddReconstructsTheInput)
+{
+    struct sizes {
+        int hop, fft_size;
+    };
+    for (const sizes s : {sizes{4, 8}, sizes{4, 16}, sizes{512, 1024}, sizes{512, 2048}}) {
+        const int hop = s.hop, len = 2 * hop, frames = 12;
+        owned_fft t(hop, s.fft_size, len, 1);
+        const std::vector<float> x = noise(hop * (frames + 1), unsigned(hop));
+        std::vector<float> y, spectrum(size_t(s.fft_size)), work(size_t(s.fft_size)), overlap(size_t(len), 0.0f);
+        for (int f = 0; f < frames; ++f) {
+            ov_fft_analysis_frame_plain(&t.fft, x.data() + f * hop, spectrum.data(), work.data());
+            ov_fft_synthesis_frame_plain(&t.fft, spectrum.data(), overlap.data(), work.data());
+            y.insert(y.end(), overlap.begin(), overlap.begin() + hop);
+            std::copy(overlap.begin() + hop, overlap.end(), overlap.begin());
+        }
+        // The first hop is only half windowed; from then on the output is x delayed by one hop.
+        for (int i = hop; i < frames * hop; ++i)
+            ASSERT_NEAR(y[size_t(i)], x[size_t(i)], 2e-6) << "hop " << hop << " N " << s.fft_size << " sample " << i;
+    }
+}
+
+// Shaped frames: the falling half of analysis is (1 - a) s^2 + a s, of
+// synthesis a s^3 + (1 - a) s^2; a = 0 is the plain window.
+TEST(OvFft, ShapedFramesUseTheShapedFallingHalf)
+{
+    const int hop = 8, len = 16, n = 32;
+    owned_fft t(hop, n, len, 1);
+    const std::vector<float> x = noise(len, 3);
+    for (float a : {0.0f, 0.25f, 1.0f}) {
+        std::vector<float> spectrum(n), work(n), plain_spectrum(n);
+        ov_fft_analysis_frame(&t.fft, x.data(), spectrum.data(), work.data(), a);
+        ov_fft_analysis_frame_plain(&t.fft, x.data(), plain_spectrum.data(), work.data());
+        if (a == 0.0f) {
+            EXPECT_EQ(spectrum, plain_spectrum);
+        }
+        const std::vector<float> framed = inverse(t, spectrum);
+        for (int i = 0; i < n; ++i)
+            if (i < t.fft.offset || i >= t.fft.offset + len) {
+                EXPECT_NEAR(framed[size_t(i)], 0.0f, 1e-6) << "padding " << i;
+            }
+        std::vector<float> overlap(len, 1.0f);
+        ov_fft_synthesis_frame(&t.fft, spectrum.data(), overlap.data(), work.data(), a);
+        for (int i = 0; i < len; ++i) {
+            const double s = t.fft.window[i < hop ? i : len - 1 - i];
+            const double in_window = i < hop ? s * s : (1 - a) * s * s + a * s;
+            const double out_window = i < hop ? s * s : a * s * s * s + (1 - a) * s * s;
+            EXPECT_NEAR(framed[size_t(t.fft.offset + i)], x[size_t(i)] * in_window, 1e-6) << a << " " << i;
+            const double expected = (i < hop ? 1.0 : 0.0) + out_window * framed[size_t(t.fft.offset + i)];
+            EXPECT_NEAR(overlap[size_t(i)], expected, 1e-6) << a << " " << i;
+        }
+    }
+}
+
+} // namespace

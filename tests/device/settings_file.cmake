@@ -1,0 +1,6 @@
+# The settings file: INI helpers, writer and readers of every format, safe saving.
+zeq_test(zeq_ini_test SOURCES zeq_ini_test.cpp LIBS device LABELS unit)
+zeq_test(zeq_file_test SOURCES zeq_file_test.cpp LIBS device LABELS unit)
+zeq_test(zeq_file_legacy_test SOURCES zeq_file_legacy_test.cpp LIBS device LABELS unit)
+zeq_test(zeq_safe_file_test SOURCES zeq_safe_file_test.cpp LIBS device LABELS unit)
+zeq_fuzz(zeq_file_fuzz SOURCES zeq_file_fuzz.cpp LIBS device)

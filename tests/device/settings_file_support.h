@@ -1,0 +1,106 @@
+// Helpers of the settings-file tests: a private scratch folder, whole-file
+// reads and writes, and the committed fixtures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "device/zeq_file.h"
+
+// A scratch folder removed with its files when the test ends.
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        char tmpl[] = "/tmp/zeq_file_test.XXXXXX";
+        const char* made = mkdtemp(tmpl);
+        dir_ = made ? made : "";
+    }
+    ~ScratchDir()
+    {
+        if (!dir_.empty())
+            system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+inline std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// A committed fixture; the test fails when the source tree is not known.
+inline std::string fixture_path(const std::string& name)
+{
+    const char* root = getenv("ZEQ_SOURCE_DIR");
+    EXPECT_NE(root, nullptr) << "ZEQ_SOURCE_DIR is not set";
+    return std::string(root ? root : "") + "/tests/device/fixtures/" + name;
+}
+
+// Default records of one model.
+struct Records {
+    zeq_control control;
+    zeq_setup setup;
+    zeq_inputs inputs;
+    zeq_presets presets;
+    zeq_calibration calibration;
+
+    explicit Records(int model = ZEQ_MODEL_4096)
+    {
+        memset(this, 0, sizeof *this);
+        zeq_control_init(&control);
+        zeq_setup_init(&setup, model);
+        zeq_inputs_init(&inputs, model);
+        zeq_presets_init(&presets);
+        zeq_calibration_init(&calibration, model);
+    }
+
+    int save(const std::string& path, int model = ZEQ_MODEL_4096) const
+    {
+        return zeq_settings_file_save(path.c_str(), model, &control, &setup, &inputs, &presets, &calibration);
+    }
+
+    // Loads every section; returns a bit per section that failed
+    // (control 1, setup 2, inputs 4, presets 8, calibration 16).
+    int load(const std::string& path, int model = ZEQ_MODEL_4096)
+    {
+        const char* p = path.c_str();
+        return (zeq_control_load(&control, p) ? 1 : 0) | (zeq_setup_load(&setup, p, model) ? 2 : 0) |
+               (zeq_inputs_load(&inputs, p, model) ? 4 : 0) | (zeq_presets_load(&presets, p) ? 8 : 0) |
+               (zeq_calibration_load(&calibration, p, model) ? 16 : 0);
+    }
+};
+
+// One section written by its saver into a string.
+template <typename Save>
+std::string section_text(Save save)
+{
+    char* buf = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&buf, &size);
+    int rc = save(f);
+    fclose(f);
+    std::string text = rc == 0 ? std::string(buf, size) : std::string("<failed>");
+    free(buf);
+    return text;
+}

@@ -1,0 +1,126 @@
+// INI helpers of the settings file: list readers and writers.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "device/zeq_ini.h"
+
+namespace {
+
+// A dictionary with one key "s:k" holding `value`.
+struct OneKey {
+    dictionary* d;
+    explicit OneKey(const char* value)
+    {
+        d = dictionary_new(0);
+        dictionary_set(d, "s", NULL);
+        dictionary_set(d, "s:k", value);
+    }
+    ~OneKey() { dictionary_del(d); }
+};
+
+} // namespace
+
+TEST(SettingsIni, WordListsTakeTheLongestMatch)
+{
+    const struct { const char* value; int n; int want; int32_t first, last; } cases[] = {
+        { "ORDER 2 ALT ORDER 2  ORDER 4 ALT", 6, 3, 4, 5 },
+        { "\tOFF ORDER 3", 6, 2, 0, 2 },
+        { "ORDER 2 junk ORDER 3", 6, 1, 1, 1 }, // stops at the first text that is no word
+        { "", 6, 0, -1, -1 },
+        { "OFF OFF OFF", 2, -1, -1, -1 }, // more than n
+    };
+    for (const auto& c : cases) {
+        OneKey k(c.value);
+        int32_t out[8] = { -1, -1, -1, -1, -1, -1, -1, -1 };
+        int n = zeq_ini_get_words(k.d, "s:k", zeq_words_xover, 6, out, c.n);
+        EXPECT_EQ(n, c.want) << c.value;
+        if (n > 0) {
+            EXPECT_EQ(out[0], c.first) << c.value;
+            EXPECT_EQ(out[n - 1], c.last) << c.value;
+        }
+    }
+    OneKey k("OFF");
+    int32_t out[2];
+    EXPECT_EQ(zeq_ini_get_words(k.d, "s:absent", zeq_words_xover, 6, out, 2), -1);
+}
+
+TEST(SettingsIni, NumberListsCountAndStopAtCapacity)
+{
+    const struct { const char* value; int n; int want; } cases[] = {
+        { "1 2.5   -3e1", 4, 3 },
+        { "1 2 3 4 5", 4, -1 },
+        { "1 2 x 4", 4, 2 },
+        { "   ", 4, 0 },
+    };
+    for (const auto& c : cases) {
+        OneKey k(c.value);
+        float out[4] = { 0, 0, 0, 0 };
+        EXPECT_EQ(zeq_ini_get_floats(k.d, "s:k", out, c.n), c.want) << c.value;
+    }
+    OneKey k("1 2.5 -3e1");
+    float out[4];
+    ASSERT_EQ(zeq_ini_get_floats(k.d, "S:K", out, 4), 3); // keys match without case
+    EXPECT_FLOAT_EQ(out[2], -30.0f);
+}
+
+TEST(SettingsIni, QueriesTreatSectionEntriesAsAbsent)
+{
+    OneKey k("0x10");
+    EXPECT_EQ(zeq_ini_get_int(k.d, "s:k", -1), 16);
+    EXPECT_EQ(zeq_ini_get_int(k.d, "s", -1), -1);
+    EXPECT_EQ(zeq_ini_get_double(k.d, "s", -96.0), -96.0);
+    EXPECT_EQ(zeq_ini_get_string(k.d, "s", "absent"), std::string("absent"));
+    EXPECT_EQ(zeq_ini_get_word(k.d, "s:none", zeq_words_off_on, 2, "OFF"), 0);
+    OneKey big("99999999999");
+    EXPECT_EQ(zeq_ini_get_int(big.d, "s:k", -1), 2147483647);
+}
+
+TEST(SettingsIni, RowsAndCellKeysRefuseWhatDoesNotFit)
+{
+    zeq_ini_row row;
+    zeq_ini_row_init(&row);
+    int added = 0;
+    while (zeq_ini_row_add(&row, "%-14s ", "LOW SHELVING") == 0)
+        added++;
+    EXPECT_EQ(added, 17); // 17 * 15 = 255 characters fill the 256-byte row
+    EXPECT_EQ(row.length, 255);
+    EXPECT_EQ(zeq_ini_row_add(&row, "x"), 1);
+
+    zeq_eq_cell cells[6];
+    for (int i = 0; i < 6; i++) {
+        zeq_eq_cell_init(&cells[i]);
+        cells[i].type = 31 - i;
+        cells[i].gain_dB = -0.5f * i;
+    }
+    dictionary* d = dictionary_new(0);
+    dictionary_set(d, "calibration", NULL);
+    EXPECT_EQ(zeq_ini_set_eq_cells(d, "calibration", "eq_1", cells, 6), 0);
+    EXPECT_STREQ(dictionary_get(d, "calibration:eq_1_Q", NULL),
+                 "1.00           1.00           1.00           1.00           1.00           1.00           ");
+    // Read back through a file, as the readers see it.
+    char path[] = "/tmp/zeq_ini_test.XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE* f = fdopen(fd, "w");
+    EXPECT_EQ(zeq_ini_dump_section(d, "calibration", f), 0);
+    fclose(f);
+    dictionary* r = iniparser_load(path);
+    unlink(path);
+    ASSERT_NE(r, nullptr);
+    zeq_eq_cell back[6];
+    EXPECT_EQ(zeq_ini_get_eq_cells(r, "calibration", "eq_1", back, 6), 6);
+    EXPECT_EQ(back[5].type, 26);
+    EXPECT_FLOAT_EQ(back[3].gain_dB, -1.5f);
+    EXPECT_EQ(zeq_ini_get_eq_cells(r, "calibration", "eq_1", back, 7), -1);
+    EXPECT_EQ(zeq_ini_get_eq_cells(r, "calibration", "eq_1", back, 5), -1); // six words are too many
+    iniparser_freedict(r);
+    // "calibration:" + prefix + "_freq_Hz" may hold 63 characters, not 64.
+    EXPECT_EQ(zeq_ini_set_eq_cells(d, "calibration", std::string(43, 'p').c_str(), cells, 6), 0);
+    EXPECT_NE(zeq_ini_set_eq_cells(d, "calibration", std::string(44, 'p').c_str(), cells, 6), 0);
+    dictionary_del(d);
+}

@@ -1,0 +1,115 @@
+// Safe replacement of a file: the old file survives every failed save.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "device/zeq_safe_file.h"
+#include "device/zeq_status.h"
+#include "settings_file_support.h"
+
+namespace {
+
+int write_hello(FILE* f, void*) { return fputs("hello\n", f) < 0; }
+
+// Writes half a file, then reports a failure of its own.
+int fail_halfway(FILE* f, void*)
+{
+    fputs("half", f);
+    return 1;
+}
+
+// Writes, then leaves the stream in its error state as a failed write would.
+int stream_error(FILE* f, void*)
+{
+    fputs("new content", f);
+    fgetc(f); // reading a write-only stream sets its error flag
+    return 0;
+}
+
+int count_entries(const std::string& dir)
+{
+    int n = 0;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = d ? readdir(d) : nullptr)
+        n += e->d_name[0] != '.';
+    if (d)
+        closedir(d);
+    return n;
+}
+
+} // namespace
+
+TEST(SafeSave, ReplacesTheFileAndKeepsItsMode)
+{
+    ScratchDir dir;
+    std::string path = dir.path("s.zeq");
+    write_text(path, "old\n");
+    chmod(path.c_str(), 0640);
+    ASSERT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
+    EXPECT_EQ(read_text(path), "hello\n");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(count_entries(dir.dir()), 1);
+
+    // A new file gets the usual mode of new files.
+    mode_t mask = umask(027);
+    ASSERT_EQ(zeq_safe_save(dir.path("new.zeq").c_str(), write_hello, nullptr), 0);
+    umask(mask);
+    ASSERT_EQ(stat(dir.path("new.zeq").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(SafeSave, FailuresLeaveTheOldFileUntouched)
+{
+    ScratchDir dir;
+    std::string path = dir.path("s.zeq");
+    const struct { const char* what; zeq_file_writer write; int rc; } cases[] = {
+        { "writer fails", fail_halfway, 1 },
+        { "stream error", stream_error, ZEQ_ERR_FILE },
+    };
+    for (const auto& c : cases) {
+        write_text(path, "old\n");
+        EXPECT_EQ(zeq_safe_save(path.c_str(), c.write, nullptr), c.rc) << c.what;
+        EXPECT_EQ(read_text(path), "old\n") << c.what;
+        EXPECT_EQ(count_entries(dir.dir()), 1) << c.what; // no temporary file left
+    }
+    EXPECT_EQ(zeq_safe_save(dir.path("no/such/folder.zeq").c_str(), write_hello, nullptr), ZEQ_ERR_FILE);
+    // A folder in the target's place cannot be replaced.
+    mkdir(dir.path("taken").c_str(), 0755);
+    EXPECT_EQ(zeq_safe_save(dir.path("taken").c_str(), write_hello, nullptr), ZEQ_ERR_FILE);
+    EXPECT_EQ(count_entries(dir.dir()), 2);
+    EXPECT_EQ(zeq_safe_save(nullptr, write_hello, nullptr), ZEQ_ERR_ARGUMENT);
+}
+
+// Every section written, then a failure at the end (a full disk on close):
+// the user's file keeps its old text.
+static int sections_then_failure(FILE* f, void* records)
+{
+    const Records* r = (const Records*)records;
+    int rc = zeq_version_save(f, ZEQ_MODEL_4096) | zeq_control_save(&r->control, f) |
+             zeq_setup_save(&r->setup, f, ZEQ_MODEL_4096) | zeq_inputs_save(&r->inputs, f, ZEQ_MODEL_4096) |
+             zeq_presets_save(&r->presets, f) | zeq_calibration_save(&r->calibration, f);
+    return rc == 0 ? ZEQ_ERR_FILE : rc;
+}
+
+TEST(SafeSave, FailedSettingsSaveKeepsTheUsersFile)
+{
+    ScratchDir dir;
+    std::string path = dir.path("user.zeq");
+    Records good;
+    good.control.volume_dB = -12.5f;
+    ASSERT_EQ(good.save(path), 0);
+    std::string before = read_text(path);
+    Records other;
+    EXPECT_EQ(zeq_safe_save(path.c_str(), sections_then_failure, &other), ZEQ_ERR_FILE);
+    EXPECT_EQ(read_text(path), before);
+    EXPECT_EQ(count_entries(dir.dir()), 1);
+    EXPECT_EQ(zeq_settings_file_save(path.c_str(), ZEQ_MODEL_4096, nullptr, &other.setup, &other.inputs,
+                                     &other.presets, nullptr),
+              ZEQ_ERR_ARGUMENT);
+    EXPECT_EQ(read_text(path), before);
+}
