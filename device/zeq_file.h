@@ -63,8 +63,9 @@ int zeq_settings_file_save(const char* path, int model, const zeq_control* contr
 
 // Reads file_format (0 when absent) and the model code: "ZEQ02A" 577,
 // "ZEQ04A" 1089, "ZEQ08A" 2113, "ZEQ" 4096 (case ignored); an empty model
-// gives 4096 in a file of format 0. An unknown model or a file that cannot be
-// loaded returns 1 and leaves the outputs as they were.
+// gives 4096 in a file of format 0. An unknown model returns 1 with the file
+// format set and the model code as it was; a file that cannot be loaded
+// returns 1 and leaves both as they were.
 int zeq_read_file_version(int* file_format, int* model, const char* path);
 
 // Each loader reads the version, sets the record's defaults, reads the section

@@ -33,9 +33,10 @@ int zeq_with_dictionary(const char* path, int (*read)(const dictionary* d, void*
 
 uint8_t zeq_remote_id_of(int value)
 {
-    if (value == kAbsentInt || value < 0)
+    // An absent identifier would otherwise become 255 and be sent as such.
+    if (value == kAbsentInt)
         return 0;
-    return value > 255 ? 255 : (uint8_t)value;
+    return (uint8_t)((unsigned)value & 0xFFu);
 }
 
 void zeq_copy_name(char* dest, const char* src, size_t max)
@@ -84,9 +85,10 @@ static const char* item_key(char* key, size_t size, const char* section, const c
 
 int zeq_read_file_version(int* file_format, int* model, const char* path)
 {
-    struct Out { int format, model; } out = { 0, 0 };
+    struct Out { int loaded, format, model; } out = { 0, 0, 0 };
     int rc = zeq_with_dictionary(path, [](const dictionary* d, void* o, int) {
         Out* r = (Out*)o;
+        r->loaded = 1;
         r->format = zeq_ini_file_format(d);
         const char* name = zeq_ini_get_string(d, "version:model", "");
         static const struct { const char* name; int model; } models[] = {
@@ -105,10 +107,11 @@ int zeq_read_file_version(int* file_format, int* model, const char* path)
         }
         return 1;
     }, &out, 0);
+    // A loaded file gives its format even when its model is refused.
+    if (out.loaded && file_format != NULL)
+        *file_format = out.format;
     if (rc != 0)
         return 1;
-    if (file_format != NULL)
-        *file_format = out.format;
     if (model != NULL)
         *model = out.model;
     return 0;

@@ -35,6 +35,6 @@ float zeq_float_of(double value);
 // is absent or holds exactly the value `absent`, else 0.
 int zeq_read_number(const dictionary* d, const char* key, float* dest, double absent);
 
-// The stored remote identifier of a file's integer: absent (-1) gives 0;
-// others are kept within 0..255.
+// The stored remote identifier of a file's integer: its low byte; absent (-1)
+// gives the default 0.
 uint8_t zeq_remote_id_of(int value);

@@ -111,7 +111,7 @@ TEST(SettingsFileFormat1, LoadsWithTheOldRules)
     EXPECT_EQ(r.control.input, 4); // "ANALOG 5.1"
     EXPECT_EQ(r.control.mute, 1);
     EXPECT_EQ(r.setup.remote_pairing, 1);
-    EXPECT_EQ(r.setup.remote_id, 255);
+    EXPECT_EQ(r.setup.remote_id, 44); // low byte of 300 = 0x12C
     // 5.1 hides 1, 2, 3, 5, 6, 7 and leaves 0 and 4 visible.
     const int hidden[8] = { 0, 1, 1, 1, 0, 1, 1, 1 };
     for (int i = 0; i < 8; i++)

@@ -376,8 +376,11 @@ TEST(SettingsFileReader, KeyRulesOfTheNewestFormat)
         { "three frequencies for two cells fail", "calibration", "num_eq", "2", 16, nullptr },
         { "absent remote_id is 0", "setup", "remote_id", nullptr, 0,
           [](const Records& r) { EXPECT_EQ(r.setup.remote_id, 0); } },
-        { "remote_id out of range is kept in range", "setup", "remote_id", "300", 0,
-          [](const Records& r) { EXPECT_EQ(r.setup.remote_id, 255); } },
+        // Only the low byte of the identifier is kept: 300 = 0x12C gives 0x2C.
+        { "remote_id keeps its low byte", "setup", "remote_id", "300", 0,
+          [](const Records& r) { EXPECT_EQ(r.setup.remote_id, 44); } },
+        { "remote_id -2 keeps its low byte", "setup", "remote_id", "-2", 0,
+          [](const Records& r) { EXPECT_EQ(r.setup.remote_id, 254); } },
         { "three clarity values give the fallback table", "setup", "clarity_er_ms", "30 30 30", 0,
           [](const Records& r) {
               const float want[4] = { 60, 40, 30, 20 };
@@ -464,8 +467,9 @@ TEST(SettingsFileReader, VersionSection)
         { "[version]\nmodel = ZEQ02A\nfile_format = 4\n", 0, 4, ZEQ_MODEL_577 },
         { "[version]\nfile_format = 0\n", 0, 0, ZEQ_MODEL_4096 },
         { "[control]\ninput = 1\n", 0, 0, ZEQ_MODEL_4096 },
-        { "[version]\nfile_format = 4\n", 1, -9, -9 },
-        { "[version]\nmodel = ZEQ16\nfile_format = 4\n", 1, -9, -9 },
+        // A refused model leaves the model code alone but still gives the format.
+        { "[version]\nfile_format = 4\n", 1, 4, -9 },
+        { "[version]\nmodel = ZEQ16\nfile_format = 4\n", 1, 4, -9 },
         // Sections named like keys hold no value: read as absent, never parsed.
         { "[version:file_format]\n[version:model]\n", 0, 0, ZEQ_MODEL_4096 },
     };
