@@ -18,6 +18,10 @@ enum {
 
 // The twelve bytes that follow the format code in the standard WAVE
 // sub-format GUID code-0000-0010-8000-00AA00389B71.
+// The format and header messages keep their fixed texts with an empty
+// prefix; the messages about unreadable or hostile files name the file.
+static const char kNoPrefix[] = "";
+
 static const unsigned char kSubformatTail[12] = {
     0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71,
 };
@@ -118,7 +122,7 @@ static int parse_fmt(wav_file* f, const unsigned char* p, uint32_t size)
         memcpy(f->subformat, p + 24, 16);
         if (memcmp(f->subformat + 4, kSubformatTail, 12) != 0) {
             fprintf(stderr, "%s: Invalid GUID in WAVE extensible format chunk (%#x-%#x-%#x)\n",
-                    f->path, le32(f->subformat + 4), le32(f->subformat + 8), le32(f->subformat + 12));
+                    kNoPrefix, le32(f->subformat + 4), le32(f->subformat + 8), le32(f->subformat + 12));
             return 1;
         }
     }
@@ -183,7 +187,7 @@ static int readable_type(const wav_file* f, int* type, int* bits)
         }
         tag = (int)le32(f->subformat);
         if (tag != WAV_TAG_PCM && tag != WAV_TAG_FLOAT) {
-            fprintf(stderr, "%s: Unsupported WAVE extensible format for reading (%#x)\n", f->path,
+            fprintf(stderr, "%s: Unsupported WAVE extensible format for reading (%#x)\n", kNoPrefix,
                     (unsigned)tag);
             return 0;
         }
@@ -210,7 +214,7 @@ static int readable_type(const wav_file* f, int* type, int* bits)
             return kTypeBits[t] / 8;
         }
     }
-    fprintf(stderr, pcm_message, f->path, f->bits_per_sample);
+    fprintf(stderr, pcm_message, kNoPrefix, f->bits_per_sample);
     return 0;
 }
 
@@ -266,7 +270,7 @@ int wav_write_header(const wav_info* info, wav_file* f)
         return 1;
     const int type = info->sample_type;
     if (type < WAV_U8 || type > WAV_FLOAT) {
-        fprintf(stderr, "%s: Unsupported WAVE format for writing (%#x)\n", f->path, (unsigned)type);
+        fprintf(stderr, "%s: Unsupported WAVE format for writing (%#x)\n", kNoPrefix, (unsigned)type);
         return 1;
     }
     const int bits = kTypeBits[type];
@@ -317,7 +321,7 @@ int wav_check_header(wav_file* f)
         return 1;
     if (f->riff_size != expected_riff_size(f)) {
         fprintf(stderr, "%s: ERROR: WAVE file size (%u) is not equal to the sum of its header (%u) and data (%u)!\n",
-                f->path, (unsigned)f->riff_size, (unsigned)f->fmt_size, (unsigned)f->data_size);
+                kNoPrefix, (unsigned)f->riff_size, (unsigned)f->fmt_size, (unsigned)f->data_size);
         return 1;
     }
     unsigned char h[80];
@@ -347,7 +351,7 @@ int wav_check_header(wav_file* f)
     const long missing = (long)f->fmt_size - (long)(p - fmt_body);
     if (missing > 0) {
         fprintf(stderr, "%s: WARNING: zero padding WAVE header by %ld bytes. Something fishy happend!\n",
-                f->path, missing);
+                kNoPrefix, missing);
         if (missing > 40)  // never from wav_write_header
             return 1;
         memset(p, 0, (size_t)missing);

@@ -54,12 +54,16 @@ TEST(OvFractdel, LagrangeTableMatchesItsFormula)
             EXPECT_NEAR(row[k], h, 5.0e-7 + 1e-7) << "row " << r << " tap " << k;
         }
     }
-    // The rows whose exact values end in a 5 in the seventh decimal.
+    // The rows whose exact values end in a 5 in the seventh decimal. Rows 1
+    // and 9 keep their established roundings; row 3 (exactly 0.8005725 and
+    // 0.3431025 in the middle) rounds its halves away from zero.
     const float row1[6] = {0.004546f, -0.043391f, 0.954607f, 0.106068f, -0.025121f, 0.003292f};
+    const float row3[6] = {0.010442f, -0.092374f, 0.800573f, 0.343103f, -0.070639f, 0.008895f};
     const float row5[6] = {0.011719f, -0.097656f, 0.585938f, 0.585938f, -0.097656f, 0.011719f};
     const float row9[6] = {0.003292f, -0.025121f, 0.106068f, 0.954608f, -0.043391f, 0.004546f};
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(ov_fractdel_lagrange_row(1)[k], row1[k]);
+        EXPECT_EQ(ov_fractdel_lagrange_row(3)[k], row3[k]);
         EXPECT_EQ(ov_fractdel_lagrange_row(5)[k], row5[k]);
         EXPECT_EQ(ov_fractdel_lagrange_row(9)[k], row9[k]);
     }

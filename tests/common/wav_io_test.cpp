@@ -293,6 +293,36 @@ TEST(WavIo, RefusedFiles)
     EXPECT_EQ(wav_open((dir / "bad.wav").c_str(), 2, &info), nullptr);
 }
 
+// The format messages are fixed texts with an empty prefix, byte for byte.
+TEST(WavIo, FormatMessagesAreExact)
+{
+    const Bytes data = chunk("data", Bytes(16));
+    const struct {
+        Bytes fmt;
+        const char* message;
+    } cases[] = {
+        {fmtBody(1, 1, 48000, 2, 12), ": Unsupported WAVE PCM format for reading(12 bits/sample)\n"},
+        {fmtBody(0xFFFE, 1, 48000, 2, 12, 22, 1), ": Unsupported WAVE PCM format for reading (12 bits/sample)\n"},
+        {fmtBody(0xFFFE, 1, 48000, 2, 16, 22, 2), ": Unsupported WAVE extensible format for reading (0x2)\n"},
+        // The GUID's second to fourth little-endian words; the last byte is 0x72, not 0x71.
+        {fmtBody(0xFFFE, 1, 48000, 2, 16, 22, 1, false),
+         ": Invalid GUID in WAVE extensible format chunk (0x100000-0xaa000080-0x729b3800)\n"},
+    };
+    TempDir dir;
+    for (const auto& k : cases) {
+        writeFile(dir / "m.wav", riff({chunk("fmt ", k.fmt), data}));
+        wav_info info;
+        ::testing::internal::CaptureStderr();
+        wav_file* f = wav_open((dir / "m.wav").c_str(), WAV_READ, &info);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), k.message);
+        EXPECT_EQ(f, nullptr);
+    }
+    wav_info info = {0, 1, 48000, 5, 0};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(wav_open((dir / "w.wav").c_str(), WAV_WRITE, &info), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), ": Unsupported WAVE format for writing (0x5)\n");
+}
+
 TEST(WavIo, DataChunkBeyondTwoGigaFramesCountsIn64Bits)
 {
     TempDir dir;

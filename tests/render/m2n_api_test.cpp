@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "support/alloc_count.h"
 #include "stage_signals.h"
 
 namespace {
@@ -412,7 +412,7 @@ TEST(M2nApi, ProcessAllocatesNothing)
         std::uniform_real_distribution<float> u(-0.5f, 0.5f);
         for (auto& v : r.in)
             for (float& x : v) x = u(rng);
-        const long before = alloc_count();
+        const auto before = alloc_count();
         for (int frame = 0; frame < 5; ++frame) r.run();
         EXPECT_EQ(alloc_count(), before) << layout;
     }

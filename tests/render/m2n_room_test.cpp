@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "support/alloc_count.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ TEST(M2nRoom, CountErrors)
         setup.count = count;
         m2n_room room{};
         m2n_room_memory mem{};
-        const long before = alloc_count();
+        const auto before = alloc_count();
         EXPECT_EQ(m2n_room_setup(&setup, params, &room, &mem, 14, 50, 1.6f, 0), -3) << count;
         EXPECT_EQ(alloc_count(), before) << count;
     }

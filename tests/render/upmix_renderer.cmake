@@ -2,7 +2,7 @@
 # the whole renderer end to end.
 zeq_test(upmix_renderer
   SOURCES m2n_spectral_test.cpp m2n_room_test.cpp m2n_layouts_test.cpp m2n_api_test.cpp
-          alloc_counter.cpp stage_signals.cpp
-  LIBS render
+          stage_signals.cpp
+  LIBS render zeq_alloc_count
   LABELS unit)
 zeq_fuzz(fuzz_upmix SOURCES m2n_fuzz.cpp LIBS render)

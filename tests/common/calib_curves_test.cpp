@@ -1,0 +1,256 @@
+#include "common/calib_curves.h"
+
+#include "common/calib_model.h"
+
+#include "calib_support.h"
+#include "filter_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A context of two positions and four loudspeakers whose responses are
+// silent except where a test puts impulses.
+struct curves_fixture {
+    calib_pair pair{calib_params(48000.0f, 2, 4)};
+    mez_state& st = *pair.state;
+    mez_measurement& meas = *pair.meas;
+    float ir_ms() const { return 1000.0f * (float)st.ir_len / st.fs; }
+    void impulse(int mic, int spk, int at, float v = 1.0f) { meas.resp[mic][spk][at] = v; }
+    std::vector<float> freq(int32_t flags, uint64_t spk_mask, uint64_t mic_mask, int32_t mode = 1,
+                            uint64_t lfe_set = 0, int32_t ref_spk = -1, int* status = nullptr)
+    {
+        std::vector<float> out(st.num_bands, -1.0f);
+        const int s = mez_plot(&st, &meas, flags, spk_mask, mic_mask, lfe_set, ref_spk, ir_ms(), 0.0f, 0.0f, mode,
+                               out.data(), 0, 0, 0);
+        if (status) *status = s;
+        else EXPECT_EQ(s, 0);
+        return out;
+    }
+    std::vector<float> time(int32_t flags, uint64_t spk_mask, int mic, float len_ms, float start_ms,
+                            float gain_db = 0.0f, int32_t ref_spk = -1)
+    {
+        std::vector<float> out(st.ir_len, -1.0f);
+        int32_t len = -1;
+        EXPECT_EQ(mez_time_plot(&st, &meas, flags, spk_mask, mic, ref_spk, len_ms, start_ms, gain_db, 0, 0, 0,
+                                out.data(), &len),
+                  0);
+        return out;
+    }
+};
+
+}  // namespace
+
+// An impulse at the onset has a flat spectrum: 0 dB in every band of every
+// frequency mode (where the band is inside the spectrum), and the impulse
+// itself in the time mode.
+TEST(CalibCurves, ImpulseIsFlatInEveryMode)
+{
+    curves_fixture f;
+    ASSERT_EQ(f.pair.status, 0);
+    f.impulse(0, 0, f.st.onset_pos);
+    f.impulse(1, 0, f.st.onset_pos);
+    for (int32_t mode = 1; mode <= 4; ++mode) {
+        const std::vector<float> c = f.freq(MEZ_PLOT_CHANNEL, 1, 3, mode);
+        int inside = 0;
+        for (int i = 0; i < f.st.num_bands; ++i) {
+            if (std::isnan(c[i])) {
+                EXPECT_GT(f.st.band_freq[i] * mode, 0.45f * f.st.fs) << "mode " << mode << " band " << i;
+                continue;
+            }
+            ++inside;
+            EXPECT_NEAR(c[i], 1.0f, 1e-5) << "mode " << mode << " band " << i;
+        }
+        EXPECT_GT(inside, f.st.num_bands / (mode + 1)) << mode;
+    }
+    const std::vector<float> t = f.time(MEZ_PLOT_CHANNEL, 1, 0, f.ir_ms(), 0.0f);
+    EXPECT_EQ(t[0], 1.0f);
+    for (int i = 1; i < f.st.ir_len; ++i) ASSERT_EQ(t[i], 0.0f) << i;
+}
+
+// Filtering the response through the model gives the same curve as the
+// model's evaluated power response, smoothed the same way.
+TEST(CalibCurves, ModelCellsShowAsTheirPowerResponse)
+{
+    curves_fixture f;
+    ASSERT_EQ(f.pair.status, 0);
+    const int last = f.st.num_eqs - 1;
+    f.impulse(0, 2, f.st.onset_pos);
+    f.st.eq[2][0] = {5, 1000.0f, 6.0f, 2.0f};                // bell, a device cell
+    f.st.eq[2][1] = {35, 200.0f, 4.0f, 0.8f};                // low shelf with Q
+    f.st.eq[2][last] = {4, 6000.0f, -4.0f, 2.0f};            // treble shelf
+    f.st.hp_freq = 25.0f;                                    // subsonic, always applied
+    const std::vector<float> curve = f.freq(MEZ_PLOT_EQ | MEZ_PLOT_TONE, 4, 1);
+    std::vector<float> model(f.st.num_bands);
+    ASSERT_EQ(mez_freqplotspkeq(&f.st, 2, 1, 0, model.data()), 0);
+    // The evaluated curve is single precision: near 20 Hz its cosines lose a few hundredths of a dB.
+    for (int i = 0; i < f.st.num_bands; ++i)
+        EXPECT_NEAR(10 * std::log10(curve[i]), 10 * std::log10(model[i]), 0.05) << f.st.band_freq[i] << " Hz";
+
+    // The global gain follows the device cells.
+    f.st.global_gain = 0.5f;
+    const std::vector<float> half = f.freq(MEZ_PLOT_EQ | MEZ_PLOT_TONE, 4, 1);
+    for (int i = 0; i < f.st.num_bands; i += 17) EXPECT_NEAR(half[i], 0.25f * curve[i], 1e-3f * curve[i]);
+}
+
+TEST(CalibCurves, PassOnlyIsIgnoredWithTheDeviceCells)
+{
+    curves_fixture f;
+    ASSERT_EQ(f.pair.status, 0);
+    f.impulse(0, 0, f.st.onset_pos);
+    f.st.eq[0][f.st.num_eqs - 1] = {1, 500.0f, 0.0f, 1.0f};  // a low pass in a tone slot
+    const std::vector<float> pass = f.freq(MEZ_PLOT_PASS_ONLY, 1, 1);
+    const std::vector<float> both = f.freq(MEZ_PLOT_PASS_ONLY | MEZ_PLOT_EQ, 1, 1);
+    const int top = f.st.num_bands - 1;  // 24 kHz: far above the low pass
+    EXPECT_LT(10 * std::log10(pass[top]), -60.0f);
+    EXPECT_NEAR(both[top], 1.0f, 1e-5);
+}
+
+TEST(CalibCurves, ChannelDelayGainAndPolarity)
+{
+    curves_fixture f;
+    ASSERT_EQ(f.pair.status, 0);
+    f.impulse(0, 1, f.st.onset_pos + 10);
+    f.st.spk_delay_ms[1] = 1.0f;
+    f.st.spk_gain_db[1] = 6.0f;
+    f.st.spk_polarity[1] = 1;
+    f.st.spk_atten_db[1] = 3.0f;  // applied with or without the channel flag
+    const std::vector<float> plain = f.time(0, 2, 0, f.ir_ms(), 0.0f);
+    EXPECT_NEAR(plain[10], std::pow(10.0f, -3.0f / 20), 1e-6);
+    const std::vector<float> moved = f.time(MEZ_PLOT_CHANNEL, 2, 0, f.ir_ms(), 0.0f);
+    EXPECT_EQ(moved[10], 0.0f);
+    EXPECT_NEAR(moved[58], -std::pow(10.0f, 3.0f / 20), 1e-5);  // 48 samples later, +6 - 3 dB, inverted
+
+    // A window starting before sample 1 starts at sample 0.
+    f.impulse(0, 3, 5);
+    const std::vector<float> early = f.time(0, 8, 0, f.ir_ms(), -10000.0f, 20.0f);
+    EXPECT_NEAR(early[5], 10.0f, 1e-5);
+}
+
+TEST(CalibCurves, GateZeroesTheTail)
+{
+    curves_fixture f;
+    ASSERT_EQ(f.pair.status, 0);
+    for (int i = 0; i < 1000; ++i) f.impulse(0, 0, f.st.onset_pos + i, 1.0f);
+    std::vector<float> t = f.time(0, 1, 0, 10.0f, 0.0f);  // 480 samples
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(t[i], i < 480 ? 1.0f : 0.0f) << i;
+    t = f.time(0, 1, 0, 0.0f, 0.0f);
+    for (float v : t) ASSERT_EQ(v, 0.0f);
+    int32_t len = -1;
+    std::vector<float> out(f.st.ir_len);
+    EXPECT_EQ(mez_time_plot(&f.st, &f.meas, 0, 1, 0, -1, 10.0f, 0.0f, 0.0f, 0, 0, 0, out.data(), &len), 0);
+    EXPECT_EQ(len, 480);
+}
+
+TEST(CalibCurves, RejectsAndSilence)
+{
+    curves_fixture f;
+    ASSERT_EQ(f.pair.status, 0);
+    std::vector<float> out(f.st.ir_len, -1.0f);
+    EXPECT_EQ(mez_plot(&f.st, &f.meas, 0, 1, 3, 0, -1, 100, 0, 0, 0, out.data(), 0, 0, 0), -3);
+    EXPECT_EQ(out[0], -1.0f);  // untouched on failure
+    EXPECT_EQ(mez_plot(&f.st, &f.meas, 0, 1, 1, 0, -1, 100, 0, 0, -1, out.data(), 0, 0, 0), -3);
+    // No loudspeaker: the smoothed spectrum of silence.
+    const std::vector<float> silent = f.freq(0, 0, 3);
+    for (int i = 0; i < f.st.num_bands; ++i) EXPECT_FLOAT_EQ(silent[i], 1e-20f);
+    // No position (bits at or above num_mics are ignored): all zeros.
+    const std::vector<float> none = f.freq(0, 1, 4);
+    for (int i = 0; i < f.st.num_bands; ++i) EXPECT_EQ(none[i], 0.0f);
+    // A crossover the model cannot build is an error, not the end of the process.
+    f.st.xover[0] = {2, 3, 100.0f, 0, 0, 0, 0};
+    int status = 0;
+    f.freq(MEZ_PLOT_XOVER, 1, 1, 1, 0, -1, &status);
+    EXPECT_EQ(status, -3);
+}
+
+// Bass management: a loudspeaker's high-passed response plus its low-passed
+// bass signal, with a fourth-order Linkwitz-Riley pair, sums to an all pass.
+TEST(CalibCurves, BassManagementSumsToAllPass)
+{
+    curves_fixture f;
+    ASSERT_EQ(f.pair.status, 0);
+    f.impulse(0, 1, f.st.onset_pos);
+    f.meas.bass_a[0][0] = 1.0f;
+    f.st.xover[1] = {2, 4, 100.0f, 0, 0, 0, 0};
+    f.st.hp_freq = 30.0f;  // skipped for the bass-managed loudspeaker
+    const std::vector<float> c = f.freq(MEZ_PLOT_BASS, 2, 1);
+    for (int i = 0; i < f.st.num_bands; ++i) EXPECT_NEAR(10 * std::log10(c[i]), 0.0, 0.01) << f.st.band_freq[i];
+
+    // ref_spk takes bass_b; with BASS_ONCE only the first listed loudspeaker gets a bass signal.
+    f.meas.bass_b[0][0] = 2.0f;
+    f.st.xover[2] = f.st.xover[1];
+    const std::vector<float> ref = f.time(MEZ_PLOT_BASS, 2, 0, f.ir_ms(), 0.0f, 0.0f, 1);
+    const std::vector<float> one = f.time(MEZ_PLOT_BASS, 2, 0, f.ir_ms(), 0.0f, 0.0f, -1);
+    double ra = 0, ob = 0;
+    for (int i = 0; i < 4800; ++i) {
+        ra += ref[i];
+        ob += one[i];
+    }
+    EXPECT_NEAR(ra, 2.0 * ob, 1e-2 * std::fabs(ob));  // DC gain: the low-passed bass signal only
+    const std::vector<float> twice = f.time(MEZ_PLOT_BASS, 6, 0, f.ir_ms(), 0.0f);
+    const std::vector<float> once = f.time(MEZ_PLOT_BASS | MEZ_PLOT_BASS_ONCE, 6, 0, f.ir_ms(), 0.0f);
+    double st = 0, so = 0;
+    for (int i = 0; i < 4800; ++i) {
+        st += twice[i];
+        so += once[i];
+    }
+    EXPECT_NEAR(st, 2.0 * so, 1e-2 * std::fabs(so));
+}
+
+TEST(CalibCurves, BassSignalsOfSeveralSubwoofersAreLowered)
+{
+    curves_fixture f;
+    ASSERT_EQ(f.pair.status, 0);
+    for (int s = 1; s < 4; ++s) f.impulse(1, s, f.st.onset_pos);
+    f.impulse(1, 0, f.st.onset_pos + 3);
+    ASSERT_EQ(mez_update_bass_signals(&f.st, &f.meas, MEZ_PLOT_BASS, 2, 1, 0xE, 0.0f, f.ir_ms(), 0.0f), 0);
+    EXPECT_NEAR(f.meas.bass_b[1][0], 3.0 * std::pow(10.0, -15.0 * std::log10(3.0) / 20.0), 1e-5);  // -7.16 dB
+    EXPECT_EQ(f.meas.bass_a[1][3], 1.0f);
+    EXPECT_EQ(f.meas.bass_a[0][0], 0.0f);  // position 0 not asked for
+}
+
+TEST(CalibCurves, TimeWindowIsRawAndBounded)
+{
+    calib_pair p(calib_params(96000.0f, 1, 1));
+    ASSERT_EQ(p.status, 0);
+    mez_state& st = *p.state;
+    float* r = p.meas->resp[0][0];
+    const int n = p.n();
+    ASSERT_GT(n, MEZ_TIME_WINDOW_MAX);
+    for (int i = 0; i < n; ++i) r[i] = (float)i;
+    std::vector<float> out(MEZ_TIME_WINDOW_MAX + 10);
+    int32_t len = -1;
+    ASSERT_EQ(mez_time_window(&st, p.meas.get(), 0, 0, 10000.0f, -10000.0f, 0.0f, out.data(), &len), 0);
+    EXPECT_EQ(len, MEZ_TIME_WINDOW_MAX);
+    EXPECT_EQ(out[0], 0.0f);  // held at the start
+    ASSERT_EQ(mez_time_window(&st, p.meas.get(), 0, 0, 1.0f, 0.0f, 20.0f, out.data(), &len), 0);
+    EXPECT_EQ(len, 96);
+    EXPECT_NEAR(out[1], 10.0f * (float)(st.onset_pos + 1), 1e-2);
+    ASSERT_EQ(mez_time_window(&st, p.meas.get(), 0, 0, 1000.0f, 1e6f, 0.0f, out.data(), &len), 0);
+    EXPECT_EQ(len, 1);  // held at the last sample
+    EXPECT_EQ(mez_time_window(&st, p.meas.get(), 1, 0, 1.0f, 0.0f, 0.0f, out.data(), &len), -3);
+    EXPECT_EQ(mez_time_window(&st, p.meas.get(), 0, 1, 1.0f, 0.0f, 0.0f, out.data(), &len), -3);
+}
+
+TEST(CalibCurves, AverageKinds)
+{
+    const float a[2] = {1.0f, 9.0f}, b[2] = {4.0f, 1.0f};
+    const float* curves[2] = {a, b};
+    struct Case {
+        int kind;
+        float want0;
+    };
+    const Case cases[] = {{0, 2.5f}, {1, 5.0f}, {2, 2.25f}, {3, 9.0f}, {4, 4.0f}, {5, 1.0f}, {9, 0.0f}};
+    for (const Case& c : cases) {
+        float out[2];
+        ASSERT_EQ(mez_freq_plot_average(out, curves, 2, 2, c.kind), 0);
+        EXPECT_FLOAT_EQ(out[0], c.want0) << c.kind;
+    }
+    float out[2];
+    mez_freq_plot_average(out, curves, 0, 2, 5);
+    EXPECT_EQ(out[0], 1e20f);
+}
