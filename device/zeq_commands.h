@@ -16,6 +16,7 @@
 // prints its warning where it has one and delivers the stated default.
 // Messages go to stderr, one line each.
 //
+// Parameters are named group.id below (1.2 is group 1, id 2; zeq_cmd).
 // Groups: 0 set-up, 1 operation, 2 presets, 3 inputs, 4 outputs, 5 bass
 // management, 6 equalisers, 7 loudspeaker configuration. The maintenance
 // commands of group 0 and 1 (version, reset, power, store, measurement
@@ -308,6 +309,11 @@ int zeq_set_eq_on_gain(zeq_device *device, float gain_dB);
 // connector maps by zeq_set_speaker_config (zeq_exchange.h).
 int zeq_get_speaker_fmt(zeq_device *device, int32_t *fmt, int32_t *sub, int32_t *multi_room);
 int zeq_set_speaker_fmt(zeq_device *device, int32_t fmt, int32_t sub, int32_t multi_room);
+
+// Outputs whose connector maps the device keeps, in the order of fl_map ..
+// sub_map: FL, FR, FC, RL, RR, SUB.
+enum { ZEQ_NUM_CONNECTOR_MAPS = 6 };
+extern const unsigned zeq_connector_map_outputs[ZEQ_NUM_CONNECTOR_MAPS];
 
 // Connector mask of output 0..4 (FL, FR, FC, RL, RR) or 15 (SUB) (7.2);
 // another output gives 4. The reply must echo the output asked, else 1.

@@ -40,7 +40,7 @@ uint16_t cmd(int group, int id) { return zeq_cmd(group, id); }
 
 bool bad_channel(unsigned ch) { return ch >= ZEQ_NUM_CHANNELS; }
 bool bad_xover(unsigned x) { return x >= ZEQ_NUM_XOVER; }
-bool bad_map_output(unsigned o) { return o > MAP_OUTPUT_LAST && o != ZEQ_SUB_OUTPUT; }
+bool bad_map_output(unsigned o) { return o > MAP_OUTPUT_LAST && o != ZEQ_OUT_SUB; }
 
 bool within(float v, float lo, float hi) { return v >= lo && v <= hi; }
 
@@ -58,6 +58,9 @@ int get_channel_flag(zeq_device *device, int group, int id, unsigned ch, int32_t
 }
 
 } // namespace
+
+const unsigned zeq_connector_map_outputs[ZEQ_NUM_CONNECTOR_MAPS] = {ZEQ_OUT_FL, ZEQ_OUT_FR, ZEQ_OUT_FC,
+                                                                  ZEQ_OUT_RL, ZEQ_OUT_RR, ZEQ_OUT_SUB};
 
 // ---- Group 4 ----
 
@@ -185,7 +188,7 @@ int zeq_get_spk_size(zeq_device *device, int32_t *size, unsigned ch)
         fprintf(stderr, "Error: invalid loudspeaker size (%hhu) for speaker %u.\n", (unsigned char)v, ch);
         return ZEQ_ERR_REPLY;
     }
-    if (ch == ZEQ_SUB_OUTPUT && v != 0) {
+    if (ch == ZEQ_OUT_SUB && v != 0) {
         fprintf(stderr, "Warning:    SUB output not set to LARGE, overwriting (%hhu).\n", (unsigned char)v);
         v = 0;
     }
@@ -197,7 +200,7 @@ int zeq_set_spk_size(zeq_device *device, int32_t size, unsigned ch)
 {
     if (bad_channel(ch))
         return ZEQ_ERR_ARGUMENT;
-    if (ch == ZEQ_SUB_OUTPUT && size != 0) {
+    if (ch == ZEQ_OUT_SUB && size != 0) {
         fprintf(stderr, "Warning:    SUB output must be LARGE, overwriting (%d).\n", (int)size);
         size = 0;
     }

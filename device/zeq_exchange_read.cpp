@@ -8,9 +8,6 @@
 
 namespace {
 
-// Outputs whose connector maps the device keeps, in the record's order.
-const unsigned map_outputs[] = {0, 1, 2, 3, 4, ZEQ_SUB_OUTPUT};
-
 int read_count(zeq_device *device, int group, int id, int *count)
 {
     return zeq_param_read_u8(device, zeq_cmd(group, id), ZEQ_NO_INDEX, count);
@@ -111,8 +108,8 @@ int zeq_read_speaker_config(zeq_device *device, zeq_speaker_config *config)
     ZEQ_STEP(zeq_get_speaker_fmt(device, &config->speaker_fmt, &config->sub, &config->multi_room));
     int32_t *maps[] = {&config->fl_map, &config->fr_map, &config->fc_map,
                        &config->rl_map, &config->rr_map, &config->sub_map};
-    for (size_t k = 0; k < sizeof map_outputs / sizeof map_outputs[0]; k++)
-        ZEQ_STEP(zeq_get_connector_map(device, maps[k], map_outputs[k]));
+    for (int k = 0; k < ZEQ_NUM_CONNECTOR_MAPS; k++)
+        ZEQ_STEP(zeq_get_connector_map(device, maps[k], zeq_connector_map_outputs[k]));
     return 0;
 }
 

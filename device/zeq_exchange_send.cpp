@@ -7,8 +7,6 @@
 
 namespace {
 
-const unsigned map_outputs[] = {0, 1, 2, 3, 4, ZEQ_SUB_OUTPUT};
-
 // Whether every bass level can travel: 0 or 4.
 int check_bass_levels(float subsonic_freq_Hz, float sub_overhead_dB, float lfe_gain_dB, float bass_trim_dB)
 {
@@ -115,8 +113,8 @@ int zeq_set_speaker_config(zeq_device *device, const zeq_speaker_config *config)
     ZEQ_STEP(zeq_set_speaker_fmt(device, config->speaker_fmt, config->sub, config->multi_room));
     const int32_t maps[] = {config->fl_map, config->fr_map, config->fc_map,
                             config->rl_map, config->rr_map, config->sub_map};
-    for (size_t k = 0; k < sizeof map_outputs / sizeof map_outputs[0]; k++)
-        ZEQ_STEP(zeq_set_connector_map(device, maps[k], map_outputs[k]));
+    for (int k = 0; k < ZEQ_NUM_CONNECTOR_MAPS; k++)
+        ZEQ_STEP(zeq_set_connector_map(device, maps[k], zeq_connector_map_outputs[k]));
     return 0;
 }
 

@@ -12,10 +12,7 @@
 
 #include "device/zeq_device.h"
 
-enum {
-    ZEQ_NO_INDEX = -1,        // the parameter has no index byte
-    ZEQ_SUB_OUTPUT = 15       // output 15 is the SUB output
-};
+enum { ZEQ_NO_INDEX = -1 }; // the parameter has no index byte
 
 // Firmware number major * 100 + minor; a null device passes every gate
 // (its requests then fail).
