@@ -63,8 +63,8 @@ void ov_fft_inverse(const float *in, float *out, int n, const float *cos_table,
 // --- Frames -----------------------------------------------------------------
 // frame: L floats; spectrum and work: N floats; overlap: L floats.
 
-// Windows frame[L] (sine-root window), zero-pads it to N around offset and
-// transforms it into spectrum[N]. work[N] is scratch.
+// Windows frame[L] by s^2 (the sine window; s the stored entries), zero-pads
+// it to N around offset and transforms it into spectrum[N]. work[N] is scratch.
 void ov_fft_analysis_frame_plain(const ov_fft *fft, const float *frame, float *spectrum,
                                  float *work);
 
@@ -82,6 +82,8 @@ void ov_fft_synthesis_frame_plain(const ov_fft *fft, const float *spectrum, floa
 
 // As the plain synthesis with the falling half shaped by a (0 = plain):
 // a s^3 + (1 - a) s^2. Ends the process with status -1 unless L == 2 * hop.
+// With the shaped analysis the falling halves multiply to s^4 only for a = 0
+// and a = 1: between them the pair does not reconstruct exactly, by design.
 void ov_fft_synthesis_frame(const ov_fft *fft, const float *spectrum, float *overlap,
                             float *work, float a);
 

@@ -243,8 +243,28 @@ TEST(OvFftDeathTest, ShapedFramesRequireHalfOverlap)
                 testing::ExitedWithCode(255), "");
 }
 
-// Streams a signal through analysis and synthesis frames with half overlap;
-// the output is the input delayed by one hop.
+// Streams x through analysis and synthesis frames with half overlap, the
+// spectra unchanged: plain frames, or shaped ones with parameter a.
+std::vector<float> stream_frames(const owned_fft &t, const std::vector<float> &x, int frames, bool shaped,
+                                 float a)
+{
+    const int hop = t.fft.hop, len = t.fft.frame_len, n = t.fft.fft_size;
+    std::vector<float> y, spectrum(static_cast<size_t>(n)), work(static_cast<size_t>(n)), overlap(static_cast<size_t>(len), 0.0f);
+    for (int f = 0; f < frames; ++f) {
+        if (shaped) {
+            ov_fft_analysis_frame(&t.fft, x.data() + f * hop, spectrum.data(), work.data(), a);
+            ov_fft_synthesis_frame(&t.fft, spectrum.data(), overlap.data(), work.data(), a);
+        } else {
+            ov_fft_analysis_frame_plain(&t.fft, x.data() + f * hop, spectrum.data(), work.data());
+            ov_fft_synthesis_frame_plain(&t.fft, spectrum.data(), overlap.data(), work.data());
+        }
+        y.insert(y.end(), overlap.begin(), overlap.begin() + hop);
+        std::copy(overlap.begin() + hop, overlap.end(), overlap.begin());
+    }
+    return y;
+}
+
+// The output is the input delayed by one hop.
 TEST(OvFft, OverlapAddReconstructsTheInput)
 {
     struct sizes {
@@ -254,13 +274,7 @@ TEST(OvFft, OverlapAddReconstructsTheInput)
         const int hop = s.hop, len = 2 * hop, frames = 12;
         owned_fft t(hop, s.fft_size, len, 1);
         const std::vector<float> x = noise(hop * (frames + 1), unsigned(hop));
-        std::vector<float> y, spectrum(size_t(s.fft_size)), work(size_t(s.fft_size)), overlap(size_t(len), 0.0f);
-        for (int f = 0; f < frames; ++f) {
-            ov_fft_analysis_frame_plain(&t.fft, x.data() + f * hop, spectrum.data(), work.data());
-            ov_fft_synthesis_frame_plain(&t.fft, spectrum.data(), overlap.data(), work.data());
-            y.insert(y.end(), overlap.begin(), overlap.begin() + hop);
-            std::copy(overlap.begin() + hop, overlap.end(), overlap.begin());
-        }
+        const std::vector<float> y = stream_frames(t, x, frames, false, 0.0f);
         // The first hop is only half windowed; from then on the output is x delayed by one hop.
         for (int i = hop; i < frames * hop; ++i)
             ASSERT_NEAR(y[size_t(i)], x[size_t(i)], 2e-6) << "hop " << hop << " N " << s.fft_size << " sample " << i;
@@ -295,6 +309,37 @@ TEST(OvFft, ShapedFramesUseTheShapedFallingHalf)
             EXPECT_NEAR(framed[size_t(t.fft.offset + i)], x[size_t(i)] * in_window, 1e-6) << a << " " << i;
             const double expected = (i < hop ? 1.0 : 0.0) + out_window * framed[size_t(t.fft.offset + i)];
             EXPECT_NEAR(overlap[size_t(i)], expected, 1e-6) << a << " " << i;
+        }
+    }
+}
+
+// Shaped frames overlap-added: sample j of a hop gets the gain of the rising
+// half, s^4, plus that of the falling half of the frame before,
+// ((1 - a) s^2 + a s)(a s^3 + (1 - a) s^2) at its mirrored entry, with s the
+// root of the sine window. Only a = 0 and a = 1 make that product s^4 and the
+// pair exact; between them the pair colours the signal by design (about
+// -46 dB of error at a = 0.5).
+TEST(OvFft, ShapedOverlapAddFollowsTheWindowProducts)
+{
+    const int hop = 256, len = 2 * hop, n = 1024, frames = 10;
+    owned_fft t(hop, n, len, 1);
+    const std::vector<float> x = noise(hop * (frames + 1), 5);
+    auto root_sine = [&](int i) { return std::sqrt(std::sin(kPi * (i + 0.5) / len)); };
+    for (float a : {0.0f, 0.3f, 0.5f, 1.0f}) {
+        const std::vector<float> y = stream_frames(t, x, frames, true, a);
+        double worst = 0.0;
+        for (int i = hop; i < frames * hop; ++i) {
+            const int j = i % hop;
+            const double rise = root_sine(j), fall = root_sine(hop - 1 - j);
+            const double gain = std::pow(rise, 4.0) + ((1 - a) * fall * fall + a * fall) *
+                                                          (a * fall * fall * fall + (1 - a) * fall * fall);
+            ASSERT_NEAR(y[size_t(i)], x[size_t(i)] * gain, 2e-6) << "a " << a << " sample " << i;
+            worst = std::max(worst, std::fabs(double(y[size_t(i)]) - x[size_t(i)]));
+        }
+        if (a == 0.0f || a == 1.0f) {
+            EXPECT_LT(worst, 2e-6) << a;
+        } else {
+            EXPECT_GT(worst, 1e-3) << a;
         }
     }
 }

@@ -366,6 +366,79 @@ TEST(OvHrtfGeometry, SubDelays)
     EXPECT_EQ(one.hrtf->ear_delay.delay, 96);
 }
 
+// Each sub's compressor/limiter is the record of the geometry, field by
+// field: peak detection plus the compressor and limiter flags, the sub's
+// ratio, threshold and limit, attack 10 ms (20 ms from the per-block update).
+TEST(OvHrtfGeometry, SubCompressorRecords)
+{
+    struct Case {
+        int flags;
+        bool tracked;
+        int mode;
+        float attack_ms;
+    } cases[] = {
+        {0, false, 16, 10.0f},
+        {OV_HRTF_SUB_COMPRESSOR, false, 18, 10.0f},
+        {OV_HRTF_SUB_COMPRESSOR | OV_HRTF_SUB_LIMITER, false, 22, 10.0f},
+        {OV_HRTF_SUB_LIMITER, true, 20, 20.0f},
+    };
+    for (const Case &k : cases) {
+        OvHrtfConfig c = hrtf_config(1, OV_HRTF_SUB1 | OV_HRTF_SUB2 | k.flags);
+        const float ratio[2] = {2.0f, 5.0f}, threshold[2] = {-10.0f, -20.0f}, limit[2] = {-3.0f, -6.0f};
+        for (int s = 0; s < 2; ++s) {
+            c.sub_ratio[s] = ratio[s];
+            c.sub_threshold[s] = threshold[s];
+            c.sub_limit[s] = limit[s];
+        }
+        owned_hrtf r(c);
+        ASSERT_EQ(r.status, 0);
+        if (k.tracked)
+            ov_hrtf_update_sources(&c, c.azimuth, c.elevation, r.hrtf.get());
+        for (int s = 0; s < 2; ++s) {
+            const ov_complim3_params p = {k.mode, 0, 0, 100, 100, 3, 0, ratio[s], threshold[s], k.attack_ms,
+                                          200, 6, limit[s], 10, 60, 10, 40, 6, 0};
+            ov_complim3 e{};
+            e.channels = 1;
+            e.block = 2048;
+            e.hop = 128;
+            e.fs = 48000.0f;
+            ov_complim3_setparams(&e, &p);
+            EXPECT_EQ(std::memcmp(&e, &r.hrtf->sub_complim[s], sizeof e), 0) << "mode " << k.mode << " sub " << s;
+        }
+    }
+}
+
+// Static delays relative to the head the responses were taken on, and flat
+// static shadows: rows worked out from the geometry's formulas.
+TEST(OvHrtfGeometry, ReferenceDelaysAndFlatShadows)
+{
+    const double c = 340.0;
+    // Ear distance 240 mm, reference 200 mm, source at azimuth 90 (sin lat = 1).
+    const double dl = 0.0 - 240.0 / 2 / c - (0.0 - 200.0 / 2 / c) + 1.0;
+    const double dr = 2 * 0.12 / c * 1000 - 240.0 / 2 / c - (2 * 0.1 / c * 1000 - 200.0 / 2 / c) + 1.0;
+    struct Case {
+        int flags;
+        float reference;
+        double gl, gr, dl_ms, dr_ms;
+    } cases[] = {
+        {OV_HRTF_REFERENCE_DELAY, 200.0f, 2 * std::sqrt(2 / 4.01), 0.1 * std::sqrt(2 / 4.01), dl, dr},
+        {OV_HRTF_REFERENCE_DELAY, 0.0f, 2 * std::sqrt(2 / 4.01), 0.1 * std::sqrt(2 / 4.01), 0.0, 0.0},
+        {OV_HRTF_NO_STATIC_SHADOW, 200.0f, 1.0, 1.0, 0.0, 2 * 0.12 / c * 1000},
+        {OV_HRTF_NO_STATIC_SHADOW | OV_HRTF_ENERGY_WEIGHT | OV_HRTF_ROOM, 0.0f, 1.0, 1.0, 0.0, 2 * 0.12 / c * 1000},
+    };
+    for (const Case &k : cases) {
+        OvHrtfConfig cfg = hrtf_config(1, k.flags);
+        cfg.azimuth[0] = 90.0f;
+        cfg.reference_ear_distance = k.reference;
+        owned_hrtf r(cfg);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_NEAR(shadow_ear_gain(r.hrtf->shadow[0]), k.gl, 1e-4) << k.flags;
+        EXPECT_NEAR(shadow_ear_gain(r.hrtf->shadow[1]), k.gr, 1e-4) << k.flags;
+        EXPECT_NEAR(vdelay_ms(*r.hrtf, 0), k.dl_ms, 1e-4) << k.flags;
+        EXPECT_NEAR(vdelay_ms(*r.hrtf, 1), k.dr_ms, 1e-4) << k.flags;
+    }
+}
+
 // Ear distances far beyond a head (a damaged project file) keep every delay
 // target inside its line.
 TEST(OvHrtfGeometry, DelayTargetsStayInsideTheLines)
