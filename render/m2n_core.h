@@ -11,7 +11,7 @@
 #include "render/m2n_clarity.h"
 #include "render/m2n_level.h"
 #include "render/m2n_room.h"
-#include "render/m2n_spectral.h"
+#include "render/m2n_freq_stage.h"
 
 #define M2N_LAYOUTS 14
 #define M2N_ROW 16          // entries of a layout's role and slot rows

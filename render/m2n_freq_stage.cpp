@@ -1,5 +1,5 @@
 // Spectral stage: set-up, coefficients, reset and release.
-#include "render/m2n_spectral.h"
+#include "render/m2n_freq_stage.h"
 
 #include <cmath>
 #include <cstdlib>

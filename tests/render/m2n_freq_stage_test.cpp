@@ -1,7 +1,7 @@
 // Spectral stage: the band table against the listed edges and counts, the
 // weight spreading against hand-worked values, the depth mix, and the frame
 // on silence, bypass, identical and opposite-polarity inputs.
-#include "render/m2n_spectral.h"
+#include "render/m2n_freq_stage.h"
 
 #include <gtest/gtest.h>
 

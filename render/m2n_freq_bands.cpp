@@ -1,5 +1,5 @@
 // Band table of the spectral stage and the spreading of band weights over bins.
-#include "render/m2n_spectral.h"
+#include "render/m2n_freq_stage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/m2n_spectral.h"
+#include "render/m2n_freq_stage.h"
 
 namespace {
 
