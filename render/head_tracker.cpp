@@ -118,13 +118,15 @@ void reset_counts(ImuTrackerState *s)
     s->since_packet = 1e9f;  // no packet yet: nothing to hold
 }
 
-// Waits for the IMU to send anything; true when it did.
+// Waits for the IMU to send anything; true when it did. The caller has
+// already given it a second, so only the retries wait.
 bool imu_answers(int port)
 {
     uint8_t bytes[READ_BUFFER];
     int n = 0;
     for (int i = 0; i < CONNECT_READS && n == 0; i++) {
-        sleep_ms(1000);
+        if (i > 0)
+            sleep_ms(1000);
         n = ReadCOMDevice(port, bytes, sizeof bytes);
     }
     fprintf(stderr, "read %d bytes from device ...\n\n", n);

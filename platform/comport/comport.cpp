@@ -71,7 +71,7 @@ void reader_thread(comport *p)
             n = read(p->fd, chunk, sizeof chunk);
         if (n > 0) {
             if (comport_ring_append(&p->ring, chunk, (size_t)n) < (size_t)n)
-                printf("Error!\n");
+                printf("Error!");
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
             continue;
         } else if (stop_requested(*p, ERROR_BACKOFF_MS)) {

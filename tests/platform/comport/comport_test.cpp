@@ -101,7 +101,12 @@ TEST_F(ComportTest, FullRingDropsNewBytesWithoutCorruptingUnreadOnes)
     imu.send(sent);
     ASSERT_TRUE(waitForRing(kPort, 1999, 5000 - 1999));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Error!"), std::string::npos);
+    // Each refused read prints the bare word, no line end of its own.
+    ASSERT_FALSE(out.empty());
+    std::string repeated;
+    while (repeated.size() < out.size())
+        repeated += "Error!";
+    EXPECT_EQ(out, repeated);
 
     uint8_t buf[2048];
     ASSERT_EQ(ReadCOMDevice(kPort, buf, sizeof buf), 1999);
