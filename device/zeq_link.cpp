@@ -55,11 +55,14 @@ bool needs_escape(uint8_t b)
 enum parse_state { IDLE, SYNC, BODY, ESCAPE };
 
 // Whether the frame in `reply` (n bytes) answers the request: byte 0 (in
-// application mode its low seven bits) and request bytes 1 .. echo-1 as far
-// as the frame holds them.
+// application mode its low seven bits and byte 1, which the frame must hold)
+// and request bytes 2 .. echo-1 as far as the frame holds them.
 bool answers(const zeq_link *link, int n, int echo)
 {
-    int mask = link->mode == ZEQ_MODE_APPLICATION ? 0x7F : 0xFF;
+    bool application = link->mode == ZEQ_MODE_APPLICATION;
+    if (application && n < 2)
+        return false;
+    int mask = application ? 0x7F : 0xFF;
     if ((link->reply[0] & mask) != (link->request[0] & mask))
         return false;
     for (int i = 1; i < echo && i < n; i++) {

@@ -129,8 +129,9 @@ int zeq_link_recv_frame(zeq_link *link);
 int zeq_link_transact(zeq_link *link, int length);
 
 // As zeq_link_transact, but the answer must also echo request bytes
-// 2 .. echo-1 (the index bytes of an indexed read). A shorter frame whose
-// bytes all match is still taken, for the caller to reject.
+// 2 .. echo-1 (the index bytes of an indexed read). A frame that ends
+// within the index bytes, all it holds matching, is still taken, for the
+// caller to reject.
 int zeq_link_transact_echo(zeq_link *link, int length, int echo);
 
 // ---- Read time-outs ----

@@ -146,6 +146,7 @@ TEST_F(LinkTest, TransactionsRecoverFromFaults)
         {"late reply", ZeqSimFault::late_reply, 1, 1, record, 2},
         {"overlong frame", ZeqSimFault::overlong_frame, 1, 0, record, 2},
         {"duplicate reply", ZeqSimFault::duplicate_reply, 1, 0, record, 1},
+        {"one-byte frame first", ZeqSimFault::short_frame_before, 1, 0, record, 1},
         {"three dropped", ZeqSimFault::drop_reply, 3, 0, record, 4},
         {"every reply dropped", ZeqSimFault::drop_reply, 4, 0, ZEQ_LINK_ERR_IO, 4},
         {"every checksum wrong", ZeqSimFault::corrupt_checksum, 4, 0, ZEQ_LINK_ERR_IO, 4},

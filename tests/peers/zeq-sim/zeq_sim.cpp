@@ -489,6 +489,9 @@ void ZeqSim::reply(const std::vector<uint8_t> &payload)
     case ZeqSimFault::duplicate_reply:
         before = frame;
         break;
+    case ZeqSimFault::short_frame_before:
+        before = zeqSimFrame(std::vector<uint8_t>(payload.begin(), payload.begin() + (payload.empty() ? 0 : 1)));
+        break;
     }
     answer_.insert(answer_.end(), before.begin(), before.end());
     answer_.insert(answer_.end(), frame.begin(), frame.end());

@@ -88,7 +88,8 @@ enum class ZeqSimFault {
     late_reply,           // silence (a time-out), and the answer only just before the
                           // answer to the arg-th next request (default 1)
     overlong_frame,       // a 70-byte frame with a good checksum instead of the answer
-    duplicate_reply       // the answer twice in one piece
+    duplicate_reply,      // the answer twice in one piece
+    short_frame_before    // a valid frame of the answer's first byte alone first
 };
 
 class ZeqSim
