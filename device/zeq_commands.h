@@ -121,8 +121,8 @@ int zeq_set_preset_broadcast(zeq_device *device, int32_t on, unsigned p);
 
 // Orientation mode 0..4 (2.16), firmware 8.04 on (older: reads 0 unasked;
 // the setter warns "orientation (not sent)"). Up to 9.00 a value above 4
-// reads as 0; from 9.01 a mode of 5 or more is sent as 0. A mode outside
-// the byte gives 4.
+// reads as 0; from 9.01 a mode of 5 or more is sent as 0. Otherwise a mode
+// outside the byte gives 4.
 int zeq_get_preset_mode(zeq_device *device, int32_t *mode, unsigned p);
 int zeq_set_preset_mode(zeq_device *device, int32_t mode, unsigned p);
 

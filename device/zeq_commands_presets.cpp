@@ -349,10 +349,10 @@ int zeq_set_preset_mode(zeq_device *device, int32_t mode, unsigned p)
         return ZEQ_ERR_ARGUMENT;
     if (!zeq_param_gate(fw(device) >= mode_from, mode_unsent))
         return 0;
-    if (mode < 0 || mode > 255)
-        return ZEQ_ERR_ARGUMENT;
     if (fw(device) >= mode_checked_from && mode >= MODES)
         mode = 0;
+    if (mode < 0 || mode > 255)
+        return ZEQ_ERR_ARGUMENT;
     return zeq_param_write_u8(device, cmd2(16), (int)p, mode);
 }
 

@@ -73,6 +73,7 @@ std::vector<Sent> sentAt1001()
         {"broadcast", [](zeq_device *d) { return zeq_set_preset_broadcast(d, 1, 2); }, {{0x42, 12, 2, 1}}},
         {"mode 3", [](zeq_device *d) { return zeq_set_preset_mode(d, 3, 1); }, {{0x42, 16, 1, 3}}},
         {"mode 7 is sent as 0", [](zeq_device *d) { return zeq_set_preset_mode(d, 7, 1); }, {{0x42, 16, 1, 0}}},
+        {"mode 300 is sent as 0", [](zeq_device *d) { return zeq_set_preset_mode(d, 300, 1); }, {{0x42, 16, 1, 0}}},
         {"clarity 0.5", [](zeq_device *d) { return zeq_set_preset_clarity(d, 0.5f, 0); }, {{0x42, 17, 0, 13}}},
         {"dynamic range 1", [](zeq_device *d) { return zeq_set_preset_dynamic_range(d, 1.0f, 0); },
          {{0x42, 18, 0, 26}}},
@@ -371,7 +372,7 @@ TEST_F(CommandTest, OutOfRangeArgumentsSendNothing)
          "Error: invalid xover order (0: 6).\n"},
         {"format 84", [](zeq_device *d) { return zeq_set_speaker_fmt(d, 84, 0, 0); }, 4, ""},
         {"map of output 5", [](zeq_device *d) { return zeq_set_connector_map(d, 1, 5); }, 4, ""},
-        {"mode 256", [](zeq_device *d) { return zeq_set_preset_mode(d, 256, 0); }, 4, ""},
+        {"mode -1", [](zeq_device *d) { return zeq_set_preset_mode(d, -1, 0); }, 4, ""},
     };
     for (const Row &r : rows) {
         int rc = -99;
@@ -583,6 +584,8 @@ TEST_F(CommandTest, PresetModeAndBroadcastByFirmware)
     EXPECT_EQ(takeRequests().size(), 2u);
     EXPECT_EQ(zeq_set_preset_mode(&device_, 7, 0), 0); // up to 9.00 sent as it is
     EXPECT_EQ(takeRequests(), (std::vector<bytes>{{0x42, 16, 0, 7}}));
+    EXPECT_EQ(zeq_set_preset_mode(&device_, 256, 0), ZEQ_ERR_ARGUMENT); // would wrap to 0 on the wire
+    EXPECT_TRUE(takeRequests().empty());
     setFirmware(902);
     ASSERT_EQ(zeq_get_preset_broadcast(&device_, &v, 0), 0);
     EXPECT_EQ(v, 1);
