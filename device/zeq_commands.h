@@ -214,11 +214,11 @@ int zeq_set_input_preset(zeq_device *device, int32_t preset, unsigned i);
 
 // ---- Group 4: outputs (index ch 0..15) ----
 
-// Gain dB (4.0): outside -12.1..12 dB "Error: invalid gain (%.2f) for output
-// %d." and 4; below firmware 8.04 limited to -10..10 dB with "Warning:
-// Outdated ZEQ firmware does not support gain beyond [-10, 10] dB (gain
-// limited).".
-int zeq_check_output_gain(float gain_dB, unsigned ch); // the refusal alone: 0 or 4
+// Gain dB (4.0): below firmware 8.04 first limited to -10..10 dB with
+// "Warning: Outdated ZEQ firmware does not support gain beyond [-10, 10] dB
+// (gain limited)."; then outside -12.1..12 dB "Error: invalid gain (%.2f)
+// for output %d." and 4.
+int zeq_check_output_gain(const zeq_device *device, float gain_dB, unsigned ch); // the refusal alone: 0 or 4
 int zeq_get_output_gain(zeq_device *device, float *gain_dB, unsigned ch);
 int zeq_set_output_gain(zeq_device *device, float gain_dB, unsigned ch);
 

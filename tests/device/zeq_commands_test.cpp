@@ -387,9 +387,18 @@ TEST_F(CommandTest, ForcedValues)
 {
     open(803);
     // Output gain limited to 10 dB with a warning below 8.04.
+    const std::string limited =
+        "Warning: Outdated ZEQ firmware does not support gain beyond [-10, 10] dB (gain limited).\n";
     std::string err = stderrOf([&] { EXPECT_EQ(zeq_set_output_gain(&device_, 11.0f, 0), 0); });
-    EXPECT_EQ(err, "Warning: Outdated ZEQ firmware does not support gain beyond [-10, 10] dB (gain limited).\n");
+    EXPECT_EQ(err, limited);
     EXPECT_EQ(takeRequests(), (std::vector<bytes>{{0x44, 0, 0, 0x48, 0x08}}));
+    // The limit comes before the -12.1..12 dB refusal.
+    err = stderrOf([&] {
+        EXPECT_EQ(zeq_set_output_gain(&device_, 13.0f, 1), 0);
+        EXPECT_EQ(zeq_set_output_gain(&device_, -20.0f, 1), 0);
+    });
+    EXPECT_EQ(err, limited + limited);
+    EXPECT_EQ(takeRequests(), (std::vector<bytes>{{0x44, 0, 1, 0x48, 0x08}, {0x44, 0, 1, 0xB8, 0x06}}));
     // Input gain limited to 10 dB below 8.07, silently.
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(zeq_set_input_gain(&device_, 15.0f, 0), 0); }), "");
     EXPECT_EQ(takeRequests(), (std::vector<bytes>{{0x43, 2, 0, 0x48, 0x08}}));
