@@ -291,7 +291,7 @@ int zeq_get_preset_name(zeq_device *device, char *name, unsigned p)
     if (zeq_param_read_n(device, cmd2(11), (int)p, v, PRESET_NAME_BYTES, PRESET_NAME_BYTES) < 0)
         return ZEQ_ERR_REPLY;
     memset(name, 0, ZEQ_NAME_SIZE);
-    memcpy(name, v, ZEQ_PRESET_NAME_MAX);
+    memcpy(name, v, strnlen((const char *)v, ZEQ_PRESET_NAME_MAX)); // up to the first NUL
     return 0;
 }
 

@@ -497,6 +497,20 @@ TEST_F(CommandTest, GettersReadWhatTheDeviceHolds)
                                                   {0x06, 0, 2, 4}, {0x07, 0}, {0x07, 2, 15}, {0x04, 6}, {0x05, 5}}));
 }
 
+TEST_F(CommandTest, NamesReadUpToTheFirstNul)
+{
+    open(1001);
+    store(2, 11, {1}, {'A', 'B', 0, 'C', 'D', 0, 0, 0, 0, 0, 0, 0, 0});
+    store(3, 0, {2}, {'T', 'V', 0, 'X', 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    char name[ZEQ_NAME_SIZE];
+    std::memset(name, 'Z', sizeof name);
+    ASSERT_EQ(zeq_get_preset_name(&device_, name, 1), 0);
+    EXPECT_EQ(std::string(name, sizeof name), std::string("AB") + std::string(sizeof name - 2, '\0'));
+    std::memset(name, 'Z', sizeof name);
+    ASSERT_EQ(zeq_get_input_name(&device_, name, 2), 0);
+    EXPECT_EQ(std::string(name, sizeof name), std::string("TV") + std::string(sizeof name - 2, '\0'));
+}
+
 TEST_F(CommandTest, ValuesReadBackOutOfRangeFail)
 {
     open(1001);
