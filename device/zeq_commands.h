@@ -121,8 +121,8 @@ int zeq_set_preset_broadcast(zeq_device *device, int32_t on, unsigned p);
 
 // Orientation mode 0..4 (2.16), firmware 8.04 on (older: reads 0 unasked;
 // the setter warns "orientation (not sent)"). Up to 9.00 a value above 4
-// reads as 0; from 9.01 a mode of 5 or more is sent as 0. A mode outside
-// the byte gives 4.
+// reads as 0; from 9.01 a mode of 5 or more is sent as 0. Otherwise a mode
+// outside the byte gives 4.
 int zeq_get_preset_mode(zeq_device *device, int32_t *mode, unsigned p);
 int zeq_set_preset_mode(zeq_device *device, int32_t mode, unsigned p);
 
@@ -214,11 +214,11 @@ int zeq_set_input_preset(zeq_device *device, int32_t preset, unsigned i);
 
 // ---- Group 4: outputs (index ch 0..15) ----
 
-// Gain dB (4.0): outside -12.1..12 dB "Error: invalid gain (%.2f) for output
-// %d." and 4; below firmware 8.04 limited to -10..10 dB with "Warning:
-// Outdated ZEQ firmware does not support gain beyond [-10, 10] dB (gain
-// limited).".
-int zeq_check_output_gain(float gain_dB, unsigned ch); // the refusal alone: 0 or 4
+// Gain dB (4.0): below firmware 8.04 first limited to -10..10 dB with
+// "Warning: Outdated ZEQ firmware does not support gain beyond [-10, 10] dB
+// (gain limited)."; then outside -12.1..12 dB "Error: invalid gain (%.2f)
+// for output %d." and 4.
+int zeq_check_output_gain(const zeq_device *device, float gain_dB, unsigned ch); // the refusal alone: 0 or 4
 int zeq_get_output_gain(zeq_device *device, float *gain_dB, unsigned ch);
 int zeq_set_output_gain(zeq_device *device, float gain_dB, unsigned ch);
 

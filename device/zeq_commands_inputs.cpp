@@ -61,7 +61,7 @@ int zeq_get_input_name(zeq_device *device, char *name, unsigned i)
     if (n < 0)
         return ZEQ_ERR_REPLY;
     memset(name, 0, ZEQ_NAME_SIZE);
-    memcpy(name, v, (size_t)(n < chars ? n : chars));
+    memcpy(name, v, strnlen((const char *)v, (size_t)(n < chars ? n : chars))); // up to the first NUL
     return 0;
 }
 

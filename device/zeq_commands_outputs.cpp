@@ -32,7 +32,7 @@ enum {
     MAP_OUTPUT_LAST = 4     // FL..RR carry maps, then only SUB
 };
 
-const char gain_limited[] =
+const char gain_limited_warning[] =
     "Warning: Outdated ZEQ firmware does not support gain beyond [-10, 10] dB (gain limited).\n";
 const char eq_on_gain_unsent[] = "Warning: Outdated ZEQ firmware does not support eq on gain (not sent).\n";
 
@@ -64,9 +64,17 @@ const unsigned zeq_connector_map_outputs[ZEQ_NUM_CONNECTOR_MAPS] = {ZEQ_OUT_FL, 
 
 // ---- Group 4 ----
 
-int zeq_check_output_gain(float gain_dB, unsigned ch)
+// Below 8.04 the device knows only -10..10 dB: larger gains are limited
+// (with a warning) before the range check.
+static bool gain_limited(const zeq_device *device, float gain_dB)
 {
-    if (within(gain_dB, gain_min_dB, gain_max_dB))
+    return zeq_param_firmware(device) < gain_unlimited_from &&
+           (gain_dB < -old_gain_limit_dB || gain_dB > old_gain_limit_dB);
+}
+
+int zeq_check_output_gain(const zeq_device *device, float gain_dB, unsigned ch)
+{
+    if (gain_limited(device, gain_dB) || within(gain_dB, gain_min_dB, gain_max_dB))
         return 0;
     fprintf(stderr, "Error: invalid gain (%.2f) for output %d.\n", gain_dB, (int)ch);
     return ZEQ_ERR_ARGUMENT;
@@ -83,12 +91,12 @@ int zeq_set_output_gain(zeq_device *device, float gain_dB, unsigned ch)
 {
     if (bad_channel(ch))
         return ZEQ_ERR_ARGUMENT;
-    if (zeq_check_output_gain(gain_dB, ch) != 0)
-        return ZEQ_ERR_ARGUMENT;
-    if (zeq_param_firmware(device) < gain_unlimited_from && !within(gain_dB, -old_gain_limit_dB, old_gain_limit_dB)) {
-        zeq_param_gate(0, gain_limited);
+    if (gain_limited(device, gain_dB)) {
+        zeq_param_gate(0, gain_limited_warning);
         gain_dB = gain_dB < 0.0f ? -old_gain_limit_dB : old_gain_limit_dB;
     }
+    if (zeq_check_output_gain(device, gain_dB, ch) != 0)
+        return ZEQ_ERR_ARGUMENT;
     return zeq_param_write_gain(device, cmd(4, 0), (int)ch, gain_dB);
 }
 

@@ -291,7 +291,7 @@ int zeq_get_preset_name(zeq_device *device, char *name, unsigned p)
     if (zeq_param_read_n(device, cmd2(11), (int)p, v, PRESET_NAME_BYTES, PRESET_NAME_BYTES) < 0)
         return ZEQ_ERR_REPLY;
     memset(name, 0, ZEQ_NAME_SIZE);
-    memcpy(name, v, ZEQ_PRESET_NAME_MAX);
+    memcpy(name, v, strnlen((const char *)v, ZEQ_PRESET_NAME_MAX)); // up to the first NUL
     return 0;
 }
 
@@ -349,10 +349,10 @@ int zeq_set_preset_mode(zeq_device *device, int32_t mode, unsigned p)
         return ZEQ_ERR_ARGUMENT;
     if (!zeq_param_gate(fw(device) >= mode_from, mode_unsent))
         return 0;
-    if (mode < 0 || mode > 255)
-        return ZEQ_ERR_ARGUMENT;
     if (fw(device) >= mode_checked_from && mode >= MODES)
         mode = 0;
+    if (mode < 0 || mode > 255)
+        return ZEQ_ERR_ARGUMENT;
     return zeq_param_write_u8(device, cmd2(16), (int)p, mode);
 }
 

@@ -26,7 +26,7 @@ int check_calibration(const zeq_device *device, const zeq_calibration *c)
         return ZEQ_ERR_ARGUMENT;
     int v;
     for (unsigned ch = 0; ch < c->num_channels; ch++) {
-        ZEQ_STEP(zeq_check_output_gain(c->channel[ch].gain_dB, ch));
+        ZEQ_STEP(zeq_check_output_gain(device, c->channel[ch].gain_dB, ch));
         ZEQ_STEP(zeq_check_output_delay(c->channel[ch].delay_ms, ch));
     }
     ZEQ_STEP(check_bass_levels(c->subsonic_freq_Hz, c->sub_overhead_dB, c->lfe_gain_dB, c->bass_trim_dB));

@@ -73,6 +73,7 @@ std::vector<Sent> sentAt1001()
         {"broadcast", [](zeq_device *d) { return zeq_set_preset_broadcast(d, 1, 2); }, {{0x42, 12, 2, 1}}},
         {"mode 3", [](zeq_device *d) { return zeq_set_preset_mode(d, 3, 1); }, {{0x42, 16, 1, 3}}},
         {"mode 7 is sent as 0", [](zeq_device *d) { return zeq_set_preset_mode(d, 7, 1); }, {{0x42, 16, 1, 0}}},
+        {"mode 300 is sent as 0", [](zeq_device *d) { return zeq_set_preset_mode(d, 300, 1); }, {{0x42, 16, 1, 0}}},
         {"clarity 0.5", [](zeq_device *d) { return zeq_set_preset_clarity(d, 0.5f, 0); }, {{0x42, 17, 0, 13}}},
         {"dynamic range 1", [](zeq_device *d) { return zeq_set_preset_dynamic_range(d, 1.0f, 0); },
          {{0x42, 18, 0, 26}}},
@@ -371,7 +372,7 @@ TEST_F(CommandTest, OutOfRangeArgumentsSendNothing)
          "Error: invalid xover order (0: 6).\n"},
         {"format 84", [](zeq_device *d) { return zeq_set_speaker_fmt(d, 84, 0, 0); }, 4, ""},
         {"map of output 5", [](zeq_device *d) { return zeq_set_connector_map(d, 1, 5); }, 4, ""},
-        {"mode 256", [](zeq_device *d) { return zeq_set_preset_mode(d, 256, 0); }, 4, ""},
+        {"mode -1", [](zeq_device *d) { return zeq_set_preset_mode(d, -1, 0); }, 4, ""},
     };
     for (const Row &r : rows) {
         int rc = -99;
@@ -386,9 +387,18 @@ TEST_F(CommandTest, ForcedValues)
 {
     open(803);
     // Output gain limited to 10 dB with a warning below 8.04.
+    const std::string limited =
+        "Warning: Outdated ZEQ firmware does not support gain beyond [-10, 10] dB (gain limited).\n";
     std::string err = stderrOf([&] { EXPECT_EQ(zeq_set_output_gain(&device_, 11.0f, 0), 0); });
-    EXPECT_EQ(err, "Warning: Outdated ZEQ firmware does not support gain beyond [-10, 10] dB (gain limited).\n");
+    EXPECT_EQ(err, limited);
     EXPECT_EQ(takeRequests(), (std::vector<bytes>{{0x44, 0, 0, 0x48, 0x08}}));
+    // The limit comes before the -12.1..12 dB refusal.
+    err = stderrOf([&] {
+        EXPECT_EQ(zeq_set_output_gain(&device_, 13.0f, 1), 0);
+        EXPECT_EQ(zeq_set_output_gain(&device_, -20.0f, 1), 0);
+    });
+    EXPECT_EQ(err, limited + limited);
+    EXPECT_EQ(takeRequests(), (std::vector<bytes>{{0x44, 0, 1, 0x48, 0x08}, {0x44, 0, 1, 0xB8, 0x06}}));
     // Input gain limited to 10 dB below 8.07, silently.
     EXPECT_EQ(stderrOf([&] { EXPECT_EQ(zeq_set_input_gain(&device_, 15.0f, 0), 0); }), "");
     EXPECT_EQ(takeRequests(), (std::vector<bytes>{{0x43, 2, 0, 0x48, 0x08}}));
@@ -487,6 +497,20 @@ TEST_F(CommandTest, GettersReadWhatTheDeviceHolds)
                                                   {0x06, 0, 2, 4}, {0x07, 0}, {0x07, 2, 15}, {0x04, 6}, {0x05, 5}}));
 }
 
+TEST_F(CommandTest, NamesReadUpToTheFirstNul)
+{
+    open(1001);
+    store(2, 11, {1}, {'A', 'B', 0, 'C', 'D', 0, 0, 0, 0, 0, 0, 0, 0});
+    store(3, 0, {2}, {'T', 'V', 0, 'X', 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    char name[ZEQ_NAME_SIZE];
+    std::memset(name, 'Z', sizeof name);
+    ASSERT_EQ(zeq_get_preset_name(&device_, name, 1), 0);
+    EXPECT_EQ(std::string(name, sizeof name), std::string("AB") + std::string(sizeof name - 2, '\0'));
+    std::memset(name, 'Z', sizeof name);
+    ASSERT_EQ(zeq_get_input_name(&device_, name, 2), 0);
+    EXPECT_EQ(std::string(name, sizeof name), std::string("TV") + std::string(sizeof name - 2, '\0'));
+}
+
 TEST_F(CommandTest, ValuesReadBackOutOfRangeFail)
 {
     open(1001);
@@ -583,6 +607,8 @@ TEST_F(CommandTest, PresetModeAndBroadcastByFirmware)
     EXPECT_EQ(takeRequests().size(), 2u);
     EXPECT_EQ(zeq_set_preset_mode(&device_, 7, 0), 0); // up to 9.00 sent as it is
     EXPECT_EQ(takeRequests(), (std::vector<bytes>{{0x42, 16, 0, 7}}));
+    EXPECT_EQ(zeq_set_preset_mode(&device_, 256, 0), ZEQ_ERR_ARGUMENT); // would wrap to 0 on the wire
+    EXPECT_TRUE(takeRequests().empty());
     setFirmware(902);
     ASSERT_EQ(zeq_get_preset_broadcast(&device_, &v, 0), 0);
     EXPECT_EQ(v, 1);

@@ -311,6 +311,13 @@ TEST_F(ExchangeTest, EqOnGainWarnedAboutOnOldFirmware)
     zeq_calibration c = sampleCalibration(803);
     std::string err = stderrOf([&] { EXPECT_EQ(zeq_send_calibration(&device_, &c), 0); });
     EXPECT_EQ(err, "Warning: Outdated ZEQ firmware does not support eq on gain (not sent).\n");
+
+    // A gain beyond 12 dB is limited on this firmware, not refused.
+    c.channel[4].gain_dB = 12.5f;
+    err = stderrOf([&] { EXPECT_EQ(zeq_send_calibration(&device_, &c), 0); });
+    EXPECT_EQ(err.find("Warning: Outdated ZEQ firmware does not support gain beyond [-10, 10] dB (gain limited).\n"),
+              0u);
+    EXPECT_EQ(params().get(4, 0, {4}), (bytes{0x48, 0x08}));
 }
 
 TEST_F(ExchangeTest, CountsBeyondTheRecords)
