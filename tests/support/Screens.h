@@ -1,0 +1,38 @@
+// Writes a screenshot of a GUI test as build/screens/<name>.png, for review.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+namespace screens {
+
+// The folder CTest gives every test in ZEQ_SCREENS_DIR; the working folder otherwise.
+inline juce::File folder()
+{
+    const char* dir = std::getenv("ZEQ_SCREENS_DIR");
+    auto f = dir != nullptr ? juce::File(juce::String::fromUTF8(dir))
+                            : juce::File::getCurrentWorkingDirectory().getChildFile("screens");
+    f.createDirectory();
+    return f;
+}
+
+// Saves the image; true when the file was written.
+inline bool save(const juce::Image& image, const juce::String& name)
+{
+    const auto file = folder().getChildFile(name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    if (!out.openedOk())
+        return false;
+    juce::PNGImageFormat png;
+    return png.writeImageToStream(image, out);
+}
+
+// Renders a component (sized already) and saves it.
+inline bool save(juce::Component& component, const juce::String& name)
+{
+    return save(component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f), name);
+}
+
+} // namespace screens

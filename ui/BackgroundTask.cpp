@@ -1,0 +1,66 @@
+#include "ui/BackgroundTask.h"
+
+namespace {
+
+// Runs a task behind JUCE's progress window; the message thread waits in its modal loop.
+class ProgressWindowTask final : public juce::ThreadWithProgressWindow, private TaskContext
+{
+public:
+    ProgressWindowTask(const TaskSpec& spec, BackgroundTask& task)
+        : juce::ThreadWithProgressWindow(spec.title, spec.progressBar, spec.cancelButton, 10000),
+          work(task)
+    {
+    }
+
+    void run() override { work.run(*this); }
+
+private:
+    bool threadShouldExit() const override { return juce::Thread::threadShouldExit(); }
+    void setProgress(double progress) override { juce::ThreadWithProgressWindow::setProgress(progress); }
+    void setStatusMessage(const juce::String& message) override
+    {
+        juce::ThreadWithProgressWindow::setStatusMessage(message);
+    }
+
+    int alert(const AlertRequest& request) override
+    {
+        // The message thread runs the progress window's modal loop, which delivers this call.
+        struct Call { const AlertRequest* request; int result; } call { &request, 0 };
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread(
+            [](void* data) -> void* {
+                auto* c = static_cast<Call*>(data);
+                c->result = Dialogs::get().alert(*c->request);
+                return nullptr;
+            },
+            &call);
+        const int result = call.result;
+        return result;
+    }
+
+    BackgroundTask& work;
+};
+
+class ProgressWindowRunner final : public TaskRunner
+{
+public:
+    bool run(const TaskSpec& spec, BackgroundTask& task) override
+    {
+        ProgressWindowTask window(spec, task);
+        return window.runThread(juce::Thread::Priority::normal);
+    }
+};
+
+TaskRunner* installed = nullptr;
+
+} // namespace
+
+TaskRunner& TaskRunner::get()
+{
+    static ProgressWindowRunner runner;
+    return installed != nullptr ? *installed : runner;
+}
+
+void TaskRunner::set(TaskRunner* runner)
+{
+    installed = runner;
+}
