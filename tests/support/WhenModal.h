@@ -24,6 +24,16 @@ public:
         return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
     }
 
+    // The alert window on the desktop with that title, modal in front or not.
+    static juce::AlertWindow* findAlertWindow(const juce::String& title)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<juce::AlertWindow*>(desktop.getComponent(i)); w != nullptr && w->getName() == title)
+                return w;
+        return nullptr;
+    }
+
     // Sends a key press to a window as its peer would deliver one from the keyboard.
     static bool pressKey(juce::Component& window, const juce::KeyPress& key)
     {

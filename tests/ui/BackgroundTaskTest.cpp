@@ -121,15 +121,13 @@ TEST(ProgressWindowRunner, TaskAlertShowsItsBoxWhileTheTaskWaits)
 
     bool taskWaited = false;
     bool progressStillOpen = false;
-    juce::Component* progress = nullptr;
     WhenModal driver([&](juce::Component&) {
-        if (auto* p = progressWindow("Updating..."))
-            progress = p;
         auto* box = WhenModal::alertWindow();
         if (box == nullptr || box->getName() != "Update")
             return false;
         taskWaited = !answered;
-        progressStillOpen = progress != nullptr && progress->isCurrentlyModal(false);
+        auto* progress = WhenModal::findAlertWindow("Updating...");
+        progressStillOpen = progress != nullptr && progress->isVisible() && progress->isCurrentlyModal(false);
         auto* go = WhenModal::findButton(*box, "Continue");
         if (go != nullptr)
             go->triggerClick();
