@@ -38,7 +38,9 @@ std::string dspParamsExchangeFolder()
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     std::string folder = base + "/roomwright-" + std::to_string((unsigned long)geteuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    if (mkdir(folder.c_str(), 0700) == 0)
+        chmod(folder.c_str(), 0700);  // whatever the umask took away from us
+    else if (errno != EEXIST)
         return std::string();
     return isPrivateFolder(folder) ? folder : std::string();
 }
