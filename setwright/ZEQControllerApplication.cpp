@@ -1,6 +1,5 @@
 #include "setwright/ZEQControllerApplication.h"
 
-#include "setwright/ZEQMainComponent.h"
 #include "setwright/ZEQMenuBar.h"
 #include "setwright/ZEQPreferences.h"
 
@@ -25,27 +24,13 @@ void ZEQControllerApplication::initialise(const juce::String&)
     mainWindow = std::make_unique<MainWindow>(getApplicationName(), *commandManager);
     menuBar = std::make_unique<ZEQMenuBar>(*commandManager);
 
-    ZEQDelegate& delegate = mainWindow->getDelegate();
-    commandManager->registerAllCommandsForTarget(&delegate);
-    commandManager->setFirstCommandTarget(&delegate);
+    commandManager->registerAllCommandsForTarget(&mainWindow->getDelegate());
+    commandManager->setFirstCommandTarget(&mainWindow->getDelegate());
 
-    juce::Rectangle<int> userArea { 1024, 768 };
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        userArea = display->userArea;
-    const auto size = initialWindowSize(userArea);
-    mainWindow->centreWithSize(size.x, size.y);
-    mainWindow->setResizable(true, true);
-
-    if (!delegate.connect()) {
+    if (!mainWindow->connectAndShow(initialWindowSize(MainWindow::userArea()))) {
         systemRequestedQuit();
         return;
     }
-
-    auto* main = new ZEQMainComponent(&delegate, size.x, size.y);
-    mainWindow->setContentOwned(main, true);
-    delegate.refreshPages(main);
-    mainWindow->updateTitle(delegate.isOnline());
-    mainWindow->setVisible(true);
     mainWindow->setMenuBar(menuBar.get());
 }
 

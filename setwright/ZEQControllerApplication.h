@@ -40,12 +40,20 @@ public:
         MainWindow(const juce::String& name, juce::ApplicationCommandManager& commands);
         ~MainWindow() override;
 
+        // Start-up steps from sizing to showing: the window at `size`, centred;
+        // the connection; the main component; the title. False when the
+        // connection failed and the application must quit.
+        bool connectAndShow(juce::Point<int> size);
+
         // The application name, followed by " - offline" when no device is open.
         void updateTitle(bool online);
         void closeButtonPressed() override;
         void parentHierarchyChanged() override;
 
         ZEQDelegate& getDelegate() { return delegate; }
+
+        // The main display's user area.
+        static juce::Rectangle<int> userArea();
 
         static constexpr int minimumWidth = 481;
         static constexpr int minimumHeight = 644;

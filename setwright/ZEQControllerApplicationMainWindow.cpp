@@ -1,5 +1,7 @@
 #include "setwright/ZEQControllerApplication.h"
 
+#include "setwright/ZEQMainComponent.h"
+
 namespace {
 const juce::Colour windowBackground { 0xffd3d3d3 };
 }
@@ -27,6 +29,27 @@ ZEQControllerApplication::MainWindow::~MainWindow()
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
+juce::Rectangle<int> ZEQControllerApplication::MainWindow::userArea()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+    return { minimumWidth, minimumHeight };
+}
+
+bool ZEQControllerApplication::MainWindow::connectAndShow(juce::Point<int> size)
+{
+    centreWithSize(size.x, size.y);
+    setResizable(true, true);
+    if (!delegate.connect())
+        return false;
+    auto* main = new ZEQMainComponent(&delegate, size.x, size.y);
+    setContentOwned(main, true);
+    delegate.refreshPages(main);
+    updateTitle(delegate.isOnline());
+    setVisible(true);
+    return true;
+}
+
 void ZEQControllerApplication::MainWindow::updateTitle(bool online)
 {
     setName(online ? applicationName : applicationName + " - offline");
@@ -43,9 +66,7 @@ void ZEQControllerApplication::MainWindow::parentHierarchyChanged()
     juce::DocumentWindow::parentHierarchyChanged();
     if (getPeer() == nullptr)
         return;
-    juce::Rectangle<int> userArea { minimumWidth, minimumHeight };
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        userArea = display->userArea;
-    setResizeLimits(minimumWidth, minimumHeight, juce::jmax(minimumWidth, userArea.getWidth()),
-                    juce::jmax(minimumHeight, userArea.getHeight()));
+    const auto area = userArea();
+    setResizeLimits(minimumWidth, minimumHeight, juce::jmax(minimumWidth, area.getWidth()),
+                    juce::jmax(minimumHeight, area.getHeight()));
 }

@@ -77,6 +77,13 @@ public:
     // The mirror's calibration with its outputs in page order.
     void getCalibrationView(zeq_calibration& view) const;
     void refreshPages(ZEQMainComponent* mainComponent);
+    // The same for any configuration and model: returns the channel count and
+    // fills `channels` (16 entries) with the listed outputs in page order.
+    static int listOutputChannels(const zeq_speaker_config& config, int model, juce::StringArray& names,
+                                  juce::Array<int>& flags, int* channels);
+    // `calibration` with output k taken from output channels[k], the rest blank.
+    static void arrangeCalibrationView(const zeq_calibration& calibration, const int* channels, int count,
+                                       zeq_calibration& view);
     int getChannelCount() const { return channelCount; }
     int getChannel(int k) const { return channelList[k]; }
 

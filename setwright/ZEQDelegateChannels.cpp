@@ -15,17 +15,21 @@ constexpr float lfeShownOffDb = -10.5f;
 
 void ZEQDelegate::getOutputChannelLists(juce::StringArray& names, juce::Array<int>& flags)
 {
-    channelCount = 0;
+    channelCount = listOutputChannels(mirror.setup.speaker, getModelCode(), names, flags, channelList);
+}
+
+int ZEQDelegate::listOutputChannels(const zeq_speaker_config& config, int model, juce::StringArray& names,
+                                    juce::Array<int>& flags, int* channels)
+{
     names.clear();
     flags.clear();
-
-    const int model = getModelCode();
     zeq_speaker_config normalised;
-    zeq_check_speaker_config(&normalised, &mirror.setup.speaker, model);
+    zeq_check_speaker_config(&normalised, &config, model);
     unsigned mainMask = 0, subMask = 0;
     const unsigned used = zeq_speaker_config_masks(&normalised, model, &mainMask, &subMask);
     mainMask = zeq_output_mask_for_model(mainMask, model);
 
+    int count = 0;
     for (unsigned i = 0; i < ZEQ_NUM_OUTPUTS; ++i) {
         const unsigned bit = 1u << i;
         if ((used & bit) == 0)
@@ -34,22 +38,30 @@ void ZEQDelegate::getOutputChannelLists(juce::StringArray& names, juce::Array<in
         int flag = ((mainMask & bit) == 0 && !subFifteen) ? 2 : 0;
         if ((subMask & bit) != 0)
             flag |= 1;
+        // Labels come from the configuration as stored, not the normalised copy.
         char label[ZEQ_LABEL_SIZE] = {};
-        zeq_output_label(label, &mirror.setup.speaker, model, i);
+        zeq_output_label(label, &config, model, i);
         if (label[0] == '\0')
             continue;
         names.add(label);
         flags.add(flag);
-        channelList[channelCount++] = (int)i;
+        channels[count++] = (int)i;
     }
+    return count;
 }
 
 void ZEQDelegate::getCalibrationView(zeq_calibration& view) const
 {
-    view = mirror.calibration;
+    arrangeCalibrationView(mirror.calibration, channelList, channelCount, view);
+}
+
+void ZEQDelegate::arrangeCalibrationView(const zeq_calibration& calibration, const int* channels, int count,
+                                         zeq_calibration& view)
+{
+    view = calibration;
     for (int k = 0; k < ZEQ_NUM_CHANNELS; ++k) {
-        if (k < channelCount) {
-            view.channel[k] = mirror.calibration.channel[channelList[k]];
+        if (k < count) {
+            view.channel[k] = calibration.channel[channels[k]];
             continue;
         }
         zeq_channel& blank = view.channel[k];
@@ -60,7 +72,7 @@ void ZEQDelegate::getCalibrationView(zeq_calibration& view) const
         for (auto& cell : blank.eq)
             zeq_eq_cell_init(&cell);
     }
-    if (mirror.calibration.lfe_gain_dB == lfeOffDb)
+    if (calibration.lfe_gain_dB == lfeOffDb)
         view.lfe_gain_dB = lfeShownOffDb;
 }
 

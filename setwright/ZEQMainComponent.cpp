@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int tabDepth = 30;
+constexpr int tabBarDepth = 30;
 const juce::Colour background { 0xff222222 };
 const juce::Colour tabColour { 0xffffffff };
 const juce::Colour currentTabColour { 0xff63a8ff };
@@ -37,7 +37,7 @@ ZEQMainComponent::ZEQMainComponent(ZEQDelegate* d, int width, int height)
     outputsPage = std::make_unique<ZEQOutputsComponent>(delegate, width, height);
     controlsPage = std::make_unique<ZEQControlsComponent>(delegate);
 
-    setTabBarDepth(tabDepth);
+    setTabBarDepth(tabBarDepth);
     addTab("Sound Settings", tabColour, soundSettings.get(), false);
     addTab("Inputs", tabColour, inputsPage.get(), false);
     addTab("Outputs", tabColour, outputsPage.get(), false);
