@@ -29,3 +29,10 @@ playrec_context playbackContext;
 mez_state mezState;
 mez_measurement mezMeasurement;
 float noiseBlock[MEZ_MAX_SPKS * MEZ_SIGNAL_BLOCK_MAX];
+
+float* measurementExcitation = nullptr;
+float* measurementRecording = nullptr;
+int32_t measurementLoaded = 0;
+uint32_t measurementGeneration = 0;
+
+ov_biquad lowCutSections[kMaxSpeakers];

@@ -11,3 +11,7 @@ zeq_test(roomwright_application SOURCES RoomwrightApplicationTest.cpp LIBS roomw
 zeq_test(roomwright_program SOURCES RoomwrightProgramTest.cpp LIBS zeq_juce LABELS gui)
 target_compile_definitions(roomwright_program PRIVATE ROOMWRIGHT_PROGRAM="$<TARGET_FILE:roomwright>")
 add_dependencies(roomwright_program roomwright)
+
+# Measurement set-up, processing and the microphone calibration file.
+zeq_test(roomwright_measurement_settings SOURCES MEZDelegateMeasurementSettingsTest.cpp
+         LIBS zeq_synthetic_measurement zeq_test_dialogs LABELS unit oracle JUCE)

@@ -1,0 +1,94 @@
+#include "support/SyntheticMeasurement.h"
+
+#include "common/calib_api.h"
+#include "common/ov_iir.h"
+#include "roomwright/controller/ControllerGlobals.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace synthetic
+{
+namespace
+{
+constexpr int kDefaultDelay = 100;
+} // namespace
+
+SyntheticPath pathOf(const SyntheticMeasurementSpec& spec, int position, int speaker)
+{
+    if (spec.path)
+        return spec.path(position, speaker);
+    SyntheticPath path;
+    path.delay = kDefaultDelay;
+    return path;
+}
+
+void record(const float* in, int count, const SyntheticPath& path, float fs, float* out)
+{
+    const float scale = path.inverted ? -path.gain : path.gain;
+    for (int n = 0; n < count; ++n)
+        out[n] = n >= path.delay ? scale * in[n - path.delay] : 0.0f;
+    if (path.bell_Hz > 0.0f) {
+        ov_biquad bell {};
+        ov_iir_bellf(&bell, path.bell_Hz, path.bell_dB, path.bell_Q, fs);
+        ov_biquad_state state {};
+        ov_biquad_process(&bell, &state, out, out, count);
+    }
+}
+
+std::vector<float> impulseResponse(const SyntheticPath& path, float fs, int count)
+{
+    std::vector<float> delta(count, 0.0f), response(count, 0.0f);
+    delta[0] = 1.0f;
+    record(delta.data(), count, path, fs, response.data());
+    return response;
+}
+
+std::vector<float> played(int speaker)
+{
+    const int length = mezState.buf_len;
+    std::vector<float> out(measurementExcitation, measurementExcitation + length);
+    ov_biquad_state state {};
+    ov_iir_biquadf(&lowCutSections[speaker], &state, out.data(), out.data(), length);
+    return out;
+}
+
+void makeMeasurement(MEZDelegate& delegate, const SyntheticMeasurementSpec& spec)
+{
+    MeasurementSettings& m = currentProject.measurement;
+    m.nchan_spk = spec.speakers;
+    m.nchan_mic = spec.positions;
+    m.subs = spec.subs;
+    m.sfreq_Hz = spec.fs;
+    m.sweep_len_s = spec.sweep_len_s;
+    m.sweep_pad_s = spec.sweep_pad_s;
+    for (int i = 0; i < kMaxSpeakers; ++i) {
+        m.low_cut_spk_Hz[i] = spec.low_cut_Hz[i];
+        m.chmap_spk[i] = i;
+        std::snprintf(m.names_spk[i], kNameSize, "S%d", i + 1);
+    }
+    for (int j = 0; j < kMaxMicPositions; ++j)
+        std::snprintf(m.names_mic[j], kNameSize, "M%d", j + 1);
+    currentProject.display.spk_include = firstBits(spec.speakers);
+    currentProject.display.mic_include = firstBits(spec.positions);
+
+    delegate.updateLowCutSections();
+    delegate.initCalibrationLibrary(nullptr, 0, true);
+
+    const int length = mezState.buf_len;
+    float* store = static_cast<float*>(
+        std::calloc((size_t)spec.positions * spec.speakers * length, sizeof(float)));
+    for (int i = 0; i < spec.speakers; ++i) {
+        const std::vector<float> in = played(i);
+        for (int j = 0; j < spec.positions; ++j)
+            record(in.data(), length, pathOf(spec, j, i), spec.fs,
+                   store + ((size_t)j * spec.speakers + i) * length);
+    }
+    std::free(measurementRecording);
+    measurementRecording = store;
+    measurementLoaded = 1;
+    ++measurementGeneration;
+    delegate.initCalibrationLibrary(measurementExcitation, length, false);
+}
+} // namespace synthetic
