@@ -28,8 +28,9 @@ MicCalibrationTable parseMicCalibration(const std::string& text)
         if (isComment(line))
             continue;
         MicCalibrationRow row {};
-        if (std::sscanf(line.c_str(), "%lf %lf", &row.hz, &row.dB) == 2 && std::isfinite(row.hz)
-            && std::isfinite(row.dB))
+        // Values are used in single precision: beyond its range they are unreadable too.
+        if (std::sscanf(line.c_str(), "%lf %lf", &row.hz, &row.dB) == 2 && std::isfinite((float)row.hz)
+            && std::isfinite((float)row.dB))
             table.rows.push_back(row);
         else
             table.unreadable.push_back(lineIndex);

@@ -4,7 +4,7 @@
 // The text holds one row per line, a frequency in Hz and a level in dB
 // separated by white space. Lines starting with a double quote, a number sign
 // or a semicolon are comments. A line whose two numbers cannot be read, or
-// are not finite, is reported and skipped.
+// are not finite in single precision, is reported and skipped.
 #pragma once
 
 #include <string>

@@ -24,17 +24,39 @@ SyntheticPath pathOf(const SyntheticMeasurementSpec& spec, int position, int spe
     return path;
 }
 
+// Direct form I in double precision, so the recording carries no rounding
+// of its own beyond the final float.
+void filterInPlace(const ov_biquad& s, std::vector<double>& x)
+{
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& v : x) {
+        const double y = s.b0 * v + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
+        x2 = x1;
+        x1 = v;
+        y2 = y1;
+        y1 = y;
+        v = y;
+    }
+}
+
 void record(const float* in, int count, const SyntheticPath& path, float fs, float* out)
 {
-    const float scale = path.inverted ? -path.gain : path.gain;
-    for (int n = 0; n < count; ++n)
-        out[n] = n >= path.delay ? scale * in[n - path.delay] : 0.0f;
+    const double scale = path.inverted ? -path.gain : path.gain;
+    std::vector<double> y(count, 0.0);
+    for (int n = path.delay; n < count; ++n)
+        y[n] = scale * in[n - path.delay];
     if (path.bell_Hz > 0.0f) {
         ov_biquad bell {};
         ov_iir_bellf(&bell, path.bell_Hz, path.bell_dB, path.bell_Q, fs);
-        ov_biquad_state state {};
-        ov_biquad_process(&bell, &state, out, out, count);
+        filterInPlace(bell, y);
     }
+    if (path.rolloff_Hz > 0.0f) {
+        ov_biquad rolloff {};
+        ov_iir_highpassf(&rolloff, path.rolloff_Hz, fs);
+        filterInPlace(rolloff, y);
+    }
+    for (int n = 0; n < count; ++n)
+        out[n] = (float)y[n];
 }
 
 std::vector<float> impulseResponse(const SyntheticPath& path, float fs, int count)

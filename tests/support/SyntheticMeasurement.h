@@ -19,6 +19,9 @@ struct SyntheticPath
     float bell_Hz = 0.0f;  // 0: no bell
     float bell_dB = 0.0f;
     float bell_Q = 1.0f;
+    // A loudspeaker's low end: second-order high pass; 0 none. Also gives the
+    // response the ringing after its peak that a real one has.
+    float rolloff_Hz = 40.0f;
 };
 
 struct SyntheticMeasurementSpec
