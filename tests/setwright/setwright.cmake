@@ -9,6 +9,7 @@ endfunction()
 setwright_sim_test(setwright_connection SOURCES ZEQDelegateConnectionTest.cpp)
 setwright_sim_test(setwright_channels SOURCES ZEQDelegateChannelsTest.cpp)
 setwright_sim_test(setwright_window SOURCES ZEQControllerApplicationTest.cpp)
+setwright_sim_test(setwright_sends SOURCES ZEQDelegateSendsTest.cpp)
 # The same start on a screen of 1024 x 600 of its own: the window keeps its minimum height.
 add_test(NAME setwright_window_small_screen
   COMMAND xvfb-run -a -s "-screen 0 1024x600x24" $<TARGET_FILE:setwright_window> --gtest_filter=*RealStart*)
