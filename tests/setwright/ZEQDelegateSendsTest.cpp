@@ -407,3 +407,51 @@ TEST_F(SetwrightSimTest, OfflineSendsNothing)
     EXPECT_EQ(main.getOutputsPage().getNamesShown().size(), 9); // no SUB without the subwoofer
     EXPECT_EQ(main.getControlsPage().getShown().setup.save_off, 1);
 }
+
+namespace {
+
+juce::Component* childNamed(juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            return child;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(SendsTest, LoudspeakerSetupCancelled)
+{
+    const zeq_speaker_config before = delegate().getMirror().setup.speaker;
+    dialogs.expectAlert("Choose Loudspeaker Setup", 0);
+    EXPECT_FALSE(delegate().changeLoudspeakerSetup(before));
+    const auto r = dialogs.last();
+    EXPECT_EQ(r.message, "See Chapter 6 of the Owner's Manual");
+    EXPECT_TRUE(r.withCustom);
+    ASSERT_EQ(r.buttons.size(), 2u);
+    EXPECT_EQ(r.buttons[0].text, "Continue");
+    EXPECT_EQ(r.buttons[1].text, "Cancel");
+    EXPECT_TRUE(takeRequests().empty());
+    EXPECT_TRUE(sameRecord(delegate().getMirror().setup.speaker, before));
+}
+
+TEST_F(SendsTest, LoudspeakerSetupChosen)
+{
+    // The user picks "5-I" in the dialog and continues.
+    dialogs.expectAlert("Choose Loudspeaker Setup", 1, [](const ScriptedDialogs::Request& r) {
+        ASSERT_NE(r.custom, nullptr);
+        auto* box = dynamic_cast<juce::ComboBox*>(childNamed(*r.custom, "setup combo box"));
+        ASSERT_NE(box, nullptr);
+        box->setSelectedId(11 + 1, juce::sendNotificationSync);
+    });
+    EXPECT_TRUE(delegate().changeLoudspeakerSetup(delegate().getMirror().setup.speaker));
+    const auto& speaker = delegate().getMirror().setup.speaker;
+    EXPECT_EQ(speaker.speaker_fmt, 11);
+    const auto log = takeRequests();
+    const auto format = withId(log, 7, 0);
+    ASSERT_EQ(format.size(), 1u);
+    EXPECT_EQ(format[0], writeOf(7, 0, { 11, (uint8_t)zeq_encode_speaker_flags(speaker.sub, speaker.multi_room) }));
+    EXPECT_EQ(withId(log, 7, 2).size(), 6u);
+    // The Outputs page lists the outputs of the new configuration.
+    EXPECT_EQ(main().getOutputsPage().getNamesShown().size(), speaker.sub ? 6 : 5);
+}
