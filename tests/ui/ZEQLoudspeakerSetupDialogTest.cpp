@@ -358,6 +358,7 @@ TEST(ZEQLoudspeakerSetupDialogs, ShownInsideARealAlert)
             return WhenModal::pressKey(modal, juce::KeyPress(juce::KeyPress::returnKey));
         });
         EXPECT_EQ(Dialogs::get().alert(request), 1);
+        EXPECT_TRUE(driver.done());
         EXPECT_TRUE(saved);
     }
     EXPECT_TRUE(same(result(listDialog), normalised(config(2, 1, 0, 1, 2, 0, 0, 0, 8), 1089)));
