@@ -272,6 +272,72 @@ TEST_F(ExchangeTest, CalibrationWithAValueOutOfRangeSendsNothing)
     }
 }
 
+// One bad value in the last preset or input: the whole record is refused
+// before the first request, with the setter's code and message.
+TEST_F(ExchangeTest, PresetsOrInputsWithAValueOutOfRangeSendNothing)
+{
+    open(1001);
+    struct PresetRow {
+        const char *what;
+        void (*spoil)(zeq_preset &);
+        int rc;
+        const char *message;
+    } preset_rows[] = {
+        {"centre level", [](zeq_preset &q) { q.center = 1.5f; }, ZEQ_ERR_ARGUMENT, ""},
+        {"bass gain", [](zeq_preset &q) { q.bass_gain_dB = NAN; }, ZEQ_ERR_ARGUMENT, ""},
+        {"treble frequency", [](zeq_preset &q) { q.treble_freq_Hz = 1e6f; }, ZEQ_ERR_ARGUMENT, ""},
+        {"width", [](zeq_preset &q) { q.width = -0.5f; }, ZEQ_ERR_ARGUMENT, ""},
+        {"preset gain", [](zeq_preset &q) { q.gain_dB = 2000.0f; }, ZEQ_ERR_ARGUMENT, ""},
+        {"mode", [](zeq_preset &q) { q.mode = -1; }, ZEQ_ERR_ARGUMENT, ""},
+        {"name length", [](zeq_preset &q) { std::strcpy(q.name, "THIRTEEN CHRS"); }, ZEQ_ERR_ARGUMENT, ""},
+        {"name character", [](zeq_preset &q) { std::strcpy(q.name, "lower"); }, ZEQ_ERR_REPLY,
+         "Error: invalid preset name (4) 'lower'.\n"},
+    };
+    for (const PresetRow &r : preset_rows) {
+        zeq_presets ps = samplePresets(1001);
+        r.spoil(ps.preset[4]);
+        int rc = -99;
+        EXPECT_EQ(stderrOf([&] { rc = zeq_send_presets(&device_, &ps); }), r.message) << r.what;
+        EXPECT_EQ(rc, r.rc) << r.what;
+        EXPECT_TRUE(takeRequests().empty()) << r.what;
+    }
+
+    struct InputRow {
+        const char *what;
+        void (*spoil)(zeq_input &);
+        int rc;
+        const char *message;
+    } input_rows[] = {
+        {"negative delay", [](zeq_input &x) { x.delay_ms = -1.0f; }, ZEQ_ERR_ARGUMENT,
+         "Error: negative delay (-1.0 ms) on virtual input (15).\n"},
+        {"long delay", [](zeq_input &x) { x.delay_ms = 300.0f; }, ZEQ_ERR_ARGUMENT, ""},
+        {"gain", [](zeq_input &x) { x.gain_dB = NAN; }, ZEQ_ERR_ARGUMENT, ""},
+        {"physical input", [](zeq_input &x) { x.physical = 24; }, ZEQ_ERR_REPLY,
+         "Error: invalid input map (15 -> 24).\n"},
+        {"preset", [](zeq_input &x) { x.preset = 5; }, ZEQ_ERR_ARGUMENT,
+         "Error: invalid preset index (15 -> 5).\n"},
+        {"name character", [](zeq_input &x) { std::strcpy(x.name, "TV~"); }, ZEQ_ERR_REPLY,
+         "Warning:    invalid input name: 'TV~'.\n"},
+    };
+    for (const InputRow &r : input_rows) {
+        zeq_inputs in = sampleInputs(1001);
+        r.spoil(in.input[15]);
+        int rc = -99;
+        EXPECT_EQ(stderrOf([&] { rc = zeq_send_inputs(&device_, &in); }), r.message) << r.what;
+        EXPECT_EQ(rc, r.rc) << r.what;
+        EXPECT_TRUE(takeRequests().empty()) << r.what;
+        EXPECT_EQ(std::string(in.input[0].name), std::string(sampleInputs(1001).input[0].name)) << r.what;
+    }
+
+    // A value the firmware does not know is not sent, so not checked.
+    setFirmware(900);
+    zeq_presets ps = samplePresets(900);
+    ps.preset[4].gain_dB = 2000.0f;
+    int rc = -99;
+    stderrOf([&] { rc = zeq_send_presets(&device_, &ps); });
+    EXPECT_EQ(rc, 0);
+}
+
 TEST_F(ExchangeTest, CrossoverOffIsSentAsCodeZero)
 {
     open(1001);
