@@ -417,7 +417,7 @@ void ZeqSim::onByte(uint8_t b)
 void ZeqSim::onFrame(const std::vector<uint8_t> &payload)
 {
     ZeqSimRun run = device_.run;
-    requests_.push_back({run, payload, std::nullopt});
+    requests_.push_back({run, payload, std::nullopt, {}});
     if (payload.empty())
         return;
     const ZeqSimHandler *handler = nullptr;
@@ -458,6 +458,9 @@ std::optional<std::pair<ZeqSimFault, int>> ZeqSim::nextFault()
 
 void ZeqSim::reply(const std::vector<uint8_t> &payload)
 {
+    // onFrame logged the request just before.
+    ZeqSimRequest &logged = requests_.back();
+    logged.reply = payload;
     std::vector<uint8_t> frame = zeqSimFrame(payload);
     auto chosen = nextFault();
     if (!chosen) {
@@ -466,8 +469,7 @@ void ZeqSim::reply(const std::vector<uint8_t> &payload)
         return;
     }
     auto [fault, arg] = *chosen;
-    if (!requests_.empty())
-        requests_.back().fault = fault;
+    logged.fault = fault;
     std::vector<uint8_t> before;
     switch (fault) {
     case ZeqSimFault::drop_reply:

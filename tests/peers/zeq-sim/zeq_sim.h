@@ -90,11 +90,13 @@ enum class ZeqSimFault {
     short_frame_before    // a valid frame of the answer's first byte alone first
 };
 
-// A frame the device accepted, and the fault applied to its reply if any.
+// A frame the device accepted, the answer it made (before any fault; empty
+// when it made none) and the fault applied to that answer if any.
 struct ZeqSimRequest {
     ZeqSimRun run;
     std::vector<uint8_t> payload;
     std::optional<ZeqSimFault> fault;
+    std::vector<uint8_t> reply;
 };
 
 // A control message from the driver, in order of arrival.
