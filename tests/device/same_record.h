@@ -1,4 +1,4 @@
-// Comparing settings records that travelled to the device and back.
+// Comparing settings records as they come back from the device.
 #pragma once
 
 #include <gtest/gtest.h>
