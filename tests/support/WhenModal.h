@@ -1,7 +1,9 @@
 // Drives real modal windows in GUI tests: while the code under test sits in a
 // modal loop, a timer hands each current modal component to a step function,
 // which acts as the user would (press a key, click a button) and returns true
-// when it is done. The modal loop itself delivers the timer.
+// when it is done. The modal loop itself delivers the timer. A step that never
+// finishes does not hang the test: after `maxRounds` the foremost modal window
+// is closed with 0 and done() stays false.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +15,10 @@ class WhenModal final : private juce::Timer
 public:
     using Step = std::function<bool(juce::Component& modal)>;
 
-    explicit WhenModal(Step s, int periodMs = 10) : step(std::move(s)) { startTimer(periodMs); }
+    explicit WhenModal(Step s, int periodMs = 10, int maxRounds = 3000) : step(std::move(s)), roundsLeft(maxRounds)
+    {
+        startTimer(periodMs);
+    }
     ~WhenModal() override { stopTimer(); }
 
     bool done() const { return finished; }
@@ -53,17 +58,23 @@ public:
 private:
     void timerCallback() override
     {
-        if (auto* modal = juce::Component::getCurrentlyModalComponent(); modal != nullptr && !finished)
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        if (--roundsLeft < 0)
         {
-            if (step(*modal))
-            {
-                finished = true;
-                stopTimer();
-            }
+            stopTimer();
+            if (modal != nullptr)
+                modal->exitModalState(0);
+            return;
+        }
+        if (modal != nullptr && step(*modal))
+        {
+            finished = true;
+            stopTimer();
         }
     }
 
     Step step;
+    int roundsLeft;
     bool finished = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WhenModal)

@@ -57,6 +57,7 @@ TEST(ProgressWindowRunner, CancelThroughTheWindowStopsATaskAtItsNextPoll)
     });
 
     EXPECT_FALSE(TaskRunner::get().run({ "Measuring...", true, true }, task));
+    EXPECT_TRUE(driver.done());
     EXPECT_TRUE(hadCancel);
     // It ended on its own poll, not by the runner's time-out.
     EXPECT_TRUE(sawExit);
@@ -99,6 +100,7 @@ TEST(ProgressWindowRunner, WindowWithoutCancelButtonClosesOnlyWhenTheThreadEnds)
     });
 
     EXPECT_TRUE(TaskRunner::get().run({ "Sending data to ZEQ...", false, false }, task));
+    EXPECT_TRUE(driver.done());
     EXPECT_FALSE(hadButton);
     EXPECT_TRUE(stayedOpen);
     EXPECT_TRUE(finished);
@@ -135,6 +137,7 @@ TEST(ProgressWindowRunner, TaskAlertShowsItsBoxWhileTheTaskWaits)
     });
 
     EXPECT_TRUE(TaskRunner::get().run({ "Updating...", true, false }, task));
+    EXPECT_TRUE(driver.done());
     EXPECT_TRUE(taskWaited);
     EXPECT_TRUE(progressStillOpen);
     EXPECT_EQ(answer, 1);
