@@ -81,6 +81,11 @@ public:
 };
 } // namespace
 
+bool MEZDelegate::hasMeasurement() const noexcept
+{
+    return measurementRecording != nullptr;
+}
+
 void MEZDelegate::initCalibrationLibrary(const float* excitation, int length, bool discard)
 {
     if (excitation != nullptr && discard)
