@@ -272,9 +272,6 @@ void MEZDelegate::estimateGainDelay()
             std::memcpy(&project.mixer, &currentMixer, sizeof project.mixer);
             recomputeOverview = recomputeWaterfall = recomputeDetail = true;
             recomputeDistortion = recomputeTimeDomain = recomputeClarity = true;
-            // PENDING sendToZEQ(true);
         }
     }
-    if (noiseRunning)
-        ; // PENDING updateCalibrationParams(false);
 }
