@@ -1,3 +1,5 @@
 #include "roomwright/controller/MEZDelegate.h"
 
 void MEZDelegate::restoreGuiState() {}
+
+void MEZDelegate::storeTabSelection() {}
