@@ -3,6 +3,8 @@
 // communication-error loop with Retry, offline and a refused value.
 #include "SetwrightSimTest.h"
 
+#include <functional>
+
 #include "device/zeq_encoding.h"
 #include "device/zeq_formats.h"
 #include "zeq_sim_commands.h"
@@ -94,11 +96,30 @@ TEST_F(SendsTest, EqualiserCell)
     EXPECT_EQ(log[0], cat({ writeOf(6, 0, { 9, 1 }), u16(1000), u16(200), u16(gainCode(-3.0f)), { 1 } }));
     EXPECT_EQ(delegate().getMirror().calibration.channel[9].eq[1].freq_Hz, 1000.0f);
 
-    // A cell index beyond the count changes and sends nothing.
-    ::testing::internal::CaptureStderr();
-    delegate().sendEQ({ 1, 500.0f, 0.0f, 1.0f }, 5, 6);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: invalid EQ index (6 >= 6)\n");
+}
+
+TEST_F(SendsTest, IndexesBeyondTheCountsChangeNothing)
+{
+    const ZEQDeviceMirror before = delegate().getMirror();
+    struct Row
+    {
+        std::function<void()> send;
+        const char* message;
+    };
+    const Row rows[] = {
+        { [&] { delegate().sendEQ({ 1, 500.0f, 0.0f, 1.0f }, 5, 6); }, "Error: invalid EQ index (6 >= 6)\n" },
+        { [&] { delegate().sendInput(before.inputs.input[0], 16); }, "Error: invalid input index (16 >= 16)\n" },
+        { [&] { delegate().sendPreset(before.presets.preset[0], 5); }, "Error: invalid preset index (5 >= 5)\n" },
+    };
+    for (const Row& row : rows) {
+        ::testing::internal::CaptureStderr();
+        row.send();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), row.message);
+    }
     EXPECT_TRUE(takeRequests().empty());
+    EXPECT_TRUE(sameRecord(delegate().getMirror().calibration, before.calibration));
+    EXPECT_TRUE(sameRecord(delegate().getMirror().inputs, before.inputs));
+    EXPECT_TRUE(sameRecord(delegate().getMirror().presets, before.presets));
 }
 
 TEST_F(SendsTest, QOutOfRangeGoesOutInRangeWithoutABox)
@@ -108,6 +129,24 @@ TEST_F(SendsTest, QOutOfRangeGoesOutInRangeWithoutABox)
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], cat({ writeOf(6, 0, { 0, 0 }), u16(1000), u16(2000), u16(1920), { 1 } }));
     EXPECT_EQ(delegate().getMirror().calibration.channel[0].eq[0].Q, 20.0f);
+    EXPECT_TRUE(delegate().isOnline());
+}
+
+TEST_F(SendsTest, NamesGoOutInTheDevicesCharacterSet)
+{
+    zeq_preset preset = delegate().getMirror().presets.preset[4];
+    std::strcpy(preset.name, "movie@home");
+    delegate().sendPreset(preset, 4);
+    const auto names = withId(takeRequests(), 2, 11);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], writeOf(2, 11, { 4, 'M', 'O', 'V', 'I', 'E', ' ', 'H', 'O', 'M', 'E', 0, 0, 0 }));
+    EXPECT_STREQ(delegate().getMirror().presets.preset[4].name, "MOVIE HOME");
+
+    zeq_input input = delegate().getMirror().inputs.input[0];
+    std::strcpy(input.name, "tv~1");
+    delegate().sendInput(input, 0);
+    EXPECT_STREQ(delegate().getMirror().inputs.input[0].name, "TV 1");
+    EXPECT_EQ(sim_.device().params.get(3, 0, { 0 })[0], 'T');
     EXPECT_TRUE(delegate().isOnline());
 }
 
