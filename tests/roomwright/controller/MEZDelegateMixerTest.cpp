@@ -13,7 +13,7 @@
 #include <cmath>
 #include <vector>
 
-using mixertest::OfflineController;
+using mixertest::MixerFixture;
 using mixertest::sameBytes;
 
 namespace
@@ -36,7 +36,7 @@ ViewFlags flagsOf(const MEZDelegate& d)
             d.recomputeDistortion, d.recomputeTimeDomain, d.recomputeClarity};
 }
 
-class MixerApplication : public OfflineController
+class MixerApplication : public MixerFixture
 {
 protected:
     RecordingListener listener;

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-using mixertest::OfflineController;
+using mixertest::MixerFixture;
 using mixertest::sameBytes;
 
 namespace
@@ -34,12 +34,12 @@ MixerState marked(float mark, float rest, int sync)
     return m;
 }
 
-class PresetCopy : public OfflineController
+class PresetCopy : public MixerFixture
 {
 protected:
     void SetUp() override
     {
-        OfflineController::SetUp();
+        MixerFixture::SetUp();
         currentMixer = marked(100, 1000, 0); // the main configuration
         delegate.project.mixer = currentMixer;
         for (int p = 0; p < kDspPresets; ++p) {
@@ -147,7 +147,7 @@ TEST_F(PresetCopy, TheActivePresetIsCopiedWithItsEditsAndReceivesInPlace)
 
 // ---- Unsaved changes ----
 
-class UnsavedChanges : public OfflineController
+class UnsavedChanges : public MixerFixture
 {
 };
 

@@ -2,9 +2,8 @@
 // start-up state, and the calibration library set up for a few loudspeakers.
 #pragma once
 
+#include "OfflineController.h"
 #include "common/calib_api.h"
-#include "roomwright/controller/ControllerGlobals.h"
-#include "roomwright/controller/MEZDelegate.h"
 #include "support/AppServices.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +18,12 @@ inline bool sameBytes(const MixerState& a, const MixerState& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-class OfflineController : public ::testing::Test
+class MixerFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        connectedDevice = nullptr;
-        measurementGeneration = 0;
-        initProjectState(delegate.project, 16000);
-        currentProject = delegate.project;
+        startOffline(delegate);
         mainConfigBackup = currentMixer;
         delegate.markProjectSaved();
     }
