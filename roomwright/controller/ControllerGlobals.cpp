@@ -2,6 +2,8 @@
 
 #include "common/playrec.h"
 #include "device/zeq_device.h"
+#include "render/m2n_api.h"
+#include "render/ov_hrtf.h"
 
 ProjectState currentProject;
 ProjectState savedProject;
@@ -36,3 +38,11 @@ int32_t measurementLoaded = 0;
 uint32_t measurementGeneration = 0;
 
 ov_biquad lowCutSections[kMaxSpeakers];
+
+std::atomic<M2nHandle*> m2nRenderer { nullptr };
+OvHrtf auralizationRenderer;
+OvHrtfState auralizationRendererState;
+OvHrtfConfig auralizationRendererConfig;
+std::atomic<bool> binauralRendererReady { false };
+float* renderScratch = nullptr;
+float* renderSpeakerBuffers[kMaxSpeakers] {};

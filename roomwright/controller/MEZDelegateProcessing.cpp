@@ -272,6 +272,9 @@ void MEZDelegate::estimateGainDelay()
             std::memcpy(&project.mixer, &currentMixer, sizeof project.mixer);
             recomputeOverview = recomputeWaterfall = recomputeDetail = true;
             recomputeDistortion = recomputeTimeDomain = recomputeClarity = true;
+            sendToZEQ(true);
         }
     }
+    if (noiseRunning)
+        updateCalibrationParams(false);
 }

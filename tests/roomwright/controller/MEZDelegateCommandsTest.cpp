@@ -11,6 +11,7 @@
 #include "OfflineController.h"
 #include "support/AppServices.h"
 #include "support/RecordingListener.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,8 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     RecordingListener listener;
     delegate.addListener(&listener);
     PretendOnline online; // "Revert to ZEQ" needs a device
+    ScriptedDialogs dialogs;
+    dialogs.expectAlert("Gain/Delay", 0); // "Compute Gains & Delays" asks for a position
     delegate.hasSavedProject = true;
     delegate.project.measurement.spk_test_sweep = 2;
     delegate.project.measurement.subs = 0b100;
@@ -302,7 +305,8 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         {CommandIDs::computeGainsDelays, mixerChanged, {}, {}, false},
         {CommandIDs::testSweep, {}, {"showPeakLevel 100 1"}, {}, false}, // loudspeaker 2 is a subwoofer
         {CommandIDs::measure,
-         {MEZDelegate::ChangeChannelLayout, MEZDelegate::ChangeMixer, MEZDelegate::ChangeDisplay},
+         {MEZDelegate::ChangeMeasurementSettings, MEZDelegate::ChangeChannelLayout, MEZDelegate::ChangeMixer,
+          MEZDelegate::ChangeDisplay},
          {"refresh"}, {}, false},
         {CommandIDs::startStop, {}, {}, {"updateView"}, true},
         {CommandIDs::beforeAfter, mixerChanged, {}, {}, false},
