@@ -1,0 +1,7 @@
+#include "roomwright/controller/MEZDelegate.h"
+
+void MEZDelegate::updateLowCutSections() {}
+
+void MEZDelegate::applyMicPositionPreset(MeasurementSettings&, int) {}
+
+void MEZDelegate::applyLoudspeakerLayout(ProjectState&) {}
