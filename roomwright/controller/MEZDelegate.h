@@ -138,6 +138,11 @@ public:
 
     // ==== Mixer-state serialisation, parameter exchange (MEZDelegateDspParams.cpp) ====
 
+    // Writes the applied mixer into the parameter-exchange send file
+    // (DspParamsExchange.h), which the remote-tuning page then sends.
+    // 0 on success, else the section writer's result or 1.
+    int writeDspParamsFile();
+
     // ==== Mixer application (MEZDelegateMixer.cpp) ====
 
     // Makes DSP preset index (0..9) or the main configuration (-1) the active mixer.

@@ -132,11 +132,13 @@ juce::File ScriptedDialogs::chooseFile(const FileRequest& request)
     return answer(std::move(r)).file;
 }
 
-int ScriptedDialogs::showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
+int ScriptedDialogs::showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
 {
     Request r;
     r.kind = Kind::menu;
     r.items = itemsOf(menu);
+    r.options = { options.getTargetComponent(), options.getMinimumWidth(), options.getMaximumNumColumns(),
+                  options.getStandardItemHeight(), options.getItemThatMustBeVisible() };
     return answer(std::move(r)).result;
 }
 

@@ -26,6 +26,16 @@ public:
         int depth = 0; // 0 in the top menu, 1 in a sub-menu, ...
     };
 
+    // What a menu's options asked for.
+    struct MenuOptions
+    {
+        juce::Component* target = nullptr; // compare only, it may be gone
+        int minimumWidth = 0;
+        int maximumColumns = 0;
+        int standardItemHeight = 0;
+        int visibleItemId = 0;
+    };
+
     // One request as the program made it.
     struct Request
     {
@@ -38,6 +48,7 @@ public:
         juce::Component* custom = nullptr; // live only while the action runs; null in requests()
         FileRequest file;                  // the file chooser's request
         std::vector<MenuItem> items;       // the menu's items, sub-menus flattened after their parent
+        MenuOptions options;               // the menu's options
     };
 
     // Runs before the answer is given, e.g. to edit the custom component or start a peer.

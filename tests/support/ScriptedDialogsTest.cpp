@@ -114,7 +114,16 @@ TEST(ScriptedDialogs, RecordsMenuItemsAndAnswersAsyncMenusLater)
     menu.addSubMenu("More", sub);
 
     scripted.expectMenu(2).expectMenu(20);
-    EXPECT_EQ(Dialogs::get().showMenu(menu, {}), 2);
+    juce::Label target;
+    const auto options = juce::PopupMenu::Options().withTargetComponent(&target).withMinimumWidth(120)
+                             .withMaximumNumColumns(1).withStandardItemHeight(20).withItemThatMustBeVisible(2);
+    EXPECT_EQ(Dialogs::get().showMenu(menu, options), 2);
+    const auto asked = scripted.last().options;
+    EXPECT_EQ(asked.target, &target);
+    EXPECT_EQ(asked.minimumWidth, 120);
+    EXPECT_EQ(asked.maximumColumns, 1);
+    EXPECT_EQ(asked.standardItemHeight, 20);
+    EXPECT_EQ(asked.visibleItemId, 2);
 
     int chosen = -1;
     Dialogs::get().showMenuAsync(menu, {}, [&](int id) { chosen = id; });

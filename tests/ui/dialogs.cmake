@@ -1,0 +1,2 @@
+zeq_test(dialogs_test SOURCES DialogsTest.cpp LIBS ui LABELS gui JUCE)
+zeq_test(background_task_test SOURCES BackgroundTaskTest.cpp LIBS ui LABELS gui JUCE)
