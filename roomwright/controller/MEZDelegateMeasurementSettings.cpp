@@ -1,5 +1,7 @@
 #include "roomwright/controller/MEZDelegate.h"
 
+void MEZDelegate::setMeasurementSettings(MeasurementSettings&) {}
+
 void MEZDelegate::updateLowCutSections() {}
 
 void MEZDelegate::applyMicPositionPreset(MeasurementSettings&, int) {}
