@@ -27,3 +27,9 @@ zeq_test(roomwright_online SOURCES RoomwrightOnlineTest.cpp
 target_compile_definitions(roomwright_online PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
 add_dependencies(roomwright_online zeq_ftd2xx)
 zeq_test(roomwright_fatal_exit SOURCES FatalExitTest.cpp LIBS roomwright_lib LABELS unit)
+
+# Starting the controller initialises the audio engine. Tests that do not
+# measure keep it off the shared JACK server, which the audio tests take in
+# turns: on a server name that does not exist only the other host APIs answer.
+set_property(TEST roomwright_main_component roomwright_application roomwright_program roomwright_connection
+             roomwright_online APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
