@@ -194,12 +194,16 @@ ZEQControlsComponent::ZEQControlsComponent(ZEQDelegate* d) : delegate(d)
     labelOutputDigital->setVisible(false);
     comboBoxOutputDigital->setVisible(false);
     caption(labelNetworkName, "labelNetworkName", "Network Name", networkRow);
-    textEditorDLNAName = std::make_unique<juce::TextEditor>("textEditorDLNAName");
-    textEditorDLNAName->setMultiLine(false);
-    textEditorDLNAName->setInputFilter(new ZEQTextInputFilter, true);
-    textEditorDLNAName->addListener(this);
-    addAndMakeVisible(*textEditorDLNAName);
-    textEditorDLNAName->setBounds(setupX, networkRow, setupWidth, rowHeight);
+    auto editor = [this](std::unique_ptr<juce::TextEditor>& e, const char* name,
+                         juce::TextEditor::InputFilter* filter, int y) {
+        e = std::make_unique<juce::TextEditor>(name);
+        e->setMultiLine(false);
+        e->setInputFilter(filter, true);
+        e->addListener(this);
+        addAndMakeVisible(*e);
+        e->setBounds(setupX, y, setupWidth, rowHeight);
+    };
+    editor(textEditorDLNAName, "textEditorDLNAName", new ZEQTextInputFilter, networkRow);
     caption(labelDisplaySleep, "labelDisplaySleep", "Display Sleep", sleepRow);
     addToggle(toggleButtonDisplaySleep, "toggleButtonDisplaySleep", "", setupX, sleepRow, setupWidth);
     caption(labelDisplayBrightness, "labelDisplayBrightness", "Display Brightness", brightnessRow);
@@ -209,13 +213,8 @@ ZEQControlsComponent::ZEQControlsComponent(ZEQDelegate* d) : delegate(d)
     caption(labelRemotePairing, "labelRemotePairing", "Remote Pairing", pairingRow);
     addToggle(toggleButtonRemotePairing, "toggleButtonRemotePairing", "", setupX, pairingRow, setupWidth);
     caption(labelRemoteID, "labelRemoteID", "Remote ID", remoteIdRow);
-    textEditorRemoteID = std::make_unique<juce::TextEditor>("textEditorRemoteID");
-    textEditorRemoteID->setMultiLine(false);
-    textEditorRemoteID->setInputFilter(new RemoteIDInputFilter, true);
+    editor(textEditorRemoteID, "textEditorRemoteID", new RemoteIDInputFilter, remoteIdRow);
     textEditorRemoteID->setTextToShowWhenEmpty("0", textEditorRemoteID->findColour(juce::TextEditor::textColourId));
-    textEditorRemoteID->addListener(this);
-    addAndMakeVisible(*textEditorRemoteID);
-    textEditorRemoteID->setBounds(setupX, remoteIdRow, setupWidth, rowHeight);
     caption(labelLockSettings, "labelLockSettings", "Lock Settings", lockRow);
     addToggle(toggleButtonLockSettings, "toggleButtonLockSettings", "", setupX, lockRow, setupWidth);
     caption(labelForgetChanges, "label", "Forget Changes", forgetRow);
