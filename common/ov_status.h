@@ -6,5 +6,6 @@
 enum ov_status {
     OV_OK = 0,
     OV_ERR_MEMORY = -2,  // allocation failed
+    OV_ERR_ARGUMENT = -3, // a size or frame geometry the operations cannot work with
     OV_ERR_RATE = -7     // sample rate not positive
 };

@@ -165,7 +165,7 @@ TEST(PlayrecAudio, TwoContextsRunAtOnce)
     expectStillInPreroll(file.c);
     expectStillInPreroll(meas.c);
     finish(meas.c);
-    EXPECT_EQ(file.c.done, 1);
+    EXPECT_EQ(playrec_wait(&file.c, 0), 1);
     ASSERT_EQ(playrec_stop(&file.c), 0);
 
     const auto own = channel(meas.c.record_buffer, 6 * kFrames, 2, 0);
