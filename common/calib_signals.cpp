@@ -200,7 +200,7 @@ int mez_noise_generator(float freq, float time_ms, float width_oct, int32_t type
     if (type < 0 || type > 7) return MEZ_ERR_VALUE;
     if (count < 0 || count > MEZ_SIGNAL_BLOCK_MAX) return MEZ_ERR_BUFFER_SIZE;
     const float fs = mezState.fs;
-    float* out = signalBlock;
+    float* out = noiseBlock;
     if (type == 7) {
         warble_tone(out, count, freq, time_ms, width_oct, fs);
         return MEZ_OK;
@@ -223,7 +223,7 @@ int mez_pulse_generator(float freq, float time_ms, float width_oct, int32_t type
     if (type < 0 || type > 5) return MEZ_ERR_VALUE;
     if (count < 0 || count > MEZ_SIGNAL_BLOCK_MAX) return MEZ_ERR_BUFFER_SIZE;
     const float fs = mezState.fs;
-    float* out = signalBlock;
+    float* out = noiseBlock;
     mez_audio_state* a = &mezMeasurement.audio;
     if (type == 5) {
         sine_bursts(out, count, freq, time_ms, width_oct, fs, a);

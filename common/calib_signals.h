@@ -21,9 +21,9 @@
 extern mez_state mezState;              // the primary context: fs is read
 extern mez_measurement mezMeasurement;  // the primary store: generator memories
 // One block per output channel, channel c from c x the block length.
-extern float signalBlock[MEZ_MAX_SPKS * MEZ_SIGNAL_BLOCK_MAX];
+extern float noiseBlock[MEZ_MAX_SPKS * MEZ_SIGNAL_BLOCK_MAX];
 
-// ---- Generators (write count samples at the start of signalBlock) ----
+// ---- Generators (write count samples at the start of noiseBlock) ----
 
 // Noise of type 0 white (RMS 0.1), 1 pink, 2 pink through the mid band
 // filter, 3 pink through the 500-2000 Hz octave band pass, 4 pink low-passed

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "common/calib_signals.h"
-#include "roomwright/controller/controller_data.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +25,7 @@ std::vector<float> generate(Generator gen, float freq, float time_ms, float widt
     while ((int)out.size() < n) {
         const int count = std::min(block, n - (int)out.size());
         EXPECT_EQ(gen(freq, time_ms, width, type, count), 0);
-        out.insert(out.end(), signalBlock, signalBlock + count);
+        out.insert(out.end(), noiseBlock, noiseBlock + count);
     }
     return out;
 }

@@ -38,10 +38,10 @@ TEST(CalibSignals, BadTypesRatesAndSizes)
     EXPECT_EQ(mez_pulse_generator(1000, 100, 1, 0, -1), -4);
     reset_generators(32000.0f);
     EXPECT_EQ(mez_noise_generator(1000, 100, 1, 0, 64), 0);  // white needs no table
-    for (int i = 0; i < 64; ++i) signalBlock[i] = 0.0f;
+    for (int i = 0; i < 64; ++i) noiseBlock[i] = 0.0f;
     EXPECT_EQ(mez_noise_generator(1000, 100, 1, 1, 64), -3);
     int nonzero = 0;
-    for (int i = 0; i < 64; ++i) nonzero += signalBlock[i] != 0.0f;
+    for (int i = 0; i < 64; ++i) nonzero += noiseBlock[i] != 0.0f;
     EXPECT_GT(nonzero, 60);  // the unfiltered noise stays
     EXPECT_EQ(mez_pulse_generator(1000, 100, 1, 2, 64), -3);
 }

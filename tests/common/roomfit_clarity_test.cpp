@@ -1,8 +1,7 @@
-// The clarity view's fit as the calibration controller runs it on its own
-// data: band energies of each selected response, trimmed at 6 dB, optionally
-// sorted, added up, scaled to a maximum of 1 and searched.
+// The clarity view's fit as the calibration controller runs it: band energies
+// of each selected response, trimmed at 6 dB, optionally sorted, added up,
+// scaled to a maximum of 1 and searched. The test keeps its own work arrays.
 #include "common/roomfit.h"
-#include "roomwright/controller/controller_data.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +13,30 @@
 namespace {
 
 const float kFs = 48000.0f;
+
+// The clarity parameters of the mixer, per band.
+struct ClarityParams {
+    float er_ms[ROOMFIT_BANDS] = {};      // early-reflection time: input of the fit
+    float r_gain_dB[ROOMFIT_BANDS] = {};  // reverb gain: fitted
+    float r_rt60_ms[ROOMFIT_BANDS] = {};  // reverb time: fitted
+};
+
+// The work arrays and results of the clarity curves.
+struct ClarityWork {
+    static constexpr int curveLength = 375;
+    enum Curve { accumulated, decay, model, convolved, negated, curveCount };
+
+    int band = 0;              // selected clarity band
+    bool sort = false;         // sort each response's trimmed energies, largest first
+    std::vector<float> response;
+    std::vector<float> energies;
+    float curves[curveCount][curveLength] = {};
+    bool fitRequested = false;
+    float modelLevelDb[ROOMFIT_BANDS] = {};
+};
+
+ClarityParams params;
+ClarityWork clarityWork;
 
 // A response with a direct impulse in block 0 and a white-noise tail from
 // block 1 whose block energies are a r^k (a power ratio, r per block).
@@ -40,23 +63,23 @@ void fit_selected_band(const std::vector<std::vector<float>>& responses)
     for (const std::vector<float>& r : responses) {
         w.response = r;
         w.energies.assign(nblocks, 0.0f);
-        roomfit_band_energy(kFs, w.response.data(), n, claritySettings.band, w.energies.data(), nblocks);
+        roomfit_band_energy(kFs, w.response.data(), n, clarityWork.band, w.energies.data(), nblocks);
         roomfit_trim(w.energies.data(), nblocks, 6.0f);
-        if (claritySettings.sortEnergies) roomfit_smooth(w.energies.data(), nblocks, 0);
+        if (w.sort) roomfit_smooth(w.energies.data(), nblocks, 0);
         for (int k = 0; k < nblocks; ++k) sum[k] += w.energies[k];
     }
     const float mx = *std::max_element(sum.begin(), sum.end());
     float* curve = w.curves[ClarityWork::accumulated];
     for (int k = 0; k < ClarityWork::curveLength; ++k) curve[k] = k < nblocks ? sum[k] / mx : 0.0f;
     if (w.fitRequested) {
-        const int b = claritySettings.band;
-        roomfit_search(kFs, ROOMFIT_BLOCK, nblocks, curve, currentMixer.clarityErMs[b],
-                       &currentMixer.clarityReverbGainDb[b], &currentMixer.clarityReverbTimeMs[b]);
+        const int b = clarityWork.band;
+        roomfit_search(kFs, ROOMFIT_BLOCK, nblocks, curve, params.er_ms[b],
+                       &params.r_gain_dB[b], &params.r_rt60_ms[b]);
         w.fitRequested = false;
     }
     for (int b = 0; b < ROOMFIT_BANDS; ++b)
-        clarityWork.modelLevelDb[b] = roomfit_model_level(kFs, ROOMFIT_BLOCK, currentMixer.clarityErMs[b],
-                                                           currentMixer.clarityReverbGainDb[b], currentMixer.clarityReverbTimeMs[b]);
+        clarityWork.modelLevelDb[b] = roomfit_model_level(kFs, ROOMFIT_BLOCK, params.er_ms[b],
+                                                           params.r_gain_dB[b], params.r_rt60_ms[b]);
 }
 
 }  // namespace
@@ -72,19 +95,19 @@ TEST(RoomfitClarity, FitsNoisyDecaysOfTheSelectedBand)
     for (const Case& c : cases) {
         std::vector<std::vector<float>> responses;
         for (int i = 0; i < 6; ++i) responses.push_back(synthetic_response(rng, 160 * ROOMFIT_BLOCK, c.level_db, c.rt60_ms));
-        claritySettings.band = c.band;
-        claritySettings.sortEnergies = false;
-        currentMixer.clarityErMs[c.band] = 20.0f;
-        currentMixer.clarityReverbGainDb[c.band] = 99.0f;
-        currentMixer.clarityReverbTimeMs[c.band] = 99.0f;
+        clarityWork.band = c.band;
+        clarityWork.sort = false;
+        params.er_ms[c.band] = 20.0f;
+        params.r_gain_dB[c.band] = 99.0f;
+        params.r_rt60_ms[c.band] = 99.0f;
         clarityWork.fitRequested = true;
         fit_selected_band(responses);
         EXPECT_FALSE(clarityWork.fitRequested);
-        EXPECT_NEAR(currentMixer.clarityReverbGainDb[c.band], c.level_db, 1.0) << "band " << c.band;
-        EXPECT_NEAR(currentMixer.clarityReverbTimeMs[c.band], c.rt60_ms, 0.15 * c.rt60_ms) << "band " << c.band;
+        EXPECT_NEAR(params.r_gain_dB[c.band], c.level_db, 1.0) << "band " << c.band;
+        EXPECT_NEAR(params.r_rt60_ms[c.band], c.rt60_ms, 0.15 * c.rt60_ms) << "band " << c.band;
         EXPECT_NEAR(clarityWork.modelLevelDb[c.band],
-                    roomfit_model_level(kFs, ROOMFIT_BLOCK, 20.0f, currentMixer.clarityReverbGainDb[c.band],
-                                        currentMixer.clarityReverbTimeMs[c.band]),
+                    roomfit_model_level(kFs, ROOMFIT_BLOCK, 20.0f, params.r_gain_dB[c.band],
+                                        params.r_rt60_ms[c.band]),
                     1e-6);
     }
 }

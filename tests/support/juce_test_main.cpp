@@ -3,9 +3,35 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <X11/Xlib.h>
+
+// A bare virtual display runs no window manager, so the window-manager atoms
+// that JUCE only looks up (never creates) are missing there and the first
+// window it puts on the desktop dies with BadAtom. Creating them is all a
+// window manager would have done; the connection stays open while the tests
+// run, because the server forgets its atoms when its last client leaves.
+static Display* createWindowManagerAtoms()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return nullptr;
+    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                              "WM_CHANGE_STATE", "WM_STATE" })
+        XInternAtom(display, name, False);
+    XSync(display, False);
+    return display;
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    Display* atomsHolder = createWindowManagerAtoms();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    if (atomsHolder != nullptr)
+        XCloseDisplay(atomsHolder);
+    return result;
 }

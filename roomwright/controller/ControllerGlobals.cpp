@@ -1,0 +1,31 @@
+#include "roomwright/controller/ControllerGlobals.h"
+
+#include "common/playrec.h"
+#include "device/zeq_device.h"
+
+ProjectState currentProject;
+ProjectState savedProject;
+MixerState mainConfigBackup;
+
+MixerState& currentMixer = currentProject.mixer;
+MixerState (&dspPresets)[kDspPresets] = currentProject.dsp_presets;
+
+zeq_device deviceRecord;
+zeq_device* connectedDevice = nullptr;
+int32_t modelCode = 0;
+int32_t softwareType = 0;
+int32_t deviceSettingsSource = 0;
+
+zeq_control deviceControl;
+zeq_setup deviceSetup;
+zeq_inputs deviceInputs;
+zeq_presets devicePresets;
+zeq_calibration deviceCalibration;
+
+playrec_context noiseContext;
+playrec_context playbackContext;
+
+// The calibration library's context, response store and test-signal block.
+mez_state mezState;
+mez_measurement mezMeasurement;
+float noiseBlock[MEZ_MAX_SPKS * MEZ_SIGNAL_BLOCK_MAX];

@@ -1,0 +1,44 @@
+// The controller's state that lives beside the controller object, one per
+// process, none freed before the process ends; and the calibration library's
+// context that the library's test-signal generators read (common/calib_signals.h).
+#pragma once
+
+#include "common/calib_signals.h"
+#include "device/zeq_settings.h"
+#include "roomwright/controller/ProjectState.h"
+
+// Known here by name only: the device link and the audio engine stay out of
+// what the pages include.
+struct zeq_device;
+struct playrec_context;
+
+// The applied state: everything but the pages reads it.
+extern ProjectState currentProject;
+// Snapshot of currentProject after the last save or load and at the end of start-up.
+extern ProjectState savedProject;
+// The main configuration while a DSP preset is being edited.
+extern MixerState mainConfigBackup;
+
+// Parts of currentProject under their own names.
+extern MixerState& currentMixer;
+extern MixerState (&dspPresets)[kDspPresets];
+
+// The controller's one device record, and the open device: null when offline,
+// else always &deviceRecord.
+extern zeq_device deviceRecord;
+extern zeq_device* connectedDevice;
+extern int32_t modelCode;            // 577, 1089, 2113, 4096; 4096 when offline
+extern int32_t softwareType;         // variant key 2000, 4000, 8000 or 16000
+extern int32_t deviceSettingsSource; // 0 defaults, 1 read from the device, 2 from a file or left
+
+// The controller's copies of the device's setting records.
+extern zeq_control deviceControl;
+extern zeq_setup deviceSetup;
+extern zeq_inputs deviceInputs;
+extern zeq_presets devicePresets;
+extern zeq_calibration deviceCalibration;
+
+// Play/record contexts: measurements, test sweeps, test signals and the
+// auralization; and file playback.
+extern playrec_context noiseContext;
+extern playrec_context playbackContext;

@@ -1,0 +1,46 @@
+// Reads the keys of one section of a loaded project file. Every get formats
+// its key from a printf format and the indexes behind it. The require forms
+// note a missing key (or, for numbers, the value -1000) and return -1000;
+// missing() then tells the reader to stop after this section.
+#pragma once
+
+#include <stdint.h>
+
+#include <iniparser.h>
+
+class IniSectionReader {
+public:
+    // `d` may be null: every key is then absent.
+    IniSectionReader(const dictionary* d, const char* section);
+
+    int getInt(int absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
+    int requireInt(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
+    double getFloat(double absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
+    double requireFloat(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
+    uint64_t getMask(uint64_t absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
+    uint64_t requireMask(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
+
+    // A switch written as a word or digit: a value starting with 1, y, Y, t
+    // or T is 1, one starting with 0, n, N, f or F is 0; anything else counts
+    // as absent.
+    int requireBool(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
+
+    // Names: `name` holds `size` bytes. The get form writes the text made
+    // from `absentFormat` and `absentIndex` when the key is missing.
+    void getName(char* name, int size, const char* absentFormat, int absentIndex,
+                 const char* keyFormat, ...) __attribute__((format(printf, 6, 7)));
+    void requireName(char* name, int size, const char* keyFormat, ...)
+        __attribute__((format(printf, 4, 5)));
+
+    // True when the key is present (whatever its value).
+    bool has(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
+
+    bool missing() const { return anyMissing; }
+    // For a required value that is present but unusable.
+    void markMissing() { anyMissing = true; }
+
+private:
+    const dictionary* dict;
+    const char* section;
+    bool anyMissing = false;
+};

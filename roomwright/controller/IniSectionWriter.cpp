@@ -1,0 +1,100 @@
+// Adds the keys of one project-file section in writing order.
+#include "roomwright/controller/IniSectionWriter.h"
+
+#include <inttypes.h>
+#include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "roomwright/controller/ProjectFile.h"
+
+namespace {
+constexpr int keySize = 64;
+constexpr int valueSize = 256;
+
+// "%f" of a float. A float that six decimals hold exactly is written
+// exactly; any other as the six-decimal form of the shortest decimal that
+// reads back as the same float, so that 80.7 is written 80.700000 rather
+// than 80.699997.
+int formatFloat(char* text, size_t size, float value)
+{
+    int n = snprintf(text, size, "%f", (double)value);
+    if (strtod(text, nullptr) == (double)value || isnan(value))
+        return n;
+    char shortest[32];
+    for (int digits = 1; digits <= 9; digits++) {
+        snprintf(shortest, sizeof shortest, "%.*g", digits, (double)value);
+        if (strtof(shortest, nullptr) == value)
+            break;
+    }
+    return snprintf(text, size, "%f", strtod(shortest, nullptr));
+}
+} // namespace
+
+IniSectionWriter::IniSectionWriter(dictionary* d, const char* sectionName)
+    : dict(d), section(sectionName)
+{
+    // The section's own entry, without value, as the loader makes it.
+    if (dictionary_set(dict, section, nullptr) != 0)
+        failed = true;
+}
+
+void IniSectionWriter::put(const char* value, bool quoted, const char* keyFormat, va_list args)
+{
+    char key[keySize];
+    if (failed)
+        return;
+    if (!iniFormatKey(key, keySize, keyFormat, args))
+        failed = true;
+    else if (quoted)
+        failed = iniSetName(dict, section, key, value) != 0;
+    else
+        failed = iniSetValue(dict, section, key, value) != 0;
+}
+
+void IniSectionWriter::putInt(int value, const char* keyFormat, ...)
+{
+    char text[valueSize];
+    snprintf(text, sizeof text, "%d", value);
+    va_list args;
+    va_start(args, keyFormat);
+    put(text, false, keyFormat, args);
+    va_end(args);
+}
+
+void IniSectionWriter::putFloat(float value, const char* keyFormat, ...)
+{
+    char text[valueSize];
+    formatFloat(text, sizeof text, value);
+    va_list args;
+    va_start(args, keyFormat);
+    put(text, false, keyFormat, args);
+    va_end(args);
+}
+
+void IniSectionWriter::putMask(uint64_t value, const char* keyFormat, ...)
+{
+    char text[valueSize];
+    snprintf(text, sizeof text, "%" PRIu64, value);
+    va_list args;
+    va_start(args, keyFormat);
+    put(text, false, keyFormat, args);
+    va_end(args);
+}
+
+void IniSectionWriter::putText(const char* value, const char* keyFormat, ...)
+{
+    va_list args;
+    va_start(args, keyFormat);
+    put(value, false, keyFormat, args);
+    va_end(args);
+}
+
+void IniSectionWriter::putName(const char* name, const char* keyFormat, ...)
+{
+    va_list args;
+    va_start(args, keyFormat);
+    put(name, true, keyFormat, args);
+    va_end(args);
+}

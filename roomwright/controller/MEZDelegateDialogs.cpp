@@ -1,0 +1,10 @@
+#include "roomwright/controller/MEZDelegate.h"
+
+bool MEZDelegate::askToSaveChanges()
+{
+    return true;
+}
+
+void MEZDelegate::editPresets(int) {}
+
+void MEZDelegate::copyPresets() {}

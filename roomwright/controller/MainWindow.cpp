@@ -1,0 +1,74 @@
+#include "roomwright/controller/RoomwrightApplication.h"
+
+#include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/MEZPreferences.h"
+#include "roomwright/controller/MainComponent.h"
+#include "roomwright/controller/WindowBounds.h"
+
+namespace
+{
+const juce::Colour kBackground(0xffd3d3d3);
+constexpr int kMinHeight = 730;
+constexpr int kMaxSize = 10000;
+} // namespace
+
+RoomwrightApplication::MainWindow::MainWindow(const juce::String& name)
+    : juce::DocumentWindow(name, kBackground, juce::DocumentWindow::allButtons, true)
+{
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    setUsingNativeTitleBar(true);
+    addKeyListener(RoomwrightApplication::getCommandManager().getKeyMappings());
+}
+
+RoomwrightApplication::MainWindow::~MainWindow()
+{
+    MEZPreferences& preferences = RoomwrightApplication::getPreferences();
+    preferences.setLastWindowWidth(getWidth());
+    preferences.setLastWindowHeight(getHeight());
+    preferences.setLastWindowX(getX());
+    preferences.setLastWindowY(getY());
+    removeKeyListener(RoomwrightApplication::getCommandManager().getKeyMappings());
+    // The pages point at the controller: they go first, and nothing is drawn
+    // with the look-and-feel once it goes. Then the members: the tooltip
+    // window, the look-and-feel, the controller.
+    clearContentComponent();
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
+
+bool RoomwrightApplication::MainWindow::setupWindow()
+{
+    delegate.connect();
+    delegate.initStartupState(delegate.project);
+
+    auto* content = new MainComponent(delegate);
+    setContentOwned(content, true);
+
+    delegate.initCalibrationLibrary(nullptr, 0, true);
+
+    // Headless there is no display: the window keeps the content's size.
+    if (const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()) {
+        MEZPreferences& preferences = RoomwrightApplication::getPreferences();
+        setBounds(WindowBounds::restore(display->userArea, getHeight(), preferences.getLastWindowWidth(),
+                                        preferences.getLastWindowHeight(), preferences.getLastWindowX(),
+                                        preferences.getLastWindowY()));
+    }
+
+    setResizable(true, true);
+    setResizeLimits(content->getRequiredWidth(), kMinHeight, kMaxSize, kMaxSize);
+
+    setOnlineTitle(connectedDevice != nullptr);
+    delegate.restoreGuiState();
+    setVisible(true);
+    return true;
+}
+
+void RoomwrightApplication::MainWindow::setOnlineTitle(bool online)
+{
+    const juce::String name = RoomwrightApplication::getApp().getApplicationName();
+    setName(online ? name : name + " - offline");
+}
+
+void RoomwrightApplication::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}

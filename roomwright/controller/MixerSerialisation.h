@@ -1,0 +1,70 @@
+// The mixer in INI text: the project file's sections `mixer` and `bmgt`, one
+// section `preset_%d` per DSP preset, and the parameter-exchange section
+// `dsp_params`. Writers and readers follow ProjectFile.h: writers append to a
+// file the caller opened and return 0, 1 (an entry could not be added;
+// nothing of theirs is written) or 5 (no dictionary); readers load the file
+// themselves.
+//
+// Values read from a file are brought into the ranges that the calibration
+// library and the device take: slot types 0..36 (others become 0), slot
+// frequencies 20..24000 Hz, gains -20..20 dB, Q 0.1..100, gain trims
+// -12.1..12 dB, delay trims -50..50 ms, polarity 0 or 1, crossover orders
+// 0..5 and crossover frequencies 20..24000 Hz; `neq` is read as 6..22.
+#pragma once
+
+#include <stdio.h>
+
+#include <iniparser.h>
+
+class IniSectionReader;
+class IniSectionWriter;
+struct MixerState;
+struct ProjectState;
+
+// Writes `mixer` and `bmgt` from the project's mixer, for the project's
+// loudspeakers and the mixer's slots. 0, 1 or 5.
+int writeMixerSections(const ProjectState& project, FILE* file);
+
+// Reads `mixer`, then, when it held every required key, `bmgt` into the
+// project's mixer. 0, or 1 when a required key is missing or the file cannot
+// be loaded ("Error: could not load config file.\n" on standard error).
+int readMixerSections(ProjectState& project, const char* path);
+
+// Writes the ten preset sections "preset_1" .. "preset_10", each from its own
+// dictionary; stops at and returns the first non-zero result, else 0.
+int writePresetSections(const ProjectState& project, FILE* file);
+
+// Writes one preset section from entry `index` (0..9) of dsp_presets, with
+// the project's loudspeakers and the project mixer's slot count. 0, 1 or 5.
+int writePresetSection(const ProjectState& project, int index, const char* section, FILE* file);
+
+// Reads the ten preset sections; returns how many were read completely
+// (0..10), stopping at the first that was not. A file that cannot be loaded
+// reads as one without presets (0).
+int readPresetSections(ProjectState& project, const char* path);
+
+// Copies the project's mixer into dsp_presets entry `index` (0..9), then
+// reads the section over it. `d` may be null (every key absent). 0 when the
+// section held every required key, else non-zero.
+int readPresetSection(ProjectState& project, int index, const char* section, const dictionary* d);
+
+// Writes the mixer as the section `dsp_params`: all 16 channels and 22 slots,
+// indexes counted from 0. 0, 1 or 5.
+int writeDspParamsSection(const MixerState& mixer, FILE* file);
+
+// ---- Key groups that the project sections share with the preset sections ----
+
+// The upmix keys `apply_corvastic` .. `center_in_dmx` in writing order.
+void putUpmixKeys(IniSectionWriter& w, const MixerState& mixer);
+
+// Reads them. With `required` (presets) `apply_corvastic`, `center`,
+// `depth`, `immersion`, `immersion_high`, `immersion_size` and `clarity` are
+// required; without (the project) they have their start-up values.
+void readUpmixKeys(IniSectionReader& r, MixerState& mixer, bool required);
+
+// The clarity bands `er_ms_%d`, then `r_gain_dB_%d`, then `r_rt60_ms_%d`,
+// indexes from `base`.
+void putClarityBandKeys(IniSectionWriter& w, const MixerState& mixer, int base);
+
+// Reads them (indexes from 1); `required` as above, else the start-up values.
+void readClarityBandKeys(IniSectionReader& r, MixerState& mixer, bool required);

@@ -1,0 +1,98 @@
+// The measurement project file (".zeqc"): INI key access shared by every
+// project-file reader and writer, and the project sections from `format` to
+// `noise`. The mixer and preset sections are in MixerSerialisation.h.
+//
+// Writers build one iniparser dictionary, add their keys in a fixed order
+// (with dictionary_set, so the keys keep their case) and dump it into the
+// file the caller opened; they return 0, 1 when an entry could not be added
+// (nothing of theirs is written then) or 5 when no dictionary could be made.
+// Readers load the file into a fresh dictionary (iniparser lower-cases keys
+// on loading, and its queries lower-case theirs). Keys are "section:key".
+#pragma once
+
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include <iniparser.h>
+
+struct ProjectState;
+
+// Value that stands for an absent key; also a required key's value that
+// counts as absent.
+constexpr int iniAbsent = -1000;
+
+// Characters of a name that are written and read back.
+constexpr int iniNameLength = 24;
+
+// Writer results.
+enum {
+    iniWriteOk = 0,
+    iniWriteEntryFailed = 1,
+    iniWriteNoDictionary = 5
+};
+
+// ---- Key access ----
+// Section and key are joined with a colon into a buffer of 256 characters.
+
+// The value read with strtol in base 0 (kept in the int range); `absent` when
+// the dictionary is null or the key missing.
+int iniGetInt(const dictionary* d, const char* section, const char* key, int absent);
+
+// The value read with atof; `absent` when the dictionary is null or the key
+// missing.
+double iniGetDouble(const dictionary* d, const char* section, const char* key, double absent);
+
+// The value scanned as an unsigned 64-bit decimal; -1000 (as unsigned) when
+// the dictionary is null, the key missing or the value no number.
+uint64_t iniGetMask(const dictionary* d, const char* section, const char* key);
+
+// Adds or replaces the entry, keeping the key's case; 0 on success, -1 when
+// the joined key does not fit or the entry cannot be set.
+int iniSetValue(dictionary* d, const char* section, const char* key, const char* value);
+
+// A name value: copies at most `size` - 1 characters into `name` and
+// terminates it. False (and `name` untouched) when the key is missing.
+bool iniGetName(const dictionary* d, const char* section, const char* key, char* name, int size);
+
+// Writes a name in double quotes, which the loader removes again, so that
+// ';', '#', a trailing '\' and blanks at either end survive. A double quote
+// inside the name becomes a single quote and a line break a blank.
+int iniSetName(dictionary* d, const char* section, const char* key, const char* name);
+
+// Formats a key into `key` of `size` bytes; false when it does not fit.
+bool iniFormatKey(char* key, int size, const char* format, va_list args);
+
+// Creates the dictionary of one writer; prints "Error: could not create
+// dictionary.\n" to standard error and returns null when that fails.
+dictionary* iniNewWriterDictionary();
+
+// Loads a file for one reader; prints "Error: could not load config file.\n"
+// to standard error and returns null when iniparser cannot load it.
+dictionary* iniLoadReaderDictionary(const char* path);
+
+// Runs the section writers in order on one new dictionary, each with
+// `source`, and dumps the dictionary into the file when all succeeded.
+// 0, the first failing writer's result, or 5 when there is no dictionary.
+int iniWriteSections(FILE* file, int (*const* writers)(dictionary*, const void*), int count,
+                     const void* source);
+
+// A count from a record as a loop bound inside an array of `size` entries.
+int iniLoopCount(int count, int size);
+
+// An index read from a file: `value` when it lies in 0..count-1, else `fallback`.
+int iniClampIndex(int value, int count, int fallback);
+
+// ---- Project sections ----
+
+// Appends the sections `format` .. `noise` of the project to the open file.
+// 0, 1 or 5 (see above).
+int writeProjectSections(const ProjectState& project, FILE* file);
+
+// Reads the sections `format` .. `noise` of the file at `path` into the
+// project, which keeps every field the file does not cover. 0 when every
+// required key was present and the file fits the project's arrays; 1 when
+// the file cannot be loaded, a required key is missing or a count, the
+// subwoofer mask or the sample rate is one the program cannot work with. On
+// failure the project may be partly overwritten; the caller restores it.
+int readProjectSections(ProjectState& project, const char* path);

@@ -1,0 +1,82 @@
+// Setwright's application object: one instance, start-up and shutdown in a
+// fixed order, and its main window holding the delegate, the look-and-feel
+// and a tooltip window.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+#include "setwright/SetwrightLookAndFeel.h"
+#include "setwright/ZEQDelegate.h"
+
+class ZEQMenuBar;
+class ZEQPreferences;
+
+class ZEQControllerApplication : public juce::JUCEApplication
+{
+public:
+    ZEQControllerApplication();
+    ~ZEQControllerApplication() override;
+
+    const juce::String getApplicationName() override { return "Setwright"; }
+    const juce::String getApplicationVersion() override { return "9.1.1"; }
+    bool moreThanOneInstanceAllowed() override { return false; }
+    void initialise(const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted(const juce::String&) override {}
+    void systemRequestedQuit() override { quit(); }
+    void suspended() override {}
+    void resumed() override {}
+    void unhandledException(const std::exception*, const juce::String&, int) override {}
+
+    // The window's first size for the main display's user area: its width in
+    // 481..1600 and its height in 644..892.
+    static juce::Point<int> initialWindowSize(juce::Rectangle<int> userArea);
+
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        MainWindow(const juce::String& name, juce::ApplicationCommandManager& commands);
+        ~MainWindow() override;
+
+        // Start-up steps from sizing to showing: the window at `size`, centred;
+        // the connection; the main component; the title. False when the
+        // connection failed and the application must quit.
+        bool connectAndShow(juce::Point<int> size);
+
+        // The application name, followed by " - offline" when no device is open.
+        void updateTitle(bool online);
+        void closeButtonPressed() override;
+        void parentHierarchyChanged() override;
+
+        ZEQDelegate& getDelegate() { return delegate; }
+
+        // The main display's user area.
+        static juce::Rectangle<int> userArea();
+
+        static constexpr int minimumWidth = 481;
+        static constexpr int minimumHeight = 644;
+
+    private:
+        const juce::String applicationName;
+        juce::ApplicationCommandManager& commandManager;
+        ZEQDelegate delegate;
+        SetwrightLookAndFeel lookAndFeel;
+        juce::TooltipWindow tooltipWindow { nullptr, 700 };
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
+    };
+
+    MainWindow* getMainWindow() { return mainWindow.get(); }
+    ZEQPreferences* getPreferences() { return preferences.get(); }
+    juce::ApplicationCommandManager* getCommandManager() { return commandManager.get(); }
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<ZEQPreferences> preferences;
+    std::unique_ptr<ZEQMenuBar> menuBar;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZEQControllerApplication)
+};

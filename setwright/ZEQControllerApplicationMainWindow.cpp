@@ -1,0 +1,72 @@
+#include "setwright/ZEQControllerApplication.h"
+
+#include "setwright/ZEQMainComponent.h"
+
+namespace {
+const juce::Colour windowBackground { 0xffd3d3d3 };
+}
+
+ZEQControllerApplication::MainWindow::MainWindow(const juce::String& name, juce::ApplicationCommandManager& commands)
+    : juce::DocumentWindow(name, windowBackground, juce::DocumentWindow::allButtons, true),
+      applicationName(name), commandManager(commands)
+{
+    setUsingNativeTitleBar(true);
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    // Components built before the default changed pick it up now.
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* c = juce::Desktop::getInstance().getComponent(i))
+            c->sendLookAndFeelChange();
+    tooltipWindow.setName("tooltip");
+    delegate.setTitleHandler([this](bool online) { updateTitle(online); });
+    addKeyListener(commandManager.getKeyMappings());
+}
+
+ZEQControllerApplication::MainWindow::~MainWindow()
+{
+    removeKeyListener(commandManager.getKeyMappings());
+    clearContentComponent();
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
+
+juce::Rectangle<int> ZEQControllerApplication::MainWindow::userArea()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+    return { minimumWidth, minimumHeight };
+}
+
+bool ZEQControllerApplication::MainWindow::connectAndShow(juce::Point<int> size)
+{
+    centreWithSize(size.x, size.y);
+    setResizable(true, true);
+    if (!delegate.connect())
+        return false;
+    auto* main = new ZEQMainComponent(&delegate, size.x, size.y);
+    setContentOwned(main, true);
+    delegate.refreshPages(main);
+    updateTitle(delegate.isOnline());
+    setVisible(true);
+    return true;
+}
+
+void ZEQControllerApplication::MainWindow::updateTitle(bool online)
+{
+    setName(online ? applicationName : applicationName + " - offline");
+}
+
+void ZEQControllerApplication::MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void ZEQControllerApplication::MainWindow::parentHierarchyChanged()
+{
+    juce::DocumentWindow::parentHierarchyChanged();
+    if (getPeer() == nullptr)
+        return;
+    const auto area = userArea();
+    setResizeLimits(minimumWidth, minimumHeight, juce::jmax(minimumWidth, area.getWidth()),
+                    juce::jmax(minimumHeight, area.getHeight()));
+}

@@ -1,0 +1,168 @@
+// Setwright's one holder of the device connection and its command target.
+// It owns the device mirror, opens and closes the link, reads every setting
+// at start-up, sends the pages' edits and performs the menu commands. Pages
+// reach the device only through it.
+//
+// Member definitions live one file per concern: ZEQDelegate.cpp (life cycle
+// and accessors), ZEQDelegateConnection.cpp, ZEQDelegateChannels.cpp,
+// ZEQDelegateSends.cpp, ZEQDelegateCommands.cpp, ZEQDelegateFiles.cpp and
+// ZEQDelegateFirmware.cpp.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+#include "setwright/ZEQDeviceMirror.h"
+
+class ZEQMainComponent;
+
+namespace ZEQCommandIDs {
+enum
+{
+    openSettings = 0x200010,
+    saveSettings = 0x200020,
+    saveSettingsAs = 0x200021,
+    revertToSaved = 0x200022,
+    showAbout = 0x200030,
+    showSoundSettings = 0x200040,
+    showInputs = 0x200050,
+    showOutputs = 0x200060,
+    showMisc = 0x200070,
+    changeLoudspeakerSetup = 0x200080,
+    revertZEQ = 0x200081
+};
+} // namespace ZEQCommandIDs
+
+class ZEQDelegate : public juce::ApplicationCommandTarget
+{
+public:
+    // The settings groups a settings file or the start-up read gives.
+    struct Snapshot
+    {
+        zeq_control control {};
+        zeq_presets presets {};
+        zeq_inputs inputs {};
+        zeq_calibration calibration {};
+        zeq_setup setup {};
+        zeq_adhoc adhoc {}; // the initial snapshot only
+    };
+    struct SavedFlags
+    {
+        bool control = false, presets = false, inputs = false, calibration = false, setup = false;
+        bool any() const { return control || presets || inputs || calibration || setup; }
+    };
+
+    ZEQDelegate();
+    ~ZEQDelegate() override;
+
+    // Called with whether a device is open whenever the window title must show it.
+    void setTitleHandler(std::function<void(bool online)> handler) { titleHandler = std::move(handler); }
+
+    // ---- Connection (ZEQDelegateConnection.cpp) ----
+    bool openDevice();
+    void closeDevice();
+    // The communication-error loop: Retry reopens, "Go to Offline Mode" stays offline.
+    void handleCommError();
+    // The start-up connection with its version and power checks; true in every case.
+    bool connect();
+    // Reads every group from the device (a task), or fills the offline defaults.
+    void readZEQdata();
+    bool isOnline() const { return mirror.handle != nullptr; }
+
+    // ---- Pages (ZEQDelegateChannels.cpp) ----
+    // The Outputs page's channels: one label and one flag word per listed output
+    // (2 not a main output, bit 0 a sub output); rebuilds the channel list.
+    void getOutputChannelLists(juce::StringArray& names, juce::Array<int>& flags);
+    // The mirror's calibration with its outputs in page order.
+    void getCalibrationView(zeq_calibration& view) const;
+    void refreshPages(ZEQMainComponent* mainComponent);
+    // The same for any configuration and model: returns the channel count and
+    // fills `channels` (16 entries) with the listed outputs in page order.
+    static int listOutputChannels(const zeq_speaker_config& config, int model, juce::StringArray& names,
+                                  juce::Array<int>& flags, int* channels);
+    // `calibration` with output k taken from output channels[k], the rest blank.
+    static void arrangeCalibrationView(const zeq_calibration& calibration, const int* channels, int count,
+                                       zeq_calibration& view);
+    int getChannelCount() const { return channelCount; }
+    int getChannel(int k) const { return channelList[k]; }
+
+    // ---- Accessors (ZEQDelegate.cpp) ----
+    void getControl(zeq_control& out) const { out = mirror.control; }
+    void getSetup(zeq_setup& out) const { out = mirror.setup; }
+    void getAdhoc(zeq_adhoc& out) const { out = mirror.adhoc; }
+    void getVersion(zeq_device& out) const { out = mirror.version; }
+    void getPresets(zeq_presets& out) const { out = mirror.presets; }
+    void getInputs(zeq_inputs& out) const { out = mirror.inputs; }
+    int getModelCode() const { return mirror.version.model; }
+    // Four bytes of IP address, six of MAC address, one spare: not read from the device.
+    void getNetwork(uint8_t out[11]) const;
+    const ZEQDeviceMirror& getMirror() const { return mirror; }
+    const Snapshot& getInitialSnapshot() const { return initial; }
+    const SavedFlags& getSavedFlags() const { return savedFlags; }
+
+    // ---- Sends (ZEQDelegateSends.cpp) ----
+    void sendEQ(const zeq_eq_cell& cell, int k, unsigned c);
+    void sendBassLevels(float subsonicHz, float subOverheadDb, float lfeGainDb, float bassTrimDb, int limiter);
+    void sendInput(const zeq_input& input, unsigned index);
+    void sendPreset(const zeq_preset& preset, unsigned index);
+    void sendControl(const zeq_control& control, bool limitRise);
+    void setSetupNoSpkFmt(const zeq_setup& setup);
+    void sendAdhoc(const zeq_adhoc& adhoc);
+    void setSpeakerConfig(const zeq_speaker_config& config);
+    void setPresetsInputsOutputs(const zeq_presets* presets, const zeq_inputs* inputs,
+                                 const zeq_calibration* calibration);
+    // The loudspeaker-setup dialog; false when cancelled.
+    bool changeLoudspeakerSetup(const zeq_speaker_config& current);
+    // Makes `call` until it succeeds or the user goes offline; false when it never
+    // succeeded. A refused value is reported once and keeps the link.
+    bool sendUntilDone(const std::function<int(zeq_device*)>& call);
+
+    // ---- Settings files (ZEQDelegateFiles.cpp) ----
+    void openSettings();
+    void saveSettings();
+    void saveSettingsAs();
+    void revertToSaved();
+    void revertToInitial();
+
+    // ---- Firmware and about box (ZEQDelegateFirmware.cpp) ----
+    // 0 when done.
+    int updateZEQ(int mode);
+    int restoreZEQ(bool fullSend);
+    int updateFirmware();
+    void showAbout();
+
+    // ---- Commands (ZEQDelegateCommands.cpp) ----
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands(juce::Array<juce::CommandID>& ids) override;
+    void getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info) override;
+    bool perform(const InvocationInfo& info) override;
+
+private:
+    void setOfflineDefaults();
+    void copyVersionIntoDevice();
+    // Refresh hooks of the main component and the pages; nothing while none exists.
+    void refreshOutputsPage();
+    void refreshSetupPage();
+    void notifyPresetsChanged();
+    void notifyInputsChanged();
+    void notifyControlChanged();
+    // A status the device or the library gave for a value, not for the link.
+    static bool isValueRefusal(int status);
+    void reportRefusedValue(int status);
+
+    ZEQDeviceMirror mirror;
+
+    SavedFlags savedFlags;
+    Snapshot saved;
+    Snapshot initial;
+    int channelCount = 0;
+    int channelList[ZEQ_NUM_CHANNELS] = {};
+    juce::String filePath;
+    juce::String fileName;
+    ZEQMainComponent* mainComponent = nullptr;
+
+    std::function<void(bool)> titleHandler;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZEQDelegate)
+};

@@ -1,0 +1,290 @@
+// Opening and closing the link, the communication-error loop, the start-up
+// connection with its version and power checks, and the read of every group.
+#include "setwright/ZEQDelegate.h"
+
+#include "device/zeq_exchange.h"
+#include "device/zeq_validate.h"
+#include "setwright/ZEQAlert.h"
+#include "ui/BackgroundTask.h"
+
+namespace {
+
+// Setwright talks to firmware 8.1 .. 10.1; 10.1 with DSP 6.2 is the latest.
+constexpr int oldestFirmware = 8001;
+constexpr int newestFirmware = 10001;
+constexpr int latestDsp = 6002;
+// From 8.7 on a running device reports power state 2, before it 1.
+constexpr int powerTwoFirmware = 8007;
+const char* const ownVersion = "9.1.1";
+
+const char* const versionTitle = "Can not read ZEQ version";
+const char* const versionMessage = "Make sure ZEQ is connected and powered on.";
+
+int firmwareOf(const zeq_device& v) { return zeqVersionNumber(v.fw_major, v.fw_minor); }
+int dspOf(const zeq_device& v) { return zeqVersionNumber(v.dsp_major, v.dsp_minor); }
+
+} // namespace
+
+bool ZEQDelegate::openDevice()
+{
+    if (mirror.handle != nullptr)
+        return true;
+    if (zeq_open(&mirror.device, ZEQ_OPEN_BAUD) == 0)
+        mirror.handle = &mirror.device;
+    return mirror.handle != nullptr;
+}
+
+void ZEQDelegate::closeDevice()
+{
+    if (mirror.handle == nullptr)
+        return;
+    zeq_close(mirror.handle);
+    mirror.handle = nullptr;
+}
+
+void ZEQDelegate::handleCommError()
+{
+    for (;;) {
+        closeDevice();
+        const int answer = ZEQAlert::ask(
+            "An error occured while communicating with ZEQ.\n",
+            "Please reconnect ZEQ and retry.\nIf you go to Offline Mode now your ZEQ will be left in an "
+            "inconsistent state.",
+            { "Retry", "Go to Offline Mode" });
+        if (answer != 1) {
+            if (titleHandler)
+                titleHandler(false);
+            return;
+        }
+        if (openDevice())
+            return;
+    }
+}
+
+// The version bytes and model code of the last read become the open device's.
+void ZEQDelegate::copyVersionIntoDevice()
+{
+    const zeq_device& v = mirror.version;
+    zeq_device& d = mirror.device;
+    std::memcpy(d.loader_info, v.loader_info, sizeof d.loader_info);
+    d.fw_major = v.fw_major;
+    d.fw_minor = v.fw_minor;
+    d.fw_patch = v.fw_patch;
+    d.dsp_major = v.dsp_major;
+    d.dsp_minor = v.dsp_minor;
+    d.hdmi_hw = v.hdmi_hw;
+    d.hdmi_major = v.hdmi_major;
+    d.hdmi_minor = v.hdmi_minor;
+    std::memcpy(d.version_extra, v.version_extra, sizeof d.version_extra);
+    d.model = v.model;
+}
+
+bool ZEQDelegate::connect()
+{
+    mirror.control = {};
+    mirror.presets = {};
+    mirror.inputs = {};
+    mirror.calibration = {};
+    mirror.setup = {};
+    mirror.version = {};
+    mirror.adhoc = {};
+
+    // Each step either goes on with the device open or ends offline.
+    bool online = false;
+    for (;;) {
+        if (openDevice()) {
+            online = true;
+            break;
+        }
+        const int answer = ZEQAlert::ask(
+            "Can not connect to ZEQ",
+            "Possible reasons:\n- ZEQ driver is not installed (Setup_ZEQ_Driver.exe)\n- ZEQ is not connected\n"
+            "- Roomwright is open",
+            { "Retry", "Continue Offline" });
+        if (answer != 1)
+            break;
+    }
+
+    if (online) {
+        while (zeq_read_version(mirror.handle, &mirror.version) != 0) {
+            const int answer = ZEQAlert::ask(versionTitle, versionMessage,
+                                             { "Retry", "Reset ZEQ", "Continue Offline" });
+            if (answer == 2) {
+                if (updateZEQ(1) == 0)
+                    updateZEQ(2);
+            } else if (answer != 1) {
+                closeDevice();
+                online = false;
+                break;
+            }
+            if (mirror.handle == nullptr) {
+                online = false;
+                break;
+            }
+        }
+    }
+
+    if (online) {
+        const int expected = firmwareOf(mirror.version) < powerTwoFirmware ? 1 : 2;
+        for (;;) {
+            int state = -1;
+            if (zeq_get_power_state(mirror.handle, &state) != 0) {
+                closeDevice();
+                online = false;
+                break;
+            }
+            if (state == expected)
+                break;
+            if (ZEQAlert::ask("ZEQ is in standby", "Power on ZEQ and retry.", { "Retry", "Continue Offline" }) != 1) {
+                closeDevice();
+                online = false;
+                break;
+            }
+        }
+    }
+
+    if (online) {
+        while (zeq_read_version(mirror.handle, &mirror.version) != 0) {
+            if (ZEQAlert::ask(versionTitle, versionMessage, { "Retry", "Continue Offline" }) != 1) {
+                closeDevice();
+                online = false;
+                break;
+            }
+        }
+        if (online)
+            copyVersionIntoDevice();
+    }
+
+    if (online) {
+        const int v = firmwareOf(mirror.version);
+        if (v < oldestFirmware || v > newestFirmware) {
+            const bool tooNew = v < oldestFirmware;
+            const juce::String title = tooNew ? "WARNING: Setwright is too new for ZEQ's firmware version!"
+                                              : "WARNING: Setwright is too old for ZEQ's firmware version!";
+            const juce::String message =
+                juce::String(tooNew ? "Use an older version of Setwright.\n\nAlternatively you can upgrade to ZEQ %s.\n"
+                                    : "Use a newer version of Setwright.\n\nAlternatively you can downgrade to ZEQ %s.\n")
+                    .replace("%s", ownVersion)
+                + "Note that this will reset all settings in ZEQ.";
+            const juce::String change = tooNew ? "Upgrade and reset ZEQ" : "Downgrade and reset ZEQ";
+            if (ZEQAlert::ask(title, message, { change, "Continue Offline" }) == 1) {
+                if (updateZEQ(1) == 0 && mirror.handle != nullptr
+                    && zeq_read_version(mirror.handle, &mirror.version) == 0) {
+                    copyVersionIntoDevice();
+                    if (updateZEQ(2) == 0)
+                        restoreZEQ(false);
+                }
+            } else {
+                closeDevice();
+            }
+        }
+    }
+
+    if (mirror.handle == nullptr) {
+        mirror.device = {};
+        mirror.version.model = ZEQ_MODEL_4096;
+    }
+
+    readZEQdata();
+
+    if (mirror.handle != nullptr
+        && (firmwareOf(mirror.version) < newestFirmware || dspOf(mirror.version) < latestDsp)) {
+        if (ZEQAlert::ask("WARNING: Setwright is newer than ZEQ's firmware version!",
+                          "Files can be loaded and saved when needed,\nbut certain functions may be disabled.\n"
+                          "Please update the ZEQ firmware.",
+                          { "Update ZEQ", "Continue without updating" })
+            == 1)
+            updateFirmware();
+    }
+    return true;
+}
+
+void ZEQDelegate::setOfflineDefaults()
+{
+    const int model = mirror.version.model;
+    zeq_control_init(&mirror.control);
+    zeq_setup_init(&mirror.setup, model);
+    zeq_speaker_config& speaker = mirror.setup.speaker;
+    switch (model) {
+        case ZEQ_MODEL_577:
+        case ZEQ_MODEL_1089:
+            speaker.speaker_fmt = 0; // "2"
+            speaker.sub = 0;
+            break;
+        case ZEQ_MODEL_2113:
+            speaker.speaker_fmt = 11; // "5-I"
+            speaker.sub = 1;
+            break;
+        case ZEQ_MODEL_4096:
+        case 4161:
+            speaker.speaker_fmt = 13; // "5-I + 4H"
+            speaker.sub = 1;
+            break;
+        default:
+            speaker = {};
+            break;
+    }
+    zeq_setup_validate(&mirror.setup, &mirror.setup, model);
+    zeq_inputs_init(&mirror.inputs, model);
+    zeq_calibration_init(&mirror.calibration, model);
+    zeq_presets_init(&mirror.presets);
+    zeq_device_init_offline(&mirror.version);
+    mirror.adhoc.balance = 0;
+    mirror.adhoc.sub_gain_dB = 0;
+}
+
+void ZEQDelegate::readZEQdata()
+{
+    // Reads every group straight into the mirror on the task's thread, while
+    // the message thread waits; stops at the first failure.
+    struct MyTask final : BackgroundTask
+    {
+        explicit MyTask(ZEQDeviceMirror& m) : mirror(m) {}
+        void run(TaskContext& context) override
+        {
+            context.setProgress(-1);
+            zeq_device* d = mirror.handle;
+            status = zeq_read_control(d, &mirror.control);
+            if (status == 0)
+                status = zeq_read_setup(d, &mirror.setup);
+            if (status == 0)
+                status = zeq_read_inputs(d, &mirror.inputs);
+            if (status == 0)
+                status = zeq_read_presets(d, &mirror.presets);
+            if (status == 0)
+                status = zeq_read_calibration(d, &mirror.calibration);
+            if (status == 0)
+                status = zeq_read_version(d, &mirror.version);
+            if (status == 0)
+                status = zeq_read_adhoc(d, &mirror.adhoc);
+        }
+        ZEQDeviceMirror& mirror;
+        int status = 0;
+    };
+
+    bool read = false;
+    while (mirror.handle != nullptr) {
+        MyTask task(mirror);
+        TaskRunner::get().run({ "Reading data from ZEQ...", false, false }, task);
+        if (task.status == 0) {
+            const int model = mirror.version.model;
+            zeq_control_validate(&mirror.control, &mirror.control);
+            zeq_setup_validate(&mirror.setup, &mirror.setup, model);
+            zeq_inputs_validate(&mirror.inputs, &mirror.inputs, ZEQ_NUM_PRESETS, model);
+            zeq_presets_validate(&mirror.presets, &mirror.presets);
+            zeq_calibration_validate(&mirror.calibration, &mirror.calibration);
+            read = true;
+            break;
+        }
+        handleCommError();
+    }
+    if (!read)
+        setOfflineDefaults();
+
+    initial.control = mirror.control;
+    initial.presets = mirror.presets;
+    initial.inputs = mirror.inputs;
+    initial.calibration = mirror.calibration;
+    initial.setup = mirror.setup;
+    initial.adhoc = mirror.adhoc;
+}

@@ -1,0 +1,23 @@
+// What Setwright believes the device holds: one copy of every settings group,
+// the open device record and its handle. Written by the start-up read and by
+// every send; the pages read it only through ZEQDelegate's accessors.
+#pragma once
+
+#include "device/zeq_device.h"
+#include "device/zeq_settings.h"
+
+struct ZEQDeviceMirror
+{
+    zeq_control control {};
+    zeq_adhoc adhoc {};
+    zeq_device version {};         // version bytes and model code of the last read
+    zeq_device device {};          // the open device, filled by zeq_open
+    zeq_device* handle = nullptr;  // &device while online; null offline
+    zeq_presets presets {};
+    zeq_setup setup {};
+    zeq_inputs inputs {};
+    zeq_calibration calibration {};
+};
+
+// Versions as the start-up check compares them: major * 1000 + minor.
+inline int zeqVersionNumber(int major, int minor) { return major * 1000 + minor; }

@@ -1,0 +1,23 @@
+// Setwright's preferences: an XML properties file in the user's folder
+// (~/.config/Corvastic/Setwright.settings), written at once on every change.
+// Its one key is the start folder of the settings-file choosers.
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+class ZEQPreferences : public juce::PropertiesFile
+{
+public:
+    explicit ZEQPreferences(const juce::String& applicationName);
+
+    static juce::PropertiesFile::Options options(const juce::String& applicationName);
+
+    // The stored folder, or the user's home folder when it no longer exists.
+    juce::File getLastRootDirectory() const;
+    void setLastRootDirectory(const juce::String& path);
+
+private:
+    juce::PropertySet fallback;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZEQPreferences)
+};

@@ -1,0 +1,247 @@
+// The main component without a window: the preset combo, the tabs, the
+// hidden controls and the tuning tab's splitter, driven through the tree.
+#include "roomwright/controller/MainComponent.h"
+
+#include "roomwright/controller/CalibrateLayoutComponent.h"
+#include "roomwright/measurement/MeasurementComponent.h"
+#include "roomwright/testing/AudioComponent.h"
+#include "roomwright/tuning/EQPaneComponent.h"
+#include "support/AppServices.h"
+#include "support/RecordingListener.h"
+#include "support/Screens.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+juce::Component* findByName(juce::Component& root, const juce::String& name)
+{
+    for (juce::Component* child : root.getChildren()) {
+        if (child->getName() == name)
+            return child;
+        if (juce::Component* found = findByName(*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+template <typename Kind>
+Kind* findByKind(juce::Component& root)
+{
+    for (juce::Component* child : root.getChildren()) {
+        if (auto* found = dynamic_cast<Kind*>(child))
+            return found;
+        if (Kind* found = findByKind<Kind>(*child))
+            return found;
+    }
+    return nullptr;
+}
+
+void runMessageLoop()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+}
+
+class MainComponentTest : public ::testing::Test
+{
+protected:
+    MainComponentTest()
+    {
+        delegate.connect();
+        delegate.initStartupState(delegate.project);
+        main = std::make_unique<MainComponent>(delegate);
+        main->setSize(1402, 877);
+        combo = dynamic_cast<juce::ComboBox*>(findByName(*main, "preset combo box"));
+    }
+
+    ~MainComponentTest() override { main.reset(); }
+
+    // The combo's items as "id text".
+    juce::StringArray items() const
+    {
+        juce::StringArray out;
+        for (int i = 0; i < combo->getNumItems(); ++i)
+            out.add(juce::String(combo->getItemId(i)) + " " + combo->getItemText(i));
+        return out;
+    }
+
+    void setPreset(int index, bool on, const char* name)
+    {
+        delegate.project.display.preset_on[index] = on ? 1 : 0;
+        std::strcpy(delegate.project.display.preset_name[index], name);
+    }
+
+    AppServices services;
+    MEZDelegate delegate;
+    std::unique_ptr<MainComponent> main;
+    juce::ComboBox* combo = nullptr;
+};
+} // namespace
+
+TEST_F(MainComponentTest, PresetComboWithoutActivePresets)
+{
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(items(), juce::StringArray({"1 Default DSP Config", "12 Edit Presets...", "13 Copy Presets..."}));
+    EXPECT_EQ(combo->getSelectedId(), 1);
+    EXPECT_EQ(combo->getText(), "Default DSP Config");
+    EXPECT_EQ(combo->getTooltip(), "Presets");
+}
+
+TEST_F(MainComponentTest, PresetComboListsActiveNamedPresets)
+{
+    setPreset(0, true, "Cinema");
+    setPreset(3, true, "Music");
+    setPreset(5, true, "");        // no name: not offered
+    setPreset(7, false, "Night");  // off
+    delegate.project.display.preset = 3;
+    main->refreshPresetMenu();
+    EXPECT_EQ(items(), juce::StringArray({"1 Default DSP Config", "2 Cinema", "5 Music", "12 Edit Presets...",
+                                          "13 Copy Presets..."}));
+    EXPECT_EQ(combo->getSelectedId(), 5);
+}
+
+TEST_F(MainComponentTest, ChoosingAPresetSelectsIt)
+{
+    setPreset(2, true, "Late");
+    main->refreshPresetMenu();
+    combo->setSelectedId(4, juce::sendNotificationSync);
+    EXPECT_EQ(delegate.project.display.preset, 2);
+}
+
+TEST_F(MainComponentTest, EditPresetsKeepsTheSelection)
+{
+    setPreset(1, true, "Cinema");
+    delegate.project.display.preset = 1;
+    main->refreshPresetMenu();
+    combo->setSelectedId(MainComponent::editPresetsId, juce::sendNotificationSync);
+    runMessageLoop();
+    EXPECT_EQ(combo->getSelectedId(), 3);
+    EXPECT_EQ(delegate.project.display.preset, 1);
+}
+
+TEST_F(MainComponentTest, ComboDisabledWhileTheMixerIsLockedUnlessTheProjectIs)
+{
+    struct Case { bool mixerLocked; int lock; bool enabled; };
+    const Case cases[] = {{false, 0, true}, {true, 0, false}, {true, 1, true}, {false, 1, true}};
+    for (const Case& c : cases) {
+        delegate.mixerLocked = c.mixerLocked;
+        delegate.project.display.lock = c.lock;
+        main->refreshPresetMenu();
+        EXPECT_EQ(combo->isEnabled(), c.enabled) << c.mixerLocked << " " << c.lock;
+    }
+}
+
+TEST_F(MainComponentTest, SelectedPresetSwitchedOffLeavesTheSelectionAlone)
+{
+    setPreset(4, true, "Party");
+    delegate.project.display.preset = 4;
+    main->refreshPresetMenu();
+    ASSERT_EQ(combo->getSelectedId(), 6);
+    setPreset(4, false, "Party");
+    main->refreshPresetMenu();
+    runMessageLoop();
+    EXPECT_EQ(delegate.project.display.preset, 4);
+    setPreset(4, true, "");  // lost its name
+    main->refreshPresetMenu();
+    runMessageLoop();
+    EXPECT_EQ(delegate.project.display.preset, 4);
+}
+
+TEST_F(MainComponentTest, ChangePresetListRefillsTheCombo)
+{
+    setPreset(9, true, "Last");
+    delegate.callListeners(MEZDelegate::ChangePresetList);
+    EXPECT_TRUE(items().contains("11 Last"));
+}
+
+TEST_F(MainComponentTest, HiddenControlsAndBoundsAtWidth1402)
+{
+    struct Case { const char* name; juce::Rectangle<int> bounds; bool visible; };
+    const Case cases[] = {
+        {"confidential label", {432, 4, 220, 24}, false},
+        {"volume label", {913, 4, 58, 24}, false},
+        {"volume slider", {975, 5, 290, 24}, false},
+        {"preset combo box", {657, 3, 240, 24}, true},
+        {"button", {432, 3, 220, 24}, false},
+    };
+    for (const Case& c : cases) {
+        juce::Component* control = findByName(*main, c.name);
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_EQ(control->getBounds(), c.bounds) << c.name;
+        EXPECT_EQ(control->isVisible(), c.visible) << c.name;
+    }
+    auto* send = dynamic_cast<juce::TextButton*>(findByName(*main, "button"));
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->getButtonText(), "Send to ZOKA DSP PC Application");
+}
+
+TEST_F(MainComponentTest, TabsAndWhatSwitchingAsksOfThePages)
+{
+    ASSERT_EQ(main->getNumTabs(), 3);
+    EXPECT_EQ(main->getTabNames(), juce::StringArray({"Measurement", "Tuning", "Testing"}));
+    EXPECT_EQ(main->getCurrentTabIndex(), 0);
+    EXPECT_EQ(main->getRequiredWidth(), 318 + 718);
+
+    RecordingListener listener;
+    delegate.addListener(&listener);
+    delegate.measurementComponent->calls.clear();
+    delegate.audioComponent->calls.clear();
+    main->setCurrentTabIndex(2);
+    EXPECT_EQ(delegate.audioComponent->calls, juce::StringArray({"refresh", "delegateChanged 2"}));
+    EXPECT_EQ(delegate.measurementComponent->calls,
+              juce::StringArray({"applyLoudspeakerNames", "applyMicrophoneNames"}));
+    EXPECT_EQ(listener.changes, (std::vector<int> {MEZDelegate::ChangeDisplay}));
+    EXPECT_EQ(main->getTabBackgroundColour(2), juce::Colour(0xff63a8ff));
+    EXPECT_EQ(main->getTabBackgroundColour(0), juce::Colours::white);
+
+    delegate.measurementComponent->calls.clear();
+    main->setCurrentTabIndex(1);
+    EXPECT_EQ(delegate.measurementComponent->calls[0], "refresh");
+    delegate.removeListener(&listener);
+}
+
+TEST_F(MainComponentTest, SplitterSwitchesTheMixerPane)
+{
+    auto* layout = delegate.calibrateLayoutComponent;
+    ASSERT_NE(layout, nullptr);
+    main->setCurrentTabIndex(1);
+    ASSERT_EQ(layout->getWidth(), 1402);
+    auto* splitter = dynamic_cast<juce::Button*>(findByName(*layout, "Splitter Bar"));
+    auto* pane = findByKind<juce::TabbedComponent>(*layout);
+    ASSERT_NE(splitter, nullptr);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->getWidth(), 318);
+    EXPECT_EQ(pane->getRight(), 1402);
+
+    struct Step { bool minimised; int width; const char* tab; };
+    for (const Step& s : {Step{true, 144, "small"}, Step{false, 318, "large"}}) {
+        splitter->triggerClick();
+        runMessageLoop();
+        EXPECT_EQ(layout->isMinimised(), s.minimised);
+        EXPECT_EQ(splitter->getToggleState(), s.minimised);
+        EXPECT_EQ(pane->getWidth(), s.width);
+        EXPECT_EQ(pane->getRight(), 1402);
+        EXPECT_EQ(pane->getCurrentTabName(), s.tab);
+    }
+    layout->setMinimised(true);
+    EXPECT_EQ(pane->getWidth(), 144);
+    EXPECT_TRUE(splitter->getToggleState());
+}
+
+TEST_F(MainComponentTest, ScreenshotWithTheWordmark)
+{
+    juce::Image image = main->createComponentSnapshot(main->getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE(screens::save(image, "main-component"));
+    // The wordmark's bars are the accent blue, at the right end of the tab bar.
+    int blue = 0;
+    for (int x = main->getWidth() - 168; x < main->getWidth() - 8; ++x)
+        for (int y = 4; y < 25; ++y) {
+            const juce::Colour c = image.getPixelAt(x, y);
+            blue += c.getBlue() > 200 && c.getRed() < 140 && c.getGreen() > 130 && c.getGreen() < 200;
+        }
+    EXPECT_GT(blue, 20);
+    // Left of the wordmark and below the tab bar: the page's dark background.
+    EXPECT_EQ(image.getPixelAt(700, 400), juce::Colour(0xff222222));
+}

@@ -1,0 +1,358 @@
+// The measurement project file: key access, whole-project round trips, an
+// independent reader (Python's configparser), the reading rules' edge cases
+// and hostile files.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "project_file_support.h"
+
+using namespace projectfile;
+
+namespace {
+
+// Byte offset of the first difference between two records, -1 when equal.
+template <typename T>
+long firstDifference(const T& a, const T& b)
+{
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(&a);
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(&b);
+    for (size_t i = 0; i < sizeof(T); i++)
+        if (x[i] != y[i])
+            return (long)i;
+    return -1;
+}
+
+// Compares two projects block by block, naming the block that differs.
+void expectSameProject(const ProjectState& want, const ProjectState& got, uint64_t seed)
+{
+#define SAME_BLOCK(member) \
+    EXPECT_EQ(firstDifference(want.member, got.member), -1) << #member << ", seed " << seed
+    SAME_BLOCK(device_names);
+    SAME_BLOCK(irStartMin);
+    SAME_BLOCK(speaker_config);
+    SAME_BLOCK(software_type);
+    SAME_BLOCK(software_fileversion);
+    SAME_BLOCK(selected_tab_1);
+    SAME_BLOCK(selected_tab_2);
+    SAME_BLOCK(selected_tab_3);
+    SAME_BLOCK(eq_pane_minimized);
+    SAME_BLOCK(measurement);
+    SAME_BLOCK(mixer);
+    SAME_BLOCK(display);
+    SAME_BLOCK(overview);
+    SAME_BLOCK(detail);
+    SAME_BLOCK(distortion);
+    SAME_BLOCK(waterfall);
+    SAME_BLOCK(timedomain);
+    SAME_BLOCK(clarity);
+    SAME_BLOCK(noise);
+    for (int q = 0; q < kDspPresets; q++)
+        SAME_BLOCK(dsp_presets[q]) << " preset " << q;
+#undef SAME_BLOCK
+    EXPECT_EQ(firstDifference(want, got), -1) << "padding, seed " << seed;
+}
+
+// Runs the independent reader; its values by "section:key".
+std::map<std::string, std::string> oracle(const std::string& path, const char* mode = "")
+{
+    std::map<std::string, std::string> values;
+    const char* python = getenv("ZEQ_PYTHON");
+    const char* source = getenv("ZEQ_SOURCE_DIR");
+    if (python == nullptr || source == nullptr) {
+        ADD_FAILURE() << "ZEQ_PYTHON and ZEQ_SOURCE_DIR must be set";
+        return values;
+    }
+    std::string cmd = std::string(python) + " " + source +
+                      "/tests/roomwright/controller/project_file_oracle.py '" + path + "' " + mode + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) {
+        ADD_FAILURE() << "cannot run " << cmd;
+        return values;
+    }
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << out.substr(out.find("ERROR") == std::string::npos ? 0 : out.find("ERROR"), 3000);
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            values[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return values;
+}
+
+} // namespace
+
+TEST(ProjectFileKeys, IntegersFloatsMasksAndNames)
+{
+    dictionary* d = dictionary_new(0);
+    ASSERT_EQ(iniSetValue(d, "s", "Mixed_Case", "0x1f"), 0);
+    EXPECT_STREQ(d->key[0], "s:Mixed_Case");  // the case is kept
+    const struct { const char* value; int want; } ints[] = {
+        { "0x10", 16 }, { "010", 8 }, { "12abc", 12 }, { "-7", -7 }, { "x", 0 },
+        { "99999999999", INT_MAX },
+    };
+    for (const auto& c : ints) {
+        iniSetValue(d, "s", "i", c.value);
+        EXPECT_EQ(iniGetInt(d, "s", "i", -5), c.want) << c.value;
+    }
+    EXPECT_EQ(iniGetInt(d, "s", "absent", -5), -5);
+    EXPECT_EQ(iniGetInt(nullptr, "s", "i", -5), -5);
+    iniSetValue(d, "s", "f", "2.5e1junk");
+    EXPECT_EQ(iniGetDouble(d, "s", "f", 0), 25.0);
+    EXPECT_EQ(iniGetDouble(d, "s", "absent", -1.5), -1.5);
+    iniSetValue(d, "s", "m", "18446744073709551615");
+    EXPECT_EQ(iniGetMask(d, "s", "m"), ~0ULL);
+    EXPECT_EQ(iniGetMask(d, "s", "absent"), (uint64_t)-1000);
+    EXPECT_EQ(iniGetMask(nullptr, "s", "m"), (uint64_t)-1000);
+    // Section and key share one buffer of 256 characters.
+    std::string longKey(260, 'k');
+    EXPECT_EQ(iniSetValue(d, "s", longKey.c_str(), "1"), -1);
+    EXPECT_EQ(iniSetValue(nullptr, "s", "k", "1"), -1);
+    dictionary_del(d);
+}
+
+TEST(ProjectFileKeys, NamesSurviveTheLoaderInQuotes)
+{
+    ScratchFolder dir;
+    const char* names[] = { "ends in \\", "a;b#c", "\"quoted\"", " blanks ", "", "'single", "x = y" };
+    const char* stored[] = { "ends in \\", "a;b#c", "'quoted'", " blanks ", "", "'single", "x = y" };
+    dictionary* d = dictionary_new(0);
+    dictionary_set(d, "n", nullptr);
+    for (int i = 0; i < 7; i++)
+        ASSERT_EQ(iniSetName(d, "n", ("k" + std::to_string(i)).c_str(), names[i]), 0);
+    iniSetValue(d, "n", "after", "7");  // a trailing '\' must not swallow this line
+    FILE* f = fopen(dir.file("n.ini").c_str(), "w");
+    iniparser_dump_ini(d, f);
+    fclose(f);
+    dictionary_del(d);
+    dictionary* back = iniLoadReaderDictionary(dir.file("n.ini").c_str());
+    ASSERT_NE(back, nullptr);
+    for (int i = 0; i < 7; i++) {
+        char name[25] = "untouched";
+        ASSERT_TRUE(iniGetName(back, "n", ("K" + std::to_string(i)).c_str(), name, sizeof name)) << i;
+        EXPECT_STREQ(name, stored[i]);
+    }
+    EXPECT_EQ(iniGetInt(back, "n", "after", 0), 7);
+    iniparser_freedict(back);
+}
+
+TEST(ProjectFile, RandomProjectsRoundTrip)
+{
+    ScratchFolder dir;
+    for (uint64_t seed = 1; seed <= 12; seed++) {
+        Random r(seed);
+        std::unique_ptr<ProjectState> source(newProject()), back(newProject());
+        randomProject(r, *source);
+        if (seed == 1) {
+            // The extremes: every mask with all bits set, the largest counts.
+            source->display.spk_include = source->display.mic_include = ~0ULL;
+            source->measurement.subs = ~1ULL;
+        }
+        writeProject(*source, dir.file("p.zeqc"));
+        ReadResult rc = readProject(*back, dir.file("p.zeqc"));
+        EXPECT_EQ(rc.project, 0) << seed;
+        EXPECT_EQ(rc.mixer, 0) << seed;
+        EXPECT_EQ(rc.presets, 10) << seed;
+        namesAsStored(*source);
+        expectSameProject(*source, *back, seed);
+    }
+}
+
+TEST(ProjectFile, IndependentReaderSeesLayoutOrderAndFormats)
+{
+    ScratchFolder dir;
+    Random r(77);
+    std::unique_ptr<ProjectState> p(newProject());
+    randomProject(r, *p);
+    p->measurement.nchan_spk = 3;
+    strcpy(p->measurement.names_spk[0], "L;#\\");
+    strcpy(p->measurement.names_spk[1], "say \"hi\"");
+    p->display.spk_include = ~0ULL;
+    p->mixer.cross_over_1.f_Hz = 80.7f;
+    p->mixer.bass_hp_Hz = 34.6f;
+    p->measurement.sfreq_Hz = 96000;
+    writeProject(*p, dir.file("p.zeqc"));
+    auto v = oracle(dir.file("p.zeqc"));
+    EXPECT_EQ(v["measurement:names_spk_1"], "L;#\\");
+    EXPECT_EQ(v["measurement:names_spk_2"], "say 'hi'");
+    EXPECT_EQ(v["main:spk_include"], "18446744073709551615");
+    EXPECT_EQ(v["measurement:sfreq_Hz"], "96000.0");
+    EXPECT_EQ(v["bmgt:cross_over_1_f_Hz"], "80");
+    EXPECT_EQ(v["preset_4:cross_over_1_f_Hz"], std::to_string((int)p->dsp_presets[3].cross_over_1.f_Hz));
+    EXPECT_EQ(v["bmgt:bass_hp_Hz"], "35");
+    EXPECT_EQ(v["bmgt:bass_hp"], "1");
+    EXPECT_EQ(v["mixer:neq"], std::to_string(p->mixer.neq));
+    EXPECT_EQ(v.count("measurement:names_spk_4"), 0u);
+}
+
+namespace {
+
+// A baseline with 4 loudspeakers and 3 positions, calibrated levels and a
+// low cut on every loudspeaker.
+ProjectState* baseline()
+{
+    ProjectState* p = newProject();
+    p->measurement.nchan_spk = 4;
+    p->measurement.nchan_mic = 3;
+    for (int c = 0; c < 4; c++)
+        p->measurement.low_cut_spk_Hz[c] = 40;
+    p->measurement.mic_calibrator[0] = -10;
+    p->display.ir_start_ms = 1;
+    p->display.ir_stop_ms = 2;
+    p->timedomain.ir_start_ms = 1;
+    p->timedomain.ir_stop_ms = 2;
+    return p;
+}
+
+void runEdgeCases(const std::vector<EditCase>& cases)
+{
+    std::unique_ptr<ProjectState> base(baseline());
+    runEditCases(*base, cases, readProjectSections);
+}
+
+} // namespace
+
+TEST(ProjectFile, ReadingRulesEdgeCases)
+{
+    runEdgeCases({
+        { "older window keys: offset 5, length 100",
+          { { "main", "ir_start_ms", nullptr }, { "main", "ir_stop_ms", nullptr },
+            { "main", "ir_offset_ms", "5" }, { "main", "ir_len_ms", "100" },
+            { "timedomain", "ir_start_ms", nullptr }, { "timedomain", "ir_stop_ms", nullptr },
+            { "timedomain", "ir_offset_ms", "5" }, { "timedomain", "ir_len_ms", "100" } },
+          0,
+          [](const ProjectState& p) {
+              EXPECT_EQ(p.display.ir_start_ms, 5.0f);
+              EXPECT_EQ(p.display.ir_stop_ms, 105.0f);
+              EXPECT_EQ(p.timedomain.ir_start_ms, 5.0f);
+              EXPECT_EQ(p.timedomain.ir_stop_ms, 105.0f);
+              EXPECT_EQ(p.noise.auralization_ir_start_ms, 0.0f);  // written by the baseline
+          } },
+        { "no window keys at all: the start-up windows",
+          { { "main", "ir_start_ms", nullptr }, { "main", "ir_stop_ms", nullptr },
+            { "main", "ir_offset_ms", nullptr }, { "main", "ir_len_ms", nullptr },
+            { "timedomain", "ir_start_ms", nullptr }, { "timedomain", "ir_stop_ms", nullptr },
+            { "timedomain", "ir_offset_ms", nullptr }, { "timedomain", "ir_len_ms", nullptr },
+            { "noise", "auralization_ir_start_ms", nullptr }, { "noise", "auralization_ir_stop_ms", nullptr } },
+          0,
+          [](const ProjectState& p) {
+              EXPECT_EQ(p.display.ir_start_ms, 0.0f);
+              EXPECT_EQ(p.display.ir_stop_ms, 600.0f);
+              EXPECT_EQ(p.timedomain.ir_start_ms, 0.0f);
+              EXPECT_EQ(p.timedomain.ir_stop_ms, 20.0f);
+              EXPECT_EQ(p.noise.auralization_ir_stop_ms, 600.0f);  // the display window as read
+          } },
+        { "a start without stop or length keeps the start-up length",
+          { { "main", "ir_stop_ms", nullptr }, { "main", "ir_len_ms", nullptr }, { "main", "ir_start_ms", "7" } },
+          0, [](const ProjectState& p) { EXPECT_EQ(p.display.ir_stop_ms, 607.0f); } },
+        { "yes is a switch", { { "overview", "mean", "yes" }, { "detail", "mic_mean_plot", "False" } }, 0,
+          [](const ProjectState& p) {
+              EXPECT_EQ(p.overview.mean, 1);
+              EXPECT_EQ(p.detail.mic_mean_plot, 0);
+          } },
+        { "maybe is no switch", { { "overview", "mean", "maybe" } }, 1, nullptr },
+        { "calibrator level from the older offset",
+          { { "measurement", "mic_calibrator_1", "-120" }, { "measurement", "spl_offset", "30" },
+            { "measurement", "spl_calibrator", "94" } },
+          0, [](const ProjectState& p) { EXPECT_EQ(p.measurement.mic_calibrator[0], 58.0f); } },
+        { "an offset of 20 or less is not used",
+          { { "measurement", "mic_calibrator_1", "-120" }, { "measurement", "spl_offset", "20" } }, 0,
+          [](const ProjectState& p) { EXPECT_EQ(p.measurement.mic_calibrator[0], -120.0f); } },
+        { "third loudspeaker name missing", { { "measurement", "names_spk_3", nullptr } }, 1, nullptr },
+        { "third low cut missing", { { "measurement", "low_cut_spk_Hz_3", nullptr } }, 0,
+          [](const ProjectState& p) {
+              EXPECT_EQ(p.measurement.low_cut_spk_Hz[2], 0.0f);
+              EXPECT_EQ(p.measurement.low_cut_spk_Hz[3], 40.0f);
+          } },
+        { "low cut of -1000", { { "measurement", "low_cut_spk_Hz_2", "-1000" } }, 0,
+          [](const ProjectState& p) { EXPECT_EQ(p.measurement.low_cut_spk_Hz[1], 0.0f); } },
+        { "keys in upper and mixed case",
+          { { "measurement", "gain_out_dB", nullptr }, { "measurement", "GAIN_OUT_DB", "7" },
+            { "Main", "smoothing", nullptr }, { "main", "SmooThing", "0x3" } },
+          0,
+          [](const ProjectState& p) {
+              EXPECT_EQ(p.measurement.gain_out_dB, 7.0f);
+              EXPECT_EQ(p.display.smoothing, 3);
+          } },
+        { "required key of -1000", { { "main", "smoothing", "-1000" } }, 1, nullptr },
+        { "room count absent: no zones", { { "measurement", "nrooms", nullptr } }, 0,
+          [](const ProjectState& p) { EXPECT_EQ(p.measurement.nrooms, 0); } },
+        { "sub map sets the subwoofer flag", { { "format", "zeq_sub_map", "8" } }, 0,
+          [](const ProjectState& p) { EXPECT_EQ(p.speaker_config.sub, 1); } },
+        { "software type required", { { "format", "software_type", nullptr } }, 1, nullptr },
+    });
+}
+
+TEST(ProjectFile, HostileFilesAreRefusedOrBroughtIntoRange)
+{
+    runEdgeCases({
+        { "no loudspeakers", { { "measurement", "nchan_spk", "0" } }, 1, nullptr },
+        { "17 loudspeakers", { { "measurement", "nchan_spk", "17" } }, 1, nullptr },
+        { "no positions", { { "measurement", "nchan_mic", "0" } }, 1, nullptr },
+        { "33 positions", { { "measurement", "nchan_mic", "33" } }, 1, nullptr },
+        { "five rooms", { { "measurement", "nrooms", "5" } }, 1, nullptr },
+        { "negative rooms", { { "measurement", "nrooms", "-2" } }, 1, nullptr },
+        { "output 16", { { "measurement", "chmap_spk_2", "16" } }, 1, nullptr },
+        { "output -1", { { "measurement", "chmap_spk_1", "-1" } }, 1, nullptr },
+        { "subwoofer on the first loudspeaker", { { "measurement", "subs", "1" } }, 1, nullptr },
+        { "sample rate 12345 Hz", { { "measurement", "sfreq_Hz", "12345" } }, 1, nullptr },
+        { "huge line", { { "measurement", "wait", std::string(2000, '1').c_str() } }, 1, nullptr },
+        { "negative and large indexes",
+          { { "main", "spk_select", "-5" }, { "main", "eq_select", "22" }, { "main", "preset", "-7" },
+            { "measurement", "gain_mic_idx", "-3" }, { "measurement", "room", "-1" },
+            { "measurement", "spk_test_sweep", "40" }, { "measurement", "ch_cp_src_2", "4" },
+            { "noise", "auralization_select", "10" }, { "noise", "mic_L_1", "-1" }, { "noise", "mic_R_2", "3" },
+            { "noise", "spk_select", "9" }, { "main", "gui_preset_mic_group_1", "28" },
+            { "gui", "selected_tab_1", "7" }, { "gui", "selected_tab_2", "-1" }, { "gui", "eq_pane_minimized", "4" },
+            { "overview", "mic", "4" }, { "waterfall", "mic", "-2" }, { "clarity", "mic", "3" },
+            { "timedomain", "mic", "3" }, { "distortion", "mic", "3" }, { "distortion", "spk", "4" },
+            { "clarity", "band", "-1" }, { "overview", "mean_type", "6" }, { "waterfall", "range_idx", "6" },
+            { "distortion", "type", "5" }, { "distortion", "n_harmonics", "40" } },
+          0,
+          [](const ProjectState& p) {
+              EXPECT_EQ(p.display.spk_select, -1);
+              EXPECT_EQ(p.display.eq_select, -1);
+              EXPECT_EQ(p.display.preset, -1);
+              EXPECT_EQ(p.measurement.gain_mic_idx, 0);
+              EXPECT_EQ(p.measurement.room, 0);
+              EXPECT_EQ(p.measurement.spk_test_sweep, 0);
+              EXPECT_EQ(p.measurement.ch_cp_src[1], 0);
+              EXPECT_EQ(p.noise.auralization_select, 0);
+              EXPECT_EQ(p.noise.mic_L[0], 0);
+              EXPECT_EQ(p.noise.mic_R[1], 0);
+              EXPECT_EQ(p.noise.spk_select, 0);
+              EXPECT_EQ(p.display.gui_preset_mic_group[0], 0);
+              EXPECT_EQ(p.selected_tab_1, 0);
+              EXPECT_EQ(p.selected_tab_2, 0);
+              EXPECT_EQ(p.eq_pane_minimized, 1);
+              EXPECT_EQ(p.overview.mic, 0);
+              EXPECT_EQ(p.waterfall.mic, 0);
+              EXPECT_EQ(p.clarity.mic, 3);  // three positions: 3 is their mean
+              EXPECT_EQ(p.timedomain.mic, 0);
+              EXPECT_EQ(p.distortion.mic, 0);
+              EXPECT_EQ(p.distortion.spk, 0);
+              EXPECT_EQ(p.clarity.band, 0);
+              EXPECT_EQ(p.overview.mean_type, 0);
+              EXPECT_EQ(p.waterfall.range_idx, 0);
+              EXPECT_EQ(p.distortion.type, 0);
+              EXPECT_EQ(p.distortion.n_harmonics, 6);
+          } },
+    });
+}
+
+TEST(ProjectFile, UnloadableFileFails)
+{
+    std::unique_ptr<ProjectState> p(newProject());
+    EXPECT_EQ(readProjectSections(*p, "/nonexistent/p.zeqc"), 1);
+    EXPECT_EQ(readMixerSections(*p, "/nonexistent/p.zeqc"), 1);
+    EXPECT_EQ(readPresetSections(*p, "/nonexistent/p.zeqc"), 0);
+}

@@ -1,0 +1,96 @@
+// The application in process: start-up into a visible window, then the quit
+// request and the shutdown, with the pages deleted while the controller lives.
+#include "roomwright/controller/RoomwrightApplication.h"
+
+#include "roomwright/controller/MEZPreferences.h"
+#include "roomwright/measurement/MeasurementComponent.h"
+#include "support/Screens.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+juce::JUCEApplicationBase* createRoomwright()
+{
+    return new RoomwrightApplication();
+}
+
+// Notes whether the controller still existed when a page was deleted.
+class DeletionWatcher : public juce::ComponentListener
+{
+public:
+    explicit DeletionWatcher(MEZDelegate& delegate) : controller(&delegate) {}
+
+    void componentBeingDeleted(juce::Component&) override
+    {
+        called = true;
+        controllerAlive = controller != nullptr;
+    }
+
+    juce::WeakReference<MEZDelegate> controller;
+    bool called = false;
+    bool controllerAlive = false;
+};
+} // namespace
+
+TEST(RoomwrightApplication, StartsIntoItsWindowAndShutsDownInOrder)
+{
+    const juce::File home = juce::File::createTempFile("home");
+    ASSERT_TRUE(home.createDirectory());
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    juce::JUCEApplicationBase::createInstance = &createRoomwright;
+    std::unique_ptr<juce::JUCEApplicationBase> base(juce::JUCEApplicationBase::createInstance());
+    auto* app = dynamic_cast<RoomwrightApplication*>(base.get());
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->getApplicationName(), "Roomwright");
+    EXPECT_EQ(app->getApplicationVersion(), "9.1.0");
+    EXPECT_TRUE(app->moreThanOneInstanceAllowed());
+
+    app->initialise({});
+    RoomwrightApplication::MainWindow* window = app->getMainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(&RoomwrightApplication::getApp(), app);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->getName(), "Roomwright - offline");
+    ASSERT_NE(window->getConstrainer(), nullptr);
+    EXPECT_EQ(window->getConstrainer()->getMinimumWidth(), 318 + 718);
+    EXPECT_EQ(window->getConstrainer()->getMinimumHeight(), 730);
+    EXPECT_GE(window->getWidth(), 318 + 718);
+    EXPECT_NE(window->getMenuBarComponent(), nullptr);
+    auto* tabs = dynamic_cast<juce::TabbedComponent*>(window->getContentComponent());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->getTabNames(), juce::StringArray({"Measurement", "Tuning", "Testing"}));
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_TRUE(screens::save(*window, "main-window"));
+
+    RoomwrightApplication::setWindowTitle("Roomwright  -  room.zeqc");
+    EXPECT_EQ(window->getName(), "Roomwright  -  room.zeqc");
+    window->setOnlineTitle(true);
+    EXPECT_EQ(window->getName(), "Roomwright");
+
+    MEZDelegate& delegate = window->getDelegate();
+    ASSERT_NE(delegate.measurementComponent, nullptr);
+    DeletionWatcher watcher(delegate);
+    delegate.measurementComponent->addComponentListener(&watcher);
+    const juce::Rectangle<int> bounds = window->getBounds();
+
+    app->systemRequestedQuit(); // nothing unsaved: quits
+    app->shutdown();
+    EXPECT_EQ(app->getMainWindow(), nullptr);
+    EXPECT_TRUE(watcher.called);
+    EXPECT_TRUE(watcher.controllerAlive);
+
+    MEZPreferences stored;
+    EXPECT_EQ(stored.getLastWindowWidth(), bounds.getWidth());
+    EXPECT_EQ(stored.getLastWindowHeight(), bounds.getHeight());
+    EXPECT_EQ(stored.getLastWindowX(), bounds.getX());
+    EXPECT_EQ(stored.getLastWindowY(), bounds.getY());
+    EXPECT_TRUE(stored.getFile().isAChildOf(home));
+
+    base.reset();
+    home.deleteRecursively();
+}

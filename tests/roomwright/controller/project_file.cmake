@@ -1,0 +1,6 @@
+# The measurement project file, the mixer's INI encodings and the exchange file.
+zeq_test(roomwright_project_file SOURCES ProjectFileTest.cpp LIBS roomwright_lib LABELS unit oracle)
+zeq_test(roomwright_mixer_serialisation SOURCES MixerSerialisationTest.cpp LIBS roomwright_lib LABELS unit oracle)
+zeq_test(roomwright_dsp_params_exchange SOURCES DspParamsExchangeTest.cpp LIBS roomwright_lib LABELS unit)
+zeq_fuzz(project_file_fuzz SOURCES project_file_fuzz.cpp LIBS roomwright_lib)
+zeq_test(roomwright_delegate_dsp_params SOURCES MEZDelegateDspParamsTest.cpp LIBS roomwright_lib LABELS unit JUCE)

@@ -1,0 +1,117 @@
+// The application frame: the window's first size for a display, its size
+// limits, a real start from sizing to showing, and the preferences store.
+#include "SetwrightSimTest.h"
+
+#include <cstdlib>
+
+#include "setwright/ZEQPreferences.h"
+#include "support/Screens.h"
+
+using namespace setwrighttest;
+
+TEST(ZEQControllerApplication, InitialWindowSize)
+{
+    struct Row
+    {
+        int areaWidth, areaHeight, width, height;
+    };
+    // Width in 481..1600, height in 644..892.
+    const Row rows[] = {
+        { 1366, 728, 1366, 728 },
+        { 2560, 1400, 1600, 892 },
+        { 1024, 600, 1024, 644 },
+        { 400, 300, 481, 644 },
+        { 1600, 892, 1600, 892 },
+    };
+    for (const Row& r : rows) {
+        const auto size = ZEQControllerApplication::initialWindowSize({ 0, 0, r.areaWidth, r.areaHeight });
+        EXPECT_EQ(size.x, r.width) << r.areaWidth << " x " << r.areaHeight;
+        EXPECT_EQ(size.y, r.height) << r.areaWidth << " x " << r.areaHeight;
+    }
+}
+
+TEST_F(SetwrightSimTest, RealStart)
+{
+    dialogs.expectAlert("Can not connect to ZEQ", 0);
+    makeWindow();
+    const auto size = ZEQControllerApplication::initialWindowSize(ZEQControllerApplication::MainWindow::userArea());
+    ASSERT_TRUE(window->connectAndShow(size));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->getName(), "Setwright - offline");
+    ASSERT_NE(window->getContentComponent(), nullptr);
+    EXPECT_EQ(window->getContentComponent()->getWidth(), size.x);
+    EXPECT_EQ(window->getContentComponent()->getHeight(), size.y);
+    if (const char* screen = std::getenv("ZEQ_EXPECT_SCREEN"); screen != nullptr && juce::String(screen) == "1024x600") {
+        EXPECT_EQ(ZEQControllerApplication::MainWindow::userArea().getWidth(), 1024);
+        EXPECT_EQ(ZEQControllerApplication::MainWindow::userArea().getHeight(), 600);
+        EXPECT_EQ(size, juce::Point<int>(1024, 644));
+    }
+
+    // No window can be made smaller than 481 x 644.
+    window->setBoundsConstrained({ 0, 0, 100, 100 });
+    EXPECT_GE(window->getWidth(), 481);
+    EXPECT_GE(window->getHeight(), 644);
+    auto* constrainer = window->getConstrainer();
+    ASSERT_NE(constrainer, nullptr);
+    EXPECT_EQ(constrainer->getMinimumWidth(), 481);
+    EXPECT_EQ(constrainer->getMinimumHeight(), 644);
+    EXPECT_GE(constrainer->getMaximumWidth(), 481);
+    EXPECT_GE(constrainer->getMaximumHeight(), 644);
+}
+
+namespace {
+
+// A home folder of its own for the test's lifetime.
+struct TemporaryHome
+{
+    TemporaryHome()
+    {
+        const char* old = std::getenv("HOME");
+        previous = old != nullptr ? old : "";
+        folder = juce::File::createTempFile("home");
+        folder.createDirectory();
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~TemporaryHome()
+    {
+        setenv("HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+    juce::String previous;
+    juce::File folder;
+};
+
+} // namespace
+
+TEST(ZEQPreferences, LastRootDirectoryKeptAcrossRestart)
+{
+    TemporaryHome home;
+    const auto chosen = home.folder.getChildFile("settings files");
+    ASSERT_TRUE(chosen.createDirectory());
+    {
+        ZEQPreferences prefs("Setwright");
+        EXPECT_EQ(prefs.getLastRootDirectory(), home.folder);
+        prefs.setLastRootDirectory(chosen.getFullPathName());
+    }
+    // Written at once, as XML, where the store of the other program keeps its own.
+    const auto file = home.folder.getChildFile(".config/Corvastic/Setwright.settings");
+    ASSERT_TRUE(file.existsAsFile());
+    auto xml = juce::parseXML(file);
+    ASSERT_NE(xml, nullptr);
+    bool found = false;
+    for (auto* value : xml->getChildIterator())
+        if (value->getStringAttribute("name") == "lastRootDirectory")
+            found = value->getStringAttribute("val") == chosen.getFullPathName();
+    EXPECT_TRUE(found) << xml->toString();
+
+    {
+        ZEQPreferences prefs("Setwright");
+        EXPECT_EQ(prefs.getLastRootDirectory(), chosen);
+    }
+    // A folder that no longer exists gives the home folder.
+    ASSERT_TRUE(chosen.deleteRecursively());
+    ZEQPreferences prefs("Setwright");
+    EXPECT_EQ(prefs.getLastRootDirectory(), home.folder);
+}

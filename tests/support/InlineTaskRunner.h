@@ -1,0 +1,100 @@
+// Task runner for tests: runs each task on a plain thread and joins it, with
+// no progress window and no message loop. Alerts a task raises go straight to
+// the installed dialogs (ScriptedDialogs) from the task's thread. A task with a
+// cancel button can be cancelled after a given number of polls, as a user
+// pressing "Cancel" would. Installs itself for its lifetime.
+#pragma once
+
+#include "ui/BackgroundTask.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class InlineTaskRunner final : public TaskRunner
+{
+public:
+    InlineTaskRunner() { TaskRunner::set(this); }
+    ~InlineTaskRunner() override { TaskRunner::set(nullptr); }
+
+    // Tasks with a cancel button see threadShouldExit() false for their first
+    // `polls` polls and true from then on; -1 (the default) never cancels.
+    void cancelAfterPolls(int polls) { cancelAfter = polls; }
+
+    // Every task run so far, in order.
+    std::vector<TaskSpec> runs() const
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return specs;
+    }
+    // The last task's progress values and status messages, in order.
+    std::vector<double> progress() const
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return progressSeen;
+    }
+    std::vector<juce::String> statusMessages() const
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return statusSeen;
+    }
+    // threadShouldExit() calls of the last task.
+    int polls() const { return pollCount; }
+
+    bool run(const TaskSpec& spec, BackgroundTask& task) override
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            specs.push_back(spec);
+            progressSeen.clear();
+            statusSeen.clear();
+        }
+        pollCount = 0;
+        cancelled = false;
+        Context context(*this, spec.cancelButton);
+        std::thread worker([&] { task.run(context); });
+        worker.join();
+        return !cancelled;
+    }
+
+private:
+    class Context final : public TaskContext
+    {
+    public:
+        Context(InlineTaskRunner& r, bool cancellable) : runner(r), canCancel(cancellable) {}
+
+        bool threadShouldExit() const override
+        {
+            const int n = runner.pollCount++;
+            if (canCancel && runner.cancelAfter >= 0 && n >= runner.cancelAfter)
+                runner.cancelled = true;
+            return runner.cancelled;
+        }
+        void setProgress(double p) override
+        {
+            std::lock_guard<std::mutex> hold(runner.lock);
+            runner.progressSeen.push_back(p);
+        }
+        void setStatusMessage(const juce::String& m) override
+        {
+            std::lock_guard<std::mutex> hold(runner.lock);
+            runner.statusSeen.push_back(m);
+        }
+        int alert(const AlertRequest& request) override { return Dialogs::get().alert(request); }
+
+    private:
+        InlineTaskRunner& runner;
+        const bool canCancel;
+    };
+
+    mutable std::mutex lock;
+    std::vector<TaskSpec> specs;
+    std::vector<double> progressSeen;
+    std::vector<juce::String> statusSeen;
+    std::atomic<int> cancelAfter { -1 };
+    std::atomic<int> pollCount { 0 };
+    std::atomic<bool> cancelled { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InlineTaskRunner)
+};

@@ -1,0 +1,160 @@
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kindName(ScriptedDialogs::Kind kind)
+{
+    switch (kind)
+    {
+        case ScriptedDialogs::Kind::alert: return "alert";
+        case ScriptedDialogs::Kind::file: return "file chooser";
+        case ScriptedDialogs::Kind::menu: return "popup menu";
+    }
+    return "?";
+}
+
+void addItems(const juce::PopupMenu& menu, int depth, std::vector<ScriptedDialogs::MenuItem>& out)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        out.push_back({ item.itemID, item.text, item.isEnabled, item.isTicked, item.isSeparator, depth });
+        if (item.subMenu != nullptr)
+            addItems(*item.subMenu, depth + 1, out);
+    }
+}
+
+} // namespace
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    Dialogs::set(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    Dialogs::set(nullptr);
+    for (const auto& a : queue)
+        ADD_FAILURE() << "expected " << kindName(a.kind) << " \"" << a.title << "\" never came";
+}
+
+ScriptedDialogs& ScriptedDialogs::expectAlert(const juce::String& title, int result, Action action)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    queue.push_back({ Kind::alert, title, result, {}, std::move(action) });
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::expectFile(const juce::String& title, const juce::File& file, Action action)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    queue.push_back({ Kind::file, title, 0, file, std::move(action) });
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::expectMenu(int itemId, Action action)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    queue.push_back({ Kind::menu, {}, itemId, {}, std::move(action) });
+    return *this;
+}
+
+std::vector<ScriptedDialogs::Request> ScriptedDialogs::requests() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return seen;
+}
+
+ScriptedDialogs::Request ScriptedDialogs::last() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return seen.empty() ? Request() : seen.back();
+}
+
+int ScriptedDialogs::pending() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return static_cast<int>(queue.size());
+}
+
+ScriptedDialogs::Answer ScriptedDialogs::answer(Request request)
+{
+    Answer next { request.kind, {}, 0, {}, {} };
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        auto stored = request;
+        stored.custom = nullptr;
+        seen.push_back(std::move(stored));
+
+        if (queue.empty())
+        {
+            ADD_FAILURE() << "unexpected " << kindName(request.kind) << " \"" << request.title << "\": "
+                          << request.message;
+            return next;
+        }
+        const auto& front = queue.front();
+        if (front.kind != request.kind || (request.kind != Kind::menu && front.title != request.title))
+        {
+            ADD_FAILURE() << "expected " << kindName(front.kind) << " \"" << front.title << "\", got "
+                          << kindName(request.kind) << " \"" << request.title << "\": " << request.message;
+            return next;
+        }
+        next = queue.front();
+        queue.pop_front();
+    }
+    // Outside the lock: the action may start peers or edit components at leisure.
+    if (next.action)
+        next.action(request);
+    return next;
+}
+
+int ScriptedDialogs::alert(const AlertRequest& request)
+{
+    Request r;
+    r.kind = Kind::alert;
+    r.title = request.title;
+    r.message = request.message;
+    r.icon = request.icon;
+    r.buttons = request.buttons;
+    r.withCustom = request.custom != nullptr;
+    r.custom = request.custom;
+    return answer(std::move(r)).result;
+}
+
+juce::File ScriptedDialogs::chooseFile(const FileRequest& request)
+{
+    Request r;
+    r.kind = Kind::file;
+    r.title = request.title;
+    r.file = request;
+    return answer(std::move(r)).file;
+}
+
+int ScriptedDialogs::showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
+{
+    Request r;
+    r.kind = Kind::menu;
+    r.items = itemsOf(menu);
+    r.options = { options.getTargetComponent(), options.getMinimumWidth(), options.getMaximumNumColumns(),
+                  options.getStandardItemHeight(), options.getItemThatMustBeVisible() };
+    return answer(std::move(r)).result;
+}
+
+void ScriptedDialogs::showMenuAsync(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                    std::function<void(int)> callback)
+{
+    const int result = showMenu(menu, options);
+    juce::MessageManager::callAsync([callback = std::move(callback), result] {
+        if (callback)
+            callback(result);
+    });
+}
+
+std::vector<ScriptedDialogs::MenuItem> ScriptedDialogs::itemsOf(const juce::PopupMenu& menu)
+{
+    std::vector<MenuItem> items;
+    addItems(menu, 0, items);
+    return items;
+}

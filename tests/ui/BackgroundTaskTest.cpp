@@ -1,0 +1,144 @@
+// The real progress-window runner under the virtual display, driven through
+// its window as a user would.
+#include "support/WhenModal.h"
+#include "ui/BackgroundTask.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+namespace {
+
+constexpr int pollMs = 10;
+
+struct LambdaTask final : BackgroundTask
+{
+    explicit LambdaTask(std::function<void(TaskContext&)> f) : body(std::move(f)) {}
+    void run(TaskContext& context) override { body(context); }
+    std::function<void(TaskContext&)> body;
+};
+
+// The progress window of a task, once it is the foremost modal window.
+juce::AlertWindow* progressWindow(const juce::String& title)
+{
+    auto* window = WhenModal::alertWindow();
+    return window != nullptr && window->getName() == title ? window : nullptr;
+}
+
+} // namespace
+
+TEST(ProgressWindowRunner, CancelThroughTheWindowStopsATaskAtItsNextPoll)
+{
+    std::atomic<bool> sawExit { false };
+    std::atomic<bool> finished { false };
+    std::atomic<int> polls { 0 };
+    LambdaTask task([&](TaskContext& c) {
+        c.setProgress(-1.0);
+        while (!c.threadShouldExit())
+        {
+            ++polls;
+            juce::Thread::sleep(pollMs);
+        }
+        sawExit = true;
+        finished = true;
+    });
+
+    bool hadCancel = false;
+    WhenModal driver([&](juce::Component&) {
+        auto* window = progressWindow("Measuring...");
+        if (window == nullptr || polls < 2)
+            return false;
+        auto* cancel = WhenModal::findButton(*window, "Cancel");
+        hadCancel = cancel != nullptr;
+        if (cancel != nullptr)
+            cancel->triggerClick();
+        return true;
+    });
+
+    EXPECT_FALSE(TaskRunner::get().run({ "Measuring...", true, true }, task));
+    EXPECT_TRUE(driver.done());
+    EXPECT_TRUE(hadCancel);
+    // It ended on its own poll, not by the runner's time-out.
+    EXPECT_TRUE(sawExit);
+    EXPECT_TRUE(finished);
+}
+
+TEST(ProgressWindowRunner, WindowWithoutCancelButtonClosesOnlyWhenTheThreadEnds)
+{
+    juce::WaitableEvent release;
+    std::atomic<bool> finished { false };
+    LambdaTask task([&](TaskContext& c) {
+        c.setStatusMessage("working");
+        while (!release.wait(pollMs))
+            if (c.threadShouldExit())
+                return;
+        finished = true;
+    });
+
+    int round = 0;
+    bool hadButton = true;
+    bool stayedOpen = false;
+    WhenModal driver([&](juce::Component& modal) {
+        auto* window = progressWindow("Sending data to ZEQ...");
+        if (window == nullptr)
+            return false;
+        switch (round++)
+        {
+            case 0:
+                hadButton = WhenModal::findButton(*window, "Cancel") != nullptr;
+                WhenModal::pressKey(modal, juce::KeyPress(juce::KeyPress::escapeKey));
+                return false;
+            case 1:
+            case 2:
+                return false; // let the window's own timer look at it
+            default:
+                stayedOpen = window->isCurrentlyModal(false) && window->isVisible();
+                release.signal();
+                return true;
+        }
+    });
+
+    EXPECT_TRUE(TaskRunner::get().run({ "Sending data to ZEQ...", false, false }, task));
+    EXPECT_TRUE(driver.done());
+    EXPECT_FALSE(hadButton);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(finished);
+}
+
+TEST(ProgressWindowRunner, TaskAlertShowsItsBoxWhileTheTaskWaits)
+{
+    std::atomic<bool> answered { false };
+    int answer = -1;
+    LambdaTask task([&](TaskContext& c) {
+        AlertRequest r;
+        r.icon = juce::MessageBoxIconType::QuestionIcon;
+        r.title = "Update";
+        r.message = "Go on?";
+        r.buttons = { { "Continue", 1, juce::KeyPress(juce::KeyPress::returnKey) },
+                      { "Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey) } };
+        answer = c.alert(r);
+        answered = true;
+    });
+
+    bool taskWaited = false;
+    bool progressStillOpen = false;
+    WhenModal driver([&](juce::Component&) {
+        auto* box = WhenModal::alertWindow();
+        if (box == nullptr || box->getName() != "Update")
+            return false;
+        taskWaited = !answered;
+        auto* progress = WhenModal::findAlertWindow("Updating...");
+        progressStillOpen = progress != nullptr && progress->isVisible() && progress->isCurrentlyModal(false);
+        auto* go = WhenModal::findButton(*box, "Continue");
+        if (go != nullptr)
+            go->triggerClick();
+        return go != nullptr;
+    });
+
+    EXPECT_TRUE(TaskRunner::get().run({ "Updating...", true, false }, task));
+    EXPECT_TRUE(driver.done());
+    EXPECT_TRUE(taskWaited);
+    EXPECT_TRUE(progressStillOpen);
+    EXPECT_EQ(answer, 1);
+}

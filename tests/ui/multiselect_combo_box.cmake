@@ -1,0 +1,1 @@
+zeq_test(multiselect_combo_box_test SOURCES MultiselectComboBoxTest.cpp LIBS zeq_test_dialogs LABELS gui JUCE)

@@ -1,0 +1,1 @@
+zeq_test(setup_dialogs_test SOURCES ZEQLoudspeakerSetupDialogTest.cpp LIBS zeq_test_dialogs LABELS gui JUCE)

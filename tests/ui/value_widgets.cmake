@@ -1,0 +1,7 @@
+# Value formatter, axis transformations and the value widgets of the UI toolkit.
+zeq_test(ui_string_formater SOURCES OV_StringFormater_test.cpp LIBS ui LABELS unit)
+zeq_test(ui_log_transformation SOURCES LogTransformation_test.cpp LIBS ui LABELS unit)
+zeq_test(ui_label_value SOURCES LabelValue_test.cpp LIBS ui LABELS unit JUCE)
+zeq_test(ui_double_slider SOURCES DoubleSlider_test.cpp LIBS ui LABELS gui JUCE)
+zeq_test(ui_slider_with_end_points SOURCES SliderWithEndPoints_test.cpp LIBS ui LABELS unit JUCE)
+zeq_test(ui_multistate_button SOURCES MultistateButton_test.cpp LIBS ui X11 LABELS gui JUCE)
