@@ -58,6 +58,9 @@ protected:
         const ImuTrackerSettings s = defaults();
         connected = ht_connect(&p, &s);
         imu->stopStreaming();
+        // The IMU reads what was written on its own thread: wait for the
+        // unlock and rate commands, however loaded the machine.
+        imu->waitForCommands(2);
         commands_after_connect = imu->commands();
     }
     static void TearDownTestSuite()
