@@ -516,7 +516,7 @@ int ov_fft_alloc(ov_fft *fft, const ov_fft_config *config)
 int ov_fft_init(ov_fft *fft, const ov_fft_config *config, int use_window)
 {
     if (!geometry_fits(config))
-        return OV_ERR_ARGUMENT;
+        return OV_ERR_SIZE;
     const int n = config->fft_size;
     fft->hop = config->hop;
     fft->fft_size = n;

@@ -41,7 +41,7 @@ int ov_fft_alloc(ov_fft *fft, const ov_fft_config *config);
 
 // Copies the sizes, computes offset and fills cos_table and bitrev; with
 // use_window == 1 also fills window. Tables the caller placed are only filled.
-// Returns 0, or -3 (OV_ERR_ARGUMENT; nothing written) for a geometry the
+// Returns 0, or -4 (OV_ERR_SIZE; nothing written) for a geometry the
 // transforms or frames would run outside their buffers with: N not a power of
 // two >= 4, L odd, negative or above N, hop negative or above L.
 int ov_fft_init(ov_fft *fft, const ov_fft_config *config, int use_window);

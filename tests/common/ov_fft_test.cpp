@@ -246,12 +246,12 @@ TEST(OvFft, SetUpRefusesGeometryOutsideTheBuffers)
         {{5, 16, 8}, OV_OK},      // hop above L/2: the plain frames still fit
         {{8, 16, 8}, OV_OK},
         {{0, 16, 0}, OV_OK},      // bare transforms
-        {{9, 16, 8}, OV_ERR_ARGUMENT},   // hop above L: synthesis would start before the overlap buffer
-        {{4, 16, 18}, OV_ERR_ARGUMENT},  // frame longer than the transform
-        {{4, 16, 7}, OV_ERR_ARGUMENT},   // odd frame
-        {{-1, 16, 8}, OV_ERR_ARGUMENT},
-        {{4, 12, 8}, OV_ERR_ARGUMENT},   // not a power of two
-        {{0, 2, 0}, OV_ERR_ARGUMENT},
+        {{9, 16, 8}, OV_ERR_SIZE},   // hop above L: synthesis would start before the overlap buffer
+        {{4, 16, 18}, OV_ERR_SIZE},  // frame longer than the transform
+        {{4, 16, 7}, OV_ERR_SIZE},   // odd frame
+        {{-1, 16, 8}, OV_ERR_SIZE},
+        {{4, 12, 8}, OV_ERR_SIZE},   // not a power of two
+        {{0, 2, 0}, OV_ERR_SIZE},
     };
     for (const auto &c : cases) {
         ov_fft fft{};
