@@ -136,12 +136,37 @@ public:
 
     // Makes DSP preset index (0..9) or the main configuration (-1) the active mixer.
     void selectDspPreset(int index);
+    // Pushes the applied mixer into the calibration library; selectedOnly
+    // limits the subwoofer crossover choice to the selected loudspeakers.
+    void updateCalibrationParams(bool selectedOnly);
 
     // ==== EQ editing (MEZDelegateEq.cpp) ====
 
+    // Frees the halves of two-section equalisers of the applied mixer whose
+    // other half is missing; the number of freed slots.
+    int removeOrphanSections();
+
     // ==== Device transfer (MEZDelegateTransfer.cpp) ====
 
+    // Writes what the applied mixer changed to the device; offline nothing.
+    // withProgress runs the writes as a task behind the progress window.
+    void sendToZEQ(bool withProgress);
+    // Reads the device's setting records and rebuilds the mixer from them.
+    void readFromZEQ();
+    // The processing switches of the device's first preset: all off, or the
+    // applied mixer's. Needs an open device; the status is not looked at.
+    void sendProcessingSwitches(bool allOff);
+
     // ==== Settings-file import and export, revert and reset (MEZDelegateSettingsFile.cpp) ====
+
+    // Rebuilds the mixer from the device records; send writes it to the device.
+    void revertToZEQ(bool send);
+    void revertToSaved();
+    void revertMixerToSaved();
+    void resetMixer();
+    void importZEQFile();
+    // False when the user cancelled.
+    bool exportZEQFile();
 
     // ==== Audio devices and measurement settings (MEZDelegateMeasurementSettings.cpp) ====
 
