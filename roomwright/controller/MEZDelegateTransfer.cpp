@@ -3,6 +3,7 @@
 // a fixed order, and the device's records come back into the controller.
 #include "roomwright/controller/MEZDelegate.h"
 
+#include "common/ov_eq_type.h"
 #include "device/zeq_commands.h"
 #include "device/zeq_exchange.h"
 #include "device/zeq_status.h"
