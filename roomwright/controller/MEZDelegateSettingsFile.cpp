@@ -60,6 +60,18 @@ int writeExportSections(FILE* file, void* context)
     return status;
 }
 
+// A .zeq file chosen in the last data folder; an empty File when cancelled.
+juce::File chooseSettingsFile(const juce::String& title, FileRequest::Kind kind)
+{
+    FileRequest request;
+    request.title = title;
+    request.start = RoomwrightApplication::getPreferences().getLastDataFileDirectory();
+    request.pattern = "*.zeq";
+    request.kind = kind;
+    request.warnAboutOverwriting = true;
+    return Dialogs::get().chooseFile(request);
+}
+
 void showError(const juce::String& message)
 {
     Dialogs::get().alert({juce::MessageBoxIconType::InfoIcon, "ERROR!", message, {{"OK", 1, {}}}});
@@ -202,17 +214,11 @@ void MEZDelegate::importZEQFile()
     if (noiseRunning)
         stopNoise(false);
 
-    MEZPreferences& preferences = RoomwrightApplication::getPreferences();
-    FileRequest request;
-    request.title = "Please select measurement data...";
-    request.start = preferences.getLastDataFileDirectory();
-    request.pattern = "*.zeq";
-    request.kind = FileRequest::Kind::open;
-    const juce::File chosen = Dialogs::get().chooseFile(request);
+    const juce::File chosen = chooseSettingsFile("Please select measurement data...", FileRequest::Kind::open);
     if (chosen == juce::File())
         return;
     // The folder of the project file, not of the settings file.
-    preferences.setLastDataFileDirectory(projectFile.isNotEmpty() ? juce::File(projectFile).getParentDirectory()
+    RoomwrightApplication::getPreferences().setLastDataFileDirectory(projectFile.isNotEmpty() ? juce::File(projectFile).getParentDirectory()
                                                                   : juce::File());
 
     const std::string path = chosen.getFullPathName().toStdString();
@@ -247,17 +253,10 @@ void MEZDelegate::importZEQFile()
 
 bool MEZDelegate::exportZEQFile()
 {
-    MEZPreferences& preferences = RoomwrightApplication::getPreferences();
-    FileRequest request;
-    request.title = "Export config data as...";
-    request.start = preferences.getLastDataFileDirectory();
-    request.pattern = "*.zeq";
-    request.kind = FileRequest::Kind::save;
-    request.warnAboutOverwriting = true;
-    const juce::File chosen = Dialogs::get().chooseFile(request);
+    const juce::File chosen = chooseSettingsFile("Export config data as...", FileRequest::Kind::save);
     if (chosen == juce::File())
         return false;
-    preferences.setLastDataFileDirectory(chosen.getParentDirectory());
+    RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());
 
     ExportSections sections {};
     sections.model = getModelCode();
