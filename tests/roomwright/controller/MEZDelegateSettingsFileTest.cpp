@@ -206,8 +206,14 @@ TEST_F(SettingsFileTest, ResetClearsWhatIsTickedAndSendsIt)
             auto* equalizer = toggleNamed(request.custom, "Equalizer");
             ASSERT_TRUE(gainDelay != nullptr && equalizer != nullptr);
             EXPECT_TRUE(gainDelay->getToggleState() && equalizer->getToggleState()) << "both on when it opens";
-            if (first)
-                EXPECT_TRUE(screens::save(*request.custom, "reset_mixer_dialog"));
+            if (first) {
+                // On the alert window's background, as the box shows it.
+                juce::Image shot(juce::Image::ARGB, request.custom->getWidth(), request.custom->getHeight(), true);
+                juce::Graphics g(shot);
+                g.fillAll(request.custom->getLookAndFeel().findColour(juce::AlertWindow::backgroundColourId));
+                request.custom->paintEntireComponent(g, false);
+                EXPECT_TRUE(screens::save(shot, "reset_mixer_dialog"));
+            }
             first = false;
             gainDelay->setToggleState(c.gainDelay, juce::sendNotificationSync);
             equalizer->setToggleState(c.equalizer, juce::sendNotificationSync);
