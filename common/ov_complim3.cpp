@@ -1,6 +1,8 @@
 // Compressor/limiter.
 #include "common/ov_complim3.h"
 
+#include "common/ov_status.h"
+
 #include <math.h>
 
 static const float kFloor = 1e-20f;      // energies before a division or logarithm
@@ -84,6 +86,12 @@ int ov_complim3_setparams(ov_complim3* c, const ov_complim3_params* p)
 int ov_complim3_init(ov_complim3* c, ov_complim3_state* state,
                      const ov_complim3_setup* setup, const ov_complim3_params* params)
 {
+    // A hop below one sample never advances; a block below one divides the
+    // long-term level by zero. The hop must also fit an int.
+    if (setup->block < 1 || !(setup->hop >= 1.0f && setup->hop < 2147483648.0f))
+        return OV_ERR_SIZE;
+    if (!(setup->fs > 0.0f))
+        return OV_ERR_RATE;
     c->channels = setup->channels;
     c->block = setup->block;
     c->hop = (int)setup->hop;
@@ -91,7 +99,7 @@ int ov_complim3_init(ov_complim3* c, ov_complim3_state* state,
     ov_complim3_setparams(c, params);
     if (state)
         ov_complim3_reset_meters(state);
-    return 0;
+    return OV_OK;
 }
 
 static void start_meter_slot(ov_complim3_state* s, int i, float gain, float level)

@@ -116,7 +116,9 @@ struct ov_complim3_meter_values {
 void ov_complim3_defaults(ov_complim3_setup* setup, ov_complim3_params* params);
 
 // Copies channels, block, hop and fs from setup, derives the coefficients and,
-// when state is not null, resets it. Returns 0.
+// when state is not null, resets it. Returns OV_OK; OV_ERR_SIZE for a block
+// or a hop below 1 sample, OV_ERR_RATE for a sample rate that is not
+// positive, with nothing changed.
 int ov_complim3_init(ov_complim3* c, ov_complim3_state* state,
                      const ov_complim3_setup* setup, const ov_complim3_params* params);
 

@@ -162,6 +162,12 @@ int zeq_set_clarity_r_gain(zeq_device *device, float gain_dB, unsigned band);
 int zeq_get_clarity_rt60(zeq_device *device, float *ms, unsigned band);
 int zeq_set_clarity_rt60(zeq_device *device, float ms, unsigned band);
 
+// What the setters of one preset in zeq_send_presets would refuse, checked
+// without sending: 4 for a value that cannot travel (values the firmware
+// does not know are not checked, they are not sent); for a name with a
+// character outside the device set, the setter's message and 1; else 0.
+int zeq_check_preset(const zeq_device *device, const zeq_preset *preset, unsigned p);
+
 // Calibration mode (2.20): flag 1 sends 1, anything else 0. The link's code.
 int zeq_set_calibration_mode(zeq_device *device, int flag);
 
@@ -211,6 +217,12 @@ int zeq_set_input_physical(zeq_device *device, int32_t physical, unsigned i);
 // and 1 when read, 4 when written.
 int zeq_get_input_preset(zeq_device *device, int32_t *preset, unsigned i);
 int zeq_set_input_preset(zeq_device *device, int32_t preset, unsigned i);
+
+// What the setters of one input in zeq_send_input would refuse, checked
+// without sending: the setter's message and code for the name, the delay,
+// the physical input and the preset, 4 for a gain that cannot travel; else
+// 0. The name is not cut.
+int zeq_check_input(const zeq_device *device, const zeq_input *input, unsigned i);
 
 // ---- Group 4: outputs (index ch 0..15) ----
 

@@ -49,6 +49,55 @@ int get_bounded(zeq_device *device, int id, unsigned i, int limit, const char *m
 const char physical_message[] = "Error: invalid input map (%d -> %d).\n";
 const char preset_message[] = "Error: invalid preset index (%d -> %d).\n";
 
+// The name as the firmware keeps it, cut to its length, into `sent`
+// (ZEQ_NAME_SIZE bytes); a character outside the device set: the message
+// and 1.
+int name_sent(const zeq_device *device, const char *name, char *sent)
+{
+    memset(sent, 0, ZEQ_NAME_SIZE);
+    memcpy(sent, name, strnlen(name, (size_t)name_chars(device)));
+    if (zeq_check_name_chars(sent) != 0) {
+        fprintf(stderr, "Warning:    invalid input name: '%s'.\n", sent);
+        return ZEQ_ERR_REPLY;
+    }
+    return 0;
+}
+
+// The delay byte sent, or 4 (a negative delay with its message).
+int delay_sent(float delay_ms, unsigned i, int *byte)
+{
+    if (delay_ms < 0.0f) {
+        fprintf(stderr, "Error: negative delay (%.1f ms) on virtual input (%d).\n", delay_ms, (int)i);
+        return ZEQ_ERR_ARGUMENT;
+    }
+    return zeq_encode_input_delay(delay_ms, byte) != 0 ? ZEQ_ERR_ARGUMENT : 0;
+}
+
+float gain_sent(const zeq_device *device, float gain_dB)
+{
+    if (zeq_param_firmware(device) < gain_unlimited_from && gain_dB > old_gain_max_dB)
+        return old_gain_max_dB;
+    return gain_dB;
+}
+
+// A physical input outside 0..23: the message and 1.
+int check_physical(int32_t physical, unsigned i)
+{
+    if (physical >= 0 && physical < ZEQ_NUM_PHYSICAL_INPUTS)
+        return 0;
+    fprintf(stderr, physical_message, (int)i, (int)physical);
+    return ZEQ_ERR_REPLY;
+}
+
+// A preset outside 0..4: the message and 4.
+int check_preset(int32_t preset, unsigned i)
+{
+    if (preset >= 0 && preset < ZEQ_NUM_PRESETS)
+        return 0;
+    fprintf(stderr, preset_message, (int)i, (int)preset);
+    return ZEQ_ERR_ARGUMENT;
+}
+
 } // namespace
 
 int zeq_get_input_name(zeq_device *device, char *name, unsigned i)
@@ -70,12 +119,10 @@ int zeq_set_input_name(zeq_device *device, char *name, unsigned i)
     if (bad_input(i) || !name)
         return ZEQ_ERR_ARGUMENT;
     size_t chars = (size_t)name_chars(device);
-    char sent[ZEQ_NAME_SIZE] = {0};
-    memcpy(sent, name, strnlen(name, chars));
-    if (zeq_check_name_chars(sent) != 0) {
-        fprintf(stderr, "Warning:    invalid input name: '%s'.\n", sent);
-        return ZEQ_ERR_REPLY;
-    }
+    char sent[ZEQ_NAME_SIZE];
+    int rc = name_sent(device, name, sent);
+    if (rc != 0)
+        return rc;
     if (strlen(name) > chars)
         name[chars] = '\0';
     return zeq_param_write(device, cmd3(0), (int)i, (const uint8_t *)sent, (int)chars + 1);
@@ -96,13 +143,10 @@ int zeq_set_input_delay(zeq_device *device, float delay_ms, unsigned i)
 {
     if (bad_input(i))
         return ZEQ_ERR_ARGUMENT;
-    if (delay_ms < 0.0f) {
-        fprintf(stderr, "Error: negative delay (%.1f ms) on virtual input (%d).\n", delay_ms, (int)i);
-        return ZEQ_ERR_ARGUMENT;
-    }
     int b;
-    if (zeq_encode_input_delay(delay_ms, &b) != 0)
-        return ZEQ_ERR_ARGUMENT;
+    int rc = delay_sent(delay_ms, i, &b);
+    if (rc != 0)
+        return rc;
     return zeq_param_write_u8(device, cmd3(1), (int)i, b);
 }
 
@@ -117,9 +161,7 @@ int zeq_set_input_gain(zeq_device *device, float gain_dB, unsigned i)
 {
     if (bad_input(i))
         return ZEQ_ERR_ARGUMENT;
-    if (zeq_param_firmware(device) < gain_unlimited_from && gain_dB > old_gain_max_dB)
-        gain_dB = old_gain_max_dB;
-    return zeq_param_write_gain(device, cmd3(2), (int)i, gain_dB);
+    return zeq_param_write_gain(device, cmd3(2), (int)i, gain_sent(device, gain_dB));
 }
 
 int zeq_get_input_hide(zeq_device *device, int32_t *hide, unsigned i)
@@ -157,10 +199,9 @@ int zeq_set_input_physical(zeq_device *device, int32_t physical, unsigned i)
 {
     if (bad_input(i))
         return ZEQ_ERR_ARGUMENT;
-    if (physical < 0 || physical >= ZEQ_NUM_PHYSICAL_INPUTS) {
-        fprintf(stderr, physical_message, (int)i, (int)physical);
-        return ZEQ_ERR_REPLY;
-    }
+    int rc = check_physical(physical, i);
+    if (rc != 0)
+        return rc;
     return zeq_param_write_u8(device, cmd3(5), (int)i, physical);
 }
 
@@ -173,9 +214,22 @@ int zeq_set_input_preset(zeq_device *device, int32_t preset, unsigned i)
 {
     if (bad_input(i))
         return ZEQ_ERR_ARGUMENT;
-    if (preset < 0 || preset >= ZEQ_NUM_PRESETS) {
-        fprintf(stderr, preset_message, (int)i, (int)preset);
-        return ZEQ_ERR_ARGUMENT;
-    }
+    int rc = check_preset(preset, i);
+    if (rc != 0)
+        return rc;
     return zeq_param_write_u8(device, cmd3(6), (int)i, preset);
+}
+
+int zeq_check_input(const zeq_device *device, const zeq_input *input, unsigned i)
+{
+    if (bad_input(i) || !input)
+        return ZEQ_ERR_ARGUMENT;
+    char name[ZEQ_NAME_SIZE];
+    int v;
+    ZEQ_STEP(name_sent(device, input->name, name));
+    ZEQ_STEP(delay_sent(input->delay_ms, i, &v));
+    if (zeq_encode_gain(gain_sent(device, input->gain_dB), &v) != 0)
+        return ZEQ_ERR_ARGUMENT;
+    ZEQ_STEP(check_physical(input->physical, i));
+    return check_preset(input->preset, i);
 }

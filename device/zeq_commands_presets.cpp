@@ -116,15 +116,17 @@ struct Gated {
     const char *write_warning;
     int (*get)(zeq_device *, int, float *, unsigned);
     int (*set)(zeq_device *, int, float, unsigned);
+    int (*encode)(float, int *); // what set sends, for checks ahead of sending
 };
 
-const Gated clarity_gate = {17, clarity_from, nullptr, 0.0f, clarity_unsent, get_level, set_level};
-const Gated dynamic_range_gate = {18, dynamic_range_from, nullptr, 1.0f, dynamic_range_unsent, get_level, set_level};
-const Gated gain_gate = {21, preset_gain_from, gain_default, 0.0f, gain_unsent, get_gain, set_gain};
-const Gated lowcut_gate = {22, lowcut_from, lowcut_default, 0.0f, lowcut_unsent, get_freq, set_freq};
-const Gated center_gain_gate = {23, center_gain_from, center_gain_default, 0.0f, center_gain_unsent, get_gain,
-                                set_gain};
-const Gated width_gate = {24, width_from, nullptr, 0.0f, width_unsent, get_level, set_level};
+const Gated clarity_gate = {17, clarity_from, nullptr, 0.0f, clarity_unsent, get_level, set_level, zeq_encode_level};
+const Gated dynamic_range_gate = {18, dynamic_range_from, nullptr, 1.0f, dynamic_range_unsent,
+                                  get_level, set_level, zeq_encode_level};
+const Gated gain_gate = {21, preset_gain_from, gain_default, 0.0f, gain_unsent, get_gain, set_gain, zeq_encode_gain};
+const Gated lowcut_gate = {22, lowcut_from, lowcut_default, 0.0f, lowcut_unsent, get_freq, set_freq, zeq_encode_freq};
+const Gated center_gain_gate = {23, center_gain_from, center_gain_default, 0.0f, center_gain_unsent,
+                                get_gain, set_gain, zeq_encode_gain};
+const Gated width_gate = {24, width_from, nullptr, 0.0f, width_unsent, get_level, set_level, zeq_encode_level};
 
 int get_gated(zeq_device *device, const Gated &g, float *value, unsigned p)
 {
@@ -135,6 +137,34 @@ int get_gated(zeq_device *device, const Gated &g, float *value, unsigned p)
         return 0;
     }
     return g.get(device, g.id, value, p);
+}
+
+// Whether set_gated would refuse the value (an unsupported value is skipped).
+bool gated_refused(const zeq_device *device, const Gated &g, float value)
+{
+    int v;
+    return fw(device) >= g.from && g.encode(value, &v) != 0;
+}
+
+// The mode the device is sent, or -1 when it cannot travel.
+int mode_sent(const zeq_device *device, int32_t mode)
+{
+    if (fw(device) >= mode_checked_from && mode >= MODES)
+        mode = 0;
+    return (mode < 0 || mode > 255) ? -1 : mode;
+}
+
+// A name longer than the device keeps: 4; a character outside the device
+// set: the message and 1.
+int check_name(const char *name, unsigned p)
+{
+    if (!name || strlen(name) > ZEQ_PRESET_NAME_MAX)
+        return ZEQ_ERR_ARGUMENT;
+    if (zeq_check_name_chars(name) != 0) {
+        fprintf(stderr, "Error: invalid preset name (%d) '%s'.\n", (int)p, name);
+        return ZEQ_ERR_REPLY;
+    }
+    return 0;
 }
 
 int set_gated(zeq_device *device, const Gated &g, float value, unsigned p)
@@ -297,12 +327,11 @@ int zeq_get_preset_name(zeq_device *device, char *name, unsigned p)
 
 int zeq_set_preset_name(zeq_device *device, const char *name, unsigned p)
 {
-    if (bad_preset(p) || !name || strlen(name) > ZEQ_PRESET_NAME_MAX)
+    if (bad_preset(p))
         return ZEQ_ERR_ARGUMENT;
-    if (zeq_check_name_chars(name) != 0) {
-        fprintf(stderr, "Error: invalid preset name (%d) '%s'.\n", (int)p, name);
-        return ZEQ_ERR_REPLY;
-    }
+    int rc = check_name(name, p);
+    if (rc != 0)
+        return rc;
     uint8_t v[PRESET_NAME_BYTES] = {0};
     memcpy(v, name, strlen(name));
     return zeq_param_write(device, cmd2(11), (int)p, v, PRESET_NAME_BYTES);
@@ -349,11 +378,10 @@ int zeq_set_preset_mode(zeq_device *device, int32_t mode, unsigned p)
         return ZEQ_ERR_ARGUMENT;
     if (!zeq_param_gate(fw(device) >= mode_from, mode_unsent))
         return 0;
-    if (fw(device) >= mode_checked_from && mode >= MODES)
-        mode = 0;
-    if (mode < 0 || mode > 255)
+    int sent = mode_sent(device, mode);
+    if (sent < 0)
         return ZEQ_ERR_ARGUMENT;
-    return zeq_param_write_u8(device, cmd2(16), (int)p, mode);
+    return zeq_param_write_u8(device, cmd2(16), (int)p, sent);
 }
 
 int zeq_get_preset_clarity(zeq_device *device, float *level, unsigned p)
@@ -423,6 +451,32 @@ int zeq_get_preset_width(zeq_device *device, float *width, unsigned p)
         return 0;
     }
     return get_gated(device, width_gate, width, p);
+}
+
+// ---- The whole preset ----
+
+int zeq_check_preset(const zeq_device *device, const zeq_preset *preset, unsigned p)
+{
+    if (bad_preset(p) || !preset)
+        return ZEQ_ERR_ARGUMENT;
+    const zeq_preset *q = preset;
+    int v;
+    const float levels[] = {q->center, q->depth_3d, q->immersion_gain};
+    for (float level : levels) {
+        if (zeq_encode_level(level, &v) != 0)
+            return ZEQ_ERR_ARGUMENT;
+    }
+    if (zeq_encode_gain(q->bass_gain_dB, &v) != 0 || zeq_encode_gain(q->treble_gain_dB, &v) != 0 ||
+        zeq_encode_freq(q->bass_freq_Hz, &v) != 0 || zeq_encode_freq(q->treble_freq_Hz, &v) != 0)
+        return ZEQ_ERR_ARGUMENT;
+    if (gated_refused(device, width_gate, q->width) || gated_refused(device, clarity_gate, q->clarity) ||
+        gated_refused(device, dynamic_range_gate, q->dynamic_range) ||
+        gated_refused(device, lowcut_gate, q->lowcut_Hz) || gated_refused(device, center_gain_gate, q->center_dB) ||
+        gated_refused(device, gain_gate, q->gain_dB))
+        return ZEQ_ERR_ARGUMENT;
+    if (fw(device) >= mode_from && mode_sent(device, q->mode) < 0)
+        return ZEQ_ERR_ARGUMENT;
+    return check_name(q->name, p);
 }
 
 // ---- Clarity tuning ----

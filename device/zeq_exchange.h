@@ -63,13 +63,18 @@ int zeq_send_adhoc(zeq_device *device, const zeq_adhoc *adhoc);
 int zeq_send_control(zeq_device *device, const zeq_control *control);
 
 // One input i 0..15; its name is cut in place to the firmware's length.
+// The input is checked first (zeq_check_input): a value that would be
+// refused gives its code with nothing sent.
 int zeq_send_input(zeq_device *device, zeq_input *input, unsigned i);
 
 // Inputs 0 .. num_inputs - 1 (a count above 16 gives 1, 0 sends nothing).
+// Every input is checked before the first request: one bad value gives its
+// code with nothing sent.
 int zeq_send_inputs(zeq_device *device, zeq_inputs *inputs);
 
 // Presets 0 .. num_presets - 1 (a count above 5 gives 1), each ending with
-// zeq_apply_preset_if_active.
+// zeq_apply_preset_if_active. Every preset is checked before the first
+// request (zeq_check_preset): one bad value gives its code with nothing sent.
 int zeq_send_presets(zeq_device *device, const zeq_presets *presets);
 
 // Format and flags (a format outside 0..83 gives 4), then the low 16 bits of

@@ -43,6 +43,17 @@ int check_calibration(const zeq_device *device, const zeq_calibration *c)
     return 0;
 }
 
+int send_input(zeq_device *device, zeq_input *input, unsigned i)
+{
+    ZEQ_STEP(zeq_set_input_name(device, input->name, i));
+    ZEQ_STEP(zeq_set_input_delay(device, input->delay_ms, i));
+    ZEQ_STEP(zeq_set_input_gain(device, input->gain_dB, i));
+    ZEQ_STEP(zeq_set_input_hide(device, input->hide, i));
+    ZEQ_STEP(zeq_set_input_hdmi_show(device, input->hdmi_show, i));
+    ZEQ_STEP(zeq_set_input_physical(device, input->physical, i));
+    return zeq_set_input_preset(device, input->preset, i);
+}
+
 } // namespace
 
 int zeq_send_adhoc(zeq_device *device, const zeq_adhoc *adhoc)
@@ -61,21 +72,20 @@ int zeq_send_control(zeq_device *device, const zeq_control *control)
 
 int zeq_send_input(zeq_device *device, zeq_input *input, unsigned i)
 {
-    ZEQ_STEP(zeq_set_input_name(device, input->name, i));
-    ZEQ_STEP(zeq_set_input_delay(device, input->delay_ms, i));
-    ZEQ_STEP(zeq_set_input_gain(device, input->gain_dB, i));
-    ZEQ_STEP(zeq_set_input_hide(device, input->hide, i));
-    ZEQ_STEP(zeq_set_input_hdmi_show(device, input->hdmi_show, i));
-    ZEQ_STEP(zeq_set_input_physical(device, input->physical, i));
-    return zeq_set_input_preset(device, input->preset, i);
+    ZEQ_STEP(zeq_check_input(device, input, i));
+    return send_input(device, input, i);
 }
 
+// Every input is checked before the first request: a bad value anywhere
+// leaves the device as it was.
 int zeq_send_inputs(zeq_device *device, zeq_inputs *inputs)
 {
     if (inputs->num_inputs > ZEQ_NUM_INPUTS)
         return ZEQ_ERR_REPLY;
     for (unsigned i = 0; i < inputs->num_inputs; i++)
-        ZEQ_STEP(zeq_send_input(device, &inputs->input[i], i));
+        ZEQ_STEP(zeq_check_input(device, &inputs->input[i], i));
+    for (unsigned i = 0; i < inputs->num_inputs; i++)
+        ZEQ_STEP(send_input(device, &inputs->input[i], i));
     return 0;
 }
 
@@ -83,6 +93,8 @@ int zeq_send_presets(zeq_device *device, const zeq_presets *presets)
 {
     if (presets->num_presets > ZEQ_NUM_PRESETS)
         return ZEQ_ERR_REPLY;
+    for (unsigned p = 0; p < presets->num_presets; p++)
+        ZEQ_STEP(zeq_check_preset(device, &presets->preset[p], p));
     for (unsigned p = 0; p < presets->num_presets; p++) {
         const zeq_preset *q = &presets->preset[p];
         zeq_preset_switches s = zeq_preset_switches_of(q);

@@ -144,6 +144,7 @@ int zeq_link_init(zeq_link *link)
     link->baud = 0;
     link->timeout_stack = nullptr;
     link->timeout_ms = ZEQ_LINK_TIMEOUT_MS;
+    link->quiet_ms = 0;
     if (zeq_ftdi_bind(link) != 0)
         return ZEQ_LINK_ERR_IO;
     return 0;
@@ -355,7 +356,13 @@ int zeq_link_transact_echo(zeq_link *link, int length, int echo)
     if (echo <= 0)
         echo = link->mode == ZEQ_MODE_APPLICATION ? 2 : 1;
 
-    // Whatever is still queued belongs to an earlier request.
+    // Whatever is still queued belongs to an earlier request; after an
+    // unanswered attempt its answer may still be on the way.
+    if (link->quiet_ms > 0) {
+        int ms = link->quiet_ms;
+        link->quiet_ms = 0;
+        zeq_link_wait_quiet(link, ms);
+    }
     zeq_link_purge_receive(link);
 
     int attempts = link->retries + 1;
@@ -366,6 +373,8 @@ int zeq_link_transact_echo(zeq_link *link, int length, int echo)
             continue;
         for (;;) {
             int n = zeq_link_recv_frame(link);
+            if (n == ZEQ_LINK_ERR_NO_REPLY)
+                link->quiet_ms = link->timeout_ms;
             if (n < 0)
                 break;
             if (n == 0)
@@ -549,6 +558,23 @@ int zeq_link_purge_receive(zeq_link *link)
     if (!ft)
         return 1;
     return ft->purge(link->handle, ZEQ_FT_PURGE_RX) ? 1 : 0;
+}
+
+int zeq_link_wait_quiet(zeq_link *link, int ms)
+{
+    const zeq_ftdi_calls *ft = open_calls(link);
+    if (!ft)
+        return 0;
+    for (int round = 0; round < ZEQ_LINK_QUIET_ROUNDS; round++) {
+        zeq_usleep((long)ms * 1000);
+        uint32_t queued = 0;
+        if (ft->get_queue_status(link->handle, &queued) != 0)
+            return 0;
+        if (queued == 0)
+            return 1;
+        zeq_link_purge_receive(link);
+    }
+    return 0;
 }
 
 int zeq_link_read_bytes(zeq_link *link, uint8_t *destination, int room)

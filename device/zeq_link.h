@@ -25,7 +25,8 @@ enum {
     ZEQ_LINK_FRAME_MAX = 512,    // encoded frame buffer of one send
     ZEQ_LINK_RETRIES = 3,        // extra attempts of a transaction
     ZEQ_LINK_TIMEOUT_MS = 100,   // default read and write time-out
-    ZEQ_LINK_LOADER_BAUD = 62500
+    ZEQ_LINK_LOADER_BAUD = 62500,
+    ZEQ_LINK_QUIET_ROUNDS = 4    // longest wait for a quiet line, in read time-outs
 };
 
 // Link modes: what the device runs.
@@ -74,6 +75,8 @@ typedef struct zeq_link {
     unsigned int ring_read;           // next unparsed byte, 0..255
     unsigned int ring_free;           // free bytes (ring_free + ring_fill = 256)
     unsigned int ring_fill;           // unparsed bytes
+    int quiet_ms;                     // after an unanswered attempt: how long the line must be
+                                      // quiet before the next request (its read time-out); else 0
 } zeq_link;
 
 // ---- Life cycle ----
@@ -121,9 +124,15 @@ int zeq_link_recv_frame(zeq_link *link);
 
 // Sends the first `length` bytes of `request` and waits for the reply that
 // answers it, sending again up to `retries` times when an attempt fails.
-// The receive queue is emptied before the first attempt, so no reply of an
-// earlier request can answer this one. An answer echoes the request's byte 0
-// (application mode: its low seven bits) and, in application mode, byte 1.
+// An answer echoes the request's byte 0 (application mode: its low seven
+// bits) and, in application mode, byte 1. Replies carry nothing that ties
+// them to one request, so a late reply to an earlier request is kept out by
+// waiting: the receive queue is emptied before the first attempt, and after
+// a transaction in which an attempt went unanswered, the next one first waits
+// until the line has been quiet for that transaction's read time-out (at most
+// ZEQ_LINK_QUIET_ROUNDS time-outs in all), discarding what arrives. The wait
+// scales like every wait of the link (zeq_sleep.h). A reply later than that,
+// or a well-formed frame the device sends unasked, can still be taken.
 // Returns the reply length (0..63) in `reply`; -6 when every attempt failed;
 // -1 when a frame arrives outside loader and application mode.
 int zeq_link_transact(zeq_link *link, int length);
@@ -181,6 +190,10 @@ int zeq_link_open_first(zeq_link *link);
 int zeq_link_close_device(zeq_link *link);
 // Empties the driver's receive queue and the ring.
 int zeq_link_purge_receive(zeq_link *link);
+// Waits until the line has been quiet for `ms` (scaled like every wait),
+// at most ZEQ_LINK_QUIET_ROUNDS times `ms`, emptying the receive queue of
+// whatever arrives meanwhile. 1 when the line was quiet, else 0.
+int zeq_link_wait_quiet(zeq_link *link, int ms);
 // Bytes read (0 on time-out) or -1; waits for one byte when none is queued.
 int zeq_link_read_bytes(zeq_link *link, uint8_t *destination, int room);
 // 0, or -1 when the driver fails or writes fewer bytes.

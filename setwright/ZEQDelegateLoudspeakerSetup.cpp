@@ -3,12 +3,8 @@
 #include "setwright/ZEQDelegate.h"
 
 #include "setwright/ZEQAlert.h"
-
-#if __has_include("ui/ZEQLoudspeakerSetupDialogFull.h")
 #include "ui/ZEQLoudspeakerSetupDialogFull.h"
 #include "ui/ZEQLoudspeakerSetupDialogList.h"
-#define ZEQ_HAVE_SETUP_DIALOGS 1
-#endif
 
 bool ZEQDelegate::changeLoudspeakerSetup(const zeq_speaker_config& current)
 {
@@ -22,24 +18,25 @@ bool ZEQDelegate::changeLoudspeakerSetup(const zeq_speaker_config& current)
         setSpeakerConfig(stereo);
         return true;
     }
-#ifdef ZEQ_HAVE_SETUP_DIALOGS
-    std::unique_ptr<ZEQLoudspeakerSetupDialog> dialog;
-    if (model == ZEQ_MODEL_1089)
-        dialog = std::make_unique<ZEQLoudspeakerSetupDialogList>(model, &current);
-    else
-        dialog = std::make_unique<ZEQLoudspeakerSetupDialogFull>(model, &current);
+
+    std::unique_ptr<juce::Component> shown;
+    ZEQLoudspeakerSetupDialog* dialog = nullptr;
+    if (model == ZEQ_MODEL_1089) {
+        auto list = std::make_unique<ZEQLoudspeakerSetupDialogList>(model, &current);
+        dialog = list.get();
+        shown = std::move(list);
+    } else {
+        auto full = std::make_unique<ZEQLoudspeakerSetupDialogFull>(model, &current,
+                                                                    MultiselectComboBox::Variant::setwright);
+        dialog = full.get();
+        shown = std::move(full);
+    }
     if (ZEQAlert::ask("Choose Loudspeaker Setup", "See Chapter 6 of the Owner's Manual", { "Continue", "Cancel" },
-                      dialog.get())
+                      shown.get())
         != 1)
         return false;
-    zeq_speaker_config chosen;
-    dialog->getSpeakerConfig(&chosen);
-    dialog.reset();
-    setSpeakerConfig(chosen);
+    dialog->getSpeakerConfig(&mirror.setup.speaker);
+    shown.reset();
+    setSpeakerConfig(mirror.setup.speaker);
     return true;
-#else
-    (void)current;
-    ZEQAlert::ask("Choose Loudspeaker Setup", "See Chapter 6 of the Owner's Manual", { "Continue", "Cancel" });
-    return false;
-#endif
 }

@@ -76,6 +76,19 @@ int sendPresetDifferences(zeq_device* d, const zeq_preset& was, const zeq_preset
     return s;
 }
 
+// The device refuses names with characters outside its set (and the library
+// reports that like a link failure): such characters go out as blanks.
+void sanitizeNames(zeq_presets& presets)
+{
+    for (auto& p : presets.preset)
+        zeq_sanitize_name(p.name);
+}
+void sanitizeNames(zeq_inputs& inputs)
+{
+    for (auto& i : inputs.input)
+        zeq_sanitize_name(i.name);
+}
+
 } // namespace
 
 bool ZEQDelegate::isValueRefusal(int status)
@@ -152,6 +165,7 @@ void ZEQDelegate::sendInput(const zeq_input& input, unsigned index)
     zeq_inputs inRange = mirror.inputs;
     inRange.input[index] = input;
     zeq_inputs_validate(&inRange, &inRange, ZEQ_NUM_PRESETS, getModelCode());
+    sanitizeNames(inRange);
     mirror.inputs.input[index] = inRange.input[index];
     sendUntilDone([&](zeq_device* d) {
         zeq_input sent = mirror.inputs.input[index]; // the library cuts the name in place
@@ -169,6 +183,7 @@ void ZEQDelegate::sendPreset(const zeq_preset& preset, unsigned index)
     zeq_presets inRange = mirror.presets;
     inRange.preset[index] = preset;
     zeq_presets_validate(&inRange, &inRange);
+    sanitizeNames(inRange);
     const zeq_preset now = inRange.preset[index];
     // Each retry sends again what still differs from the mirror's old preset.
     sendUntilDone([&](zeq_device* d) { return sendPresetDifferences(d, mirror.presets.preset[index], now, index); });
@@ -253,10 +268,12 @@ void ZEQDelegate::setPresetsInputsOutputs(const zeq_presets* presets, const zeq_
 {
     if (presets != nullptr) {
         zeq_presets_validate(&mirror.presets, presets);
+        sanitizeNames(mirror.presets);
         notifyPresetsChanged();
     }
     if (inputs != nullptr) {
         zeq_inputs_validate(&mirror.inputs, inputs, ZEQ_NUM_PRESETS, getModelCode());
+        sanitizeNames(mirror.inputs);
         notifyInputsChanged();
     }
     if (calibration != nullptr) {

@@ -12,6 +12,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 class AudioComponent;
 class CalibrateComponent;
 class CalibrateLayoutComponent;
@@ -125,6 +127,12 @@ public:
     void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform(const InvocationInfo& info) override;
 
+    // "Before" and back: shows the saved mixer with editing locked, then the
+    // edited one again; a locked project stays on the saved mixer.
+    void compareBeforeAfter();
+    // The edited mixer while "Before" shows the saved one.
+    MixerState comparisonBackup {};
+
     // ==== Mixer-state serialisation, parameter exchange (MEZDelegateDspParams.cpp) ====
 
     // Writes the applied mixer into the parameter-exchange send file
@@ -136,6 +144,8 @@ public:
 
     // Makes DSP preset index (0..9) or the main configuration (-1) the active mixer.
     void selectDspPreset(int index);
+    // Applies a mixer edited by a page; full when the edit is complete.
+    void setMixerState(const MixerState& mixer, bool full);
     // Pushes the applied mixer into the calibration library; selectedOnly
     // limits the subwoofer crossover choice to the selected loudspeakers.
     void updateCalibrationParams(bool selectedOnly);
@@ -170,28 +180,79 @@ public:
 
     // ==== Audio devices and measurement settings (MEZDelegateMeasurementSettings.cpp) ====
 
+    // Applies the working copy's own measurement record.
+    void setMeasurementSettings(MeasurementSettings& settings);
+
     // ==== Measurement run (MEZDelegateMeasurement.cpp) ====
 
+    // Measures every loudspeaker at every position; reports problems itself.
+    void newMeasurement();
+
     // ==== Test sweep and verification measurement (MEZDelegateVerification.cpp) ====
+
+    // Peak level in dBFS of a sweep (microphone below 0: a loudspeaker test),
+    // 100 when nothing was measured.
+    float testSweep(int microphone);
+    // True when a verification measurement was made.
+    bool testMeasurement();
 
     // ==== Measurement processing and library set-up (MEZDelegateProcessing.cpp) ====
 
     // Sets the calibration library up for the measurement settings; with no
     // excitation the library makes one; discard drops the recording.
     void initCalibrationLibrary(const float* excitation, int length, bool discard);
+    // Gains and delays for a chosen microphone position.
+    void estimateGainDelay();
+    // The recording store, [position][loudspeaker][sample] laid end to end;
+    // a measurement exists exactly while it holds samples.
+    std::vector<float> recordingStore;
+    bool hasMeasurement() const noexcept { return !recordingStore.empty(); }
 
     // ==== Microphone calibration file (MEZDelegateMicCalibration.cpp) ====
 
     // ==== Device records, selection repair, EQ links, tab state (MEZDelegateDeviceRecords.cpp) ====
 
+    // The device calibration record of the applied mixer, as an export writes it.
+    zeq_calibration getCalibrationFromMixer();
+    // Copies of the device records.
+    zeq_presets getPresetsRecord();
+    zeq_inputs getInputsRecord();
+    // The setup record with the mixer's clarity tuning (kept in deviceSetup)
+    // and the project's loudspeaker configuration (in the copy only).
+    zeq_setup getSetupRecord();
+    // The open device's model code; offline the one of softwareType (0 unknown).
+    int getModelCode() const;
+    // Points the views and the edited loudspeaker at selected positions and
+    // loudspeakers again, in both project copies.
+    void repairSelections();
+    // Gives equal equalisers of different loudspeakers a common link group;
+    // mixerIndex 0 the current mixer, 1..10 a DSP preset.
+    void detectEqLinks(int mixerIndex);
+    // Reads the pages' tabs and the mixer pane's compact form into the project.
+    void storeTabSelection();
+    // Main tab 0..2, analysis tab 0..5, testing value 5 (its first tab); other
+    // values leave that tab alone.
+    void selectTabs(int mainTab, int analysisTab, int testingTab);
     // Applies the tab selections and the mixer pane's compact form of the project.
     void restoreGuiState();
+    // Opens the head tracker's MIDI ports and starts it tracking; false when
+    // the ports cannot be opened.
+    bool connectHeadTracker();
 
     // ==== Analysis curves (MEZDelegateCurves.cpp) ====
 
     // ==== Saving and loading measurement projects (MEZDelegateProjects.cpp) ====
 
+    // False when the user cancelled or the project was rejected.
+    bool openMeasurement();
+    // False only when the user cancelled the file chooser.
+    bool saveMeasurement();
+    bool saveMeasurementAs();
+
     // ==== Text report (MEZDelegateReport.cpp) ====
+
+    // False when the user cancelled.
+    bool saveReport();
 
     // ==== Controller dialogs (MEZDelegateDialogs.cpp) ====
 
@@ -200,11 +261,14 @@ public:
     // Preset editor: mode 0 auralization, 1 link, 2 DSP presets.
     void editPresets(int mode);
     void copyPresets();
+    void showAboutBox();
 
     // ==== Test-signal and auralization stream (MEZDelegateNoise.cpp) ====
 
     // Stops the test-signal or auralization stream, if it runs.
     void stopNoise(bool keepHeadTracker);
+    // Starts the stream; true when it runs.
+    bool startNoise();
 
     // ==== Auralization filters and renderer set-up (MEZDelegateAuralization.cpp) ====
 

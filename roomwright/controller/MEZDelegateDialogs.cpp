@@ -8,3 +8,5 @@ bool MEZDelegate::askToSaveChanges()
 void MEZDelegate::editPresets(int) {}
 
 void MEZDelegate::copyPresets() {}
+
+void MEZDelegate::showAboutBox() {}

@@ -1,3 +1,8 @@
 #include "roomwright/controller/MEZDelegate.h"
 
 void MEZDelegate::stopNoise(bool) {}
+
+bool MEZDelegate::startNoise()
+{
+    return false;
+}

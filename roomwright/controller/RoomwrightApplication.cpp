@@ -49,11 +49,11 @@ void RoomwrightApplication::shutdown()
     if (mainWindow != nullptr)
         mainWindow->setMenuBar(nullptr);
     menuBar.reset();
+    if (commandManager != nullptr)
+        commandManager->setFirstCommandTarget(nullptr); // the controller goes with the window
     // The window writes its bounds and detaches its key mappings: the
     // preferences and the command manager outlive it.
     mainWindow.reset();
-    if (commandManager != nullptr)
-        commandManager->setFirstCommandTarget(nullptr);
     commandManager.reset();
     preferences.reset();
     releaseServices();

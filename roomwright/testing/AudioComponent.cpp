@@ -8,7 +8,10 @@ const juce::Colour kBackground(0xff222222);
 AudioComponent::AudioComponent(MEZDelegate* d, Midi::MidiPorts& ports)
     : delegate(d), noisePanel(d, ports)
 {
-    addAndMakeVisible(noisePanel);
+    displayComponent.setName("display component");
+    displayComponent.addTab("Auralization", juce::Colours::white, &noisePanel, false);
+    displayComponent.setCurrentTabIndex(0);
+    addAndMakeVisible(displayComponent);
     delegate->registerComponent(this);
     delegate->addListener(this);
 }
@@ -36,5 +39,5 @@ void AudioComponent::paint(juce::Graphics& g)
 
 void AudioComponent::resized()
 {
-    noisePanel.setBounds(getLocalBounds());
+    displayComponent.setBounds(getLocalBounds());
 }

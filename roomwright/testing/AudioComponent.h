@@ -28,6 +28,8 @@ public:
 private:
     MEZDelegate* delegate;
     NoiseComponent noisePanel;
+    // The panels' tab holder; the auralization panel is its one tab.
+    juce::TabbedComponent displayComponent { juce::TabbedButtonBar::TabsAtTop };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioComponent)
 };

@@ -20,10 +20,14 @@ public:
     void delegateChanged(int change) override;
     void paint(juce::Graphics& g) override;
 
+    void resized() override;
+
     juce::StringArray calls; // the calls received, in order
 
 private:
     MEZDelegate* delegate;
+    // The analysis views' tab holder; its tabs stand empty for now.
+    juce::TabbedComponent displayComponent { juce::TabbedButtonBar::TabsAtTop };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CalibrateComponent)
 };

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "common/ov_status.h"
 #include "support/alloc_count.h"
 
 namespace {
@@ -293,4 +295,38 @@ TEST(OvComplim3, ShortLastHop)
     r.c.channels = 1;
     ov_complim3_process(&r.c, &r.s, ip, op);
     EXPECT_NEAR(y[299], 0.25 * std::pow(10.0, -6.0 / 20.0), 1e-6);
+}
+
+// Set-ups that could not process are refused, and leave the coefficients
+// as they were.
+TEST(OvComplim3, InitRefusesSizesThatCannotProcess)
+{
+    struct Case {
+        const char* what;
+        int block;
+        float hop, fs;
+        int result;
+    };
+    const Case cases[] = {
+        {"hop 0", 512, 0.0f, 48000.0f, OV_ERR_SIZE},
+        {"hop 0.5 truncates to 0", 512, 0.5f, 48000.0f, OV_ERR_SIZE},
+        {"negative hop", 512, -128.0f, 48000.0f, OV_ERR_SIZE},
+        {"hop NaN", 512, NAN, 48000.0f, OV_ERR_SIZE},
+        {"hop beyond an int", 512, 3e9f, 48000.0f, OV_ERR_SIZE},
+        {"block 0", 0, 128.0f, 48000.0f, OV_ERR_SIZE},
+        {"rate 0", 512, 128.0f, 0.0f, OV_ERR_RATE},
+        {"hop 1", 512, 1.0f, 48000.0f, OV_OK},
+        {"hop above the block", 64, 128.0f, 48000.0f, OV_OK},
+    };
+    for (const Case& k : cases) {
+        Rig r;
+        r.setup.block = k.block;
+        r.setup.hop = k.hop;
+        r.setup.fs = k.fs;
+        std::memset(&r.c, 0x5A, sizeof r.c);
+        ov_complim3 before = r.c;
+        EXPECT_EQ(ov_complim3_init(&r.c, &r.s, &r.setup, &r.params), k.result) << k.what;
+        if (k.result != OV_OK)
+            EXPECT_EQ(std::memcmp(&before, &r.c, sizeof r.c), 0) << k.what;
+    }
 }

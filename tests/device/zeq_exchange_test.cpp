@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "device/zeq_commands.h"
 #include "device/zeq_exchange.h"
@@ -250,6 +252,68 @@ TEST_F(ExchangeTest, CalibrationWithAValueOutOfRangeSendsNothing)
         EXPECT_EQ(rc, ZEQ_ERR_ARGUMENT) << r.what;
         EXPECT_TRUE(takeRequests().empty()) << r.what;
     }
+}
+
+// A bad value in one entry of a record, its code and its message.
+template <class Entry> struct Spoilt {
+    const char *what;
+    void (*spoil)(Entry &);
+    int rc;
+    const char *message;
+};
+
+// One bad value in the last preset or input: the whole record is refused
+// before the first request, with the setter's code and message.
+TEST_F(ExchangeTest, PresetsOrInputsWithAValueOutOfRangeSendNothing)
+{
+    open(1001);
+    auto expectNothingSent = [&](const char *what, int rc_expected, const char *message, std::function<int()> send) {
+        int rc = -99;
+        EXPECT_EQ(stderrOf([&] { rc = send(); }), message) << what;
+        EXPECT_EQ(rc, rc_expected) << what;
+        EXPECT_TRUE(takeRequests().empty()) << what;
+    };
+    const Spoilt<zeq_preset> preset_rows[] = {
+        {"centre level", [](zeq_preset &q) { q.center = 1.5f; }, ZEQ_ERR_ARGUMENT, ""},
+        {"bass gain", [](zeq_preset &q) { q.bass_gain_dB = NAN; }, ZEQ_ERR_ARGUMENT, ""},
+        {"treble frequency", [](zeq_preset &q) { q.treble_freq_Hz = 1e6f; }, ZEQ_ERR_ARGUMENT, ""},
+        {"width", [](zeq_preset &q) { q.width = -0.5f; }, ZEQ_ERR_ARGUMENT, ""},
+        {"preset gain", [](zeq_preset &q) { q.gain_dB = 2000.0f; }, ZEQ_ERR_ARGUMENT, ""},
+        {"mode", [](zeq_preset &q) { q.mode = -1; }, ZEQ_ERR_ARGUMENT, ""},
+        {"name length", [](zeq_preset &q) { std::strcpy(q.name, "THIRTEEN CHRS"); }, ZEQ_ERR_ARGUMENT, ""},
+        {"name character", [](zeq_preset &q) { std::strcpy(q.name, "lower"); }, ZEQ_ERR_REPLY,
+         "Error: invalid preset name (4) 'lower'.\n"},
+    };
+    for (const auto &r : preset_rows) {
+        zeq_presets ps = samplePresets(1001);
+        r.spoil(ps.preset[4]);
+        expectNothingSent(r.what, r.rc, r.message, [&] { return zeq_send_presets(&device_, &ps); });
+    }
+    const Spoilt<zeq_input> input_rows[] = {
+        {"negative delay", [](zeq_input &x) { x.delay_ms = -1.0f; }, ZEQ_ERR_ARGUMENT,
+         "Error: negative delay (-1.0 ms) on virtual input (15).\n"},
+        {"long delay", [](zeq_input &x) { x.delay_ms = 300.0f; }, ZEQ_ERR_ARGUMENT, ""},
+        {"gain", [](zeq_input &x) { x.gain_dB = NAN; }, ZEQ_ERR_ARGUMENT, ""},
+        {"physical input", [](zeq_input &x) { x.physical = 24; }, ZEQ_ERR_REPLY,
+         "Error: invalid input map (15 -> 24).\n"},
+        {"preset", [](zeq_input &x) { x.preset = 5; }, ZEQ_ERR_ARGUMENT, "Error: invalid preset index (15 -> 5).\n"},
+        {"name character", [](zeq_input &x) { std::strcpy(x.name, "TV~"); }, ZEQ_ERR_REPLY,
+         "Warning:    invalid input name: 'TV~'.\n"},
+    };
+    for (const auto &r : input_rows) {
+        zeq_inputs in = sampleInputs(1001);
+        r.spoil(in.input[15]);
+        expectNothingSent(r.what, r.rc, r.message, [&] { return zeq_send_inputs(&device_, &in); });
+        EXPECT_EQ(std::string(in.input[0].name), std::string(sampleInputs(1001).input[0].name)) << r.what;
+    }
+
+    // A value the firmware does not know is not sent, so not checked.
+    setFirmware(900);
+    zeq_presets ps = samplePresets(900);
+    ps.preset[4].gain_dB = 2000.0f;
+    int rc = -99;
+    stderrOf([&] { rc = zeq_send_presets(&device_, &ps); });
+    EXPECT_EQ(rc, 0);
 }
 
 TEST_F(ExchangeTest, CrossoverOffIsSentAsCodeZero)

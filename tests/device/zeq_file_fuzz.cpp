@@ -9,17 +9,6 @@
 #include "device/zeq_file.h"
 #include "device/zeq_validate.h"
 
-static char g_path[] = "/tmp/zeq_file_fuzz.XXXXXX";
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    int fd = mkstemp(g_path);
-    if (fd < 0)
-        abort();
-    close(fd);
-    return 0;
-}
-
 // A loaded record must already be valid, and its saver must accept it.
 template <typename Record, typename Validate, typename Save>
 static void check(const Record& r, Validate validate, Save save)
@@ -33,32 +22,49 @@ static void check(const Record& r, Validate validate, Save save)
     fclose(f);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Every loader on the file at `path`.
+static void load_all(const char* path)
 {
-    FILE* f = fopen(g_path, "wb");
-    if (f == NULL)
-        return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
-
     int format = 0, model = 0;
-    zeq_read_file_version(&format, &model, g_path);
+    zeq_read_file_version(&format, &model, path);
     zeq_control control;
-    if (zeq_control_load(&control, g_path) == 0)
+    if (zeq_control_load(&control, path) == 0)
         check(control, zeq_control_validate, zeq_control_save);
     zeq_setup setup;
-    if (zeq_setup_load(&setup, g_path, ZEQ_MODEL_4096) == 0)
+    if (zeq_setup_load(&setup, path, ZEQ_MODEL_4096) == 0)
         check(setup, [](zeq_setup* d, const zeq_setup* s) { return zeq_setup_validate(d, s, ZEQ_MODEL_4096); },
               [](const zeq_setup* s, FILE* out) { return zeq_setup_save(s, out, ZEQ_MODEL_4096); });
     zeq_inputs inputs;
-    if (zeq_inputs_load(&inputs, g_path, ZEQ_MODEL_4096) == 0)
+    if (zeq_inputs_load(&inputs, path, ZEQ_MODEL_4096) == 0)
         check(inputs, [](zeq_inputs* d, const zeq_inputs* s) { return zeq_inputs_validate(d, s, 5); },
               [](const zeq_inputs* s, FILE* out) { return zeq_inputs_save(s, out, ZEQ_MODEL_4096); });
     zeq_presets presets;
-    if (zeq_presets_load(&presets, g_path) == 0)
+    if (zeq_presets_load(&presets, path) == 0)
         check(presets, zeq_presets_validate, zeq_presets_save);
     zeq_calibration calibration;
-    if (zeq_calibration_load(&calibration, g_path, ZEQ_MODEL_4096) == 0)
+    if (zeq_calibration_load(&calibration, path, ZEQ_MODEL_4096) == 0)
         check(calibration, zeq_calibration_validate, zeq_calibration_save);
+}
+
+// Each input in a file of its own, removed again: nothing is left behind in
+// the temporary folder, whatever the number of jobs.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const char* dir = getenv("TMPDIR");
+    char path[4096];
+    snprintf(path, sizeof path, "%s/zeq_file_fuzz.XXXXXX", dir && *dir ? dir : "/tmp");
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return 0;
+    FILE* f = fdopen(fd, "wb");
+    if (f == NULL) {
+        close(fd);
+        unlink(path);
+        return 0;
+    }
+    fwrite(data, 1, size, f);
+    fclose(f);
+    load_all(path);
+    unlink(path);
     return 0;
 }

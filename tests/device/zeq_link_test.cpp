@@ -4,13 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "device/zeq_commands.h"
 #include "device/zeq_link.h"
 #include "device/zeq_sleep.h"
 #include "device/zeq_status.h"
 #include "platform/ftd2xx/zeq_ft_wire.h"
-#include "sim_fixture.h"
+#include "device_fixture.h"
 #include "zeq_sim_commands.h"
 
 using namespace zeqtest;
@@ -198,9 +200,9 @@ TEST_F(LinkTest, IndexedReadsMatchTheirIndex)
     EXPECT_EQ(v[1], 40);
     EXPECT_EQ(sim_.requests().size(), 1u);
 
-    // Every answer to index 1 comes late: each only just ahead of the answer
-    // to a read of index 2.
-    sim_.inject(ZeqSimFault::late_reply, 4, 4);
+    // Every answer to index 1 comes late, after the read gave up: the device
+    // answers the reads of index 2 only behind them.
+    sim_.inject(ZeqSimFault::late_reply, 4, 20);
     EXPECT_EQ(zeq_link_read_idx(&link_, zeq_cmd(3, 2), 1, v, sizeof v), ZEQ_LINK_ERR_IO);
     for (int i = 0; i < 4; i++) {
         ASSERT_EQ(zeq_link_read_idx(&link_, zeq_cmd(3, 2), 2, v, sizeof v), 2);
@@ -236,6 +238,34 @@ TEST_F(LinkTest, StaleRepliesAreDiscarded)
     sim_.withDevice([](ZeqSimDevice &d) { d.power = 0; });
     ASSERT_EQ(zeq_link_read(&link_, zeq_cmd(1, 0), v, sizeof v), 1);
     EXPECT_EQ(v[0], 0);
+}
+
+// After an attempt that went unanswered, the next request waits until the
+// line has been quiet for that transaction's read time-out; a transaction
+// whose first attempt was answered leaves no wait behind.
+TEST_F(LinkTest, UnansweredAttemptMakesTheNextRequestWaitForQuiet)
+{
+    uint8_t v[32];
+    struct Case {
+        int timeout_ms;       // read time-out of the transaction that lost a reply
+        int64_t next_wait_us; // waits the next transaction asks for
+    };
+    const Case cases[] = {{100, 100000 + 1000}, {1000, 1000000 + 1000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.timeout_ms);
+        zeq_link_push_timeout(&link_, c.timeout_ms);
+        sim_.inject(ZeqSimFault::drop_reply);
+        ASSERT_GT(zeq_link_read(&link_, zeq_cmd(0, 6), v, sizeof v), 0);
+        zeq_link_pop_timeout(&link_);
+        EXPECT_EQ(link_.quiet_ms, c.timeout_ms);
+        zeq_usleep_reset_requested();
+        ASSERT_GT(zeq_link_read(&link_, zeq_cmd(0, 6), v, sizeof v), 0);
+        EXPECT_EQ(zeq_usleep_requested_us(), c.next_wait_us);
+        EXPECT_EQ(link_.quiet_ms, 0);
+        zeq_usleep_reset_requested();
+        ASSERT_GT(zeq_link_read(&link_, zeq_cmd(0, 6), v, sizeof v), 0);
+        EXPECT_EQ(zeq_usleep_requested_us(), 1000); // the pause after sending alone
+    }
 }
 
 // Header checks of the request operations.
@@ -401,4 +431,84 @@ TEST(LinkDriver, MissingDriverOrDevice)
     }
     EXPECT_EQ(zeq_link_init(nullptr), ZEQ_LINK_ERR_MODE);
     removeSocketDirectory(socket);
+}
+
+// Late answers against the command set: a set, a read, a set, a read of one
+// parameter, each read giving the device's value or an error, never an
+// earlier value.
+class LateReplyTest : public DeviceSimTest
+{
+protected:
+    void TearDown() override
+    {
+        zeq_usleep_set_scale(0.0);
+        DeviceSimTest::TearDown();
+    }
+
+    struct Parameter {
+        const char *what;
+        std::function<int(zeq_device *, float)> set;
+        std::function<int(zeq_device *, float *)> get;
+        float first, second;
+    };
+
+    static std::vector<Parameter> parameters()
+    {
+        return {
+            {"volume", zeq_set_volume, zeq_get_volume, -10.0f, -20.0f},
+            {"output delay 3", [](zeq_device *d, float ms) { return zeq_set_output_delay(d, ms, 3); },
+             [](zeq_device *d, float *ms) { return zeq_get_output_delay(d, ms, 3); }, 1.25f, 7.5f},
+        };
+    }
+};
+
+// One answer late: the retry is answered behind it, in order.
+TEST_F(LateReplyTest, OneLateAnswer)
+{
+    open();
+    for (const Parameter &p : parameters()) {
+        SCOPED_TRACE(p.what);
+        ASSERT_EQ(p.set(&device_, p.first), 0);
+        sim_.inject(ZeqSimFault::late_reply, 1, 3);
+        float v = 0.0f;
+        ASSERT_EQ(p.get(&device_, &v), 0);
+        EXPECT_FLOAT_EQ(v, p.first);
+        ASSERT_EQ(p.set(&device_, p.second), 0);
+        ASSERT_EQ(p.get(&device_, &v), 0);
+        EXPECT_FLOAT_EQ(v, p.second);
+    }
+}
+
+// Every answer to a read and to the next set comes after the link gave up
+// on it; the device took the set all the same. The waits are real here: the
+// answers come 20 ms late, and the line must be quiet for 100 ms before the
+// next request.
+TEST_F(LateReplyTest, AnswersAfterGivingUpAreNeverTaken)
+{
+    open();
+    zeq_usleep_set_scale(1.0);
+    for (const Parameter &p : parameters()) {
+        SCOPED_TRACE(p.what);
+        ASSERT_EQ(p.set(&device_, p.first), 0);
+        sim_.inject(ZeqSimFault::late_reply, 8, 20);
+        float v = 0.0f;
+        EXPECT_EQ(p.get(&device_, &v), 1);
+        EXPECT_NE(p.set(&device_, p.second), 0);
+        ASSERT_EQ(p.get(&device_, &v), 0);
+        EXPECT_FLOAT_EQ(v, p.second);
+    }
+}
+
+// Three answers late, the fourth behind them: the read takes the first late
+// answer, and the set after it needs one request, not a retry after a stall
+// of the driver waiting for a silence.
+TEST_F(LateReplyTest, LateAnswersBehindEachOther)
+{
+    open();
+    sim_.inject(ZeqSimFault::late_reply, 3, 100);
+    float v = 0.0f;
+    ASSERT_EQ(zeq_get_volume(&device_, &v), 0);
+    ASSERT_EQ(zeq_set_volume(&device_, -20.0f), 0);
+    const bytes read = {0x01, 0x02};
+    EXPECT_EQ(takeRequests(), (std::vector<bytes>{read, read, read, read, {0x41, 0x02, 0xF0, 0x05}}));
 }

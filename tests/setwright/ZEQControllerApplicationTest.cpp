@@ -115,3 +115,36 @@ TEST(ZEQPreferences, LastRootDirectoryKeptAcrossRestart)
     ZEQPreferences prefs("Setwright");
     EXPECT_EQ(prefs.getLastRootDirectory(), home.folder);
 }
+
+// The application's own start-up and shutdown, offline.
+TEST(ZEQControllerApplication, InitialiseAndShutdown)
+{
+    TemporaryHome home;
+    ScriptedDialogs dialogs;
+    InlineTaskRunner tasks;
+    dialogs.expectAlert("Can not connect to ZEQ", 0);
+    ZEQControllerApplication app;
+    EXPECT_EQ(app.getApplicationName(), "Setwright");
+    EXPECT_EQ(app.getApplicationVersion(), "9.1.1");
+    EXPECT_FALSE(app.moreThanOneInstanceAllowed());
+
+    app.initialise({});
+    auto* window = app.getMainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getName(), "Setwright - offline");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(window->getMenuBarComponent(), nullptr);
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &window->getLookAndFeel());
+    ASSERT_NE(app.getPreferences(), nullptr);
+    EXPECT_EQ(app.getPreferences()->getLastRootDirectory(), home.folder);
+    // The delegate is the first command target and knows every command.
+    auto* commands = app.getCommandManager();
+    ASSERT_NE(commands, nullptr);
+    EXPECT_EQ(commands->getFirstCommandTarget(ZEQCommandIDs::showMisc), &window->getDelegate());
+    EXPECT_NE(commands->getCommandForID(ZEQCommandIDs::revertZEQ), nullptr);
+
+    app.shutdown();
+    EXPECT_EQ(app.getMainWindow(), nullptr);
+    EXPECT_EQ(app.getCommandManager(), nullptr);
+    EXPECT_EQ(app.getPreferences(), nullptr);
+}

@@ -9,6 +9,7 @@ endfunction()
 setwright_sim_test(setwright_connection SOURCES ZEQDelegateConnectionTest.cpp)
 setwright_sim_test(setwright_channels SOURCES ZEQDelegateChannelsTest.cpp)
 setwright_sim_test(setwright_window SOURCES ZEQControllerApplicationTest.cpp)
+setwright_sim_test(setwright_sends SOURCES ZEQDelegateSendsTest.cpp)
 # The same start on a screen of 1024 x 600 of its own: the window keeps its minimum height.
 add_test(NAME setwright_window_small_screen
   COMMAND xvfb-run -a -s "-screen 0 1024x600x24" $<TARGET_FILE:setwright_window> --gtest_filter=*RealStart*)
@@ -19,3 +20,8 @@ set_tests_properties(setwright_window_small_screen PROPERTIES LABELS gui TIMEOUT
 add_test(NAME setwright_single_instance
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.py $<TARGET_FILE:Setwright>)
 set_tests_properties(setwright_single_instance PROPERTIES LABELS gui TIMEOUT 120 RESOURCE_LOCK setwright_program)
+
+# Commands, menus, main component; the channel map table and Setwright's own drawing.
+setwright_sim_test(setwright_commands SOURCES ZEQDelegateCommandsTest.cpp)
+zeq_test(setwright_channel_map SOURCES ZEQChannelMapTableTest.cpp LIBS setwright_lib LABELS gui JUCE)
+zeq_test(setwright_look_and_feel SOURCES SetwrightLookAndFeelTest.cpp LIBS setwright_lib LABELS gui JUCE)

@@ -22,9 +22,19 @@ static Display* createWindowManagerAtoms()
     return display;
 }
 
+// The tests share one display with other test processes, whose windows may
+// vanish between JUCE's query of the window tree and its next request. A
+// program ignores such errors (JUCE installs the same handler there); Xlib's
+// default handler would end the test process.
+static int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    XSetErrorHandler(ignoreXError);
     Display* atomsHolder = createWindowManagerAtoms();
     int result = 0;
     {

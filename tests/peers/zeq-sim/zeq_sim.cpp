@@ -25,6 +25,7 @@ const uint8_t cbus_mode = 0x20;
 const uint8_t reset_level = 0x02, reset_output = 0x20;
 const uint8_t loader_level = 0x04, loader_output = 0x40;
 const int overlong_length = 70;
+const int default_split_ms = 10, default_late_ms = 10;
 const char stop_signal = 's', send_signal = 'w';
 
 int64_t now_ms()
@@ -140,6 +141,14 @@ void ZeqSim::inject(ZeqSimFault fault, int times, int arg)
         faults_.emplace_back(fault, arg);
 }
 
+void ZeqSim::randomFaults(double rate, const std::vector<std::pair<ZeqSimFault, int>> &kinds, uint32_t seed)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    random_rate_ = kinds.empty() ? 0.0 : rate;
+    random_kinds_ = kinds;
+    random_.seed(seed);
+}
+
 void ZeqSim::sendRaw(const std::vector<uint8_t> &bytes, int silences)
 {
     {
@@ -209,7 +218,7 @@ int ZeqSim::connections() const
 size_t ZeqSim::pendingReplies() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return outgoing_.size() + held_.size();
+    return outgoing_.size();
 }
 
 void ZeqSim::clearLog()
@@ -280,7 +289,7 @@ void ZeqSim::readHost(zeq_wire_reader *reader)
             close(client_);
             client_ = -1;
             outgoing_.clear();
-            held_.clear();
+            busy_until_ms_ = 0;
             return;
         }
         int type;
@@ -314,18 +323,18 @@ void ZeqSim::onMessage(int type, const uint8_t *payload, size_t length)
         controls_.push_back({(char)type, std::vector<uint8_t>(payload, payload + length)});
     switch (type) {
     case ZEQ_WIRE_DATA:
-        // Everything answered for these bytes leaves together; nothing at
-        // all is a silence.
+        // What is answered for these bytes at once leaves together, behind
+        // any reply still held back. With no answer in time the host's read
+        // times out now: a silence ahead of whatever is held back.
         answer_.clear();
+        answered_ = false;
         if (device_.run != ZeqSimRun::held) {
             for (size_t i = 0; i < length; i++)
                 onByte(baudUnderstood() ? payload[i] : (uint8_t)(payload[i] ^ 0x5A));
         }
-        if (answer_.empty())
+        flushAnswer();
+        if (!answered_)
             queue({}, 0, ZEQ_WIRE_SILENCE);
-        else
-            queue(std::move(answer_), 0, ZEQ_WIRE_DATA);
-        answer_.clear();
         return;
     case ZEQ_WIRE_BIT_MODE:
         if (length >= 2 && payload[1] == cbus_mode)
@@ -408,15 +417,7 @@ void ZeqSim::onByte(uint8_t b)
 void ZeqSim::onFrame(const std::vector<uint8_t> &payload)
 {
     ZeqSimRun run = device_.run;
-    requests_.push_back({run, payload});
-    for (auto it = held_.begin(); it != held_.end();) {
-        if (--it->requests_left > 0) {
-            ++it;
-            continue;
-        }
-        answer_.insert(answer_.end(), it->frame.begin(), it->frame.end());
-        it = held_.erase(it);
-    }
+    requests_.push_back({run, payload, std::nullopt, {}});
     if (payload.empty())
         return;
     const ZeqSimHandler *handler = nullptr;
@@ -443,15 +444,32 @@ void ZeqSim::onFrame(const std::vector<uint8_t> &payload)
     reply(answer);
 }
 
+std::optional<std::pair<ZeqSimFault, int>> ZeqSim::nextFault()
+{
+    if (!faults_.empty()) {
+        auto f = faults_.front();
+        faults_.pop_front();
+        return f;
+    }
+    if (random_rate_ <= 0.0 || std::uniform_real_distribution<double>(0.0, 1.0)(random_) >= random_rate_)
+        return std::nullopt;
+    return random_kinds_[std::uniform_int_distribution<size_t>(0, random_kinds_.size() - 1)(random_)];
+}
+
 void ZeqSim::reply(const std::vector<uint8_t> &payload)
 {
+    // onFrame logged the request just before.
+    ZeqSimRequest &logged = requests_.back();
+    logged.reply = payload;
     std::vector<uint8_t> frame = zeqSimFrame(payload);
-    if (faults_.empty()) {
+    auto chosen = nextFault();
+    if (!chosen) {
         answer_.insert(answer_.end(), frame.begin(), frame.end());
+        answered_ = true;
         return;
     }
-    auto [fault, arg] = faults_.front();
-    faults_.pop_front();
+    auto [fault, arg] = *chosen;
+    logged.fault = fault;
     std::vector<uint8_t> before;
     switch (fault) {
     case ZeqSimFault::drop_reply:
@@ -473,12 +491,15 @@ void ZeqSim::reply(const std::vector<uint8_t> &payload)
     }
     case ZeqSimFault::split_reply: {
         size_t half = frame.size() / 2;
-        queue(std::vector<uint8_t>(frame.begin() + (long)half, frame.end()), arg > 0 ? arg : 10, ZEQ_WIRE_DATA);
-        frame.resize(half);
-        break;
+        answer_.insert(answer_.end(), frame.begin(), frame.begin() + (long)half);
+        answered_ = true;
+        flushAnswer();
+        queueInOrder(std::vector<uint8_t>(frame.begin() + (long)half, frame.end()), arg > 0 ? arg : default_split_ms);
+        return;
     }
     case ZeqSimFault::late_reply:
-        held_.push_back({arg > 0 ? arg : 1, frame});
+        flushAnswer();
+        queueInOrder(frame, arg > 0 ? arg : default_late_ms);
         return;
     case ZeqSimFault::overlong_frame: {
         std::vector<uint8_t> longer = payload;
@@ -495,12 +516,28 @@ void ZeqSim::reply(const std::vector<uint8_t> &payload)
     }
     answer_.insert(answer_.end(), before.begin(), before.end());
     answer_.insert(answer_.end(), frame.begin(), frame.end());
+    answered_ = true;
 }
 
 // serve() sends what is due after the message that caused it is handled.
 void ZeqSim::queue(std::vector<uint8_t> bytes, int64_t delay_ms, int type)
 {
     outgoing_.push_back({now_ms() + delay_ms, type, std::move(bytes)});
+}
+
+// Replies leave in the order the device made them: none before one held back.
+void ZeqSim::queueInOrder(std::vector<uint8_t> bytes, int64_t delay_ms)
+{
+    int64_t due = std::max(now_ms() + delay_ms, busy_until_ms_);
+    busy_until_ms_ = due;
+    outgoing_.push_back({due, ZEQ_WIRE_DATA, std::move(bytes)});
+}
+
+void ZeqSim::flushAnswer()
+{
+    if (!answer_.empty())
+        queueInOrder(std::move(answer_), 0);
+    answer_.clear();
 }
 
 } // namespace zeqtest

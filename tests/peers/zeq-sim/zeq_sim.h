@@ -21,6 +21,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,30 +68,41 @@ struct ZeqSimDevice {
 using ZeqSimHandler = std::function<bool(ZeqSimDevice &device, const std::vector<uint8_t> &request,
                                          std::vector<uint8_t> &reply)>;
 
-// A frame the device accepted.
-struct ZeqSimRequest {
-    ZeqSimRun run;
-    std::vector<uint8_t> payload;
-};
-
-// A control message from the driver, in order of arrival.
-struct ZeqSimControl {
-    char type;                  // a zeq_wire_type letter
-    std::vector<uint8_t> bytes;
-};
-
-// Faults, each applied to one reply, in the order injected.
+// Faults, each applied to one reply: first those injected, in order; when
+// none is waiting, one drawn at random (randomFaults). The device answers in
+// order, like a serial device: a reply it holds back (late_reply, the second
+// half of split_reply) holds back every reply after it.
+//
+// What a link can be expected to reject: every fault here but one. A frame
+// of the same request that carries another value cannot be told from the
+// answer by any link without request tags; foreign_frame_before with arg 2
+// on a parameter without an index makes exactly that (byte 2 is its value),
+// so it lies outside any "no silent corruption" claim.
 enum class ZeqSimFault {
     drop_reply,           // no answer
     corrupt_checksum,     // answer with a wrong checksum
     noise_before,         // noise bytes ahead of the start bytes
     foreign_frame_before, // a valid frame of another request first (arg: byte changed, 1 id or 2 index)
     split_reply,          // the answer in two pieces, arg ms apart (default 10)
-    late_reply,           // silence (a time-out), and the answer only just before the
-                          // answer to the arg-th next request (default 1)
+    late_reply,           // a time-out (silence) now, and the answer arg ms later (default 10)
     overlong_frame,       // a 70-byte frame with a good checksum instead of the answer
     duplicate_reply,      // the answer twice in one piece
     short_frame_before    // a valid frame of the answer's first byte alone first
+};
+
+// A frame the device accepted, the answer it made (before any fault; empty
+// when it made none) and the fault applied to that answer if any.
+struct ZeqSimRequest {
+    ZeqSimRun run;
+    std::vector<uint8_t> payload;
+    std::optional<ZeqSimFault> fault;
+    std::vector<uint8_t> reply;
+};
+
+// A control message from the driver, in order of arrival.
+struct ZeqSimControl {
+    char type;                  // a zeq_wire_type letter
+    std::vector<uint8_t> bytes;
 };
 
 class ZeqSim
@@ -114,6 +127,10 @@ public:
     void onLoader(int command, ZeqSimHandler handler);
 
     void inject(ZeqSimFault fault, int times = 1, int arg = 0);
+    // From now on, a reply with no injected fault waiting gets a fault with
+    // probability `rate`, drawn evenly from `kinds` (fault, arg) by a
+    // generator seeded with `seed`. A rate of 0 ends it.
+    void randomFaults(double rate, const std::vector<std::pair<ZeqSimFault, int>> &kinds, uint32_t seed);
 
     // Sends raw bytes to the host as they are (no framing), for tests of
     // the host's frame parser, then `silences` silences: each lets one read
@@ -138,11 +155,6 @@ private:
         int type; // data or silence
         std::vector<uint8_t> bytes;
     };
-    // An answer held back by a late_reply fault.
-    struct Held {
-        int requests_left;
-        std::vector<uint8_t> frame;
-    };
 
     void serve();
     int64_t nextDueMs() const;
@@ -154,7 +166,10 @@ private:
     void onFrame(const std::vector<uint8_t> &payload);
     void setPins(uint8_t pins);
     void reply(const std::vector<uint8_t> &payload);
+    std::optional<std::pair<ZeqSimFault, int>> nextFault();
     void queue(std::vector<uint8_t> bytes, int64_t delay_ms, int type);
+    void queueInOrder(std::vector<uint8_t> bytes, int64_t delay_ms);
+    void flushAnswer();
     void wake(char why);
     bool baudUnderstood() const;
 
@@ -163,6 +178,9 @@ private:
     std::map<int, ZeqSimHandler> application_;
     std::map<int, ZeqSimHandler> loader_;
     std::deque<std::pair<ZeqSimFault, int>> faults_;
+    double random_rate_ = 0.0;
+    std::vector<std::pair<ZeqSimFault, int>> random_kinds_;
+    std::mt19937 random_;
     std::vector<ZeqSimRequest> requests_;
     std::vector<ZeqSimControl> controls_;
     int dropped_ = 0;
@@ -173,8 +191,9 @@ private:
     std::vector<uint8_t> frame_;
     bool in_frame_ = false, escaped_ = false, start_seen_ = false;
     std::vector<Outgoing> outgoing_;
-    std::vector<uint8_t> answer_; // what goes back for the host's current message
-    std::vector<Held> held_;
+    std::vector<uint8_t> answer_; // what goes back at once for the host's current message
+    bool answered_ = false;       // the current message gets an answer in time (no silence)
+    int64_t busy_until_ms_ = 0;   // due time of the last reply queued: later ones follow it
     int client_ = -1;
 
     std::string path_;

@@ -108,7 +108,7 @@ TEST_F(MEZDelegateTest, EachPageKindTakesItsSlot)
     EXPECT_EQ(delegate.eqPaneComponent, &eqPane);
     EXPECT_EQ(delegate.eqPaneComponentSmall, &eqPaneSmall);
     ASSERT_NE(delegate.noiseComponent, nullptr); // the testing page's panel
-    EXPECT_EQ(delegate.noiseComponent->getParentComponent(), &audio);
+    EXPECT_EQ(delegate.noiseComponent->findParentComponentOfClass<AudioComponent>(), &audio);
 
     juce::Component plain;
     delegate.registerComponent(&plain);

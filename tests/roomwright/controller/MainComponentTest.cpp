@@ -27,18 +27,6 @@ juce::Component* findByName(juce::Component& root, const juce::String& name)
     return nullptr;
 }
 
-template <typename Kind>
-Kind* findByKind(juce::Component& root)
-{
-    for (juce::Component* child : root.getChildren()) {
-        if (auto* found = dynamic_cast<Kind*>(child))
-            return found;
-        if (Kind* found = findByKind<Kind>(*child))
-            return found;
-    }
-    return nullptr;
-}
-
 void runMessageLoop()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
@@ -209,7 +197,10 @@ TEST_F(MainComponentTest, SplitterSwitchesTheMixerPane)
     main->setCurrentTabIndex(1);
     ASSERT_EQ(layout->getWidth(), 1402);
     auto* splitter = dynamic_cast<juce::Button*>(findByName(*layout, "Splitter Bar"));
-    auto* pane = findByKind<juce::TabbedComponent>(*layout);
+    juce::TabbedComponent* pane = nullptr; // the layout's own, not a page's
+    for (juce::Component* child : layout->getChildren())
+        if (auto* tabs = dynamic_cast<juce::TabbedComponent*>(child))
+            pane = tabs;
     ASSERT_NE(splitter, nullptr);
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->getWidth(), 318);

@@ -1,0 +1,3 @@
+#include "roomwright/controller/MEZDelegate.h"
+
+void MEZDelegate::setMeasurementSettings(MeasurementSettings&) {}

@@ -1,0 +1,6 @@
+#include "roomwright/controller/MEZDelegate.h"
+
+bool MEZDelegate::saveReport()
+{
+    return false;
+}

@@ -1,0 +1,371 @@
+// The controller's command table, its keys through the real command manager
+// and the main component, what each command does, and the before/after
+// comparison.
+#include "roomwright/controller/CommandIDs.h"
+#include "roomwright/controller/MainComponent.h"
+#include "roomwright/measurement/MeasurementComponent.h"
+#include "roomwright/remote/DemoComponent.h"
+#include "roomwright/testing/AudioComponent.h"
+#include "roomwright/tuning/CalibrateComponent.h"
+#include "OfflineController.h"
+#include "support/AppServices.h"
+#include "support/RecordingListener.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace
+{
+using ID = juce::CommandID;
+using juce::KeyPress;
+constexpr int kCtrl = juce::ModifierKeys::commandModifier;
+constexpr int kCtrlShift = juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier;
+constexpr ID kQuit = juce::StandardApplicationCommandIDs::quit;
+
+KeyPress ctrl(char key)
+{
+    return KeyPress(key, kCtrl, 0);
+}
+
+KeyPress ctrlShift(char key)
+{
+    return KeyPress(key, kCtrlShift, 0);
+}
+
+// Records which commands the manager invoked.
+struct InvokedCommands : juce::ApplicationCommandManagerListener
+{
+    void applicationCommandInvoked(const juce::ApplicationCommandTarget::InvocationInfo& info) override
+    {
+        ids.push_back(info.commandID);
+    }
+    void applicationCommandListChanged() override {}
+
+    std::vector<ID> ids;
+};
+
+class CommandsTest : public ::testing::Test
+{
+protected:
+    CommandsTest()
+    {
+        startOffline(delegate);
+    }
+
+    ~CommandsTest() override
+    {
+        manager().removeListener(&invoked);
+        main.reset();
+    }
+
+    juce::ApplicationCommandManager& manager() { return services.getCommandManager(); }
+
+    void buildMainComponent()
+    {
+        main = std::make_unique<MainComponent>(delegate);
+        main->setSize(1402, 877);
+        manager().addListener(&invoked);
+    }
+
+    juce::ApplicationCommandInfo info(ID id)
+    {
+        juce::ApplicationCommandInfo result(id);
+        delegate.getCommandInfo(id, result);
+        return result;
+    }
+
+    AppServices services;
+    MEZDelegate delegate;
+    RegisteredCommands commands { services.getCommandManager(), delegate };
+    std::unique_ptr<MainComponent> main;
+    InvokedCommands invoked;
+};
+
+struct Description
+{
+    ID id;
+    const char* name;
+    const char* description;
+    const char* category;
+    std::vector<KeyPress> keys;
+};
+
+const Description kDescriptions[] = {
+    {CommandIDs::openMeasurement, "Open Measurement ...", "Open measurement data", "General", {ctrl('o')}},
+    {CommandIDs::saveMeasurement, "Save Measurement ...", "Save measurement data", "General", {ctrl('s')}},
+    {CommandIDs::saveMeasurementAs, "Save Measurement As ...",
+     "Save measurement data. Always create a new measurement file.", "General", {ctrlShift('s')}},
+    {CommandIDs::saveReport, "Save Report ...", "Save report data", "General", {ctrl('r')}},
+    {CommandIDs::revertToSaved, "Revert to Saved", "Revert to saved state.", "Editing", {}},
+    {CommandIDs::exportZeq, "Export .zeq", "Export calibration parameters as .zeq file", "Editing", {}},
+    {CommandIDs::importZeq, "Import .zeq", "Import tuning parameters of a .zeq file", "Editing", {}},
+    {CommandIDs::showAbout, "About ...", "", "General", {}},
+    {CommandIDs::resetMixer, "Reset", "Reset mixer.", "Editing", {}},
+    {CommandIDs::revertMixer, "Revert to Saved", "Revert mixer to saved state.", "Editing", {}},
+    {CommandIDs::revertMixerToZeq, "Revert to ZEQ", "Revert mixer to ZEQ state.", "Editing", {}},
+    {CommandIDs::computeGainsDelays, "Compute Gains & Delays",
+     "Compute gain and delays for a given microphone position.", "Editing", {}},
+    {CommandIDs::showMeasurementTab, "Measurement", "Measurement Tab", "Windows", {ctrl('m')}},
+    {CommandIDs::showCalibrationTab, "Calibration", "Calibration Tab", "Windows", {ctrl('k')}},
+    {CommandIDs::showTestingTab, "Testing", "Testing Tab", "Windows", {ctrl('a')}},
+    {CommandIDs::showDemoTab, "Demo", "Demo Tab", "Windows", {ctrl('d')}},
+    {CommandIDs::showZokaTab, "ZOKA", "ZOKA Tab", "Windows", {ctrl('f')}},
+    {CommandIDs::testSweep, "Test Sweep", "Test Sweep", "General", {ctrl('t')}},
+    {CommandIDs::measure, "Measure", "Measure", "General", {ctrl('m')}},
+    {CommandIDs::verification, "Verification", "Verification Measurement", "General", {ctrlShift('m')}},
+    {CommandIDs::beforeAfter, "Before", "Before / After comparison", "General", {KeyPress('\\', 0, 0)}},
+    {CommandIDs::startStop, "Start / Stop", "Start and stop audio playback", "General",
+     {KeyPress(KeyPress::spaceKey, 0, 0)}},
+};
+} // namespace
+
+TEST_F(CommandsTest, RegistersInTableOrderAfterTheApplicationsQuit)
+{
+    juce::Array<ID> ids;
+    delegate.getAllCommands(ids);
+    const std::vector<ID> expected = {
+        0x1001,   0x200010, 0x200020, 0x200021, 0x200030, 0x200050, 0x200051, 0x200023, 0x200024, 0x200025,
+        0x200052, 0x200060, 0x200070, 0x200080, 0x200090, 0x2000c0, 0x2000c1, 0x2000c2, 0x2000c3, 0x2000c4,
+    };
+    EXPECT_EQ(std::vector<ID>(ids.begin(), ids.end()), expected);
+    EXPECT_EQ(manager().getNumCommands(), (int)expected.size());
+    EXPECT_EQ(delegate.getNextCommandTarget(), nullptr);
+    // The report is described but not registered: no key or menu reaches it.
+    EXPECT_EQ(manager().getCommandForID(CommandIDs::saveReport), nullptr);
+
+    juce::ApplicationCommandInfo quit = info(kQuit);
+    EXPECT_EQ(quit.shortName, "Quit");
+    EXPECT_EQ(quit.defaultKeypresses, juce::Array<KeyPress>({ctrl('q')}));
+}
+
+TEST_F(CommandsTest, DescribesEveryCommand)
+{
+    for (const Description& d : kDescriptions) {
+        const juce::ApplicationCommandInfo i = info(d.id);
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(i.commandID, d.id);
+        EXPECT_EQ(i.shortName, d.name);
+        EXPECT_EQ(i.description, d.description);
+        EXPECT_EQ(i.categoryName, d.category);
+        EXPECT_EQ(std::vector<KeyPress>(i.defaultKeypresses.begin(), i.defaultKeypresses.end()), d.keys);
+    }
+}
+
+TEST_F(CommandsTest, DisabledAndTickedByState)
+{
+    struct State
+    {
+        const char* name;
+        bool saved, mixerLocked, projectLocked, online, measured;
+        int spkEachPosition, micEachPosition;
+        std::set<ID> disabled;
+        bool beforeTicked;
+    };
+    using namespace CommandIDs;
+    const State states[] = {
+        {"nothing saved", false, false, false, false, false, 1, 0,
+         {revertToSaved, revertMixer, beforeAfter, revertMixerToZeq, verification}, false},
+        {"saved", true, false, false, false, false, 1, 0, {revertMixerToZeq, verification}, false},
+        {"saved, online", true, false, false, true, false, 1, 0, {verification}, false},
+        {"before", true, true, false, true, false, 1, 0,
+         {saveMeasurement, saveReport, saveMeasurementAs, resetMixer, revertMixerToZeq, computeGainsDelays,
+          verification},
+         true},
+        {"locked project, before", true, true, true, true, false, 1, 0,
+         {saveMeasurementAs, resetMixer, revertMixerToZeq, computeGainsDelays, verification}, true},
+        {"measured, loudspeakers each position", true, false, false, true, true, 1, 0, {}, false},
+        {"measured, microphones each position", true, false, false, true, true, 1, 1, {verification}, false},
+        {"measured, loudspeakers not each position", true, false, false, true, true, 0, 0, {verification}, false},
+    };
+
+    for (const State& s : states) {
+        SCOPED_TRACE(s.name);
+        delegate.hasSavedProject = s.saved;
+        delegate.mixerLocked = s.mixerLocked;
+        currentProject.display.lock = s.projectLocked ? 1 : 0;
+        currentProject.measurement.spk_each_position = s.spkEachPosition;
+        currentProject.measurement.mic_each_position = s.micEachPosition;
+        delegate.recordingStore.assign(s.measured ? 64 : 0, 0.0f);
+        std::unique_ptr<PretendOnline> online = s.online ? std::make_unique<PretendOnline>() : nullptr;
+
+        for (const Description& d : kDescriptions) {
+            const juce::ApplicationCommandInfo i = info(d.id);
+            const bool disabled = (i.flags & juce::ApplicationCommandInfo::isDisabled) != 0;
+            const bool ticked = (i.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+            EXPECT_EQ(disabled, s.disabled.count(d.id) == 1) << d.name;
+            EXPECT_EQ(ticked, d.id == beforeAfter && s.beforeTicked) << d.name;
+        }
+    }
+}
+
+TEST_F(CommandsTest, KeysResolveInRegistrationOrderAndReachTheirCommands)
+{
+    buildMainComponent();
+    delegate.hasSavedProject = true;
+    delegate.recordingStore.assign(64, 0.0f);
+    currentProject.measurement.spk_each_position = 1;
+    currentProject.measurement.mic_each_position = 0;
+
+    struct Key
+    {
+        KeyPress key;
+        ID command; // 0: no command has it
+    };
+    const Key keys[] = {
+        {ctrl('o'), CommandIDs::openMeasurement},
+        {ctrl('s'), CommandIDs::saveMeasurement},
+        {ctrlShift('s'), CommandIDs::saveMeasurementAs},
+        {ctrl('r'), 0}, // the report is not registered
+        {ctrl('m'), CommandIDs::showMeasurementTab},
+        {ctrl('k'), CommandIDs::showCalibrationTab},
+        {ctrl('a'), CommandIDs::showTestingTab},
+        {ctrl('d'), 0},
+        {ctrl('f'), 0},
+        {ctrl('t'), CommandIDs::testSweep},
+        {ctrlShift('m'), CommandIDs::verification},
+        {KeyPress('\\', 0, 0), CommandIDs::beforeAfter},
+        {KeyPress(KeyPress::spaceKey, 0, 0), CommandIDs::startStop},
+        {ctrl('q'), kQuit},
+    };
+    juce::KeyPressMappingSet& mappings = *manager().getKeyMappings();
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.key.getTextDescription());
+        EXPECT_EQ(mappings.findCommandForKeyPress(k.key), k.command);
+        if (k.command == kQuit)
+            continue; // would end the message loop
+        invoked.ids.clear();
+        EXPECT_EQ(mappings.keyPressed(k.key, main.get()), k.command != 0);
+        EXPECT_EQ(invoked.ids, k.command != 0 ? std::vector<ID>{k.command} : std::vector<ID>{});
+    }
+}
+
+TEST_F(CommandsTest, TabKeysSelectTheMainComponentsTabs)
+{
+    buildMainComponent();
+    juce::KeyPressMappingSet& mappings = *manager().getKeyMappings();
+    main->setCurrentTabIndex(2);
+    struct Step
+    {
+        KeyPress key;
+        int tab;
+    };
+    for (const Step& s : {Step{ctrl('m'), 0}, Step{ctrl('k'), 1}, Step{ctrl('a'), 2}, Step{ctrl('m'), 0}}) {
+        EXPECT_TRUE(mappings.keyPressed(s.key, main.get()));
+        EXPECT_EQ(main->getCurrentTabIndex(), s.tab) << s.key.getTextDescription();
+    }
+    // The remote page's command selects no tab.
+    juce::ApplicationCommandTarget::InvocationInfo zoka(CommandIDs::showZokaTab);
+    EXPECT_TRUE(delegate.perform(zoka));
+    EXPECT_EQ(main->getCurrentTabIndex(), 0);
+}
+
+TEST_F(CommandsTest, WhatEachCommandDoes)
+{
+    buildMainComponent();
+    RecordingListener listener;
+    delegate.addListener(&listener);
+    PretendOnline online; // "Revert to ZEQ" needs a device
+    delegate.hasSavedProject = true;
+    delegate.project.measurement.spk_test_sweep = 2;
+    delegate.project.measurement.subs = 0b100;
+
+    struct Row
+    {
+        ID id;
+        std::vector<int> changes;
+        juce::StringArray measurementCalls;
+        juce::StringArray demoCalls;
+        bool testingRefreshed;
+    };
+    const std::vector<int> mixerChanged = {MEZDelegate::ChangeMixer, MEZDelegate::ChangeDisplay};
+    const Row rows[] = {
+        {CommandIDs::openMeasurement, {}, {}, {}, false}, // cancelled: nothing refreshed
+        {CommandIDs::saveMeasurement, {}, {}, {}, false},
+        {CommandIDs::revertToSaved, mixerChanged, {"refresh"}, {}, false},
+        {CommandIDs::exportZeq, {}, {}, {}, false},
+        {CommandIDs::importZeq, mixerChanged, {}, {}, false},
+        {CommandIDs::resetMixer, mixerChanged, {}, {}, false},
+        {CommandIDs::revertMixer, mixerChanged, {}, {}, false},
+        {CommandIDs::revertMixerToZeq, mixerChanged, {}, {}, false},
+        {CommandIDs::computeGainsDelays, mixerChanged, {}, {}, false},
+        {CommandIDs::testSweep, {}, {"showPeakLevel 100 1"}, {}, false}, // loudspeaker 2 is a subwoofer
+        {CommandIDs::measure,
+         {MEZDelegate::ChangeChannelLayout, MEZDelegate::ChangeMixer, MEZDelegate::ChangeDisplay},
+         {"refresh"}, {}, false},
+        {CommandIDs::startStop, {}, {}, {"updateView"}, true},
+        {CommandIDs::beforeAfter, mixerChanged, {}, {}, false},
+        {CommandIDs::beforeAfter, mixerChanged, {}, {}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(juce::String::toHexString(r.id).toStdString());
+        listener.changes.clear();
+        delegate.measurementComponent->calls.clear();
+        delegate.demoComponent->calls.clear();
+        delegate.audioComponent->calls.clear();
+        EXPECT_TRUE(manager().invokeDirectly(r.id, false));
+        EXPECT_EQ(listener.changes, r.changes);
+        EXPECT_EQ(delegate.measurementComponent->calls, r.measurementCalls);
+        EXPECT_EQ(delegate.demoComponent->calls, r.demoCalls);
+        EXPECT_EQ(delegate.audioComponent->calls.contains("refresh"), r.testingRefreshed);
+    }
+    delegate.removeListener(&listener);
+}
+
+TEST_F(CommandsTest, BeforeTwiceRestoresTheEditedMixer)
+{
+    struct Case
+    {
+        const char* name;
+        int preset; // main:preset
+        bool projectLocked;
+    };
+    for (const Case& c : {Case{"main configuration", -1, false}, Case{"preset 3", 2, false},
+                          Case{"locked project", -1, true}}) {
+        SCOPED_TRACE(c.name);
+        startOffline(delegate);
+        delegate.hasSavedProject = true;
+        currentProject.display.preset = c.preset;
+        currentProject.display.lock = c.projectLocked ? 1 : 0;
+        delegate.mixerLocked = c.projectLocked; // as a locked project is loaded
+        savedProject.mixer.gain_trim[0] = -3.0f;
+        savedProject.dsp_presets[2].gain_trim[0] = -6.0f;
+        currentMixer.gain_trim[0] = 4.5f;
+        currentMixer.eq[1][3] = EqSlot{5, 125.0f, -2.5f, 3.0f};
+        const MixerState edited = currentMixer;
+        const MixerState& saved = c.preset >= 0 ? savedProject.dsp_presets[c.preset] : savedProject.mixer;
+        delegate.recomputeDistortion = false;
+
+        juce::ApplicationCommandTarget::InvocationInfo before(CommandIDs::beforeAfter);
+        ASSERT_TRUE(delegate.perform(before));
+        EXPECT_TRUE(delegate.mixerLocked);
+        EXPECT_EQ(std::memcmp(&currentMixer, &saved, sizeof(MixerState)), 0);
+        EXPECT_EQ(std::memcmp(&delegate.project.mixer, &currentMixer, sizeof(MixerState)), 0);
+        EXPECT_TRUE(delegate.recomputeOverview && delegate.recomputeWaterfall && delegate.recomputeDetail
+                    && delegate.recomputeTimeDomain && delegate.recomputeClarity);
+        EXPECT_FALSE(delegate.recomputeDistortion);
+
+        ASSERT_TRUE(delegate.perform(before));
+        if (c.projectLocked) {
+            EXPECT_TRUE(delegate.mixerLocked); // stays on the saved mixer
+            EXPECT_EQ(std::memcmp(&currentMixer, &saved, sizeof(MixerState)), 0);
+        } else {
+            EXPECT_FALSE(delegate.mixerLocked);
+            EXPECT_EQ(std::memcmp(&currentMixer, &edited, sizeof(MixerState)), 0);
+            EXPECT_EQ(std::memcmp(&delegate.project.mixer, &edited, sizeof(MixerState)), 0);
+        }
+    }
+}
+
+TEST_F(CommandsTest, OtherIdsGoToTheApplication)
+{
+    juce::ApplicationCommandTarget::InvocationInfo unknown(0x200100);
+    EXPECT_FALSE(delegate.perform(unknown));
+    juce::ApplicationCommandInfo i(0x200100);
+    i.flags = 1 << 31; // what the command manager sets before asking
+    delegate.getCommandInfo(0x200100, i);
+    EXPECT_TRUE(i.shortName.isEmpty());
+    EXPECT_FALSE(delegate.isCommandActive(0x200100));
+}

@@ -1,0 +1,65 @@
+// A controller as an offline start-up leaves it, for tests that run without
+// the application's start-up: the project state at its defaults in all three
+// copies, and the controller's commands in the command manager, with the
+// application object in place for its own quit command.
+#pragma once
+
+#include "device/zeq_device.h"
+#include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/RoomwrightApplication.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The offline start-up state: working, applied and saved copies equal.
+inline void startOffline(MEZDelegate& delegate)
+{
+    connectedDevice = nullptr;
+    softwareType = 16000;
+    modelCode = 4096;
+    initProjectState(delegate.project, softwareType);
+    currentProject = delegate.project;
+    savedProject = currentProject;
+}
+
+// Pretends a device is open for as long as it lives; nothing talks to it.
+class PretendOnline
+{
+public:
+    PretendOnline() { connectedDevice = &deviceRecord; }
+    ~PretendOnline() { connectedDevice = nullptr; }
+    PretendOnline(const PretendOnline&) = delete;
+    PretendOnline& operator=(const PretendOnline&) = delete;
+};
+
+class RegisteredCommands
+{
+public:
+    RegisteredCommands(juce::ApplicationCommandManager& commandManager, MEZDelegate& delegate)
+        : manager(commandManager)
+    {
+        juce::JUCEApplicationBase::createInstance = &createApplication;
+        application.reset(juce::JUCEApplicationBase::createInstance());
+        manager.registerAllCommandsForTarget(&delegate);
+        manager.setFirstCommandTarget(&delegate);
+    }
+
+    ~RegisteredCommands()
+    {
+        manager.setFirstCommandTarget(nullptr);
+        manager.clearCommands();
+        application.reset();
+        juce::JUCEApplicationBase::createInstance = nullptr;
+    }
+
+    RegisteredCommands(const RegisteredCommands&) = delete;
+    RegisteredCommands& operator=(const RegisteredCommands&) = delete;
+
+private:
+    static juce::JUCEApplicationBase* createApplication() { return new RoomwrightApplication(); }
+
+    juce::ApplicationCommandManager& manager;
+    std::unique_ptr<juce::JUCEApplicationBase> application;
+};
