@@ -347,8 +347,9 @@ TEST_F(SettingsFileTest, AFileOfAnotherModelIsRefused)
     const zeq_calibration calibration = deviceCalibration;
     const zeq_setup setup = deviceSetup;
     const MixerState mixer = currentMixer;
+    dialogs.expectFile("Please select measurement data...", file);
     dialogs.expectAlert("ERROR!", 1);
-    importFrom(file);
+    delegate->importZEQFile();
     EXPECT_EQ(dialogs.last().message, "Could not read .zeq file.");
     EXPECT_EQ(std::memcmp(&calibration, &deviceCalibration, sizeof calibration), 0);
     EXPECT_EQ(std::memcmp(&setup, &deviceSetup, sizeof setup), 0);
@@ -378,6 +379,7 @@ TEST_F(SettingsFileTest, ExportThenImportGivesTheSameMixerButFourTypes)
     expected.eq[1][0].type = expected.eq[1][1].type = 2;
 
     const juce::File file = folder.getChildFile("round.zeq");
+    deviceSettingsSource = 2; // an import needs the control, inputs and presets sections
     exportTo(file);
     initMixerState(currentMixer);
     importFrom(file);
