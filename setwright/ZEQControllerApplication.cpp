@@ -23,6 +23,7 @@ void ZEQControllerApplication::initialise(const juce::String&)
     preferences = std::make_unique<ZEQPreferences>(getApplicationName());
     mainWindow = std::make_unique<MainWindow>(getApplicationName(), *commandManager);
     menuBar = std::make_unique<ZEQMenuBar>(*commandManager);
+    mainWindow->getDelegate().setPreferences(preferences.get());
 
     commandManager->registerAllCommandsForTarget(&mainWindow->getDelegate());
     commandManager->setFirstCommandTarget(&mainWindow->getDelegate());

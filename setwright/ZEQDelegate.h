@@ -16,6 +16,8 @@
 #include "setwright/ZEQDeviceMirror.h"
 
 class ZEQMainComponent;
+class ZEQOpenSettingsDialog;
+class ZEQPreferences;
 
 namespace ZEQCommandIDs {
 enum
@@ -58,6 +60,10 @@ public:
 
     // Called with whether a device is open whenever the window title must show it.
     void setTitleHandler(std::function<void(bool online)> handler) { titleHandler = std::move(handler); }
+    // Called with the current settings file's name when the title must show it.
+    void setFileTitleHandler(std::function<void(const juce::String&)> handler) { fileTitleHandler = std::move(handler); }
+    // Where the settings-file choosers start; none: the home folder.
+    void setPreferences(ZEQPreferences* p) { preferences = p; }
 
     // ---- Connection (ZEQDelegateConnection.cpp) ----
     bool openDevice();
@@ -124,6 +130,8 @@ public:
     void saveSettingsAs();
     void revertToSaved();
     void revertToInitial();
+    // The current settings file; empty when the next save must ask for a name.
+    const juce::String& getFilePath() const { return filePath; }
 
     // ---- Firmware and about box (ZEQDelegateFirmware.cpp) ----
     // 0 when done.
@@ -150,6 +158,11 @@ private:
     // A status the device or the library gave for a value, not for the link.
     static bool isValueRefusal(int status);
     void reportRefusedValue(int status);
+    // Settings files (ZEQDelegateFiles.cpp).
+    juce::File chooseSettingsFile(bool forSaving);
+    void makeFileCurrent(const juce::File& file);
+    void rememberFolder(const juce::File& file);
+    void takeSavedSnapshot();
 
     ZEQDeviceMirror mirror;
 
@@ -161,8 +174,10 @@ private:
     juce::String filePath;
     juce::String fileName;
     ZEQMainComponent* mainComponent = nullptr;
+    ZEQPreferences* preferences = nullptr;
 
     std::function<void(bool)> titleHandler;
+    std::function<void(const juce::String&)> fileTitleHandler;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZEQDelegate)
 };

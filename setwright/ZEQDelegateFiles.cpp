@@ -1,10 +1,220 @@
-// Settings files: open, save, save as, revert to saved and revert to the
-// start-up settings. They arrive with the settings-file dialogs; until then
-// each does nothing.
+// Settings files: open with the choice of groups, save, save as, revert to
+// the groups last opened or saved, and revert to the start-up settings.
 #include "setwright/ZEQDelegate.h"
 
-void ZEQDelegate::openSettings() {}
-void ZEQDelegate::saveSettings() {}
-void ZEQDelegate::saveSettingsAs() {}
-void ZEQDelegate::revertToSaved() {}
-void ZEQDelegate::revertToInitial() {}
+#include "device/zeq_file.h"
+#include "device/zeq_formats.h"
+#include "setwright/ZEQAlert.h"
+#include "setwright/ZEQOpenSettingsDialog.h"
+#include "setwright/ZEQPreferences.h"
+
+namespace {
+
+const char* const openTitle = "Please select Setwright settings...";
+const char* const saveTitle = "Save Setwright settings as...";
+const char* const filePattern = "*.zeq";
+constexpr int modelNameSize = 32;
+
+juce::String modelName(int model)
+{
+    char name[modelNameSize] = {};
+    zeq_model_name(name, sizeof name, model);
+    return juce::String::fromUTF8(name);
+}
+
+void errorBox(const juce::String& message)
+{
+    ZEQAlert::ask("Error", message, { "OK" });
+}
+
+} // namespace
+
+juce::File ZEQDelegate::chooseSettingsFile(bool forSaving)
+{
+    FileRequest request;
+    request.title = forSaving ? saveTitle : openTitle;
+    request.pattern = filePattern;
+    request.kind = forSaving ? FileRequest::Kind::save : FileRequest::Kind::open;
+    request.warnAboutOverwriting = true;
+    request.start = preferences != nullptr ? preferences->getLastRootDirectory()
+                                           : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    return Dialogs::get().chooseFile(request);
+}
+
+void ZEQDelegate::rememberFolder(const juce::File& file)
+{
+    if (preferences != nullptr)
+        preferences->setLastRootDirectory(file.getParentDirectory().getFullPathName());
+}
+
+void ZEQDelegate::makeFileCurrent(const juce::File& file)
+{
+    filePath = file.getFullPathName();
+    fileName = file.getFileName();
+    rememberFolder(file);
+}
+
+void ZEQDelegate::takeSavedSnapshot()
+{
+    saved.control = mirror.control;
+    saved.presets = mirror.presets;
+    saved.inputs = mirror.inputs;
+    saved.calibration = mirror.calibration;
+    saved.setup = mirror.setup;
+}
+
+void ZEQDelegate::openSettings()
+{
+    const juce::File file = chooseSettingsFile(false);
+    if (file == juce::File())
+        return;
+    // The file becomes current only once it was applied, so a save after a
+    // refused file never writes over it.
+    rememberFolder(file);
+    const std::string path = file.getFullPathName().toStdString();
+
+    int format = 0;
+    int model = 0;
+    if (zeq_read_file_version(&format, &model, path.c_str()) != 0) {
+        errorBox("Unable to load the file.\n");
+        return;
+    }
+    if (model != ZEQ_MODEL_4096) {
+        errorBox("This file is for an ZEQ model not supported by this software.\n\nModel: " + modelName(model));
+        return;
+    }
+    const int ownModel = getModelCode();
+    if (ownModel != model)
+        ZEQAlert::ask("Warning",
+                      "This file is from an " + modelName(model) + ", but you are using an \n" + modelName(ownModel)
+                          + ".\n\nDOUBLE CHECK OUTPUT SETTINGS!",
+                      { "OK" });
+
+    Snapshot fromFile {};
+    SavedFlags present;
+    present.control = zeq_control_load(&fromFile.control, path.c_str()) == 0;
+    present.setup = zeq_setup_load(&fromFile.setup, path.c_str(), ownModel) == 0;
+    present.inputs = zeq_inputs_load(&fromFile.inputs, path.c_str(), ownModel) == 0;
+    present.presets = zeq_presets_load(&fromFile.presets, path.c_str()) == 0;
+    present.calibration = zeq_calibration_load(&fromFile.calibration, path.c_str(), ownModel) == 0;
+
+    if (!present.setup) {
+        errorBox("File does not specify a loudspeaker format.\n");
+        return;
+    }
+    if (!zeq_speaker_fmt_valid(fromFile.setup.speaker.speaker_fmt, ownModel)) {
+        errorBox("The loudspeaker format in this file is not supported by this model !\n" + juce::String("Format: ")
+                 + juce::String::fromUTF8(zeq_speaker_fmt_name(fromFile.setup.speaker.speaker_fmt)));
+        return;
+    }
+
+    const bool controls = present.control && present.setup;
+    ZEQOpenSettingsDialog dialog;
+    dialog.setToggleStates(present.presets, present.inputs, present.calibration, controls);
+    dialog.setEnabledStates(present.presets, present.inputs, present.calibration, controls);
+    if (ZEQAlert::ask("Open Settings", "", { "Continue", "Cancel" }, &dialog) != 1)
+        return;
+
+    if (dialog.loudspeakerSetupOn())
+        setSpeakerConfig(fromFile.setup.speaker);
+    const bool applyControls = controls && dialog.controlsOn();
+    if (applyControls) {
+        zeq_control control = fromFile.control;
+        if (fromFile.setup.save_off == 0)
+            control.volume_dB = mirror.control.volume_dB;
+        control.mute = mirror.control.mute;
+        sendControl(control, false);
+    }
+    setPresetsInputsOutputs(present.presets && dialog.presetsOn() ? &fromFile.presets : nullptr,
+                            present.inputs && dialog.inputsOn() ? &fromFile.inputs : nullptr,
+                            present.calibration && dialog.outputsOn() ? &fromFile.calibration : nullptr);
+    if (applyControls) {
+        if (mirror.setup.save_off != 0 && fromFile.setup.save_off != 0) {
+            zeq_setup own = mirror.setup;
+            own.save_off = 0;
+            setSetupNoSpkFmt(own);
+        }
+        setSetupNoSpkFmt(fromFile.setup);
+    }
+
+    savedFlags = present;
+    takeSavedSnapshot();
+    makeFileCurrent(file);
+    if (fileTitleHandler)
+        fileTitleHandler(fileName);
+
+    if (zeq_read_file_version(&format, &model, path.c_str()) == 0 && format != ZEQ_FILE_FORMAT) {
+        ZEQAlert::ask("Settings from older ZEQ firmware:", "The settings were converted to the latest version.",
+                      { "OK" });
+        filePath.clear();
+    }
+}
+
+void ZEQDelegate::saveSettings()
+{
+    if (filePath.isEmpty()) {
+        const juce::File file = chooseSettingsFile(true);
+        if (file == juce::File())
+            return;
+        makeFileCurrent(file);
+    }
+
+    // Written beside the file and renamed over it, so a failed save keeps the old file.
+    const std::string path = filePath.toStdString();
+    const int status = zeq_settings_file_save(path.c_str(), getModelCode(), &mirror.control, &mirror.setup,
+                                              &mirror.inputs, &mirror.presets, &mirror.calibration);
+    if (status != 0) {
+        errorBox("Could not save Setwright settings.");
+        filePath.clear();
+        savedFlags = SavedFlags();
+        return;
+    }
+    savedFlags.control = savedFlags.setup = savedFlags.inputs = savedFlags.presets = savedFlags.calibration = true;
+    takeSavedSnapshot();
+    if (fileTitleHandler)
+        fileTitleHandler(fileName);
+}
+
+void ZEQDelegate::saveSettingsAs()
+{
+    const juce::File file = chooseSettingsFile(true);
+    if (file == juce::File())
+        return;
+    makeFileCurrent(file);
+    saveSettings();
+    rememberFolder(file);
+}
+
+void ZEQDelegate::revertToSaved()
+{
+    // Copies: the sends below take the saved snapshot's groups while it stays as it is.
+    const Snapshot s = saved;
+    const SavedFlags flags = savedFlags;
+    if (flags.setup)
+        setSpeakerConfig(s.setup.speaker);
+    setPresetsInputsOutputs(flags.presets ? &s.presets : nullptr, flags.inputs ? &s.inputs : nullptr,
+                            flags.calibration ? &s.calibration : nullptr);
+    if (flags.control)
+        sendControl(s.control, true);
+    if (flags.setup)
+        setSetupNoSpkFmt(s.setup);
+}
+
+void ZEQDelegate::revertToInitial()
+{
+    ZEQOpenSettingsDialog dialog;
+    dialog.setToggleStates(true, true, true, true);
+    dialog.setEnabledStates(true, true, true, true);
+    if (ZEQAlert::ask("Revert Settings", "", { "Continue", "Cancel" }, &dialog) != 1)
+        return;
+
+    const Snapshot s = initial;
+    if (dialog.loudspeakerSetupOn())
+        setSpeakerConfig(s.setup.speaker);
+    if (dialog.controlsOn())
+        sendControl(s.control, true);
+    setPresetsInputsOutputs(dialog.presetsOn() ? &s.presets : nullptr, dialog.inputsOn() ? &s.inputs : nullptr,
+                            dialog.outputsOn() ? &s.calibration : nullptr);
+    sendAdhoc(s.adhoc);
+    setSetupNoSpkFmt(s.setup);
+}

@@ -2,6 +2,8 @@
 
 #include "common/playrec.h"
 #include "device/zeq_device.h"
+#include "render/m2n_api.h"
+#include "render/ov_hrtf.h"
 
 ProjectState currentProject;
 ProjectState savedProject;
@@ -33,3 +35,13 @@ playrec_context playbackContext;
 mez_state mezState;
 mez_measurement mezMeasurement;
 float noiseBlock[MEZ_MAX_SPKS * MEZ_SIGNAL_BLOCK_MAX];
+
+uint32_t measurementGeneration = 0;
+
+std::atomic<M2nHandle*> m2nRenderer { nullptr };
+OvHrtf auralizationRenderer;
+OvHrtfState auralizationRendererState;
+OvHrtfConfig auralizationRendererConfig;
+std::atomic<bool> binauralRendererReady { false };
+float* renderScratch = nullptr;
+float* renderSpeakerBuffers[kMaxSpeakers] {};

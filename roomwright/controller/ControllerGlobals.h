@@ -7,10 +7,16 @@
 #include "device/zeq_settings.h"
 #include "roomwright/controller/ProjectState.h"
 
+#include <atomic>
+
 // Known here by name only: the device link and the audio engine stay out of
 // what the pages include.
 struct zeq_device;
 struct playrec_context;
+struct M2nHandle;
+struct OvHrtf;
+struct OvHrtfState;
+struct OvHrtfConfig;
 
 // The applied state: everything but the pages reads it.
 extern ProjectState currentProject;
@@ -48,3 +54,19 @@ extern zeq_calibration deviceCalibration;
 // auralization; and file playback.
 extern playrec_context noiseContext;
 extern playrec_context playbackContext;
+
+// Incremented at every change of the store: created, replaced, refilled or
+// discarded; unsaved measurements are found by comparing it.
+extern uint32_t measurementGeneration;
+
+// Renderers of the test-signal stream, which its callback reads: the upmix
+// renderer (null when none) and the second binaural renderer with its
+// configuration, output target and per-loudspeaker buffers, which exist
+// while binauralRendererReady is set.
+extern std::atomic<M2nHandle*> m2nRenderer;
+extern OvHrtf auralizationRenderer;
+extern OvHrtfState auralizationRendererState;
+extern OvHrtfConfig auralizationRendererConfig;
+extern std::atomic<bool> binauralRendererReady;
+extern float* renderScratch;                  // nchan_spk x 2048 floats
+extern float* renderSpeakerBuffers[kMaxSpeakers]; // 2048 floats each

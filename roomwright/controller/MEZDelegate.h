@@ -142,13 +142,35 @@ public:
 
     // ==== Mixer application (MEZDelegateMixer.cpp) ====
 
-    // Makes DSP preset index (0..9) or the main configuration (-1) the active mixer.
-    void selectDspPreset(int index);
-    // Applies a mixer edited by a page; full when the edit is complete.
+    // Applies a mixer that a page edited: it becomes the applied mixer, its
+    // changes go to the device, and the models and renderers follow. full is
+    // false while a control is dragged: then the tab state, the views'
+    // recompute flags and the broadcasts are left alone.
     void setMixerState(const MixerState& mixer, bool full);
+    // What every mixer change runs: the applied mixer, the device write, the
+    // clarity band levels, the live renderers' parameters and the selection
+    // controls; markClarity also marks the clarity view for recomputing.
+    void applyMixerState(const MixerState& mixer, bool markClarity);
     // Pushes the applied mixer into the calibration library; selectedOnly
     // limits the subwoofer crossover choice to the selected loudspeakers.
     void updateCalibrationParams(bool selectedOnly);
+    // Makes DSP preset index (0..9) or the main configuration (-1) the active mixer.
+    void selectDspPreset(int index);
+    // Some copy group has members and some loudspeaker uses a low or high
+    // pass in one of the device's six slots.
+    bool hasPassFilterEQs() const;
+    // Some loudspeaker that is not a subwoofer is set to a small size.
+    bool hasSmallSpeakers() const;
+    // Copies the headphone sub channels of the applied noise settings into
+    // the binaural renderer's configuration.
+    void applyBinauralSettings();
+    // Frees the upmix and the binaural renderer of the test-signal stream.
+    void releaseRenderers();
+    // dst[i] = 10 log10(max(1e-20, src[i])), i < n.
+    static void powerToDecibels(const float* src, float* dst, int n);
+    // Shows or hides the verification measurement; without one the flag is
+    // cleared and nothing else happens.
+    void setShowVerification(bool show);
 
     // ==== EQ editing (MEZDelegateEq.cpp) ====
 
@@ -272,16 +294,37 @@ public:
 
     // ==== Auralization filters and renderer set-up (MEZDelegateAuralization.cpp) ====
 
+    // Rebuilds the headphone-simulation filters from the measurement.
+    void updateAuralizationFilters();
+    // Hands changed tracker settings of the current auralization preset to the serial tracker.
+    void updateHeadTrackerSettings();
+
     // ==== File playback (MEZDelegatePlayback.cpp) ====
 
     // ==== WAV loading and auralization export (MEZDelegateWavFiles.cpp) ====
 
     // ==== Test-signal generator callback (NoiseStreamCallback.cpp) ====
 
-    // ==== DSP preset copy and unsaved-change check ====
+    // ==== DSP preset copy and unsaved-change check (MEZDelegatePresets.cpp) ====
+
+    // Copies the main configuration (source below 0) or a preset into the
+    // main configuration (-1), one preset (0..9), all presets (10 and above)
+    // or both (2000); presets that are switched off are not written. what:
+    // 0 the whole record, 1 trims and equalisers, 2 those of the selected
+    // loudspeakers. The active mixer is then applied in full.
+    void copyDspPreset(int source, int destination, int what);
+    // The applied DSP preset 0..9, or -1 for the main configuration (also
+    // for any value out of range).
+    static int activeDspPreset();
+    // The project differs from its last save or load: a new recording, or
+    // the mixer, presets, selections or views changed.
+    bool hasUnsavedChanges();
+    // Takes the snapshot of the applied state that unsaved changes are measured against.
+    void markProjectSaved();
 
 private:
     juce::Array<Listener*> listeners; // in registration order
+    uint32_t savedMeasurementGeneration = 0; // measurementGeneration at the last snapshot
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(MEZDelegate)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MEZDelegate)

@@ -25,3 +25,4 @@ set_tests_properties(setwright_single_instance PROPERTIES LABELS gui TIMEOUT 120
 setwright_sim_test(setwright_commands SOURCES ZEQDelegateCommandsTest.cpp)
 zeq_test(setwright_channel_map SOURCES ZEQChannelMapTableTest.cpp LIBS setwright_lib LABELS gui JUCE)
 zeq_test(setwright_look_and_feel SOURCES SetwrightLookAndFeelTest.cpp LIBS setwright_lib LABELS gui JUCE)
+setwright_sim_test(setwright_files SOURCES ZEQDelegateFilesTest.cpp)

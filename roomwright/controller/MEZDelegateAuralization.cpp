@@ -1,0 +1,5 @@
+#include "roomwright/controller/MEZDelegate.h"
+
+void MEZDelegate::updateAuralizationFilters() {}
+
+void MEZDelegate::updateHeadTrackerSettings() {}

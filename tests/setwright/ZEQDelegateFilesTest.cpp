@@ -1,0 +1,527 @@
+// Settings files against the simulated device: opening every format
+// generation, refused files, the choice of groups, the volume rule, saving
+// and reading back with two readers, and both reverts; the request log is the
+// truth of what was applied.
+#include "SetwrightSimTest.h"
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "device/zeq_encoding.h"
+#include "device/zeq_file.h"
+#include "device/zeq_formats.h"
+#include "setwright/ZEQOpenSettingsDialog.h"
+#include "support/Screens.h"
+
+using namespace setwrighttest;
+
+namespace {
+
+const char* const openTitle = "Please select Setwright settings...";
+const char* const saveTitle = "Save Setwright settings as...";
+const char* const olderTitle = "Settings from older ZEQ firmware:";
+constexpr int nobody = 65534;
+
+juce::File fixture(const char* name)
+{
+    const char* root = std::getenv("ZEQ_SOURCE_DIR");
+    return juce::File(juce::String(root != nullptr ? root : "")).getChildFile("tests/device/fixtures").getChildFile(name);
+}
+
+// Which sections a made-up settings file holds.
+struct Sections
+{
+    bool control = true, setup = true, inputs = true, presets = true, calibration = true;
+};
+
+// The records a made-up file is written from: the library's defaults.
+struct FileRecords
+{
+    FileRecords()
+    {
+        zeq_control_init(&control);
+        zeq_setup_init(&setup, ZEQ_MODEL_4096);
+        zeq_inputs_init(&inputs, ZEQ_MODEL_4096);
+        zeq_presets_init(&presets);
+        zeq_calibration_init(&calibration, ZEQ_MODEL_4096);
+    }
+    zeq_control control;
+    zeq_setup setup;
+    zeq_inputs inputs;
+    zeq_presets presets;
+    zeq_calibration calibration;
+};
+
+void writeSettingsFile(const juce::File& file, int model, const Sections& s, const FileRecords& r)
+{
+    FILE* f = std::fopen(file.getFullPathName().toRawUTF8(), "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(zeq_version_save(f, model), 0);
+    if (s.control)
+        EXPECT_EQ(zeq_control_save(&r.control, f), 0);
+    if (s.setup)
+        EXPECT_EQ(zeq_setup_save(&r.setup, f, ZEQ_MODEL_4096), 0);
+    if (s.inputs)
+        EXPECT_EQ(zeq_inputs_save(&r.inputs, f, ZEQ_MODEL_4096), 0);
+    if (s.presets)
+        EXPECT_EQ(zeq_presets_save(&r.presets, f), 0);
+    if (s.calibration)
+        EXPECT_EQ(zeq_calibration_save(&r.calibration, f), 0);
+    std::fclose(f);
+}
+
+juce::ToggleButton* toggleNamed(juce::Component& parent, const juce::String& name)
+{
+    for (auto* c : parent.getChildren())
+        if (c->getName() == name)
+            return dynamic_cast<juce::ToggleButton*>(c);
+    return nullptr;
+}
+
+bool isWriteOf(const bytes& p, int group, int id) { return isWrite(p) && groupOf(p) == group && idOf(p) == id; }
+
+// Index of the first request matching `match` at or after `from`; -1 when none.
+int firstIndex(const std::vector<bytes>& log, const std::function<bool(const bytes&)>& match, int from = 0)
+{
+    for (int i = from; i < (int)log.size(); ++i)
+        if (match(log[i]))
+            return i;
+    return -1;
+}
+
+int gainCode(float dB)
+{
+    int code = 0;
+    zeq_encode_gain(dB, &code);
+    return code;
+}
+
+// File access as another user on this thread only, so a folder without write
+// permission refuses the save even when the tests run as root.
+struct FileAccessAs
+{
+    explicit FileAccessAs(int uid) { setfsuid(uid); }
+    ~FileAccessAs() { setfsuid(getuid()); }
+};
+
+class FilesTest : public SetwrightSimTest
+{
+protected:
+    void SetUp() override
+    {
+        SetwrightSimTest::SetUp();
+        ASSERT_TRUE(folder.createDirectory());
+        chmod(folder.getFullPathName().toRawUTF8(), 0755);
+    }
+    void TearDown() override
+    {
+        SetwrightSimTest::TearDown();
+        chmod(folder.getChildFile("locked").getFullPathName().toRawUTF8(), 0755);
+        folder.deleteRecursively();
+    }
+
+    // Opens `file` and answers the "Open Settings" box with Continue, after
+    // `edit`, and then the box titled `after` when one is given.
+    void openAndContinue(const juce::File& file, std::function<void(ZEQOpenSettingsDialog&)> edit = {},
+                         const char* after = nullptr)
+    {
+        dialogs.expectFile(openTitle, file);
+        dialogs.expectAlert("Open Settings", 1, [edit](const ScriptedDialogs::Request& r) {
+            auto* d = dynamic_cast<ZEQOpenSettingsDialog*>(r.custom);
+            ASSERT_NE(d, nullptr);
+            if (edit)
+                edit(*d);
+        });
+        if (after != nullptr)
+            dialogs.expectAlert(after, 1);
+        delegate().openSettings();
+    }
+
+    // A save asks for a name: answered with Cancel.
+    void expectSaveAsksForName()
+    {
+        dialogs.expectFile(saveTitle, juce::File());
+        delegate().saveSettings();
+        EXPECT_EQ(dialogs.last().kind, ScriptedDialogs::Kind::file);
+        EXPECT_EQ(dialogs.last().title, saveTitle);
+    }
+
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("setwright-files-" + juce::String(getpid()));
+};
+
+// ---- Opening ----
+
+TEST_F(FilesTest, EveryFormatGenerationOpensAndOlderOnesAskForANameOnTheNextSave)
+{
+    struct Row
+    {
+        const char* file;
+        bool older;
+    };
+    const Row rows[] = { { "format0.zeq", true }, { "format1.zeq", true }, { "format2.zeq", true },
+                         { "format3.zeq", true }, { "default_4096.zeq", false } };
+    startOnline();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const juce::File copy = folder.getChildFile(row.file);
+        ASSERT_TRUE(fixture(row.file).copyFileTo(copy));
+        openAndContinue(copy, {}, row.older ? olderTitle : nullptr);
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(window->getName(), juce::String("Setwright  -  ") + row.file);
+        EXPECT_TRUE(delegate().getSavedFlags().setup);
+        if (row.older) {
+            EXPECT_EQ(dialogs.last().message, "The settings were converted to the latest version.");
+            EXPECT_TRUE(delegate().getFilePath().isEmpty());
+            expectSaveAsksForName();
+        } else {
+            EXPECT_EQ(delegate().getFilePath(), copy.getFullPathName());
+        }
+    }
+}
+
+TEST_F(FilesTest, ARefusedFileAppliesNothingAndDoesNotBecomeCurrent)
+{
+    struct Row
+    {
+        const char* name;
+        int model;
+        Sections sections;
+        const char* message;
+    };
+    Sections noSetup;
+    noSetup.setup = false;
+    const Row rows[] = {
+        { "zeq08a.zeq", ZEQ_MODEL_2113, Sections(),
+          "This file is for an ZEQ model not supported by this software.\n\nModel: ZEQ08A" },
+        { "nosetup.zeq", ZEQ_MODEL_4096, noSetup, "File does not specify a loudspeaker format.\n" },
+    };
+    startOnline();
+    const juce::String title = window->getName();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const juce::File file = folder.getChildFile(row.name);
+        writeSettingsFile(file, row.model, row.sections, FileRecords());
+        juce::MemoryBlock before;
+        ASSERT_TRUE(file.loadFileAsData(before));
+
+        dialogs.expectFile(openTitle, file);
+        dialogs.expectAlert("Error", 1);
+        delegate().openSettings();
+        EXPECT_EQ(dialogs.last().message, row.message);
+        EXPECT_EQ(takeRequests().size(), 0u);
+        EXPECT_EQ(window->getName(), title);
+        EXPECT_TRUE(delegate().getFilePath().isEmpty());
+        EXPECT_FALSE(delegate().getSavedFlags().any());
+
+        // Ctrl+S asks for a name instead of writing over the refused file.
+        expectSaveAsksForName();
+        juce::MemoryBlock after;
+        ASSERT_TRUE(file.loadFileAsData(after));
+        EXPECT_EQ(before, after);
+    }
+}
+
+TEST_F(FilesTest, OnlyTheGroupsInTheFileAreOfferedAndSentInOrder)
+{
+    startOnline();
+    Sections s;
+    s.control = false;
+    s.calibration = false;
+    FileRecords r;
+    r.presets.preset[1].gain_dB = -3.0f;
+    const juce::File file = folder.getChildFile("partial.zeq");
+    writeSettingsFile(file, ZEQ_MODEL_4096, s, r);
+
+    struct Seen
+    {
+        bool on[5] {}, enabled[5] {};
+    } seen;
+    openAndContinue(file, [&seen](ZEQOpenSettingsDialog& d) {
+        const char* names[] = { "soundSettings", "inputs", "outputs", "loudspeakerSetup", "controls" };
+        for (int i = 0; i < 5; ++i) {
+            auto* t = toggleNamed(d, names[i]);
+            ASSERT_NE(t, nullptr) << names[i];
+            seen.on[i] = t->getToggleState();
+            seen.enabled[i] = t->isEnabled();
+        }
+    });
+    const bool expectedOn[5] = { true, true, false, true, false };
+    const bool expectedEnabled[5] = { true, true, false, true, false };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(seen.on[i], expectedOn[i]) << i;
+        EXPECT_EQ(seen.enabled[i], expectedEnabled[i]) << i;
+    }
+
+    const auto log = takeRequests();
+    const int config = firstIndex(log, [](const bytes& p) { return isWriteOf(p, 7, 0); });
+    const int presets = firstIndex(log, [](const bytes& p) { return isWrite(p) && groupOf(p) == 2; });
+    const int inputs = firstIndex(log, [](const bytes& p) { return isWrite(p) && groupOf(p) == 3; });
+    ASSERT_GE(config, 0);
+    EXPECT_LT(config, presets);
+    EXPECT_LT(presets, inputs);
+    EXPECT_EQ(firstIndex(log, [](const bytes& p) { return isWriteOf(p, 1, 2); }), -1);
+    EXPECT_EQ(firstIndex(log, [](const bytes& p) { return isWrite(p) && groupOf(p) >= 4 && groupOf(p) <= 6; }), -1);
+    EXPECT_EQ(delegate().getMirror().presets.preset[1].gain_dB, -3.0f);
+
+    const auto& flags = delegate().getSavedFlags();
+    EXPECT_TRUE(flags.setup && flags.presets && flags.inputs);
+    EXPECT_FALSE(flags.control || flags.calibration);
+    juce::ApplicationCommandInfo info(ZEQCommandIDs::revertToSaved);
+    delegate().getCommandInfo(ZEQCommandIDs::revertToSaved, info);
+    EXPECT_EQ(info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+}
+
+TEST_F(FilesTest, AnUntickedLoudspeakerSetupNeverSendsTheFilesConfiguration)
+{
+    startOnline();
+    FileRecords r;
+    r.setup.speaker.speaker_fmt = 13;
+    r.setup.speaker.sub = 1;
+    zeq_check_speaker_config(&r.setup.speaker, &r.setup.speaker, ZEQ_MODEL_4096);
+    ASSERT_NE(delegate().getMirror().setup.speaker.speaker_fmt, 13);
+    const juce::File file = folder.getChildFile("format13.zeq");
+    writeSettingsFile(file, ZEQ_MODEL_4096, Sections(), r);
+
+    openAndContinue(file, [](ZEQOpenSettingsDialog& d) {
+        toggleNamed(d, "loudspeakerSetup")->setToggleState(false, juce::dontSendNotification);
+    });
+    const auto log = takeRequests();
+    EXPECT_GE(firstIndex(log, [](const bytes& p) { return isWrite(p) && groupOf(p) == 0; }), 0); // the setup went
+    EXPECT_EQ(firstIndex(log, [](const bytes& p) { return isWriteOf(p, 7, 0) && p.size() > 2 && p[2] == 13; }), -1);
+    EXPECT_NE(delegate().getMirror().setup.speaker.speaker_fmt, 13);
+}
+
+TEST_F(FilesTest, SaveOffDecidesWhetherTheFilesVolumeIsTakenAndTheMuteAlwaysStays)
+{
+    struct Row
+    {
+        int saveOff;
+        float expectedVolume;
+    };
+    const float current = -40.0f, inFile = -10.0f;
+    const Row rows[] = { { 0, current }, { 1, inFile } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.saveOff);
+        startOnline();
+        zeq_control control = delegate().getMirror().control;
+        control.volume_dB = current;
+        control.mute = 1;
+        delegate().sendControl(control, false);
+        sim_.clearLog();
+
+        FileRecords r;
+        r.control.volume_dB = inFile;
+        r.control.mute = 0;
+        r.setup.save_off = row.saveOff;
+        const juce::File file = folder.getChildFile("saveoff.zeq");
+        writeSettingsFile(file, ZEQ_MODEL_4096, Sections(), r);
+        openAndContinue(file);
+
+        EXPECT_EQ(delegate().getMirror().control.volume_dB, row.expectedVolume);
+        EXPECT_EQ(delegate().getMirror().control.mute, 1);
+        const auto log = takeRequests();
+        const int volume = firstIndex(log, [](const bytes& p) { return isWriteOf(p, 1, 2); });
+        ASSERT_GE(volume, 0);
+        const int code = log[volume][2] | (log[volume][3] << 8);
+        EXPECT_EQ(code, gainCode(row.expectedVolume));
+        window.reset();
+        sim_.stop();
+    }
+}
+
+// ---- Saving ----
+
+TEST_F(FilesTest, ASavedFileReadsBackWithTheLoadersAndConfigparser)
+{
+    startOnline();
+    zeq_control control = delegate().getMirror().control;
+    control.volume_dB = -23.5f;
+    delegate().sendControl(control, false);
+    zeq_input input = delegate().getMirror().inputs.input[2];
+    std::strcpy(input.name, "LIVING ROOM");
+    delegate().sendInput(input, 2);
+
+    const juce::File file = folder.getChildFile("saved.zeq");
+    dialogs.expectFile(saveTitle, file);
+    delegate().saveSettingsAs();
+    EXPECT_EQ(dialogs.last().file.kind, FileRequest::Kind::save);
+    EXPECT_TRUE(dialogs.last().file.warnAboutOverwriting);
+    EXPECT_EQ(dialogs.last().file.pattern, "*.zeq");
+    EXPECT_EQ(window->getName(), "Setwright  -  saved.zeq");
+    const auto& flags = delegate().getSavedFlags();
+    EXPECT_TRUE(flags.control && flags.setup && flags.inputs && flags.presets && flags.calibration);
+
+    const std::string path = file.getFullPathName().toStdString();
+    const auto& m = delegate().getMirror();
+    zeq_control c {};
+    zeq_inputs i {};
+    zeq_presets p {};
+    zeq_calibration cal {};
+    zeq_setup s {};
+    ASSERT_EQ(zeq_control_load(&c, path.c_str()), 0);
+    ASSERT_EQ(zeq_inputs_load(&i, path.c_str(), ZEQ_MODEL_4096), 0);
+    ASSERT_EQ(zeq_presets_load(&p, path.c_str()), 0);
+    ASSERT_EQ(zeq_calibration_load(&cal, path.c_str(), ZEQ_MODEL_4096), 0);
+    ASSERT_EQ(zeq_setup_load(&s, path.c_str(), ZEQ_MODEL_4096), 0);
+    EXPECT_TRUE(sameRecord(c, m.control));
+    EXPECT_TRUE(sameRecord(i, m.inputs));
+    // Preset levels are stored with two decimals.
+    for (int k = 0; k < ZEQ_NUM_PRESETS; ++k) {
+        EXPECT_STREQ(p.preset[k].name, m.presets.preset[k].name);
+        EXPECT_NEAR(p.preset[k].clarity, m.presets.preset[k].clarity, 0.005);
+        EXPECT_EQ(p.preset[k].gain_dB, m.presets.preset[k].gain_dB);
+    }
+    EXPECT_TRUE(sameRecord(cal, m.calibration));
+    EXPECT_TRUE(sameRecord(s.speaker, m.setup.speaker));
+    EXPECT_EQ(s.save_off, m.setup.save_off);
+
+    // A second reader: Python's configparser.
+    const juce::File script = folder.getChildFile("read.py");
+    script.replaceWithText("import configparser, sys\n"
+                           "c = configparser.ConfigParser(inline_comment_prefixes=(';', '#'))\n"
+                           "c.read(sys.argv[1])\n"
+                           "print(','.join(c.sections()))\n"
+                           "print(c['version']['model'], c['version']['file_format'])\n"
+                           "print(float(c['control']['volume_dB']))\n"
+                           "print(c['inputs']['input_3_name'].strip())\n");
+    juce::ChildProcess python;
+    ASSERT_TRUE(python.start(juce::StringArray { "/usr/bin/python3", script.getFullPathName(), file.getFullPathName() }));
+    const juce::StringArray lines = juce::StringArray::fromLines(python.readAllProcessOutput().trim());
+    ASSERT_EQ(lines.size(), 4) << lines.joinIntoString("\n");
+    EXPECT_EQ(lines[0], "version,control,setup,inputs,presets,calibration");
+    EXPECT_EQ(lines[1], "ZEQ 4");
+    EXPECT_EQ(lines[2], "-23.5");
+    EXPECT_EQ(lines[3], "LIVING ROOM");
+
+    // The next save writes without asking.
+    control.volume_dB = -30.0f;
+    delegate().sendControl(control, false);
+    delegate().saveSettings();
+    zeq_control again {};
+    ASSERT_EQ(zeq_control_load(&again, path.c_str()), 0);
+    EXPECT_EQ(again.volume_dB, -30.0f);
+}
+
+TEST_F(FilesTest, ASaveIntoAReadOnlyFolderKeepsTheOldFileAndClearsTheSavedState)
+{
+    startOnline();
+    const juce::File locked = folder.getChildFile("locked");
+    ASSERT_TRUE(locked.createDirectory());
+    const juce::File file = locked.getChildFile("old.zeq");
+    dialogs.expectFile(saveTitle, file);
+    delegate().saveSettingsAs();
+    ASSERT_TRUE(delegate().getSavedFlags().any());
+    juce::MemoryBlock before;
+    ASSERT_TRUE(file.loadFileAsData(before));
+
+    ASSERT_EQ(chmod(locked.getFullPathName().toRawUTF8(), 0555), 0);
+    zeq_control control = delegate().getMirror().control;
+    control.volume_dB = -12.0f;
+    delegate().sendControl(control, false);
+    dialogs.expectAlert("Error", 1);
+    {
+        FileAccessAs user(nobody);
+        delegate().saveSettings();
+    }
+    EXPECT_EQ(dialogs.last().message, "Could not save Setwright settings.");
+    juce::MemoryBlock after;
+    ASSERT_TRUE(file.loadFileAsData(after));
+    EXPECT_EQ(before, after);
+    EXPECT_FALSE(delegate().getSavedFlags().any());
+    EXPECT_TRUE(delegate().getFilePath().isEmpty());
+    juce::ApplicationCommandInfo info(ZEQCommandIDs::revertToSaved);
+    delegate().getCommandInfo(ZEQCommandIDs::revertToSaved, info);
+    EXPECT_NE(info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    EXPECT_EQ(locked.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+// ---- Reverting ----
+
+TEST_F(FilesTest, RevertResendsTheInitialAdhocValuesAndSetupWithEveryToggleOff)
+{
+    startOnline();
+    zeq_adhoc adhoc = delegate().getMirror().adhoc;
+    adhoc.balance = 0.25f;
+    delegate().sendAdhoc(adhoc);
+    sim_.clearLog();
+
+    dialogs.expectAlert("Revert Settings", 1, [](const ScriptedDialogs::Request& r) {
+        for (auto* c : r.custom->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*>(c))
+                b->setToggleState(false, juce::dontSendNotification);
+    });
+    delegate().revertToInitial();
+    const auto log = takeRequests();
+    EXPECT_EQ(delegate().getMirror().adhoc.balance, delegate().getInitialSnapshot().adhoc.balance);
+    const int balance = firstIndex(log, [](const bytes& p) { return isWriteOf(p, 1, 8); });
+    const int setup = firstIndex(log, [](const bytes& p) { return isWriteOf(p, 0, 1); });
+    ASSERT_GE(balance, 0);
+    EXPECT_GT(setup, balance);
+    // The setup's clarity tables share group 2 with the presets: no input or output is written.
+    EXPECT_EQ(firstIndex(log, [](const bytes& p) { return isWrite(p) && groupOf(p) >= 3 && groupOf(p) <= 6; }), -1);
+    EXPECT_EQ(firstIndex(log, [](const bytes& p) { return isWriteOf(p, 1, 2); }), -1);
+}
+
+TEST_F(FilesTest, RevertToSavedSendsConfigurationGroupsControlThenSetup)
+{
+    startOnline();
+    dialogs.expectFile(saveTitle, folder.getChildFile("base.zeq"));
+    delegate().saveSettingsAs();
+    zeq_control control = delegate().getMirror().control;
+    control.volume_dB -= 6.0f;
+    delegate().sendControl(control, false);
+    sim_.clearLog();
+
+    commands.registerAllCommandsForTarget(&delegate());
+    commands.setFirstCommandTarget(&delegate());
+    ASSERT_TRUE(commands.invokeDirectly(ZEQCommandIDs::revertToSaved, false));
+    const auto log = takeRequests();
+    const int config = firstIndex(log, [](const bytes& p) { return isWriteOf(p, 7, 0); });
+    const int presets = firstIndex(log, [](const bytes& p) { return isWrite(p) && groupOf(p) == 2; });
+    const int inputs = firstIndex(log, [](const bytes& p) { return isWrite(p) && groupOf(p) == 3; });
+    const int outputs = firstIndex(log, [](const bytes& p) { return isWrite(p) && groupOf(p) >= 4 && groupOf(p) <= 6; });
+    const int volume = firstIndex(log, [](const bytes& p) { return isWriteOf(p, 1, 2); });
+    const int setup = firstIndex(log, [](const bytes& p) { return isWriteOf(p, 0, 1); });
+    ASSERT_GE(config, 0);
+    EXPECT_LT(config, presets);
+    EXPECT_LT(presets, inputs);
+    EXPECT_LT(inputs, outputs);
+    EXPECT_LT(outputs, volume);
+    EXPECT_LT(volume, setup);
+    // The saved volume is 6 dB up: the limit-rise flag lets it rise by 1 dB.
+    EXPECT_EQ(delegate().getMirror().control.volume_dB, control.volume_dB + 1.0f);
+}
+
+// ---- The box ----
+
+TEST_F(FilesTest, OpenSettingsBoxForAFileWithoutCalibration)
+{
+    startDevice(10, 1);
+    startUp();
+    Sections s;
+    s.calibration = false;
+    const juce::File file = folder.getChildFile("nocal.zeq");
+    writeSettingsFile(file, ZEQ_MODEL_4096, s, FileRecords());
+    dialogs.expectFile(openTitle, file);
+    dialogs.expectAlert("Open Settings", 0, [](const ScriptedDialogs::Request& r) {
+        juce::AlertWindow box(r.title, r.message, juce::MessageBoxIconType::InfoIcon);
+        box.addCustomComponent(r.custom);
+        for (const auto& b : r.buttons)
+            box.addButton(b.text, b.result, b.key);
+        EXPECT_EQ(r.custom->getWidth(), ZEQOpenSettingsDialog::width);
+        EXPECT_EQ(r.custom->getHeight(), ZEQOpenSettingsDialog::height);
+        EXPECT_TRUE(screens::save(box, "setwright_open_settings"));
+        box.removeCustomComponent(0);
+    });
+    sim_.clearLog();
+    delegate().openSettings();
+    EXPECT_EQ(takeRequests().size(), 0u); // Cancel applies nothing
+    EXPECT_FALSE(delegate().getSavedFlags().any());
+}
+
+} // namespace
