@@ -117,6 +117,8 @@ public:
     void initStartupState(ProjectState& state);
     // Switches the calibration mode off and closes the device; nothing offline.
     void closeDevice();
+    // After a failed device call; the caller looks at connectedDevice afterwards.
+    void handleCommError();
 
     // ==== Background tasks ====
 

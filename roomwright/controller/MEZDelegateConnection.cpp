@@ -1,5 +1,6 @@
 #include "roomwright/controller/MEZDelegate.h"
 
+#include "device/zeq_device.h"
 #include "roomwright/controller/ControllerGlobals.h"
 
 #include <cstring>
@@ -22,5 +23,12 @@ void MEZDelegate::initStartupState(ProjectState& state)
 
 void MEZDelegate::closeDevice()
 {
+    connectedDevice = nullptr;
+}
+
+// Until the communication-error dialog is built: the link is given up.
+void MEZDelegate::handleCommError()
+{
+    zeq_close(connectedDevice);
     connectedDevice = nullptr;
 }
