@@ -118,6 +118,11 @@ public:
     void setSpeakerConfig(const zeq_speaker_config& config);
     void setPresetsInputsOutputs(const zeq_presets* presets, const zeq_inputs* inputs,
                                  const zeq_calibration* calibration);
+    // The Outputs page's own writes (ZEQDelegateOutputs.cpp): store, then send until done.
+    void sendEqOnGain(float gainDb);
+    void sendXover(const zeq_xover& xover, unsigned x);
+    // Gain, delay, polarity and size of the output shown by strip k; the SUB output keeps its size.
+    void sendOutput(int k, float gainDb, float delayMs, int polarity, int spkSize);
     // The loudspeaker-setup dialog; false when cancelled.
     bool changeLoudspeakerSetup(const zeq_speaker_config& current);
     // Makes `call` until it succeeds or the user goes offline; false when it never

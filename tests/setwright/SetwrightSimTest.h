@@ -12,6 +12,7 @@
 
 #include "device/same_record.h"
 #include "device/sim_fixture.h"
+#include "device/zeq_formats.h"
 #include "setwright/ZEQControllerApplication.h"
 #include "setwright/ZEQMainComponent.h"
 #include "support/InlineTaskRunner.h"
@@ -72,6 +73,16 @@ protected:
         startUp();
         ASSERT_TRUE(delegate().isOnline());
         sim_.clearLog();
+    }
+
+    // "5-I + 4H" with the subwoofer: ten listed outputs, SUB last.
+    void useFiveIPlusFourH()
+    {
+        zeq_speaker_config c {};
+        c.speaker_fmt = 13;
+        c.sub = 1;
+        zeq_check_speaker_config(&c, &c, ZEQ_MODEL_4096);
+        delegate().setSpeakerConfig(c);
     }
 
     std::vector<bytes> takeRequests()

@@ -62,11 +62,7 @@ protected:
         SetwrightSimTest::SetUp();
         startOnline();
         // Known starting points: "5-I + 4H" with the subwoofer, volume -40 dB.
-        zeq_speaker_config c {};
-        c.speaker_fmt = 13;
-        c.sub = 1;
-        zeq_check_speaker_config(&c, &c, ZEQ_MODEL_4096);
-        delegate().setSpeakerConfig(c);
+        useFiveIPlusFourH();
         zeq_control control = delegate().getMirror().control;
         control.volume_dB = -40.0f;
         delegate().sendControl(control, false);
