@@ -9,7 +9,9 @@
 #include "roomwright/tuning/CalibrateComponent.h"
 #include "OfflineController.h"
 #include "support/AppServices.h"
+#include "support/InlineTaskRunner.h"
 #include "support/RecordingListener.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -267,10 +269,18 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     buildMainComponent();
     RecordingListener listener;
     delegate.addListener(&listener);
-    PretendOnline online; // "Revert to ZEQ" needs a device
     delegate.hasSavedProject = true;
+    // The choosers and the reset box are cancelled; tasks run inline.
+    ScriptedDialogs dialogs;
+    dialogs.expectFile("Export config data as...", juce::File());
+    dialogs.expectFile("Please select measurement data...", juce::File());
+    dialogs.expectAlert("Reset Mixer", 0);
+    InlineTaskRunner tasks;
     delegate.project.measurement.spk_test_sweep = 2;
     delegate.project.measurement.subs = 0b100;
+    // "Revert to Saved" brings the saved project back.
+    savedProject.measurement.spk_test_sweep = 2;
+    savedProject.measurement.subs = 0b100;
 
     struct Row
     {
@@ -288,7 +298,9 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         {CommandIDs::exportZeq, {}, {}, {}, false},
         {CommandIDs::importZeq, mixerChanged, {}, {}, false},
         {CommandIDs::resetMixer, mixerChanged, {}, {}, false},
-        {CommandIDs::revertMixer, mixerChanged, {}, {}, false},
+        // The mixer goes back through setMixerState, which broadcasts too.
+        {CommandIDs::revertMixer, {MEZDelegate::ChangeDisplay, MEZDelegate::ChangeMixer, MEZDelegate::ChangeMixer,
+                                   MEZDelegate::ChangeDisplay}, {}, {}, false},
         {CommandIDs::revertMixerToZeq, mixerChanged, {}, {}, false},
         {CommandIDs::computeGainsDelays, mixerChanged, {}, {}, false},
         {CommandIDs::testSweep, {}, {"showPeakLevel 100 1"}, {}, false}, // loudspeaker 2 is a subwoofer
@@ -301,6 +313,7 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(juce::String::toHexString(r.id).toStdString());
+        PretendOnline online; // "Revert to ZEQ" needs a device; a failed write leaves it
         listener.changes.clear();
         delegate.measurementComponent->calls.clear();
         delegate.demoComponent->calls.clear();

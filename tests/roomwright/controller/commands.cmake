@@ -1,5 +1,5 @@
 # Commands and menu bar; device records, selection repair, equaliser links, tab state.
-zeq_test(roomwright_commands SOURCES MEZDelegateCommandsTest.cpp LIBS roomwright_lib LABELS gui JUCE)
+zeq_test(roomwright_commands SOURCES MEZDelegateCommandsTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS gui JUCE)
 zeq_test(roomwright_menu_bar SOURCES MEZMenuBarTest.cpp LIBS roomwright_lib LABELS gui JUCE)
 zeq_test(roomwright_device_records SOURCES MEZDelegateDeviceRecordsTest.cpp LIBS roomwright_lib midi_tracker
          LABELS gui JUCE)
