@@ -1,11 +1,13 @@
-// The "Sound Settings" tab: the sound presets side by side. The preset
-// editors come with their own page; until then the page keeps the presets it
-// was last given.
+// The "Sound Settings" tab: the sound presets side by side, one column of
+// controls per preset, in a scrolling viewport.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 #include "device/zeq_settings.h"
+#include "setwright/ZEQPresetControlComponent.h"
 
 class ZEQDelegate;
 
@@ -13,16 +15,21 @@ class ZEQSoundSettingsComponent : public juce::Component
 {
 public:
     explicit ZEQSoundSettingsComponent(ZEQDelegate* delegate);
+    ~ZEQSoundSettingsComponent() override;
 
-    // Refreshes the preset editors from `presets`.
+    // Refreshes the preset columns from `presets`.
     void refreshPresets(const zeq_presets& presets);
     const zeq_presets& getPresetsShown() const { return presetsShown; }
+    ZEQPresetControlComponent& getPresetControl() { return *holder; }
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
 
 private:
     ZEQDelegate* delegate;
     zeq_presets presetsShown {};
+    std::unique_ptr<ZEQPresetControlComponent> holder; // before the viewport that shows it
+    juce::Viewport viewport { "presets viewport" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZEQSoundSettingsComponent)
 };

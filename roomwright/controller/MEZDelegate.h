@@ -111,16 +111,25 @@ public:
 
     // ==== Device connection and start-up state (MEZDelegateConnection.cpp) ====
 
-    // Ends with a device open in calibration mode, or offline.
+    // Initialises the audio engine and ends with a device open in calibration
+    // mode, or offline after the user chose so or the firmware did not fit.
+    // Ends the process when the audio engine or the power state fails.
     void connect();
-    // Fills the working project state at start-up and applies it.
+    // Fills the working project state at start-up (audio devices, defaults,
+    // loudspeaker setup, the device's settings) and applies it.
     void initStartupState(ProjectState& state);
     // Switches the calibration mode off and closes the device; nothing offline.
+    // A failed switch-off goes through the communication-error dialog.
     void closeDevice();
-    // After a failed device call; the caller looks at connectedDevice afterwards.
+    // After a failed device call: closes the link and asks "Retry" (reopen)
+    // or "Go to Offline Mode". The caller looks at connectedDevice afterwards.
     void handleCommError();
 
     // ==== Background tasks ====
+    // A long operation declares its task as a local MyTask (a BackgroundTask,
+    // ui/BackgroundTask.h) and runs it with TaskRunner::get().run. The task's
+    // thread leaves its status in the controller's state; device errors are
+    // handled after the run, on the message thread.
 
     // ==== Commands (MEZDelegateCommands.cpp, CommandIDs.h) ====
 
@@ -206,6 +215,12 @@ public:
 
     // Applies the working copy's own measurement record.
     void setMeasurementSettings(MeasurementSettings& settings);
+    // Rebuilds the per-loudspeaker low-cut sections from the applied settings.
+    void updateLowCutSections();
+    // Sets the microphone positions of a preset: their count and first names.
+    void applyMicPositionPreset(MeasurementSettings& measurement, int preset);
+    // Derives the measured loudspeakers from the project's loudspeaker configuration.
+    void applyLoudspeakerLayout(ProjectState& state);
 
     // ==== Measurement run (MEZDelegateMeasurement.cpp) ====
 

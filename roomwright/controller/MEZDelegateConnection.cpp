@@ -1,34 +1,371 @@
+// Device connection and start-up state: opening the device with its checks,
+// the communication-error dialog every device operation falls back to, and
+// the project state the window set-up starts from.
 #include "roomwright/controller/MEZDelegate.h"
 
+#include "common/playrec.h"
+#include "common/roomfit.h"
+#include "device/zeq_commands.h"
 #include "device/zeq_device.h"
+#include "device/zeq_exchange.h"
+#include "device/zeq_formats.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/FatalExit.h"
+#include "roomwright/controller/MEZPreferences.h"
+#include "roomwright/controller/RoomwrightApplication.h"
+#include "ui/Dialogs.h"
+#include "ui/ZEQLoudspeakerSetupDialogFull.h"
+#include "ui/ZEQLoudspeakerSetupDialogList.h"
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
-// Offline until the device connection is built: the 16-output variant.
-void MEZDelegate::connect()
+namespace
 {
-    connectedDevice = nullptr;
-    modelCode = 4096;
-    softwareType = 16000;
-    deviceSettingsSource = 0;
+// The one firmware this version talks to: 10.1 as major * 1000 + minor.
+constexpr int kSupportedMajor = 10;
+constexpr int kSupportedMinor = 1;
+constexpr int kSupportedFirmware = kSupportedMajor * 1000 + kSupportedMinor;
+// Firmware that knows the calibration mode: above 9.000.
+constexpr int kCalibrationModeFirmware = 9000;
+constexpr int kPowerRunning = 2;
+constexpr int kMicPositionPreset = 1;
+
+constexpr int kRetry = 1;
+constexpr int kLeave = 0;
+constexpr int kAccept = 1;
+
+int firmwareOf(const zeq_device& device)
+{
+    return device.fw_major * 1000 + device.fw_minor;
 }
 
-void MEZDelegate::initStartupState(ProjectState& state)
+// "Retry" or the way out (Escape); true for "Retry".
+bool askRetry(const juce::String& title, const juce::String& message, const juce::String& leaveText)
 {
-    initProjectState(state, softwareType);
-    std::memcpy(&currentProject, &state, sizeof currentProject);
-    std::memcpy(&savedProject, &currentProject, sizeof savedProject);
+    AlertRequest request;
+    request.icon = juce::MessageBoxIconType::InfoIcon;
+    request.title = title;
+    request.message = message;
+    request.buttons = {{"Retry", kRetry, {}}, {leaveText, kLeave, juce::KeyPress(juce::KeyPress::escapeKey)}};
+    return Dialogs::get().alert(request) == kRetry;
+}
+
+bool askRetryOrContinueOffline(const juce::String& title, const juce::String& message)
+{
+    return askRetry(title, message, "Continue Offline");
+}
+
+void warnAndGoOffline(const juce::String& title, const char* format)
+{
+    AlertRequest request;
+    request.icon = juce::MessageBoxIconType::WarningIcon;
+    request.title = title;
+    request.message = juce::String::formatted(format, kSupportedMajor, kSupportedMinor);
+    request.buttons = {{"OK", kAccept, juce::KeyPress(juce::KeyPress::returnKey)}};
+    Dialogs::get().alert(request);
+}
+
+int softwareTypeOf(int model)
+{
+    switch (model) {
+    case ZEQ_MODEL_577: return 2000;
+    case ZEQ_MODEL_1089: return 4000;
+    case ZEQ_MODEL_2113: return 8000;
+    case ZEQ_MODEL_16:
+    case 4161: return 16000;
+    default:
+        std::fputs("ERROR: unknown ZEQ model !\n", stderr);
+        return 2000;
+    }
+}
+
+// The main window shows " - offline" from now on; nothing without a window.
+void showOfflineTitle()
+{
+    auto* app = dynamic_cast<RoomwrightApplication*>(juce::JUCEApplication::getInstance());
+    if (app != nullptr && app->getMainWindow() != nullptr)
+        app->getMainWindow()->setOnlineTitle(false);
+}
+
+void copyDeviceNames(char (&names)[kDeviceNameCount][kDeviceNameSize], int32_t& count,
+                     const playrec_device_list& list)
+{
+    count = juce::jmin(list.count, kDeviceNameCount);
+    for (int i = 0; i < count; ++i)
+        std::snprintf(names[i], kDeviceNameSize, "%s", list.devices[i].info->name);
+}
+
+// The last entry named `wanted`, else the system default; -1 when neither.
+int chooseDevice(const char (&names)[kDeviceNameCount][kDeviceNameSize], const playrec_device_list& list,
+                 const juce::String& wanted)
+{
+    int chosen = -1;
+    for (int i = 0; i < juce::jmin(list.count, kDeviceNameCount); ++i)
+        if (wanted == juce::String::fromUTF8(names[i]))
+            chosen = i;
+    for (int i = 0; chosen < 0 && i < list.count; ++i)
+        if (list.default_device >= 0 && list.devices[i].index == list.default_device)
+            chosen = i;
+    return chosen;
+}
+
+int deviceIdOf(const playrec_device_list& list, int chosen)
+{
+    return chosen >= 0 ? list.devices[chosen].index : -1;
+}
+
+void chooseAudioDevices(ProjectState& state)
+{
+    playrec_device_list inputs {};
+    playrec_device_list outputs {};
+    playrec_list_devices(&inputs, &outputs);
+    DeviceNameLists& names = state.device_names;
+    copyDeviceNames(names.input_names, names.input_count, inputs);
+    copyDeviceNames(names.output_names, names.output_count, outputs);
+
+    MEZPreferences& preferences = RoomwrightApplication::getPreferences();
+    MeasurementSettings& m = state.measurement;
+    m.input_device_index = chooseDevice(names.input_names, inputs, preferences.getSoundInputKey());
+    m.output_device_index = chooseDevice(names.output_names, outputs, preferences.getSoundOutputKey());
+    m.hp_output_device_index = chooseDevice(names.output_names, outputs, preferences.getSoundOutputHpKey());
+    m.input_device_id = deviceIdOf(inputs, m.input_device_index);
+    m.output_device_id = deviceIdOf(outputs, m.output_device_index);
+    m.hp_output_device_id = deviceIdOf(outputs, m.hp_output_device_index);
+}
+
+// Offline nothing tells the configuration: the 2-output model has only one;
+// the others are chosen in the setup dialog of the model.
+zeq_speaker_config chooseOfflineSpeakerConfig(int model, const zeq_speaker_config& current)
+{
+    zeq_speaker_config chosen {};
+    if (model == ZEQ_MODEL_577) {
+        chosen.fl_map = 1;
+        chosen.fr_map = 2;
+        return chosen;
+    }
+    zeq_speaker_config initial {};
+    zeq_check_speaker_config(&initial, &current, model);
+    std::unique_ptr<juce::Component> dialog;
+    ZEQLoudspeakerSetupDialog* setup = nullptr;
+    if (model == ZEQ_MODEL_1089) {
+        auto list = std::make_unique<ZEQLoudspeakerSetupDialogList>(model, &initial);
+        setup = list.get();
+        dialog = std::move(list);
+    } else {
+        auto full = std::make_unique<ZEQLoudspeakerSetupDialogFull>(model, &initial);
+        setup = full.get();
+        dialog = std::move(full);
+    }
+    AlertRequest request;
+    request.icon = juce::MessageBoxIconType::InfoIcon;
+    request.title = "Choose Loudspeaker Setup";
+    request.message = "See Chapter 4 of the Owner's Manual";
+    request.buttons = {{"Continue", kAccept, juce::KeyPress(juce::KeyPress::returnKey)}};
+    request.custom = dialog.get();
+    Dialogs::get().alert(request);
+    setup->getSpeakerConfig(&chosen);
+    return chosen;
+}
+
+// Each zone's loudspeakers: those whose device output lies in the zone.
+void assignRooms(MeasurementSettings& m, const zeq_speaker_config& config, int model)
+{
+    zeq_room_zones zones {};
+    zeq_multi_room_zones(&zones, &config, model);
+    m.nrooms = zones.count;
+    const int speakers = juce::jlimit(0, kMaxSpeakers, (int) m.nchan_spk);
+    for (int z = 0; z < kRooms; ++z) {
+        m.rooms[z] = 0;
+        for (int s = 0; z < zones.count && s < speakers; ++s)
+            if (m.chmap_spk[s] >= 0 && m.chmap_spk[s] < 16 && ((zones.zone[z] >> m.chmap_spk[s]) & 1u) != 0)
+                m.rooms[z] |= 1ULL << s;
+    }
+}
+
+void setName(char (&name)[kNameSize], const char* text)
+{
+    std::snprintf(name, kNameSize, "%s", text);
+}
+} // namespace
+
+void MEZDelegate::connect()
+{
+    if (!playrec_initialized) {
+        const int error = playrec_init(&noiseContext);
+        if (error != 0) {
+            std::fprintf(stderr, "ERROR (%d) in playrec_init!\n", error);
+            fatalExit(-1);
+        }
+    }
+    softwareType = 0;
+
+    int versionModel = 0;
+    for (;;) {
+        if (zeq_open(&deviceRecord, ZEQ_OPEN_BAUD) != 0) {
+            connectedDevice = nullptr;
+            if (askRetryOrContinueOffline("Can not connect to ZEQ",
+                                          "Make sure ZEQ is connected. Quit Setwright in case it is open."))
+                continue;
+            break;
+        }
+        connectedDevice = &deviceRecord;
+        zeq_device version {};
+        if (zeq_read_version(connectedDevice, &version) != 0) {
+            closeDevice();
+            if (askRetryOrContinueOffline("Can not read ZEQ version", "Make sure ZEQ is connected and powered on."))
+                continue;
+            break;
+        }
+        const int firmware = firmwareOf(version);
+        if (firmware < kSupportedFirmware) {
+            closeDevice();
+            warnAndGoOffline("WARNING: ZEQ firmware is too old for this Roomwright version!",
+                             "Minimum supported version: PIC %d.%d.\nPlease update ZEQ firmware with Setwright "
+                             "and try again.\nGoing to offline mode.");
+        } else if (firmware > kSupportedFirmware) {
+            closeDevice();
+            warnAndGoOffline("WARNING: Roomwright is too old for ZEQ's firmware version!",
+                             "Maximum supported version: PIC %d.%d.\nPlease update Roomwright and try "
+                             "again.\nGoing to offline mode.");
+        }
+        versionModel = version.model;
+        break;
+    }
+
+    while (connectedDevice != nullptr) {
+        int state = 0;
+        if (zeq_get_power_state(connectedDevice, &state) != 0) {
+            std::fputs("Could not read ZEQ's power status.\n", stderr);
+            fatalExit(-1);
+        }
+        if (state == kPowerRunning)
+            break;
+        if (!askRetryOrContinueOffline("ZEQ is currently in standby.", "Please turn it on."))
+            closeDevice();
+    }
+
+    while (connectedDevice != nullptr && zeq_set_calibration_mode(connectedDevice, 1) != 0)
+        handleCommError();
+
+    int model = versionModel;
+    if (connectedDevice == nullptr) {
+        zeq_device_init_offline(&deviceRecord);
+        model = ZEQ_MODEL_16;
+    }
+    modelCode = model;
+    softwareType = softwareTypeOf(model);
+
+    deviceSettingsSource = 0;
+    zeq_control_init(&deviceControl);
+    zeq_setup_init(&deviceSetup, modelCode);
+    zeq_inputs_init(&deviceInputs, modelCode);
+    zeq_presets_init(&devicePresets);
 }
 
 void MEZDelegate::closeDevice()
 {
+    while (connectedDevice != nullptr && firmwareOf(*connectedDevice) > kCalibrationModeFirmware) {
+        if (zeq_set_calibration_mode(connectedDevice, 0) == 0)
+            break;
+        handleCommError();
+    }
+    zeq_close(connectedDevice);
     connectedDevice = nullptr;
 }
 
-// Until the communication-error dialog is built: the link is given up.
 void MEZDelegate::handleCommError()
 {
-    zeq_close(connectedDevice);
-    connectedDevice = nullptr;
+    for (;;) {
+        if (connectedDevice != nullptr) {
+            // One try only: on a dead link the switch-off fails again, and
+            // going through closeDevice would bring us back here without end.
+            if (firmwareOf(*connectedDevice) > kCalibrationModeFirmware)
+                zeq_set_calibration_mode(connectedDevice, 0);
+            zeq_close(connectedDevice);
+            connectedDevice = nullptr;
+        }
+        if (!askRetry("An error occured while communicating with ZEQ.\n",
+                      "Please reconnect ZEQ and retry.\nIf you go to Offline Mode now your ZEQ will be left in an "
+                      "inconsistent state.",
+                      "Go to Offline Mode")) {
+            showOfflineTitle();
+            if (deviceSettingsSource == 1)
+                deviceSettingsSource = 2;
+            return;
+        }
+        // The calibration mode stays as the device has it: it is not switched on again.
+        if (zeq_open(&deviceRecord, ZEQ_OPEN_BAUD) == 0) {
+            connectedDevice = &deviceRecord;
+            return;
+        }
+        connectedDevice = nullptr;
+    }
+}
+
+void MEZDelegate::initStartupState(ProjectState& state)
+{
+    showVerification = false;
+    verificationSpeakers = 0;
+    verificationBassManaged = false;
+    std::memset(&currentProject, 0, sizeof currentProject);
+    std::memset(&savedProject, 0, sizeof savedProject);
+
+    // Every block's start-up values, the format fields and tab selections among them.
+    initProjectState(state, softwareType);
+    chooseAudioDevices(state);
+
+    MeasurementSettings& m = state.measurement;
+    applyMicPositionPreset(m, kMicPositionPreset);
+    setName(m.names_spk[0], "FL");
+    setName(m.names_spk[1], "FR");
+    m.nrooms = 1;
+    state.display.spk_include = firstBits(m.nchan_spk);
+    state.display.mic_include = firstBits(m.nchan_mic);
+    for (int b = 0; b < kClarityBands; ++b)
+        clarityBandLevels[b] = roomfit_model_level(m.sfreq_Hz, ROOMFIT_BLOCK, state.mixer.er_ms[b],
+                                                   state.mixer.r_gain_dB[b], state.mixer.r_rt60_ms[b]);
+
+    for (;;) {
+        zeq_speaker_config config {};
+        int status = 0;
+        if (connectedDevice != nullptr)
+            status = zeq_read_speaker_config(connectedDevice, &config);
+        else
+            config = chooseOfflineSpeakerConfig(getModelCode(), state.speaker_config);
+        zeq_check_speaker_config(&state.speaker_config, &config, modelCode);
+        if (status == 0)
+            break;
+        handleCommError();
+    }
+
+    applyLoudspeakerLayout(state);
+    assignRooms(m, state.speaker_config, modelCode);
+    m.center_channel = findCenterChannel(m);
+
+    std::memcpy(&currentProject, &state, sizeof currentProject);
+    updateLowCutSections();
+
+    if (connectedDevice != nullptr) {
+        readFromZEQ();
+        state.measurement.sub_overhead_dB = currentMixer.sub_overhead_dB;
+        currentProject.measurement.sub_overhead_dB = currentMixer.sub_overhead_dB;
+        const int eqCount = (int) deviceCalibration.num_eq;
+        state.mixer.neq = eqCount;
+        currentMixer.neq = eqCount;
+        if (eqCount != kMixerEqSlotsMin) {
+            std::printf("But, NEQ is wrong!\n");
+            fatalExit(-1);
+        }
+        sendToZEQ(false);
+    } else {
+        zeq_calibration_init(&deviceCalibration, getModelCode());
+        zeq_setup_init(&deviceSetup, getModelCode());
+        revertToZEQ(false);
+        std::memcpy(&state.mixer, &currentMixer, sizeof state.mixer);
+        std::memcpy(&state.clarity, &currentProject.clarity, sizeof state.clarity);
+    }
+
+    markProjectSaved();
 }

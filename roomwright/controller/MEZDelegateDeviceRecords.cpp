@@ -4,6 +4,7 @@
 #include "device/zeq_device.h"
 #include "roomwright/controller/CalibrateLayoutComponent.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MainComponent.h"
 #include "roomwright/testing/AudioComponent.h"
 #include "roomwright/testing/NoiseComponent.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -78,7 +78,7 @@ zeq_calibration MEZDelegate::getCalibrationFromMixer()
     const MixerState& mixer = currentMixer;
     if (measurement.nchan_spk > ZEQ_NUM_CHANNELS) {
         std::fprintf(stderr, "ERROR: invalid number of channels (%u)\n", (unsigned)measurement.nchan_spk);
-        std::exit(-1);
+        fatalExit(-1);
     }
     // The mixer may use more slots than the device holds: the device gets the
     // first of them, as a send does.

@@ -1,3 +1,9 @@
 #include "roomwright/controller/MEZDelegate.h"
 
 void MEZDelegate::setMeasurementSettings(MeasurementSettings&) {}
+
+void MEZDelegate::updateLowCutSections() {}
+
+void MEZDelegate::applyMicPositionPreset(MeasurementSettings&, int) {}
+
+void MEZDelegate::applyLoudspeakerLayout(ProjectState&) {}

@@ -85,6 +85,16 @@ protected:
         delegate().setSpeakerConfig(c);
     }
 
+    // Online on "5-I + 4H" with the subwoofer, empty log.
+    void startOnlineFiveIPlusFourH()
+    {
+        startOnline();
+        useFiveIPlusFourH();
+        sim_.clearLog();
+    }
+
+    ZEQMainComponent& mainComponent() { return *dynamic_cast<ZEQMainComponent*>(window->getContentComponent()); }
+
     std::vector<bytes> takeRequests()
     {
         std::vector<bytes> out;

@@ -32,11 +32,9 @@ protected:
     void SetUp() override
     {
         SetwrightSimTest::SetUp();
-        startOnline();
-        useFiveIPlusFourH();
-        sim_.clearLog();
+        startOnlineFiveIPlusFourH();
     }
-    ZEQMainComponent& main() { return *dynamic_cast<ZEQMainComponent*>(window->getContentComponent()); }
+    ZEQMainComponent& main() { return mainComponent(); }
     ZEQOutputsComponent& page() { return main().getOutputsPage(); }
     ZEQChannelControlComponent& holder() { return page().getChannelControl(); }
     ZEQEQComponent& eq(int strip, int cell) { return holder().getStrip(strip).getEQ(cell); }

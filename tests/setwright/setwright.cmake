@@ -26,6 +26,8 @@ setwright_sim_test(setwright_commands SOURCES ZEQDelegateCommandsTest.cpp)
 zeq_test(setwright_channel_map SOURCES ZEQChannelMapTableTest.cpp LIBS setwright_lib LABELS gui JUCE)
 zeq_test(setwright_look_and_feel SOURCES SetwrightLookAndFeelTest.cpp LIBS setwright_lib LABELS gui JUCE)
 setwright_sim_test(setwright_files SOURCES ZEQDelegateFilesTest.cpp)
+setwright_sim_test(setwright_misc SOURCES ZEQControlsComponentTest.cpp)
 
 # The Outputs page: strips, cell editors and links against the simulated device.
 setwright_sim_test(setwright_outputs SOURCES ZEQOutputsComponentTest.cpp)
+setwright_sim_test(setwright_sound_settings SOURCES ZEQSoundSettingsComponentTest.cpp)

@@ -9,6 +9,7 @@
 #include "SimulatedMidiTracker.h"
 #include "render/midi/TrackerDriver.h"
 #include "support/AppServices.h"
+#include "support/FatalExitTrap.h"
 #include "support/Screens.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,18 @@ TEST_F(DeviceRecordsTest, CalibrationRecordFromTheMixer)
     EXPECT_EQ(std::memcmp(&c, &expected, sizeof c), 0);
     for (int o = 0; o < ZEQ_NUM_CHANNELS; ++o)
         EXPECT_EQ(std::memcmp(&c.channel[o], &expected.channel[o], sizeof(zeq_channel)), 0) << "output " << o;
+}
+
+TEST_F(DeviceRecordsTest, CalibrationRecordRefusesMoreLoudspeakersThanOutputs)
+{
+    FatalExitTrap trap;
+    currentProject.measurement.nchan_spk = 17;
+    try {
+        delegate.getCalibrationFromMixer();
+        ADD_FAILURE() << "no exit";
+    } catch (const FatalExitCalled& exit) {
+        EXPECT_EQ(exit.status, -1);
+    }
 }
 
 TEST_F(DeviceRecordsTest, SetupRecordKeepsTheClarityTuningAndCopiesTheLoudspeakerConfiguration)

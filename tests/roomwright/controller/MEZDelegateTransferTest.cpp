@@ -168,22 +168,42 @@ TEST_F(TransferTest, BypassTakesSecondSectionsAlongAndLeavesPassFilters)
     EXPECT_EQ(mixer.eq[1][0].type, 26);
 }
 
-TEST_F(TransferTest, AFailureLeavesEveryLaterValueUnsent)
+TEST_F(TransferTest, AFailureLeavesLaterValuesUnsentAndRetryResendsThemAll)
 {
     goOnline();
     currentMixer.gain_trim[0] = -3.0f;
     currentMixer.eq[3][1].gain = -2.0f;
     currentMixer.center = 0.5f;
-    const MixerState edited = currentMixer;
+    const std::vector<bytes> all = concat({outputWrites(0, -3.0f, 0, 0, 0), {cellWrite(3, 1, 150, 100, -2.0f, 0)},
+                                           {{0x42, 4, 0, 13}, {0x42, 14}}});
     const MixerState before = sentMixer;
 
     sim.inject(zeqtest::ZeqSimFault::drop_reply, 4); // every attempt of the first write
+    dialogs.expectAlert(kCommError, kRetry, [&](const ScriptedDialogs::Request&) {
+        const std::vector<bytes> sent = writes();
+        ASSERT_FALSE(sent.empty());
+        for (const bytes& b : sent)
+            EXPECT_EQ(b, all.front()) << "nothing after the failed write";
+        EXPECT_TRUE(same(sentMixer, before));
+        sim.clearLog();
+    });
     delegate->sendToZEQ(false);
 
-    const std::vector<bytes> sent = writes();
-    ASSERT_FALSE(sent.empty());
-    for (const bytes& b : sent)
-        EXPECT_EQ(b, outputWrites(0, -3.0f, 0, 0, 0).front()) << "nothing after the failed write";
+    ASSERT_NE(connectedDevice, nullptr);
+    EXPECT_EQ(writes(), all);
+    EXPECT_EQ(sentMixer.gain_trim[0], -3.0f);
+    EXPECT_EQ(dialogs.pending(), 0);
+}
+
+TEST_F(TransferTest, AFailureEndingOfflineKeepsTheMixer)
+{
+    goOnline();
+    currentMixer.gain_trim[0] = -3.0f;
+    const MixerState edited = currentMixer;
+    const MixerState before = sentMixer;
+    sim.inject(zeqtest::ZeqSimFault::drop_reply, 4);
+    dialogs.expectAlert(kCommError, 0); // "Go to Offline Mode"
+    delegate->sendToZEQ(true);
     EXPECT_EQ(connectedDevice, nullptr);
     EXPECT_TRUE(same(sentMixer, before));
     EXPECT_TRUE(same(currentMixer, edited));

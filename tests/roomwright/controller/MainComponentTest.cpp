@@ -9,6 +9,7 @@
 #include "support/AppServices.h"
 #include "support/RecordingListener.h"
 #include "support/Screens.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ class MainComponentTest : public ::testing::Test
 protected:
     MainComponentTest()
     {
+        // No device: offline, with the loudspeaker setup dialog's default.
+        dialogs.expectAlert("Can not connect to ZEQ", 0).expectAlert("Choose Loudspeaker Setup", 1);
         delegate.connect();
         delegate.initStartupState(delegate.project);
         main = std::make_unique<MainComponent>(delegate);
@@ -62,6 +65,7 @@ protected:
     }
 
     AppServices services;
+    ScriptedDialogs dialogs;
     MEZDelegate delegate;
     std::unique_ptr<MainComponent> main;
     juce::ComboBox* combo = nullptr;

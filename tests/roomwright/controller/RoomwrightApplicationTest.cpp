@@ -5,6 +5,7 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "support/Screens.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,9 @@ TEST(RoomwrightApplication, StartsIntoItsWindowAndShutsDownInOrder)
     EXPECT_EQ(app->getApplicationVersion(), "9.1.0");
     EXPECT_TRUE(app->moreThanOneInstanceAllowed());
 
+    // No device: the program goes offline and asks for the loudspeaker setup.
+    ScriptedDialogs dialogs;
+    dialogs.expectAlert("Can not connect to ZEQ", 0).expectAlert("Choose Loudspeaker Setup", 1);
     app->initialise({});
     RoomwrightApplication::MainWindow* window = app->getMainWindow();
     ASSERT_NE(window, nullptr);

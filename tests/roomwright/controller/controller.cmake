@@ -6,11 +6,33 @@ zeq_test(roomwright_project_state SOURCES ProjectStateTest.cpp LIBS roomwright_l
 zeq_test(roomwright_window_bounds SOURCES WindowBoundsTest.cpp LIBS roomwright_lib LABELS unit)
 zeq_test(roomwright_delegate SOURCES MEZDelegateTest.cpp LIBS roomwright_lib LABELS unit JUCE)
 zeq_test(roomwright_preferences SOURCES MEZPreferencesTest.cpp LIBS roomwright_lib LABELS unit JUCE)
-zeq_test(roomwright_main_component SOURCES MainComponentTest.cpp LIBS roomwright_lib LABELS gui JUCE)
-zeq_test(roomwright_application SOURCES RoomwrightApplicationTest.cpp LIBS roomwright_lib LABELS gui JUCE)
+zeq_test(roomwright_main_component SOURCES MainComponentTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS gui JUCE)
+zeq_test(roomwright_application SOURCES RoomwrightApplicationTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS gui JUCE)
 zeq_test(roomwright_program SOURCES RoomwrightProgramTest.cpp LIBS zeq_juce LABELS gui)
 target_compile_definitions(roomwright_program PRIVATE ROOMWRIGHT_PROGRAM="$<TARGET_FILE:roomwright>")
 add_dependencies(roomwright_program roomwright)
+
+# Device connection, offline choices, the communication-error dialog and the
+# start-up state, against the simulated device through the stand-in driver.
+zeq_test(roomwright_connection SOURCES MEZDelegateConnectionTest.cpp
+         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)
+target_compile_definitions(roomwright_connection PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
+add_dependencies(roomwright_connection zeq_ftd2xx)
+zeq_test(roomwright_startup_devices SOURCES StartupDevicesTest.cpp
+         LIBS roomwright_lib zeq_test_dialogs sim_room LABELS audio gui JUCE)
+target_compile_definitions(roomwright_startup_devices PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
+add_dependencies(roomwright_startup_devices zeq_ftd2xx)
+zeq_test(roomwright_online SOURCES RoomwrightOnlineTest.cpp
+         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)
+target_compile_definitions(roomwright_online PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
+add_dependencies(roomwright_online zeq_ftd2xx)
+zeq_test(roomwright_fatal_exit SOURCES FatalExitTest.cpp LIBS roomwright_lib LABELS unit)
+
+# Starting the controller initialises the audio engine. Tests that do not
+# measure keep it off the shared JACK server, which the audio tests take in
+# turns: on a server name that does not exist only the other host APIs answer.
+set_property(TEST roomwright_main_component roomwright_application roomwright_program roomwright_connection
+             roomwright_online APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
 
 # Device transfer, revert, reset and the .zeq settings file, against the
 # simulated device through the stand-in driver.
