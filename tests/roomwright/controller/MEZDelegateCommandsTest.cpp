@@ -9,9 +9,12 @@
 #include "roomwright/tuning/CalibrateComponent.h"
 #include "OfflineController.h"
 #include "support/AppServices.h"
+#include "device/sim_env.h"
+#include "device/zeq_device.h"
 #include "support/InlineTaskRunner.h"
 #include "support/RecordingListener.h"
 #include "support/ScriptedDialogs.h"
+#include "zeq_sim.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +279,13 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     dialogs.expectFile("Please select measurement data...", juce::File());
     dialogs.expectAlert("Reset Mixer", 0);
     InlineTaskRunner tasks;
+    // A simulated device, so the commands' device writes go through.
+    const std::string socket = zeqtest::prepareDriverEnvironment();
+    zeqtest::ZeqSim sim;
+    sim.withDevice([](zeqtest::ZeqSimDevice& d) { d.power = d.running_power(); });
+    ASSERT_TRUE(sim.start(socket)) << sim.error();
+    ASSERT_EQ(zeq_open(&deviceRecord, ZEQ_OPEN_BAUD), 0);
+    connectedDevice = &deviceRecord;
     delegate.project.measurement.spk_test_sweep = 2;
     delegate.project.measurement.subs = 0b100;
     // "Revert to Saved" brings the saved project back.
@@ -313,7 +323,6 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(juce::String::toHexString(r.id).toStdString());
-        PretendOnline online; // "Revert to ZEQ" needs a device; a failed write leaves it
         listener.changes.clear();
         delegate.measurementComponent->calls.clear();
         delegate.demoComponent->calls.clear();
@@ -325,6 +334,10 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         EXPECT_EQ(delegate.audioComponent->calls.contains("refresh"), r.testingRefreshed);
     }
     delegate.removeListener(&listener);
+    zeq_close(connectedDevice);
+    connectedDevice = nullptr;
+    sim.stop();
+    zeqtest::removeSocketDirectory(socket);
 }
 
 TEST_F(CommandsTest, BeforeTwiceRestoresTheEditedMixer)
