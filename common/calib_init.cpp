@@ -95,7 +95,7 @@ int make_fft(ov_fft* fft, int32_t n)
     const ov_fft_config config = {0, n, 0};
     const int status = ov_fft_alloc(fft, &config);
     if (status != 0) return status;
-    ov_fft_init(fft, &config, 0);
+    if (ov_fft_init(fft, &config, 0) != 0) return MEZ_ERR_BUFFER_SIZE;
     return MEZ_OK;
 }
 

@@ -441,13 +441,12 @@ inline float stored_window(const ov_fft *fft, int i)
     return i < fft->frame_len / 2 ? fft->window[i] : fft->window[fft->frame_len - 1 - i];
 }
 
-void require_half_overlap(const ov_fft *fft)
+// Sizes the transforms and frames stay inside their buffers with.
+bool geometry_fits(const ov_fft_config *config)
 {
-    if (fft->frame_len != 2 * fft->hop) {
-        std::fprintf(stderr, "Error: frame length %d is not twice the hop %d\n", fft->frame_len,
-                     fft->hop);
-        std::exit(-1);
-    }
+    const int n = config->fft_size, len = config->frame_len, hop = config->hop;
+    const bool power_of_two = n >= 4 && (n & (n - 1)) == 0;
+    return power_of_two && len >= 0 && len % 2 == 0 && len <= n && hop >= 0 && (len == 0 || hop <= len);
 }
 
 void analysis(const ov_fft *fft, const float *frame, float *spectrum, float *work, float a,
@@ -514,8 +513,10 @@ int ov_fft_alloc(ov_fft *fft, const ov_fft_config *config)
     return OV_OK;
 }
 
-void ov_fft_init(ov_fft *fft, const ov_fft_config *config, int use_window)
+int ov_fft_init(ov_fft *fft, const ov_fft_config *config, int use_window)
 {
+    if (!geometry_fits(config))
+        return OV_ERR_SIZE;
     const int n = config->fft_size;
     fft->hop = config->hop;
     fft->fft_size = n;
@@ -526,10 +527,10 @@ void ov_fft_init(ov_fft *fft, const ov_fft_config *config, int use_window)
     for (int i = 0; i < n; ++i)
         fft->bitrev[i] = ov_fft_bitrev(i, n);
     if (use_window != 1)
-        return;
+        return OV_OK;
     const int h = fft->hop, len = fft->frame_len, half = len / 2;
     if (half == 0)
-        return;
+        return OV_OK;
     if (2 * h <= len) {
         const float g = sqrtf(float(2 * h) / float(len));
         for (int i = 0; i < half; ++i)
@@ -542,6 +543,7 @@ void ov_fft_init(ov_fft *fft, const ov_fft_config *config, int use_window)
     }
     for (int i = 0; i < half; ++i)
         fft->window[i] = sqrtf(fft->window[i]);
+    return OV_OK;
 }
 
 int ov_fft_free(ov_fft *fft)
@@ -581,7 +583,6 @@ void ov_fft_analysis_frame_plain(const ov_fft *fft, const float *frame, float *s
 void ov_fft_analysis_frame(const ov_fft *fft, const float *frame, float *spectrum, float *work,
                            float a)
 {
-    require_half_overlap(fft);
     analysis(fft, frame, spectrum, work, a, true);
 }
 
@@ -594,6 +595,5 @@ void ov_fft_synthesis_frame_plain(const ov_fft *fft, const float *spectrum, floa
 void ov_fft_synthesis_frame(const ov_fft *fft, const float *spectrum, float *overlap,
                             float *work, float a)
 {
-    require_half_overlap(fft);
     synthesis(fft, spectrum, overlap, work, a, true);
 }

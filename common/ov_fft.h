@@ -41,7 +41,10 @@ int ov_fft_alloc(ov_fft *fft, const ov_fft_config *config);
 
 // Copies the sizes, computes offset and fills cos_table and bitrev; with
 // use_window == 1 also fills window. Tables the caller placed are only filled.
-void ov_fft_init(ov_fft *fft, const ov_fft_config *config, int use_window);
+// Returns 0, or -4 (OV_ERR_SIZE; nothing written) for a geometry the
+// transforms or frames would run outside their buffers with: N not a power of
+// two >= 4, L odd, negative or above N, hop negative or above L.
+int ov_fft_init(ov_fft *fft, const ov_fft_config *config, int use_window);
 
 // Frees the three tables and sets their pointers to null. Returns 0.
 int ov_fft_free(ov_fft *fft);
@@ -61,7 +64,8 @@ void ov_fft_inverse(const float *in, float *out, int n, const float *cos_table,
                     const int *bitrev);
 
 // --- Frames -----------------------------------------------------------------
-// frame: L floats; spectrum and work: N floats; overlap: L floats.
+// frame: L floats; spectrum and work: N floats; overlap: L floats. The
+// geometry was checked by ov_fft_init: the frames check nothing.
 
 // Windows frame[L] by s^2 (the sine window; s the stored entries), zero-pads
 // it to N around offset and transforms it into spectrum[N]. work[N] is scratch.
@@ -69,7 +73,7 @@ void ov_fft_analysis_frame_plain(const ov_fft *fft, const float *frame, float *s
                                  float *work);
 
 // As the plain analysis with the falling half shaped by a (0 = plain):
-// (1 - a) s^2 + a s. Ends the process with status -1 unless L == 2 * hop.
+// (1 - a) s^2 + a s. Made for half-overlapped frames, L == 2 * hop.
 void ov_fft_analysis_frame(const ov_fft *fft, const float *frame, float *spectrum,
                            float *work, float a);
 
@@ -81,7 +85,7 @@ void ov_fft_synthesis_frame_plain(const ov_fft *fft, const float *spectrum, floa
                                   float *work);
 
 // As the plain synthesis with the falling half shaped by a (0 = plain):
-// a s^3 + (1 - a) s^2. Ends the process with status -1 unless L == 2 * hop.
+// a s^3 + (1 - a) s^2. Made for half-overlapped frames, L == 2 * hop.
 // With the shaped analysis the falling halves multiply to s^4 only for a = 0
 // and a = 1: between them the pair does not reconstruct exactly, by design.
 void ov_fft_synthesis_frame(const ov_fft *fft, const float *spectrum, float *overlap,

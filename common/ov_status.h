@@ -7,6 +7,6 @@
 enum ov_status {
     OV_OK = 0,
     OV_ERR_MEMORY = -2,  // allocation failed
-    OV_ERR_SIZE = -4,    // a block or step size below 1
+    OV_ERR_SIZE = -4,    // a block, step or frame size the module cannot work with
     OV_ERR_RATE = -7     // sample rate not positive
 };

@@ -291,6 +291,7 @@ int playrec_start(playrec_context* ctx, int frames_per_buffer, int preroll_frame
     ctx->preroll_frames = uint32_t(preroll_frames);
     ctx->preroll_count = 0;
     ctx->done = 0;
+    ctx->error = 0;
     ctx->record_pos = 0;
     ctx->play_pos = 0;
     // Every run lines its streams up afresh; a handshake left at "playing"
@@ -339,17 +340,25 @@ int playrec_stop(playrec_context* ctx)
         }
     }
     __atomic_store_n(&ctx->done, 1, __ATOMIC_RELEASE);
-    return PLAYREC_OK;
+    // The streams are closed: no callback writes the error any more.
+    const int failed = __atomic_load_n(&ctx->error, __ATOMIC_ACQUIRE);
+    ctx->error = 0;
+    if (failed == PLAYREC_ERR_INPUT)
+        fprintf(stderr, "NULL buffer passed to audio callback!\n");
+    return failed;
 }
 
 float playrec_progress(const playrec_context* ctx)
 {
+    // The positions advance on the stream threads while this is polled.
     if (ctx->play_frames < ctx->record_frames) {
         const float total = float(ctx->input_channels) * float(ctx->record_frames);
-        return total != 0.0f ? float(ctx->record_pos) / total : 10.0f;
+        const uint32_t pos = __atomic_load_n(&ctx->record_pos, __ATOMIC_ACQUIRE);
+        return total != 0.0f ? float(pos) / total : 10.0f;
     }
     const float total = float(ctx->output_channels) * float(ctx->play_frames);
-    return total != 0.0f ? float(ctx->play_pos) / total : 10.0f;
+    const uint32_t pos = __atomic_load_n(&ctx->play_pos, __ATOMIC_ACQUIRE);
+    return total != 0.0f ? float(pos) / total : 10.0f;
 }
 
 int playrec_wait(const playrec_context* ctx, int milliseconds)

@@ -15,10 +15,13 @@
 // context's fields with the caller's threads as plain data, without locks.
 // Every shared field is an aligned 32-bit value written by one side only:
 // `record_pos` by the input side; `play_pos`, `preroll_count` and
-// `repeat_pending` by the output side; `done` by the callback that completes
-// the run and by stop; `start_state` 0->1 and 2->3 by the output side, 1->2 by
-// the input side. Set-ups, start and close run while no stream of the context
-// runs; playrec_stop is the only operation called on a running context.
+// `repeat_pending` by the output side; `done` and `error` by the callback that
+// completes or fails the run and by stop; `start_state` 0->1 and 2->3 by the
+// output side, 1->2 by the input side. The callbacks store them atomically
+// (release); another thread reads them with atomic loads (acquire), as
+// playrec_progress and playrec_wait do. Set-ups, start and close run while no
+// stream of the context runs; playrec_stop is the only operation called on a
+// running context.
 #pragma once
 
 #include <portaudio.h>
@@ -30,7 +33,8 @@ enum playrec_status {
     PLAYREC_OK = 0,
     PLAYREC_ERR_STATE = -1,    // a stream is still open, no such device, too few channels
     PLAYREC_ERR_MEMORY = -2,   // buffer allocation failed
-    PLAYREC_ERR_ARGUMENT = -3  // bad geometry, length or sample rate
+    PLAYREC_ERR_ARGUMENT = -3, // bad geometry, length or sample rate
+    PLAYREC_ERR_INPUT = -4     // the stream delivered no input buffer; the run was aborted
 };
 
 // Start handshake of separate streams (`start_state`).
@@ -75,6 +79,8 @@ typedef struct playrec_context {
     int done;                    // 1 when playback and recording are complete, and after stop
     PaStream* stream;            // the full-duplex (or output-only) stream, else null
     PaStreamCallback* callback;  // callback of that stream; playrec_duplex_callback by default
+    int error;                   // 0, or the playrec_status a callback aborted the run with;
+                                 // cleared by start, reported (and cleared) by stop
 } playrec_context;
 
 // One listed PortAudio device. Any host API is listed (on this platform ALSA
@@ -160,7 +166,9 @@ int playrec_start(playrec_context* ctx, int frames_per_buffer, int preroll_frame
 int playrec_start_default(playrec_context* ctx, int frames_per_buffer);
 
 // Closes the stream or streams (a running stream ends) and sets done. Returns
-// 0, or the PortAudio error code of a failed close (printed; nothing changed).
+// 0; the PortAudio error code of a failed close (printed; nothing changed); or,
+// once the streams are closed, the error a callback aborted the run with
+// (PLAYREC_ERR_INPUT, printed), which the recording then does not hold.
 int playrec_stop(playrec_context* ctx);
 
 // Fraction complete of the longer of playback and recording (0..1, and on
@@ -179,7 +187,9 @@ const char* playrec_error_text(int code);
 void playrec_print_error(int code);
 
 // ---- Stream callbacks (user data: the context) -----------------------------
-// All return paContinue: a stream ends only by playrec_stop.
+// They return paContinue: a stream ends by playrec_stop. The one exception:
+// a full-duplex stream that records but is given no input buffer writes
+// silence, sets `error` and `done` and returns paAbort.
 
 // Full duplex (or output only, or input only): pre-roll, record, play, done.
 int playrec_duplex_callback(const void* input, void* output, unsigned long frames,

@@ -1,10 +1,8 @@
 // The engine's stream callbacks: real-time paths that copy only. They never
-// allocate, lock or print (the one exception ends the process on a missing
-// input buffer, which PortAudio never passes to a correct duplex stream).
+// allocate, lock, print or end the process; a failure is handed to the
+// caller's thread through `error` and `done`.
 #include "common/playrec.h"
 
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -128,8 +126,12 @@ int playrec_duplex_callback(const void* input, void* output, unsigned long frame
         return paContinue;
     if (ctx->input_channels > 0) {
         if (input == nullptr) {
-            fprintf(stderr, "NULL buffer passed to audio callback!\n");
-            exit(1);
+            // Nothing to record: the run cannot complete. Stop it and let
+            // playrec_stop report it on the caller's thread.
+            silence(ctx, output, frames);
+            store_int(&ctx->error, PLAYREC_ERR_INPUT);
+            store_int(&ctx->done, 1);
+            return paAbort;
         }
         record(ctx, static_cast<const float*>(input), frames);
     }

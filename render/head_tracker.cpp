@@ -105,9 +105,31 @@ void recentre(ImuTrackerState *s)
     s->reference = quat_multiply(s->orientation, d);
 }
 
+// Only ht_update (and ht_connect before the state is published) writes here.
 void publish_relative(ImuTrackerState *s)
 {
-    ht_box_store(&s->relative_out, s->relative);
+    ht_box_publish(&s->relative_out, s->relative);
+}
+
+// Takes the settings last applied as the block's settings in force. When a
+// write kept overlapping the read, the block keeps the previous ones.
+void take_settings(ImuTrackerState *s)
+{
+    ImuTrackerSettings t;
+    if (!ht_box_load(&s->settings_in, &t))
+        return;
+    s->enabled = t.enabled;
+    s->invert = t.invert;
+    s->rate = t.rate;
+    s->gyro_scale = t.gyro_scale;
+    s->max_rate = t.max_rate;
+    s->dead_zone = t.dead_zone;
+    s->max_angle = t.max_angle;
+    s->centring_step = s->block_size * t.centring_speed / s->sample_rate;
+    s->centring_low = t.centring_low;
+    s->centring_high = t.centring_high;
+    s->invert_yaw = t.invert_yaw;
+    s->invert_pitch = t.invert_pitch;
 }
 
 void reset_counts(ImuTrackerState *s)
@@ -180,6 +202,7 @@ int ht_connect(const ImuConnectParams *params, const ImuTrackerSettings *setting
     ht_box_store(&s->external_in, IDENTITY);
     publish_relative(s);
     ht_apply_settings(s, settings);
+    take_settings(s);
     serialHeadTracker.store(s, std::memory_order_release);
     return 0;
 }
@@ -188,23 +211,19 @@ void ht_apply_settings(ImuTrackerState *state, const ImuTrackerSettings *setting
 {
     if (state == nullptr || settings == nullptr)
         return;
-    state->enabled = settings->enabled;
-    state->invert = settings->invert;
-    state->gyro_scale = settings->gyro_scale;
-    state->max_rate = settings->max_rate;
-    state->dead_zone = settings->dead_zone;
-    state->max_angle = settings->max_angle;
-    state->centring_step = state->block_size * settings->centring_speed / state->sample_rate;
-    state->centring_low = settings->centring_low;
-    state->centring_high = settings->centring_high;
-    state->invert_yaw = settings->invert_yaw;
-    state->invert_pitch = settings->invert_pitch;
-    if (!state->external && settings->rate != state->rate) {
+    // The box holds the rate last sent (0 after connect); only this writer
+    // reads it back, so the audio thread's copy is never touched here.
+    ImuTrackerSettings last{};
+    ht_box_load(&state->settings_in, &last);
+    ImuTrackerSettings next = *settings;
+    next.rate = last.rate;
+    if (!state->external && settings->rate != last.rate) {
         int rate = settings->rate;
         ht_set_rate(state, &rate);
-        state->rate = rate;
+        next.rate = rate;
         printf("tracker rate = %d\n", rate);
     }
+    ht_box_store(&state->settings_in, next);
 }
 
 int ht_set_rate(ImuTrackerState *state, int *rate)
@@ -232,6 +251,12 @@ void ht_update(void)
     ImuTrackerState *s = serialHeadTracker.load(std::memory_order_acquire);
     if (s == nullptr)
         return;
+    take_settings(s);
+    if (s->reset_request.exchange(0, std::memory_order_acquire) != 0) {
+        s->reference = s->relative = s->orientation;
+        s->update_count = 0;
+        s->gyro_packets = 0;
+    }
     if (!s->enabled) {
         s->reference = s->relative = s->orientation;
         reset_counts(s);
@@ -244,7 +269,7 @@ void ht_update(void)
         const int fresh = n > 0 ? ht_parse_packets(s->slots, bytes, n) : 0;
         s->gyro_packets += fresh;
         if (++s->block_count >= s->blocks_per_second) {
-            s->packet_rate = s->gyro_packets;
+            s->packet_rate.store(s->gyro_packets, std::memory_order_relaxed);
             s->block_count = 0;
             s->gyro_packets = 0;
         }
@@ -269,16 +294,17 @@ void ht_reset(ImuTrackerState *state)
 {
     if (state == nullptr)
         return;
-    state->reference = state->relative = state->orientation;
-    state->update_count = 0;
-    state->gyro_packets = 0;
-    publish_relative(state);
+    state->reset_request.store(1, std::memory_order_release);
 }
 
 void ht_set_orientation(float yaw, float pitch, float roll)
 {
     ImuTrackerState *s = serialHeadTracker.load(std::memory_order_acquire);
-    if (s == nullptr || !s->enabled || !s->external)
+    if (s == nullptr || !s->external)
+        return;
+    // Tracking on or off as last applied (the audio thread's copy is its own).
+    ImuTrackerSettings now;
+    if (!ht_box_load(&s->settings_in, &now) || !now.enabled)
         return;
     const double Y = -yaw / DEG / 2.0, P = -pitch / DEG / 2.0, R = roll / DEG / 2.0;
     const double cy = std::cos(Y), sy = std::sin(Y), cp = std::cos(P), sp = std::sin(P);
@@ -309,7 +335,7 @@ void ht_get_orientation(float out[4])
     if (s == nullptr)
         return;
     ht_get_euler(s, out);
-    out[3] = (float)s->packet_rate;
+    out[3] = (float)s->packet_rate.load(std::memory_order_relaxed);
 }
 
 void ht_rotate_directions(const float *azimuth, const float *elevation, int count,

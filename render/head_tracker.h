@@ -11,7 +11,11 @@
 // Threads: ht_update and ht_rotate_directions on the audio callback;
 // ht_set_orientation on any other thread (MIDI input, message); ht_get_euler and
 // ht_get_orientation anywhere (both read a tear-free copy); ht_connect,
-// ht_apply_settings and ht_close on the message thread or a background task.
+// ht_apply_settings, ht_reset and ht_close on the message thread or a
+// background task. What another thread hands to the audio thread (settings,
+// an outside orientation, a reset) is taken at the top of the next ht_update,
+// so a block runs with one whole set of settings; the audio thread is the only
+// writer of what it publishes and never waits for another thread.
 #pragma once
 
 #include <atomic>
@@ -52,9 +56,11 @@ typedef struct ImuTrackerState {
     int block_count;        // blocks in the current rate-measuring period
     int blocks_per_second;  // the period: round(sample_rate / block_size)
     int gyro_packets;       // gyroscope packets in the current period
-    int packet_rate;        // gyroscope packets in the last complete period (per second)
+    std::atomic<int> packet_rate;  // gyroscope packets in the last complete period (per second)
     float sample_rate;      // Hz
     int block_size;         // samples
+    // The settings in force for the current block (the audio thread's copy,
+    // taken from settings_in by ht_update):
     int enabled;            // from ImuTrackerSettings
     int rate;               // the IMU rate last sent, Hz; 0 after connect
     int invert;
@@ -74,7 +80,10 @@ typedef struct ImuTrackerState {
     Quaternion reference;   // the orientation the head is measured from
     int port;               // COM port number
     HtQuatBox external_in;  // ht_set_orientation's value, taken by ht_update
-    HtQuatBox relative_out; // relative as last published, read by ht_get_euler
+    HtQuatBox relative_out; // relative as last published (by ht_update only), read by ht_get_euler
+    HtSeqBox<ImuTrackerSettings> settings_in;  // ht_apply_settings's settings, rate as sent;
+                                               // taken by ht_update
+    std::atomic<int> reset_request;  // 1: ht_reset asked; the next ht_update re-centres
 } ImuTrackerState;
 
 // The connected tracker, or null.
@@ -92,8 +101,10 @@ int ht_default_settings(ImuConnectParams *params, ImuTrackerSettings *settings);
 // IMU that sends nothing.
 int ht_connect(const ImuConnectParams *params, const ImuTrackerSettings *settings);
 
-// Copies settings into state; on a serial tracker a changed rate is sent to
-// the IMU (ht_set_rate) and stored as corrected. A null argument does nothing.
+// Publishes settings for the state's next ht_update, which takes them whole;
+// on a serial tracker a changed rate is first sent to the IMU (ht_set_rate)
+// and published as corrected. A null argument does nothing. One thread at a
+// time calls it.
 void ht_apply_settings(ImuTrackerState *state, const ImuTrackerSettings *settings);
 
 // Sends the IMU's configuration-unlock command, then the output-rate command for
@@ -103,22 +114,25 @@ int ht_set_rate(ImuTrackerState *state, int *rate);
 
 // --- per block ----------------------------------------------------------------
 
-// One block of tracking on the audio thread: reads and parses what the IMU sent,
-// integrates the last gyroscope rate (zero once no rate packet came for two
-// packet periods of the IMU's rate),
-// re-centres the reference and updates the relative orientation.
+// One block of tracking on the audio thread: takes the settings last applied
+// and a pending reset, reads and parses what the IMU sent, integrates the last
+// gyroscope rate (zero once no rate packet came for two packet periods of the
+// IMU's rate), re-centres the reference and updates the relative orientation.
+// Never waits, allocates or prints.
 void ht_update(void);
 
-// Turns count source directions (degrees) by the head: out_azimuth[i] and
-// out_elevation[i] from azimuth[i] and elevation[i]; the outputs may be the
-// inputs. Without a tracker the directions pass unchanged.
+// Turns count source directions (degrees) by the head, as the last ht_update
+// left it and with that block's settings: out_azimuth[i] and out_elevation[i]
+// from azimuth[i] and elevation[i]; the outputs may be the inputs. Without a
+// tracker the directions pass unchanged. On the thread that runs ht_update.
 void ht_rotate_directions(const float *azimuth, const float *elevation, int count,
                           float *out_azimuth, float *out_elevation);
 
 // --- control and read-out -----------------------------------------------------
 
-// Re-centres: reference = relative = orientation; update_count and gyro_packets
-// zeroed. Call between blocks (the audio thread, or while none runs).
+// Asks for a re-centring, which the next ht_update makes before its block:
+// reference = relative = orientation; update_count and gyro_packets zeroed.
+// Any thread. A null state does nothing.
 void ht_reset(ImuTrackerState *state);
 
 // External mode with tracking on: the head orientation becomes yaw about z,

@@ -1,44 +1,55 @@
 #include "render/ht_handover.h"
 
+#include <cstring>
 #include <thread>
 
 namespace {
 enum { LOAD_TRIES = 4 };
 }
 
-void ht_box_store(HtQuatBox *box, Quaternion q)
+// Word stores are releases and word loads acquires: a reader that sees any
+// word of a write also sees the counter that write made odd, so its second
+// look at the counter tells it the copy is torn.
+void ht_seq_write(std::atomic<uint32_t> *seq, std::atomic<uint32_t> *words, size_t count,
+                  const void *value, int shared)
 {
-    uint32_t s = box->seq.load(std::memory_order_relaxed);
-    for (;;) {
-        if ((s & 1u) != 0) {
-            std::this_thread::yield();
-            s = box->seq.load(std::memory_order_relaxed);
-        } else if (box->seq.compare_exchange_weak(s, s + 1, std::memory_order_acquire,
+    uint32_t s = seq->load(std::memory_order_relaxed);
+    if (shared) {
+        for (;;) {
+            if ((s & 1u) != 0) {
+                std::this_thread::yield();
+                s = seq->load(std::memory_order_relaxed);
+            } else if (seq->compare_exchange_weak(s, s + 1, std::memory_order_acquire,
                                                   std::memory_order_relaxed)) {
-            break;
+                break;
+            }
         }
+    } else {
+        seq->store(s + 1, std::memory_order_relaxed);
     }
-    std::atomic_thread_fence(std::memory_order_release);
-    box->w.store(q.w, std::memory_order_relaxed);
-    box->x.store(q.x, std::memory_order_relaxed);
-    box->y.store(q.y, std::memory_order_relaxed);
-    box->z.store(q.z, std::memory_order_relaxed);
-    box->seq.store(s + 2, std::memory_order_release);
+    const unsigned char *bytes = static_cast<const unsigned char *>(value);
+    for (size_t i = 0; i < count; i++) {
+        uint32_t w = 0;
+        std::memcpy(&w, bytes + 4 * i, 4);
+        words[i].store(w, std::memory_order_release);
+    }
+    seq->store(s + 2, std::memory_order_release);
 }
 
-int ht_box_load(const HtQuatBox *box, Quaternion *out)
+int ht_seq_read(const std::atomic<uint32_t> *seq, const std::atomic<uint32_t> *words, size_t count,
+                void *out)
 {
-    for (int i = 0; i < LOAD_TRIES; i++) {
-        const uint32_t before = box->seq.load(std::memory_order_acquire);
+    unsigned char *bytes = static_cast<unsigned char *>(out);
+    for (int t = 0; t < LOAD_TRIES; t++) {
+        const uint32_t before = seq->load(std::memory_order_acquire);
         if ((before & 1u) != 0)
             continue;
-        const Quaternion q = {box->w.load(std::memory_order_relaxed), box->x.load(std::memory_order_relaxed),
-                              box->y.load(std::memory_order_relaxed), box->z.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (box->seq.load(std::memory_order_relaxed) == before) {
-            *out = q;
-            return 1;
+        for (size_t i = 0; i < count; i++) {
+            const uint32_t w = words[i].load(std::memory_order_acquire);
+            std::memcpy(bytes + 4 * i, &w, 4);
         }
+        if (seq->load(std::memory_order_relaxed) == before)
+            return 1;
     }
     return 0;
 }

@@ -233,8 +233,7 @@ int m2n_set_params(M2nHandle* h, const m2n_params* p)
     st.xover_Hz = p->center_xo_Hz;
 
     // 9. Gains and filters.
-    m2n_update_filters(t, h->core, 0);
-    return 0;
+    return m2n_update_filters(t, h->core, 0);
 }
 
 void m2n_process(M2nHandle* h, float* const* in, float* const* out)

@@ -110,11 +110,13 @@ void m2n_default_params(m2n_config* config, m2n_params* params);
 // layout index is outside 0..13, n_system is below the layout's slots or above
 // 16, or the clarity or band stage refuses the rate (outside 44100..96000 Hz);
 // -2 when a block cannot be allocated; -3 when the frame exceeds 512 samples
-// (rates above 51200 Hz); another stage's error as returned.
+// (rates above 51200 Hz); -4 when a frame would need more biquad states than
+// the renderer holds; another stage's error as returned.
 int m2n_create(M2nHandle** handle_out, m2n_config* config, const m2n_params* params);
 
 // Applies a parameter record (every field); re-derives all gains and filters,
-// keeping the signal memories. Returns 0.
+// keeping the signal memories. Returns 0, or -4 (gains and filters as they
+// were) when a frame would need more biquad states than the renderer holds.
 int m2n_set_params(M2nHandle* handle, const m2n_params* params);
 
 // Control block to tuning record (the device's quantisation of the parameters).

@@ -12,6 +12,7 @@
 #include "render/m2n_level.h"
 #include "render/m2n_room.h"
 #include "render/m2n_freq_stage.h"
+#include "render/m2n_status.h"
 
 #define M2N_LAYOUTS 14
 #define M2N_ROW 16          // entries of a layout's role and slot rows
@@ -196,6 +197,7 @@ struct m2n_memory {
     m2n_room_memory room;
     m2n_tap_memory taps[M2N_DEPTH_TAPS];
     ov_biquad_state states[M2N_STATES];
+    int states_used;                 // biquad states the last frame took
     m2n_spectral_memory spectral;
     m2n_level_memory level_front, level_side;
 };
@@ -238,7 +240,17 @@ void m2n_free_stages(m2n_core* core, m2n_memory* memory, m2n_work* work);
 
 // Derives gains, switches and sections from tuning and updates the stages;
 // rebuild (set-up) also rebuilds the room feed and the side-split gains.
-void m2n_update_filters(m2n_tuning* tuning, m2n_core* core, int rebuild);
+// Returns 0, or M2N_ERR_STATES (nothing changed) when a frame with the
+// tuning's flags would need more biquad states than M2N_STATES.
+int m2n_update_filters(m2n_tuning* tuning, m2n_core* core, int rebuild);
+
+// Biquad states one frame takes with the renderer flags `flags` (M2N_*, as in
+// force) and the core's channel positions; each section keeps its own.
+int m2n_frame_states(const m2n_core* core, int flags);
+
+// M2N_OK when a frame with those flags fits a pool of pool_states states,
+// else M2N_ERR_STATES.
+int m2n_check_states(const m2n_core* core, int flags, int pool_states);
 
 // ---- Processing (real-time safe) ----
 

@@ -91,11 +91,15 @@ float room_gain(const m2n_tuning* t, int flags)
 
 }  // namespace
 
-void m2n_update_filters(m2n_tuning* t, m2n_core* c, int rebuild)
+int m2n_update_filters(m2n_tuning* t, m2n_core* c, int rebuild)
 {
+    // Every frame takes the same states, so the pool is checked here, once.
+    const int flags = t->flags | M2N_ENABLED;
+    const int fits = m2n_check_states(c, flags, M2N_STATES);
+    if (fits != M2N_OK) return fits;
     const float fs = c->sample_rate;
     // 1. Flags, input gains, depth gains.
-    c->flags = t->flags | M2N_ENABLED;
+    c->flags = flags;
     c->input_scale = 1000.0f * db(t->input_gain_dB);
     const double bal = std::min(30.0, std::max(-30.0, (double)t->balance_deg));
     const double s1 = std::sin((30.0 - bal) * kPi / 180.0), s2 = std::sin((30.0 + bal) * kPi / 180.0);
@@ -211,4 +215,5 @@ void m2n_update_filters(m2n_tuning* t, m2n_core* c, int rebuild)
     c->wd = db(t->depth_center_level_dB - 3.0f);
     c->wi = db(t->immersion_center_level_dB - 3.0f);
     c->wm = db(t->dmx_center_gain_dB - 3.0f);
+    return M2N_OK;
 }

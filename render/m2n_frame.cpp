@@ -1,6 +1,4 @@
 // One frame of the upmix renderer: the stages in their fixed order.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -246,12 +244,30 @@ void m2n_process_frame(m2n_core* c, m2n_memory* m, m2n_work* w, float* const* in
         for (int i = 0; i < n; ++i) o[i] *= c->output_scale;
     }
 
-    // 17. Frame count and the state pool's bound.
+    // 17. Frame count; the pool's bound was checked when the flags were set.
     ++m->frame_count;
-    if (f.state > M2N_STATES) {
-        std::printf("NIIRMEM too small: %d < %d\n", M2N_STATES, f.state);
-        std::fflush(stdout);
-        std::exit(-1);
-    }
+    m->states_used = f.state;
     m2n_flush_denormals_end(fp);
+}
+
+int m2n_frame_states(const m2n_core* c, int flags)
+{
+    const int eq = 1 + 6;  // a depth or immersion shelf and its six bells
+    int n = 3 + 3;         // side shelf on S0, S1, S2; level high-pass twice, low-pass once
+    const bool rear = c->pos_rh_l >= 0 && c->pos_rh_r >= 0;
+    const bool side_in = c->in_6 >= 0;
+    if (flags & M2N_TAPS) {
+        if (flags & M2N_TAPS_FRONT) {
+            n += 2 * eq;
+            if ((flags & M2N_TAPS_SIDE) && rear && !side_in) n += 2;  // depth shelf 2 per pass
+        }
+        if ((flags & M2N_TAPS_SIDE) && rear && side_in) n += 2 + 2 * eq;  // side shelf, depth eq
+    }
+    if (flags & M2N_ROOM_ON) n += 2 * eq + 2 * 2;  // immersion eq, low and high shelves
+    return n;
+}
+
+int m2n_check_states(const m2n_core* c, int flags, int pool_states)
+{
+    return m2n_frame_states(c, flags) <= pool_states ? M2N_OK : M2N_ERR_STATES;
 }

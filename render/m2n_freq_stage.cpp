@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "render/m2n_smooth.h"
+#include "render/m2n_status.h"
 
 void m2n_spectral_defaults(m2n_spectral_tuning* t)
 {
@@ -72,7 +73,7 @@ int m2n_spectral_setup(m2n_spectral_state* state, m2n_spectral_memory* memory,
     while (f < n) f <<= 1;
     f <<= 1;
     const ov_fft_config config{n, f, 2 * n};
-    ov_fft_init(&state->fft, &config, 1);
+    if (ov_fft_init(&state->fft, &config, 1) != 0) return M2N_ERR_COUNT;
     state->sample_rate = sample_rate;
     state->flags = 0;
     state->outputs = 3;

@@ -125,7 +125,8 @@ int m2n_setup(m2n_tuning* t, m2n_core* c, m2n_memory* m, m2n_work* w)
     m2n_level_setup(&t->level, fs, n, &c->level, &m->level_front);
     m2n_level_setup(&t->level, fs, n, &c->level, &m->level_side);
 
-    m2n_update_filters(t, c, 1);
+    err = m2n_update_filters(t, c, 1);
+    if (err != 0) return err;
     m2n_reset(c, m);
     return 0;
 }

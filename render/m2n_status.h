@@ -5,6 +5,7 @@ enum m2n_status {
     M2N_OK = 0,
     M2N_ERR_MEMORY = -2,  // the stage could not be allocated
     M2N_ERR_COUNT = -3,   // channel count or frame length out of the stage's range
+    M2N_ERR_STATES = -4,  // a frame would need more biquad states than the renderer's pool
     M2N_ERR_RATE = -7     // sample rate outside 44100..96000 Hz
 };
 

@@ -15,6 +15,13 @@
 #define CALIB_TEST_ASAN 1
 #endif
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define CALIB_TEST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CALIB_TEST_TSAN 1
+#endif
+#endif
 
 #ifdef CALIB_TEST_ASAN
 // Lets a too-large request fail as it would on a machine short of memory.
@@ -113,7 +120,10 @@ TEST(CalibInit, AllocationFailureIsReported)
     mez_params p = calib_params();
     p.buf_len = 1 << 26;  // transforms of 2^26 points: 256 MB per buffer
     p.wait_len = p.buf_len / 4;
-#ifdef CALIB_TEST_ASAN
+#if defined(CALIB_TEST_TSAN)
+    // A limited address space starves ThreadSanitizer's own shadow memory.
+    GTEST_SKIP() << "not under ThreadSanitizer";
+#elif defined(CALIB_TEST_ASAN)
     testing::internal::CaptureStderr();
     calib_pair pair(p);
     const std::string printed = testing::internal::GetCapturedStderr();

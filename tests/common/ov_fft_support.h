@@ -15,7 +15,7 @@ struct owned_fft {
     {
         const ov_fft_config config{hop, n, frame_len};
         EXPECT_EQ(ov_fft_alloc(&fft, &config), 0);
-        ov_fft_init(&fft, &config, use_window);
+        EXPECT_EQ(ov_fft_init(&fft, &config, use_window), 0);
     }
     ~owned_fft() { ov_fft_free(&fft); }
     owned_fft(const owned_fft &) = delete;

@@ -2,6 +2,8 @@
 // and overlap-add reconstruction.
 #include "ov_fft_support.h"
 
+#include "common/ov_status.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -233,14 +235,36 @@ TEST(OvFft, NoWindowUnlessAskedAndFreeClearsTables)
     EXPECT_EQ(fft.cos_table, nullptr);
 }
 
-TEST(OvFftDeathTest, ShapedFramesRequireHalfOverlap)
+TEST(OvFft, SetUpRefusesGeometryOutsideTheBuffers)
 {
-    owned_fft t(3, 16, 8, 1);
-    std::vector<float> frame(8), spectrum(16), work(16), overlap(8);
-    EXPECT_EXIT(ov_fft_analysis_frame(&t.fft, frame.data(), spectrum.data(), work.data(), 0.5f),
-                testing::ExitedWithCode(255), "");
-    EXPECT_EXIT(ov_fft_synthesis_frame(&t.fft, spectrum.data(), overlap.data(), work.data(), 0.5f),
-                testing::ExitedWithCode(255), "");
+    // Refused before anything is written: the tables keep what they held.
+    const struct {
+        ov_fft_config config;
+        int status;
+    } cases[] = {
+        {{4, 16, 8}, OV_OK},
+        {{5, 16, 8}, OV_OK},      // hop above L/2: the plain frames still fit
+        {{8, 16, 8}, OV_OK},
+        {{0, 16, 0}, OV_OK},      // bare transforms
+        {{9, 16, 8}, OV_ERR_SIZE},   // hop above L: synthesis would start before the overlap buffer
+        {{4, 16, 18}, OV_ERR_SIZE},  // frame longer than the transform
+        {{4, 16, 7}, OV_ERR_SIZE},   // odd frame
+        {{-1, 16, 8}, OV_ERR_SIZE},
+        {{4, 12, 8}, OV_ERR_SIZE},   // not a power of two
+        {{0, 2, 0}, OV_ERR_SIZE},
+    };
+    for (const auto &c : cases) {
+        ov_fft fft{};
+        const ov_fft_config room{0, 32, 32};
+        ASSERT_EQ(ov_fft_alloc(&fft, &room), 0);
+        fft.bitrev[1] = -7;
+        EXPECT_EQ(ov_fft_init(&fft, &c.config, 1), c.status)
+            << c.config.hop << " " << c.config.fft_size << " " << c.config.frame_len;
+        if (c.status != OV_OK) {
+            EXPECT_EQ(fft.bitrev[1], -7) << "written though refused";
+        }
+        ov_fft_free(&fft);
+    }
 }
 
 // Streams x through analysis and synthesis frames with half overlap, the

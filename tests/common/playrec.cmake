@@ -5,3 +5,4 @@ zeq_test(playrec_drift_oracle SOURCES playrec_drift_oracle_test.cpp LIBS common 
 zeq_test(playrec_audio SOURCES playrec_audio_test.cpp LIBS common jack_loopback LABELS audio)
 zeq_test(playrec_room SOURCES playrec_room_test.cpp LIBS common sim_room LABELS audio oracle)
 zeq_test(playrec_devices SOURCES playrec_devices_test.cpp LIBS common LABELS unit)
+zeq_test(playrec_threads SOURCES playrec_threads_test.cpp LIBS common jack_loopback LABELS audio threads)

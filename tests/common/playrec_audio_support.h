@@ -58,7 +58,9 @@ inline void startContext(JackLoopback& bay, playrec_context& c, int preroll, Str
 // After patching: the patch must be in place before the pre-roll ends.
 inline void expectStillInPreroll(const playrec_context& c)
 {
-    ASSERT_LT(c.preroll_count, c.preroll_frames) << "the pre-roll ended before the patch was made";
+    // The stream thread advances the count while this reads it.
+    const uint32_t count = __atomic_load_n(&c.preroll_count, __ATOMIC_ACQUIRE);
+    ASSERT_LT(count, c.preroll_frames) << "the pre-roll ended before the patch was made";
 }
 
 // Waits until done (10 s at most), then stops.
@@ -67,7 +69,7 @@ inline void finish(playrec_context& c)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!playrec_wait(&c, 10) && std::chrono::steady_clock::now() < deadline) {
     }
-    const int done = c.done;
+    const int done = playrec_wait(&c, 0);
     ASSERT_EQ(playrec_stop(&c), 0);
     ASSERT_EQ(done, 1) << "the run did not complete";
     EXPECT_EQ(c.stream, nullptr);

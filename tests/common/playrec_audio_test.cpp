@@ -11,7 +11,7 @@ using namespace zeqtest;
 namespace {
 
 constexpr int kFrames = 12000;   // 0.25 s at 48 kHz
-constexpr int kPreroll = 12000;  // time to patch the new ports
+constexpr int kPreroll = 48000;  // time to patch the new ports, with room for a slowed build
 constexpr int kMaxLatency = 4 * 1024;
 
 // The loop: every output port i to input port i.
@@ -165,7 +165,7 @@ TEST(PlayrecAudio, TwoContextsRunAtOnce)
     expectStillInPreroll(file.c);
     expectStillInPreroll(meas.c);
     finish(meas.c);
-    EXPECT_EQ(file.c.done, 1);
+    EXPECT_EQ(playrec_wait(&file.c, 0), 1);
     ASSERT_EQ(playrec_stop(&file.c), 0);
 
     const auto own = channel(meas.c.record_buffer, 6 * kFrames, 2, 0);

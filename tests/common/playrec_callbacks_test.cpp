@@ -204,13 +204,26 @@ TEST(PlayrecCallbacks, PositionsStopCountingPastTheEnd)
     EXPECT_EQ(out, std::vector<float>(64, 0.0f));
 }
 
-TEST(PlayrecCallbacksDeathTest, MissingInputBufferEndsTheProcess)
+TEST(PlayrecCallbacks, MissingInputBufferAbortsTheRunAndStopReportsIt)
 {
+    // A recording stream without its input buffer cannot complete: the block
+    // is silent, nothing is recorded, and the failure reaches the caller.
     Ctx x;
-    const auto src = ramp(4);
-    ASSERT_EQ(playrec_setup_playback_from_buffer(&x.c, src.data(), 4, 1, 48000.0f, 0.0f), 0);
+    const auto src = ramp(8);
+    ASSERT_EQ(playrec_setup_playback_from_buffer(&x.c, src.data(), 8, 1, 48000.0f, 0.0f), 0);
     ASSERT_EQ(playrec_setup_recording(&x.c, -1, 1, 0, 0, 48000.0f), 0);
-    std::vector<float> out(4);
-    EXPECT_EXIT(duplex(x.c, nullptr, out.data(), 4), testing::ExitedWithCode(1),
-                "NULL buffer passed to audio callback!");
+    x.c.first_output_channel = 1;
+    std::vector<float> out(8, 9.0f);
+    EXPECT_EQ(playrec_duplex_callback(nullptr, out.data(), 4, nullptr, 0, &x.c), paAbort);
+    EXPECT_EQ(out, std::vector<float>(8, 0.0f));
+    EXPECT_EQ(x.c.record_pos, 0u);
+    EXPECT_EQ(x.c.play_pos, 0u);
+    EXPECT_EQ(playrec_wait(&x.c, 0), 1);
+    EXPECT_EQ(x.c.error, PLAYREC_ERR_INPUT);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(playrec_stop(&x.c), PLAYREC_ERR_INPUT);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "NULL buffer passed to audio callback!\n");
+    EXPECT_EQ(x.c.error, 0);
+    EXPECT_EQ(playrec_stop(&x.c), 0) << "reported once";
 }

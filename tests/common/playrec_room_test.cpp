@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kFrames = 24000;
 constexpr int kRecordFrames = 30000;
-constexpr int kPreroll = 12000;
+constexpr int kPreroll = 48000;  // time to patch the new ports, with room for a slowed build
 constexpr double kNoise = 1e-4;
 
 RoomPath path(int delay, double gain, std::initializer_list<double> b, std::initializer_list<double> a)

@@ -1,7 +1,7 @@
 # Firmware uploads against the simulated device's boot loader and flash.
 zeq_test(device_firmware
   SOURCES zeq_loader_test.cpp zeq_hdmi_flash_test.cpp zeq_firmware_test.cpp zeq_firmware_hdmi_test.cpp
-  LIBS device zeq_sim LABELS unit)
+  LIBS device zeq_sim LABELS unit threads)
 target_compile_definitions(device_firmware PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
 add_dependencies(device_firmware zeq_ftd2xx)
 

@@ -1,6 +1,6 @@
 # Device link and connection, against the simulated device through the
 # stand-in driver library and a real socket.
-zeq_test(device_link SOURCES zeq_link_test.cpp zeq_device_test.cpp LIBS device zeq_sim LABELS unit)
+zeq_test(device_link SOURCES zeq_link_test.cpp zeq_device_test.cpp LIBS device zeq_sim LABELS unit threads)
 target_compile_definitions(device_link PRIVATE
   ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
   ZEQ_TEST_SIM_PROGRAM="$<TARGET_FILE:zeq-sim>")

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -57,6 +58,9 @@ protected:
         const ImuTrackerSettings s = defaults();
         connected = ht_connect(&p, &s);
         imu->stopStreaming();
+        // The IMU reads what was written on its own thread: wait for the
+        // unlock and rate commands, however loaded the machine.
+        imu->waitForCommands(2);
         commands_after_connect = imu->commands();
     }
     static void TearDownTestSuite()
@@ -240,6 +244,111 @@ TEST_F(SerialTracker, PacketRateIsCountedOverOneSecond)
 
 namespace {
 
+// The settings a block ran with: the state's copy in force after ht_update.
+bool inForce(const ImuTrackerState *s, const ImuTrackerSettings &t)
+{
+    return s->enabled == t.enabled && s->invert == t.invert && s->rate == t.rate && s->gyro_scale == t.gyro_scale &&
+           s->max_rate == t.max_rate && s->dead_zone == t.dead_zone && s->max_angle == t.max_angle &&
+           s->centring_step == kBlock * t.centring_speed / kRate && s->centring_low == t.centring_low &&
+           s->centring_high == t.centring_high && s->invert_yaw == t.invert_yaw &&
+           s->invert_pitch == t.invert_pitch;
+}
+
+// One direction turned by a relative orientation with a settings record's
+// inversions, by the quaternion maths on its own.
+void turned(Quaternion relative, const ImuTrackerSettings &t, float az, float el, float *out_az, float *out_el)
+{
+    const double deg = 180.0 / 3.14159265358979323846;
+    Quaternion r = t.invert ? quat_inverse(relative) : relative;
+    quat_normalise(&r);
+    const double sy = t.invert_yaw ? -1 : 1, sp = t.invert_pitch ? -1 : 1;
+    const double a = sy * az / deg, e = sp * el / deg;
+    const Vec3 v = quat_rotate_point(r, vec3_make((float)(std::cos(a) * std::cos(e)),
+                                                  (float)(std::sin(a) * std::cos(e)), (float)std::sin(e)));
+    *out_az = (float)(sy * std::atan2(v.y, v.x) * deg);
+    *out_el = (float)(sp * std::asin(std::max(-1.0f, std::min(1.0f, v.z))) * deg);
+}
+
+}  // namespace
+
+TEST_F(SerialTracker, SettingsFromAnotherThreadReachEveryBlockWhole)
+{
+    // The message thread flips between two settings that differ in every
+    // field a block reads; each block, and the directions it turns, must run
+    // with one of them whole.
+    ImuTrackerSettings a = defaults(), b = defaults();
+    b.invert = 0;
+    b.gyro_scale = 1.5f;
+    b.max_rate = 500.0f;
+    b.dead_zone = 0.5f;
+    b.max_angle = 60.0f;
+    b.centring_speed = 20.0f;
+    b.centring_low = 5.0f;
+    b.centring_high = 40.0f;
+    b.invert_yaw = 1;
+    b.invert_pitch = 1;
+    std::atomic<bool> stop{false};
+    std::thread message([&] {
+        for (int i = 0; !stop; i++)
+            ht_apply_settings(serialHeadTracker, i % 2 ? &b : &a);
+    });
+    const Bytes g = SimulatedImu::gyroPacket(SimulatedImu::countsForDegPerSec(20.0), SimulatedImu::countsForDegPerSec(-30.0),
+                                             SimulatedImu::countsForDegPerSec(90.0));
+    int seen_a = 0, seen_b = 0, mixed = 0, misturned = 0;
+    for (int i = 0; i < 300; i++) {
+        block(g);
+        const ImuTrackerState *s = serialHeadTracker;
+        const bool is_a = inForce(s, a), is_b = inForce(s, b);
+        seen_a += is_a;
+        seen_b += is_b;
+        mixed += !(is_a || is_b);
+        const float az[] = {30.0f}, el[] = {20.0f};
+        float oaz[1], oel[1], want_az = 0, want_el = 0;
+        ht_rotate_directions(az, el, 1, oaz, oel);
+        turned(s->relative, is_b ? b : a, az[0], el[0], &want_az, &want_el);
+        misturned += std::fabs(oaz[0] - want_az) > 1e-3f || std::fabs(oel[0] - want_el) > 1e-3f;
+    }
+    stop = true;
+    message.join();
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(misturned, 0);
+    EXPECT_GT(seen_a, 0);
+    EXPECT_GT(seen_b, 0);
+}
+
+TEST_F(SerialTracker, ResetIsTakenByTheNextBlock)
+{
+    turn(90.0, 20);
+    ht_reset(serialHeadTracker);
+    EXPECT_NEAR(yaw(), 18.0f, 0.1f) << "a reset waits for the audio thread";
+    turn(90.0, 1);
+    EXPECT_NEAR(yaw(), 0.9f, 0.01f);
+    EXPECT_EQ(serialHeadTracker.load()->update_count, 1);
+}
+
+TEST_F(SerialTracker, ResetFromAnotherThreadWhileBlocksRun)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> resets{0};
+    std::thread message([&] {
+        while (!stop) {
+            ht_reset(serialHeadTracker);
+            resets++;
+            std::this_thread::yield();
+        }
+    });
+    turn(90.0, 100);
+    stop = true;
+    message.join();
+    EXPECT_GT(resets.load(), 0);
+    // The last request still reaches the next block: only that block's turn is left.
+    ht_reset(serialHeadTracker);
+    turn(90.0, 1);
+    EXPECT_NEAR(yaw(), 0.9f, 0.01f);
+}
+
+namespace {
+
 // A tracker driven from outside (no port), as the MIDI tracker drives it.
 class ExternalTracker : public ::testing::Test {
 protected:
@@ -295,6 +404,7 @@ TEST_F(ExternalTracker, RotatesSourceDirectionsAgainstTheHead)
         settings.invert = c.invert;
         settings.invert_yaw = c.invert_yaw;
         ht_apply_settings(serialHeadTracker, &settings);
+        ht_update();  // the next block takes them
         float oaz[3], oel[3];
         ht_rotate_directions(az, el, 3, oaz, oel);
         for (int i = 0; i < 3; i++) {

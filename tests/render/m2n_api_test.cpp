@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -234,6 +235,28 @@ TEST(M2nApi, CreateRejectsWhatItCannotRun)
         EXPECT_EQ(m2n_create(&h, &config, &p), c.want) << c.why;
         EXPECT_EQ(h, nullptr) << c.why;
     }
+}
+
+TEST(M2nApi, BiquadStatesAreCountedWhenTheFlagsAreSet)
+{
+    // The count the set-up checks against the pool is what a frame takes,
+    // for every pair of layouts; a pool one state short is refused.
+    std::vector<int> counts;
+    for (int in_layout = 0; in_layout < M2N_LAYOUTS; ++in_layout)
+        for (int out_layout = 0; out_layout < M2N_LAYOUTS; ++out_layout) {
+            SCOPED_TRACE(testing::Message() << in_layout << " to " << out_layout);
+            Renderer r(in_layout, out_layout, defaults());
+            ASSERT_NE(r.h, nullptr);
+            r.run();
+            const m2n_core* core = r.h->core;
+            const int needed = m2n_frame_states(core, core->flags);
+            EXPECT_EQ(r.h->memory->states_used, needed);
+            EXPECT_LE(needed, M2N_STATES);
+            EXPECT_EQ(m2n_check_states(core, core->flags, needed), M2N_OK);
+            EXPECT_EQ(m2n_check_states(core, core->flags, needed - 1), M2N_ERR_STATES);
+            if (std::find(counts.begin(), counts.end(), needed) == counts.end()) counts.push_back(needed);
+        }
+    EXPECT_GE(counts.size(), 3u) << "taps and room network on and off";
 }
 
 TEST(M2nApi, OutputCountsOfTheLayouts)

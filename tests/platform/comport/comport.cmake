@@ -1,2 +1,2 @@
-zeq_test(comport_ring_test SOURCES comport_ring_test.cpp LIBS comport)
-zeq_test(comport_test SOURCES comport_test.cpp LIBS comport serial_imu)
+zeq_test(comport_ring_test SOURCES comport_ring_test.cpp LIBS comport LABELS unit threads)
+zeq_test(comport_test SOURCES comport_test.cpp LIBS comport serial_imu LABELS unit threads)

@@ -1,0 +1,37 @@
+# Sourced by scripts/test and scripts/tsan: what both need around CTest.
+
+# Starts a private JACK server on the dummy backend, logging to $1, and stops
+# it on every exit path. Its own name, so it never meets another server;
+# synchronous, so a loaded machine delays the cycles instead of dropping audio.
+start_jack_server() {
+  export JACK_DEFAULT_SERVER="zeq-test-$$"
+  export JACK_NO_AUDIO_RESERVATION=1
+  jack_pid=""
+  trap stop_jack_server EXIT
+  trap 'exit 130' INT TERM
+  jackd --no-realtime --sync -n "$JACK_DEFAULT_SERVER" -t 5000 \
+        -d dummy -r 48000 -p 1024 -C 32 -P 32 >"$1" 2>&1 &
+  jack_pid=$!
+  if ! jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1; then
+    echo "$(basename "$0"): the JACK server did not start:" >&2
+    cat "$1" >&2
+    exit 1
+  fi
+}
+
+stop_jack_server() {
+  if [ -n "$jack_pid" ]; then
+    kill "$jack_pid" 2>/dev/null || true
+    wait "$jack_pid" 2>/dev/null || true
+  fi
+}
+
+# Reads CTest's log $1: sets ctest_total and ctest_failed; returns 1 unless
+# the log has a summary with no failure.
+ctest_summary() {
+  local summary
+  summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$1" | tail -1)
+  ctest_total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+  ctest_failed=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
+  [ -n "$summary" ] && grep -q ' 0 tests failed' <<<"$summary"
+}
