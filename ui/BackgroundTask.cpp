@@ -6,8 +6,8 @@ namespace {
 class ProgressWindowTask final : public juce::ThreadWithProgressWindow, private TaskContext
 {
 public:
-    ProgressWindowTask(const TaskSpec& spec, BackgroundTask& task)
-        : juce::ThreadWithProgressWindow(spec.title, spec.progressBar, spec.cancelButton, 10000),
+    ProgressWindowTask(const TaskSpec& request, BackgroundTask& task)
+        : juce::ThreadWithProgressWindow(request.title, request.progressBar, request.cancelButton, 10000),
           work(task)
     {
     }
@@ -43,9 +43,9 @@ private:
 class ProgressWindowRunner final : public TaskRunner
 {
 public:
-    bool run(const TaskSpec& spec, BackgroundTask& task) override
+    bool run(const TaskSpec& request, BackgroundTask& task) override
     {
-        ProgressWindowTask window(spec, task);
+        ProgressWindowTask window(request, task);
         return window.runThread(juce::Thread::Priority::normal);
     }
 };

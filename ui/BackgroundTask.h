@@ -36,7 +36,7 @@ class TaskRunner
 public:
     virtual ~TaskRunner() = default;
     // Runs the task to its end; false when it was cancelled.
-    virtual bool run(const TaskSpec& spec, BackgroundTask& task) = 0;
+    virtual bool run(const TaskSpec& request, BackgroundTask& task) = 0;
 
     // The installed runner; the progress-window one unless set() installed another.
     static TaskRunner& get();

@@ -337,6 +337,9 @@ TEST_F(SerialTracker, ResetFromAnotherThreadWhileBlocksRun)
             std::this_thread::yield();
         }
     });
+    // On a loaded machine the blocks could all run before the other thread starts.
+    while (resets.load() == 0)
+        std::this_thread::yield();
     turn(90.0, 100);
     stop = true;
     message.join();

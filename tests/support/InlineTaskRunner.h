@@ -26,7 +26,7 @@ public:
     std::vector<TaskSpec> runs() const
     {
         std::lock_guard<std::mutex> hold(lock);
-        return specs;
+        return requests;
     }
     // The last task's progress values and status messages, in order.
     std::vector<double> progress() const
@@ -42,17 +42,17 @@ public:
     // threadShouldExit() calls of the last task.
     int polls() const { return pollCount; }
 
-    bool run(const TaskSpec& spec, BackgroundTask& task) override
+    bool run(const TaskSpec& request, BackgroundTask& task) override
     {
         {
             std::lock_guard<std::mutex> hold(lock);
-            specs.push_back(spec);
+            requests.push_back(request);
             progressSeen.clear();
             statusSeen.clear();
         }
         pollCount = 0;
         cancelled = false;
-        Context context(*this, spec.cancelButton);
+        Context context(*this, request.cancelButton);
         std::thread worker([&] { task.run(context); });
         worker.join();
         return !cancelled;
@@ -89,7 +89,7 @@ private:
     };
 
     mutable std::mutex lock;
-    std::vector<TaskSpec> specs;
+    std::vector<TaskSpec> requests;
     std::vector<double> progressSeen;
     std::vector<juce::String> statusSeen;
     std::atomic<int> cancelAfter { -1 };

@@ -15,10 +15,10 @@ namespace
 constexpr int kDefaultDelay = 100;
 } // namespace
 
-SyntheticPath pathOf(const SyntheticMeasurementSpec& spec, int position, int speaker)
+SyntheticPath pathOf(const SyntheticRoom& room, int position, int speaker)
 {
-    if (spec.path)
-        return spec.path(position, speaker);
+    if (room.path)
+        return room.path(position, speaker);
     SyntheticPath path;
     path.delay = kDefaultDelay;
     return path;
@@ -76,36 +76,36 @@ std::vector<float> played(int speaker)
     return out;
 }
 
-void makeMeasurement(MEZDelegate& delegate, const SyntheticMeasurementSpec& spec)
+void makeMeasurement(MEZDelegate& delegate, const SyntheticRoom& room)
 {
     MeasurementSettings& m = currentProject.measurement;
-    m.nchan_spk = spec.speakers;
-    m.nchan_mic = spec.positions;
-    m.subs = spec.subs;
-    m.sfreq_Hz = spec.fs;
-    m.sweep_len_s = spec.sweep_len_s;
-    m.sweep_pad_s = spec.sweep_pad_s;
+    m.nchan_spk = room.speakers;
+    m.nchan_mic = room.positions;
+    m.subs = room.subs;
+    m.sfreq_Hz = room.fs;
+    m.sweep_len_s = room.sweep_len_s;
+    m.sweep_pad_s = room.sweep_pad_s;
     for (int i = 0; i < kMaxSpeakers; ++i) {
-        m.low_cut_spk_Hz[i] = spec.low_cut_Hz[i];
+        m.low_cut_spk_Hz[i] = room.low_cut_Hz[i];
         m.chmap_spk[i] = i;
         std::snprintf(m.names_spk[i], kNameSize, "S%d", i + 1);
     }
     for (int j = 0; j < kMaxMicPositions; ++j)
         std::snprintf(m.names_mic[j], kNameSize, "M%d", j + 1);
-    currentProject.display.spk_include = firstBits(spec.speakers);
-    currentProject.display.mic_include = firstBits(spec.positions);
+    currentProject.display.spk_include = firstBits(room.speakers);
+    currentProject.display.mic_include = firstBits(room.positions);
 
     delegate.updateLowCutSections();
     delegate.initCalibrationLibrary(nullptr, 0, true);
 
     const int length = mezState.buf_len;
     float* store = static_cast<float*>(
-        std::calloc((size_t)spec.positions * spec.speakers * length, sizeof(float)));
-    for (int i = 0; i < spec.speakers; ++i) {
+        std::calloc((size_t)room.positions * room.speakers * length, sizeof(float)));
+    for (int i = 0; i < room.speakers; ++i) {
         const std::vector<float> in = played(i);
-        for (int j = 0; j < spec.positions; ++j)
-            record(in.data(), length, pathOf(spec, j, i), spec.fs,
-                   store + ((size_t)j * spec.speakers + i) * length);
+        for (int j = 0; j < room.positions; ++j)
+            record(in.data(), length, pathOf(room, j, i), room.fs,
+                   store + ((size_t)j * room.speakers + i) * length);
     }
     std::free(measurementRecording);
     measurementRecording = store;

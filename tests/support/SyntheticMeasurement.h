@@ -24,7 +24,7 @@ struct SyntheticPath
     float rolloff_Hz = 40.0f;
 };
 
-struct SyntheticMeasurementSpec
+struct SyntheticRoom
 {
     int speakers = 2;       // 1..16
     int positions = 1;      // 1..32
@@ -39,9 +39,9 @@ struct SyntheticMeasurementSpec
 
 namespace synthetic
 {
-// Sets the applied and working settings from the spec, records every path and
+// Sets the applied and working settings from the room, records every path and
 // processes the store (InlineTaskRunner or the real runner must be in place).
-void makeMeasurement(MEZDelegate& delegate, const SyntheticMeasurementSpec& spec);
+void makeMeasurement(MEZDelegate& delegate, const SyntheticRoom& room);
 
 // The excitation as loudspeaker `speaker`'s low-cut section plays it.
 std::vector<float> played(int speaker);
@@ -52,6 +52,6 @@ void record(const float* in, int count, const SyntheticPath& path, float fs, flo
 // The path's impulse response, count samples.
 std::vector<float> impulseResponse(const SyntheticPath& path, float fs, int count);
 
-// The path a spec gives for a position and loudspeaker.
-SyntheticPath pathOf(const SyntheticMeasurementSpec& spec, int position, int speaker);
+// The path a room gives for a position and loudspeaker.
+SyntheticPath pathOf(const SyntheticRoom& room, int position, int speaker);
 } // namespace synthetic

@@ -34,9 +34,9 @@ protected:
     // A processed measurement of 2 loudspeakers at 2 positions.
     void measure()
     {
-        SyntheticMeasurementSpec spec;
-        spec.positions = 2;
-        synthetic::makeMeasurement(delegate, spec);
+        SyntheticRoom room;
+        room.positions = 2;
+        synthetic::makeMeasurement(delegate, room);
         ASSERT_NE(measurementRecording, nullptr);
     }
 

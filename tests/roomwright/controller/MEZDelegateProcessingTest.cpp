@@ -61,30 +61,30 @@ SyntheticPath pathFor(int position, int speaker)
     return path;
 }
 
-SyntheticMeasurementSpec fourByThree()
+SyntheticRoom fourByThree()
 {
-    SyntheticMeasurementSpec spec;
-    spec.speakers = 4;
-    spec.positions = 3;
-    spec.path = pathFor;
-    return spec;
+    SyntheticRoom room;
+    room.speakers = 4;
+    room.positions = 3;
+    room.path = pathFor;
+    return room;
 }
 
 // Library delays and gains of each position against the paths.
-void expectDelaysAndGains(const SyntheticMeasurementSpec& spec, bool checkGains = true)
+void expectDelaysAndGains(const SyntheticRoom& room, bool checkGains = true)
 {
-    for (int p = 0; p < spec.positions; ++p) {
+    for (int p = 0; p < room.positions; ++p) {
         int minTrue = INT_MAX, minLib = INT_MAX;
-        for (int i = 0; i < spec.speakers; ++i) {
-            minTrue = std::min(minTrue, synthetic::pathOf(spec, p, i).delay);
+        for (int i = 0; i < room.speakers; ++i) {
+            minTrue = std::min(minTrue, synthetic::pathOf(room, p, i).delay);
             minLib = std::min(minLib, mezMeasurement.delay[p][i]);
         }
-        for (int i = 0; i < spec.speakers; ++i) {
-            const SyntheticPath path = synthetic::pathOf(spec, p, i);
+        for (int i = 0; i < room.speakers; ++i) {
+            const SyntheticPath path = synthetic::pathOf(room, p, i);
             EXPECT_NEAR(mezMeasurement.delay[p][i] - minLib, path.delay - minTrue, 1) << p << " " << i;
             if (!checkGains || path.bell_Hz > 0.0f)
                 continue;
-            const float want_dB = 20.0f * std::log10(path.gain / synthetic::pathOf(spec, p, 0).gain);
+            const float want_dB = 20.0f * std::log10(path.gain / synthetic::pathOf(room, p, 0).gain);
             EXPECT_NEAR(20.0f * std::log10(mezMeasurement.gain[p][i]), want_dB, 0.1f) << p << " " << i;
         }
     }
@@ -93,9 +93,9 @@ void expectDelaysAndGains(const SyntheticMeasurementSpec& spec, bool checkGains 
 
 TEST_F(ProcessingTest, RecordingsAreTheExcitationConvolvedWithThePaths)
 {
-    SyntheticMeasurementSpec spec = fourByThree();
-    spec.low_cut_Hz[1] = 80.0f;
-    synthetic::makeMeasurement(delegate, spec);
+    SyntheticRoom room = fourByThree();
+    room.low_cut_Hz[1] = 80.0f;
+    synthetic::makeMeasurement(delegate, room);
     ASSERT_NE(measurementRecording, nullptr);
     const int length = mezState.buf_len;
     EXPECT_EQ(length, 36000);
@@ -105,11 +105,11 @@ TEST_F(ProcessingTest, RecordingsAreTheExcitationConvolvedWithThePaths)
     for (auto [p, i] : { std::pair { 0, 0 }, std::pair { 1, 1 }, std::pair { 2, 2 }, std::pair { 0, 3 } }) {
         SCOPED_TRACE(juce::String(p) + " " + juce::String(i));
         const std::vector<float> played = synthetic::played(i);
-        const std::vector<float> ir = synthetic::impulseResponse(pathFor(p, i), spec.fs, 16384);
+        const std::vector<float> ir = synthetic::impulseResponse(pathFor(p, i), room.fs, 16384);
         const juce::File x = dir.getChildFile("x"), h = dir.getChildFile("h"), r = dir.getChildFile("r");
         writeFloats(x, played.data(), length);
         writeFloats(h, ir.data(), (int)ir.size());
-        writeFloats(r, measurementRecording + ((size_t)p * spec.speakers + i) * length, length);
+        writeFloats(r, measurementRecording + ((size_t)p * room.speakers + i) * length, length);
         const auto out = oracleNumbers(runPythonOracle(
             kOracle, "convolve " + x.getFullPathName().toStdString() + " " + h.getFullPathName().toStdString() + " "
                          + r.getFullPathName().toStdString()));
@@ -122,9 +122,9 @@ TEST_F(ProcessingTest, RecordingsAreTheExcitationConvolvedWithThePaths)
 
 TEST_F(ProcessingTest, DelaysAndGainsOfTheKnownPaths)
 {
-    const SyntheticMeasurementSpec spec = fourByThree();
-    synthetic::makeMeasurement(delegate, spec);
-    expectDelaysAndGains(spec);
+    const SyntheticRoom room = fourByThree();
+    synthetic::makeMeasurement(delegate, room);
+    expectDelaysAndGains(room);
     for (int p = 0; p < 3; ++p)
         EXPECT_EQ(mezMeasurement.polarity[p][2], 1) << p;
     EXPECT_EQ(mezMeasurement.polarity[0][1], 0);
@@ -136,11 +136,11 @@ TEST_F(ProcessingTest, DelaysAndGainsOfTheKnownPaths)
 
 TEST_F(ProcessingTest, LowCutLoudspeakersAreProcessedAgainstTheirFilteredReference)
 {
-    SyntheticMeasurementSpec spec = fourByThree();
-    spec.low_cut_Hz[0] = 60.0f;
-    spec.low_cut_Hz[1] = 120.0f;
-    synthetic::makeMeasurement(delegate, spec);
-    expectDelaysAndGains(spec);
+    SyntheticRoom room = fourByThree();
+    room.low_cut_Hz[0] = 60.0f;
+    room.low_cut_Hz[1] = 120.0f;
+    synthetic::makeMeasurement(delegate, room);
+    expectDelaysAndGains(room);
     // The excitation is restored after each filtered submission.
     EXPECT_EQ(std::memcmp(measurementExcitation, mezMeasurement.excitation, (size_t)mezState.buf_len * sizeof(float)),
               0);
@@ -148,15 +148,15 @@ TEST_F(ProcessingTest, LowCutLoudspeakersAreProcessedAgainstTheirFilteredReferen
 
 TEST_F(ProcessingTest, RoomMasksAreTruncatedOneByOne)
 {
-    SyntheticMeasurementSpec spec = fourByThree();
-    spec.positions = 1;
+    SyntheticRoom room = fourByThree();
+    room.positions = 1;
     // The second room lies 1000 samples later than the first.
-    spec.path = [](int, int speaker) {
+    room.path = [](int, int speaker) {
         SyntheticPath path;
         path.delay = (speaker < 2 ? 200 : 1200) + 40 * (speaker % 2);
         return path;
     };
-    synthetic::makeMeasurement(delegate, spec);
+    synthetic::makeMeasurement(delegate, room);
     EXPECT_NEAR(mezMeasurement.delay[0][1], 40, 1);
     EXPECT_NEAR(mezMeasurement.delay[0][2], 1000, 1) << "one mask: one common shift";
 
@@ -240,12 +240,12 @@ void choosePosition(const ScriptedDialogs::Request& request, int position)
 
 TEST_F(ProcessingTest, EstimateWritesTrimsOfTheChosenPosition)
 {
-    SyntheticMeasurementSpec spec = fourByThree();
-    spec.positions = 4;
-    spec.speakers = 5;
-    spec.subs = 0x10;
-    spec.path = [](int, int) { return SyntheticPath {}; };
-    synthetic::makeMeasurement(delegate, spec);
+    SyntheticRoom room = fourByThree();
+    room.positions = 4;
+    room.speakers = 5;
+    room.subs = 0x10;
+    room.path = [](int, int) { return SyntheticPath {}; };
+    synthetic::makeMeasurement(delegate, room);
     for (int i = 0; i < 5; ++i) {
         currentMixer.delay_trim[i] = 1.5f;
         currentMixer.gain_trim[i] = -2.0f;
@@ -282,10 +282,10 @@ TEST_F(ProcessingTest, EstimateWritesTrimsOfTheChosenPosition)
 
 TEST_F(ProcessingTest, EstimateDoesNothingWhenLockedOrCancelled)
 {
-    SyntheticMeasurementSpec spec = fourByThree();
-    spec.positions = 4;
-    spec.path = [](int, int) { return SyntheticPath {}; };
-    synthetic::makeMeasurement(delegate, spec);
+    SyntheticRoom room = fourByThree();
+    room.positions = 4;
+    room.path = [](int, int) { return SyntheticPath {}; };
+    synthetic::makeMeasurement(delegate, room);
     mezMeasurement.delay[0][1] = -480;
     const MixerState before = currentMixer;
 
