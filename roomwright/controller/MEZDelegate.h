@@ -24,6 +24,7 @@ class MainComponent;
 class MeasurementComponent;
 class NoiseComponent;
 class ZOKAComponent;
+struct PaStreamCallbackTimeInfo;
 
 class MEZDelegate : public juce::ApplicationCommandTarget
 {
@@ -322,10 +323,24 @@ public:
 
     // ==== Test-signal and auralization stream (MEZDelegateNoise.cpp) ====
 
-    // Stops the test-signal or auralization stream, if it runs.
-    void stopNoise(bool keepHeadTracker);
-    // Starts the stream; true when it runs.
+    // Starts the stream with the applied noise settings: one loudspeaker
+    // through the device (mode 0), the headphone simulation (1) or stereo
+    // playback (2). True when it runs, also when it already ran; a refusal
+    // tells the user why (a file type without a file says nothing).
     bool startNoise();
+    // Stops the stream, if it runs, and releases what its start built; the
+    // serial head tracker stays connected when keepHeadTracker is set.
+    void stopNoise(bool keepHeadTracker = false);
+    // Ramps the running stream to silence and returns once it is silent
+    // (after at most a second when the stream stalls).
+    void fadeOutNoise();
+    // Makes the stream ramp up from silence.
+    void startNoiseFadeIn();
+    // Applies the record; the corrected auralization preset choice is
+    // written back into it.
+    void setNoiseSettings(NoiseSettings& noise);
+    // Applies the selection and display record.
+    void setDisplayState(const DisplayState& display);
 
     // ==== Auralization filters and renderer set-up (MEZDelegateAuralization.cpp) ====
 
@@ -333,12 +348,25 @@ public:
     void updateAuralizationFilters();
     // Hands changed tracker settings of the current auralization preset to the serial tracker.
     void updateHeadTrackerSettings();
+    // Creates the upmix renderer of the headphone path.
+    void initUpmixRenderer();
 
     // ==== File playback (MEZDelegatePlayback.cpp) ====
 
     // ==== WAV loading and auralization export (MEZDelegateWavFiles.cpp) ====
 
     // ==== Test-signal generator callback (NoiseStreamCallback.cpp) ====
+
+    // The test-signal stream's callback (user data: its playrec_context):
+    // one block of the applied signal type, conditioned and played through
+    // one loudspeaker or the headphone simulation, then gain, fade and output
+    // channel offset. Allocates nothing; returns 0.
+    static int noiseStreamCallback(const void* input, void* output, unsigned long frames,
+                                   const PaStreamCallbackTimeInfo* timeInfo, unsigned long statusFlags,
+                                   void* userData);
+    // Clears the generators' and the callback's filter memories; before every
+    // start of the stream and every export.
+    static void resetNoiseStream();
 
     // ==== DSP preset copy and unsaved-change check (MEZDelegatePresets.cpp) ====
 

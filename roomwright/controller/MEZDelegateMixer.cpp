@@ -8,6 +8,7 @@
 #include "render/head_tracker.h"
 #include "render/m2n_api.h"
 #include "render/ov_hrtf.h"
+#include "roomwright/controller/AudioState.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MixerEqSections.h"
@@ -172,7 +173,7 @@ void MEZDelegate::applyMixerState(const MixerState& mixer, bool markClarity)
         clarityBandLevels[b] = 10.0f * std::log10(sum);
     }
 
-    if (M2nHandle* upmix = m2nRenderer.load()) {
+    {
         m2n_config config;
         m2n_params params;
         m2n_default_params(&config, &params);
@@ -191,7 +192,11 @@ void MEZDelegate::applyMixerState(const MixerState& mixer, bool markClarity)
         }
         params.hp_immersive_on_gain = currentMixer.hp_immersive_on_gain;
         params.trm_on = currentMixer.trm_on;
-        m2n_set_params(upmix, &params);
+        // A running stream's callback hands them over between its frames.
+        publishUpmixParams(params);
+        M2nHandle* upmix = m2nRenderer.load();
+        if (upmix != nullptr && !noiseRunning)
+            m2n_set_params(upmix, &params);
     }
 
     if (binauralRendererReady.load()) {

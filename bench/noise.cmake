@@ -1,0 +1,2 @@
+zeq_bench(bench_noise_callback SOURCES noise_callback_bench.cpp LIBS roomwright_lib)
+target_include_directories(bench_noise_callback PRIVATE ${PROJECT_SOURCE_DIR})

@@ -1,0 +1,335 @@
+// The test-signal callback driven directly with a context of its own: levels,
+// the pink slope, balance, files, fades, channel offset, the headphone
+// routing and that no call allocates.
+#include "roomwright/controller/MEZDelegate.h"
+
+#include "common/calib_signals.h"
+#include "common/playrec.h"
+#include "roomwright/controller/AudioState.h"
+#include "roomwright/controller/ControllerGlobals.h"
+#include "support/FatalExitTrap.h"
+#include "support/PythonOracle.h"
+#include "support/alloc_count.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr float kRate = 48000.0f;
+
+class NoiseCallback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        initProjectState(currentProject, 16000);
+        currentMixer.gain_dB = 0.0f;
+        NoiseSettings& noise = currentProject.noise;
+        noise.make_mono = 0;
+        noise.balance_dB = 0.0f;
+        noise.reference = 0;
+        for (int32_t& swap : noise.bin_LR_swap)
+            swap = 0;
+        mezState.fs = kRate;
+        noiseFade.step = 0.0f;
+        noiseFade.gain = 1.0f;
+        wavBuffer = nullptr;
+        wavChannels = 0;
+        playbackLength = 0;
+        setMode(0, 1);
+    }
+
+    void TearDown() override
+    {
+        wavBuffer = nullptr;
+        playbackLength = 0;
+        for (AuralizationConvolver& c : auralizationConvolvers)
+            ov_rir_destroy(&c.rir, &c.state, &c.work);
+        auralizationConvolversReady = false;
+    }
+
+    void setMode(int mode, int channels, int offset = 0)
+    {
+        currentProject.noise.mode = mode;
+        context = playrec_context {};
+        context.output_channels = channels;
+        context.first_output_channel = offset;
+        publishNoiseStreamParams();
+        MEZDelegate::resetNoiseStream();
+    }
+
+    void setType(int type)
+    {
+        currentProject.noise.type = type;
+        publishNoiseStreamParams();
+    }
+
+    // One call of n frames into out (resized to fit).
+    void run(std::vector<float>& out, int n, const float* input = nullptr)
+    {
+        out.assign((size_t)n * (size_t)(context.output_channels + context.first_output_channel), 7.0f);
+        MEZDelegate::noiseStreamCallback(input, out.data(), (unsigned long)n, nullptr, 0, &context);
+    }
+
+    void loadFile(std::vector<float>& samples, int channels)
+    {
+        wavBuffer = samples.data();
+        wavChannels = channels;
+        playbackLength = (int32_t)(samples.size() / (size_t)channels);
+        playbackPosition = 0;
+        loopStart = 0;
+        loopEnd = playbackLength;
+    }
+
+    playrec_context context {};
+};
+
+double rmsDb(const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float v : x)
+        sum += (double)v * v;
+    return 10.0 * std::log10(sum / (double)x.size());
+}
+} // namespace
+
+TEST_F(NoiseCallback, WhiteNoiseIsMinusTwentyDbfsRms)
+{
+    setType(1);
+    std::vector<float> all, block;
+    for (int b = 0; b < 400; ++b) {
+        run(block, 512);
+        all.insert(all.end(), block.begin(), block.end());
+    }
+    EXPECT_NEAR(rmsDb(all), -20.0, 0.2); // (r / 32768 - 0.5) x sqrt(12) has unit RMS
+}
+
+TEST_F(NoiseCallback, PinkNoiseFallsThreeDbPerOctaveAsItsSections)
+{
+    setType(0);
+    std::vector<float> all, block;
+    for (int b = 0; b < 2048; ++b) {
+        run(block, 512);
+        all.insert(all.end(), block.begin(), block.end());
+    }
+    const std::string path = ::testing::TempDir() + "noise_callback_pink.f32";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(all.data(), sizeof(float), all.size(), f);
+    std::fclose(f);
+    const std::vector<double> v =
+        oracleNumbers(runPythonOracle("tests/roomwright/controller/noise_stream_oracle.py", path + " 48000"));
+    std::remove(path.c_str());
+    ASSERT_EQ(v.size(), 7u * 3u + 1u);
+    for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE(v[3 * k]);
+        EXPECT_NEAR(v[3 * k + 1], v[3 * k + 2], 0.5); // measured against sosfreqz
+    }
+    EXPECT_NEAR(v[21], -3.0, 0.3); // the sections' own slope per octave
+}
+
+TEST_F(NoiseCallback, BalanceIsEqualPowerBeyondPointTwoDb)
+{
+    std::vector<float> file(64, 0.5f);
+    loadFile(file, 1);
+    setMode(2, 2);
+    struct Row
+    {
+        float balance_dB;
+        float left, right; // gains; expected from r = 10^(b/10): sqrt(2/(r+1)), sqrt(2r/(r+1))
+    } rows[] = {
+        {0.2f, 1.0f, 1.0f},
+        {-0.2f, 1.0f, 1.0f},
+        {6.0f, 0.633656f, 1.264310f},
+        {-6.0f, 1.264310f, 0.633656f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.balance_dB);
+        currentProject.noise.balance_dB = row.balance_dB;
+        setType(13);
+        std::vector<float> out;
+        run(out, 16);
+        EXPECT_NEAR(out[0], 0.5f * row.left, 1e-4f);
+        EXPECT_NEAR(out[1], 0.5f * row.right, 1e-4f);
+        EXPECT_NEAR(out[0] * out[0] + out[1] * out[1], 2.0f * 0.25f, 1e-4f); // power kept
+    }
+}
+
+TEST_F(NoiseCallback, ChannelOffsetLeadsEachFrameWithSilence)
+{
+    std::vector<float> file = {0.1f, 0.3f, 0.5f, 0.7f}; // two stereo frames
+    loadFile(file, 2);
+    setMode(0, 1, 2);
+    setType(13);
+    std::vector<float> out;
+    run(out, 4);
+    const float expected[] = {0, 0, 0.2f, 0, 0, 0.6f, 0, 0, 0.2f, 0, 0, 0.6f}; // (l + r) / 2
+    ASSERT_EQ(out.size(), 12u);
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_NEAR(out[i], expected[i], 1e-6f) << i;
+}
+
+TEST_F(NoiseCallback, FadesReachTheirEndAndStay)
+{
+    std::vector<float> file(8, 1.0f);
+    loadFile(file, 1);
+    setType(13);
+
+    noiseFade.step = -0.00002f;
+    noiseFade.gain = 0.99998f;
+    std::vector<float> out;
+    int frames = 0, silentAt = -1;
+    for (int b = 0; b < 120 && silentAt < 0; ++b) {
+        run(out, 512);
+        for (int i = 0; i < 512 && silentAt < 0; ++i)
+            if (out[i] == 0.0f)
+                silentAt = frames + i;
+        frames += 512;
+    }
+    // 0.99998 / 0.00002 = 49 999 steps; single precision lands a little early.
+    EXPECT_GT(silentAt, 49000);
+    EXPECT_LE(silentAt, 50000);
+    run(out, 512);
+    run(out, 512);
+    EXPECT_EQ(noiseFade.gain.load(), 0.0f);
+    for (float v : out)
+        EXPECT_EQ(v, 0.0f);
+
+    noiseFade.step = 0.00002f;
+    noiseFade.gain = 0.00002f;
+    for (int b = 0; b < 110; ++b)
+        run(out, 512);
+    EXPECT_EQ(noiseFade.gain.load(), 1.0f);
+    EXPECT_EQ(out.back(), 1.0f);
+}
+
+TEST_F(NoiseCallback, FilesWrapInsideOneCall)
+{
+    // Frame i holds i (mono) or (i, 1000 + i) (stereo); loop 10..59 of 100 frames.
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        std::vector<float> file;
+        for (int i = 0; i < 100; ++i) {
+            file.push_back((float)i);
+            if (channels == 2)
+                file.push_back(1000.0f + (float)i);
+        }
+        loadFile(file, channels);
+        loopStart = 10;
+        loopEnd = 60;
+        playbackPosition = 55;
+        setMode(2, 2);
+        setType(13);
+        std::vector<float> out;
+        run(out, 512);
+        for (int k = 0; k < 512; ++k) {
+            const float frame = (float)(10 + (45 + k) % 50);
+            ASSERT_EQ(out[2 * k], frame) << k;
+            ASSERT_EQ(out[2 * k + 1], channels == 2 ? 1000.0f + frame : frame) << k;
+        }
+        EXPECT_EQ(playbackPosition.load(), 10 + (45 + 512) % 50);
+    }
+}
+
+TEST_F(NoiseCallback, AboveTwentyIsSilenceThroughFadeAndOffset)
+{
+    setMode(0, 1, 2);
+    setType(21);
+    noiseFade.step = -0.00002f;
+    noiseFade.gain = 0.5f;
+    std::vector<float> out;
+    run(out, 512);
+    for (float v : out)
+        EXPECT_EQ(v, 0.0f); // offset channels written too, over the 7.0 fill
+    EXPECT_NEAR(noiseFade.gain.load(), 0.5f - 512 * 0.00002f, 1e-5f);
+}
+
+TEST_F(NoiseCallback, OneLoudspeakerNeedsExactlyOneChannel)
+{
+    FatalExitTrap trap;
+    setMode(0, 2);
+    setType(1);
+    std::vector<float> out;
+    try {
+        run(out, 512);
+        FAIL() << "no exit";
+    } catch (const FatalExitCalled& exit) {
+        EXPECT_EQ(exit.status, -1);
+    }
+}
+
+TEST_F(NoiseCallback, HeadphonePathRoutesThroughTheLiveFilters)
+{
+    constexpr int kBlock = 2048;
+    constexpr int kLength = 64;
+    for (AuralizationConvolver& c : auralizationConvolvers)
+        ASSERT_EQ(ov_rir_create(&c.rir, &c.state, &c.work, kBlock, kRate, kLength, 0.0f), 0);
+    auralizationConvolversReady = true;
+
+    std::vector<float> file;
+    for (int i = 0; i < 4096; ++i) {
+        file.push_back(std::sin(0.01f * (float)i));
+        file.push_back(0.0f);
+    }
+    struct Row
+    {
+        const char* what;
+        int filter;       // the one filter of set 1 that holds a unit impulse
+        bool leftHears, rightHears; // the left input reaches that ear
+    } rows[] = {
+        {"left to left", 0, true, false},
+        {"left to right", 1, false, true},
+        {"right to left", 2, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::memset(liveFilters, 0, sizeof liveFilters);
+        std::memset(auralizationFilters, 0, sizeof auralizationFilters);
+        liveFilters[row.filter][0] = auralizationFilters[row.filter][0] = 1.0f;
+        loadFile(file, 2);
+        playbackPosition = 0;
+        loopStart = 0;
+        loopEnd = 4096;
+        setMode(1, 2);
+        setType(13);
+        std::vector<float> out;
+        run(out, kBlock);
+        double leftEnergy = 0.0, rightEnergy = 0.0, error = 0.0;
+        for (int i = 0; i < kBlock; ++i) {
+            leftEnergy += out[2 * i] * out[2 * i];
+            rightEnergy += out[2 * i + 1] * out[2 * i + 1];
+            const float heard = row.leftHears ? out[2 * i] : row.rightHears ? out[2 * i + 1] : 0.0f;
+            if (row.leftHears || row.rightHears)
+                error = std::max(error, (double)std::fabs(heard - file[2 * i]));
+        }
+        EXPECT_EQ(leftEnergy > 1.0, row.leftHears);
+        EXPECT_EQ(rightEnergy > 1.0, row.rightHears);
+        EXPECT_LT(error, 1e-4);
+    }
+}
+
+TEST_F(NoiseCallback, NoCallAllocates)
+{
+    std::vector<float> file(2 * 300, 0.25f);
+    loadFile(file, 2);
+    loopEnd = 300;
+    std::vector<float> out(2 * 512 * 4), input(2 * 512, 0.1f);
+    for (int mode : {0, 2}) {
+        const int channels = mode == 0 ? 1 : 2;
+        setMode(mode, channels, 1);
+        for (int type = 0; type <= 21; ++type) {
+            setType(type);
+            context.input_channels = channels;
+            const size_t before = alloc_count();
+            for (int b = 0; b < 3; ++b)
+                MEZDelegate::noiseStreamCallback(input.data(), out.data(), 512, nullptr, 0, &context);
+            EXPECT_EQ(alloc_count(), before) << "mode " << mode << " type " << type;
+        }
+    }
+}
