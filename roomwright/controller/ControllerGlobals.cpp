@@ -12,6 +12,10 @@ MixerState mainConfigBackup;
 MixerState& currentMixer = currentProject.mixer;
 MixerState (&dspPresets)[kDspPresets] = currentProject.dsp_presets;
 
+MixerState sentMixer;
+MixerState preSendMixer;
+int sendStatus = 0;
+
 zeq_device deviceRecord;
 zeq_device* connectedDevice = nullptr;
 int32_t modelCode = 0;

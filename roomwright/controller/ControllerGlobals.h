@@ -29,6 +29,12 @@ extern MixerState mainConfigBackup;
 extern MixerState& currentMixer;
 extern MixerState (&dspPresets)[kDspPresets];
 
+// What the device holds as far as the controller knows; the applied mixer
+// while a send adjusts it for the device; the status of the send's last write.
+extern MixerState sentMixer;
+extern MixerState preSendMixer;
+extern int sendStatus;
+
 // The controller's one device record, and the open device: null when offline,
 // else always &deviceRecord.
 extern zeq_device deviceRecord;

@@ -185,6 +185,10 @@ public:
 
     // ==== EQ editing (MEZDelegateEq.cpp) ====
 
+    // Frees the halves of two-section equalisers of the applied mixer whose
+    // other half is missing; the number of freed slots.
+    int removeOrphanSections();
+
     // ==== Device transfer (MEZDelegateTransfer.cpp) ====
 
     // Writes what the applied mixer changed to the device; offline nothing.
@@ -192,6 +196,9 @@ public:
     void sendToZEQ(bool withProgress);
     // Reads the device's setting records and rebuilds the mixer from them.
     void readFromZEQ();
+    // The processing switches of the device's first preset: all off, or the
+    // applied mixer's. Needs an open device; the status is not looked at.
+    void sendProcessingSwitches(bool allOff);
 
     // ==== Settings-file import and export, revert and reset (MEZDelegateSettingsFile.cpp) ====
 

@@ -9,7 +9,12 @@
 #include "roomwright/tuning/CalibrateComponent.h"
 #include "OfflineController.h"
 #include "support/AppServices.h"
+#include "device/sim_env.h"
+#include "device/zeq_device.h"
+#include "support/InlineTaskRunner.h"
 #include "support/RecordingListener.h"
+#include "support/ScriptedDialogs.h"
+#include "zeq_sim.h"
 
 #include <gtest/gtest.h>
 
@@ -267,10 +272,25 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     buildMainComponent();
     RecordingListener listener;
     delegate.addListener(&listener);
-    PretendOnline online; // "Revert to ZEQ" needs a device
     delegate.hasSavedProject = true;
+    // The choosers and the reset box are cancelled; tasks run inline.
+    ScriptedDialogs dialogs;
+    dialogs.expectFile("Export config data as...", juce::File());
+    dialogs.expectFile("Please select measurement data...", juce::File());
+    dialogs.expectAlert("Reset Mixer", 0);
+    InlineTaskRunner tasks;
+    // A simulated device, so the commands' device writes go through.
+    const std::string socket = zeqtest::prepareDriverEnvironment();
+    zeqtest::ZeqSim sim;
+    sim.withDevice([](zeqtest::ZeqSimDevice& d) { d.power = d.running_power(); });
+    ASSERT_TRUE(sim.start(socket)) << sim.error();
+    ASSERT_EQ(zeq_open(&deviceRecord, ZEQ_OPEN_BAUD), 0);
+    connectedDevice = &deviceRecord;
     delegate.project.measurement.spk_test_sweep = 2;
     delegate.project.measurement.subs = 0b100;
+    // "Revert to Saved" brings the saved project back.
+    savedProject.measurement.spk_test_sweep = 2;
+    savedProject.measurement.subs = 0b100;
 
     struct Row
     {
@@ -288,7 +308,9 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         {CommandIDs::exportZeq, {}, {}, {}, false},
         {CommandIDs::importZeq, mixerChanged, {}, {}, false},
         {CommandIDs::resetMixer, mixerChanged, {}, {}, false},
-        {CommandIDs::revertMixer, mixerChanged, {}, {}, false},
+        // The mixer goes back through setMixerState, which broadcasts too.
+        {CommandIDs::revertMixer, {MEZDelegate::ChangeDisplay, MEZDelegate::ChangeMixer, MEZDelegate::ChangeMixer,
+                                   MEZDelegate::ChangeDisplay}, {}, {}, false},
         {CommandIDs::revertMixerToZeq, mixerChanged, {}, {}, false},
         {CommandIDs::computeGainsDelays, mixerChanged, {}, {}, false},
         {CommandIDs::testSweep, {}, {"showPeakLevel 100 1"}, {}, false}, // loudspeaker 2 is a subwoofer
@@ -312,6 +334,10 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         EXPECT_EQ(delegate.audioComponent->calls.contains("refresh"), r.testingRefreshed);
     }
     delegate.removeListener(&listener);
+    zeq_close(connectedDevice);
+    connectedDevice = nullptr;
+    sim.stop();
+    zeqtest::removeSocketDirectory(socket);
 }
 
 TEST_F(CommandsTest, BeforeTwiceRestoresTheEditedMixer)

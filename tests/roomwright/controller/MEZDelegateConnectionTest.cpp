@@ -148,7 +148,7 @@ TEST_P(StartupScenario, EndsOnlineOrOfflineWithItsDialogs)
     EXPECT_EQ(modelCode, 4096);
     EXPECT_EQ(softwareType, 16000);
     EXPECT_EQ(delegate->project.software_type, 16000);
-    EXPECT_EQ(deviceSettingsSource, 0);
+    EXPECT_EQ(deviceSettingsSource, c.online ? 1 : 0); // online the device's records were read
     std::vector<juce::String> titles;
     for (const auto& r : dialogs.requests())
         titles.push_back(r.title);
