@@ -55,10 +55,20 @@ extern zeq_calibration deviceCalibration;
 extern playrec_context noiseContext;
 extern playrec_context playbackContext;
 
+// The measurement: the excitation (one sweep block of mezState.buf_len
+// samples) and the recording store [position][loudspeaker][sample] of
+// nchan_mic x nchan_spk blocks. Both from std::calloc, null when absent; a
+// measurement exists exactly while the store does.
+extern float* measurementExcitation;
+extern float* measurementRecording;
+extern int32_t measurementLoaded;        // nonzero while the store exists
 // Incremented at every change of the store: created, replaced, refilled or
 // discarded; unsaved measurements are found by comparing it.
 extern uint32_t measurementGeneration;
 
+// One section per loudspeaker that shapes the excitation played through it:
+// a second-order high pass at its low cut, times its sweep gain.
+extern ov_biquad lowCutSections[kMaxSpeakers];
 // Renderers of the test-signal stream, which its callback reads: the upmix
 // renderer (null when none) and the second binaural renderer with its
 // configuration, output target and per-loudspeaker buffers, which exist

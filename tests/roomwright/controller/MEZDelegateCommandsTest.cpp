@@ -2,6 +2,7 @@
 // and the main component, what each command does, and the before/after
 // comparison.
 #include "roomwright/controller/CommandIDs.h"
+#include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MainComponent.h"
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "roomwright/remote/DemoComponent.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -29,6 +31,13 @@ using juce::KeyPress;
 constexpr int kCtrl = juce::ModifierKeys::commandModifier;
 constexpr int kCtrlShift = juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier;
 constexpr ID kQuit = juce::StandardApplicationCommandIDs::quit;
+
+// A recording store of a few samples, or none.
+void holdRecording(bool measured)
+{
+    std::free(measurementRecording);
+    measurementRecording = measured ? static_cast<float*>(std::calloc(64, sizeof(float))) : nullptr;
+}
 
 KeyPress ctrl(char key)
 {
@@ -193,7 +202,7 @@ TEST_F(CommandsTest, DisabledAndTickedByState)
         currentProject.display.lock = s.projectLocked ? 1 : 0;
         currentProject.measurement.spk_each_position = s.spkEachPosition;
         currentProject.measurement.mic_each_position = s.micEachPosition;
-        delegate.recordingStore.assign(s.measured ? 64 : 0, 0.0f);
+        holdRecording(s.measured);
         std::unique_ptr<PretendOnline> online = s.online ? std::make_unique<PretendOnline>() : nullptr;
 
         for (const Description& d : kDescriptions) {
@@ -210,7 +219,7 @@ TEST_F(CommandsTest, KeysResolveInRegistrationOrderAndReachTheirCommands)
 {
     buildMainComponent();
     delegate.hasSavedProject = true;
-    delegate.recordingStore.assign(64, 0.0f);
+    holdRecording(true);
     currentProject.measurement.spk_each_position = 1;
     currentProject.measurement.mic_each_position = 0;
 
@@ -278,6 +287,7 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     dialogs.expectFile("Export config data as...", juce::File());
     dialogs.expectFile("Please select measurement data...", juce::File());
     dialogs.expectAlert("Reset Mixer", 0);
+    dialogs.expectAlert("Gain/Delay", 0); // "Compute Gains & Delays" asks for a position
     InlineTaskRunner tasks;
     // A simulated device, so the commands' device writes go through.
     const std::string socket = zeqtest::prepareDriverEnvironment();
@@ -315,7 +325,8 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         {CommandIDs::computeGainsDelays, mixerChanged, {}, {}, false},
         {CommandIDs::testSweep, {}, {"showPeakLevel 100 1"}, {}, false}, // loudspeaker 2 is a subwoofer
         {CommandIDs::measure,
-         {MEZDelegate::ChangeChannelLayout, MEZDelegate::ChangeMixer, MEZDelegate::ChangeDisplay},
+         {MEZDelegate::ChangeMeasurementSettings, MEZDelegate::ChangeChannelLayout, MEZDelegate::ChangeMixer,
+          MEZDelegate::ChangeDisplay},
          {"refresh"}, {}, false},
         {CommandIDs::startStop, {}, {}, {"updateView"}, true},
         {CommandIDs::beforeAfter, mixerChanged, {}, {}, false},

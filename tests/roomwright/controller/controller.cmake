@@ -34,6 +34,14 @@ zeq_test(roomwright_fatal_exit SOURCES FatalExitTest.cpp LIBS roomwright_lib LAB
 set_property(TEST roomwright_main_component roomwright_application roomwright_program roomwright_connection
              roomwright_online APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
 
+# Measurement set-up, processing and the microphone calibration file.
+zeq_test(roomwright_measurement_settings SOURCES MEZDelegateMeasurementSettingsTest.cpp
+         LIBS zeq_synthetic_measurement zeq_test_dialogs LABELS unit oracle JUCE)
+zeq_test(roomwright_processing SOURCES MEZDelegateProcessingTest.cpp
+         LIBS zeq_synthetic_measurement zeq_test_dialogs LABELS unit oracle JUCE)
+zeq_test(roomwright_mic_calibration SOURCES MicCalibrationTest.cpp LIBS roomwright_lib LABELS unit oracle JUCE)
+zeq_fuzz(mic_calibration_fuzz SOURCES mic_calibration_fuzz.cpp LIBS roomwright_lib)
+zeq_test(roomwright_audio_device_names SOURCES AudioDeviceNamesTest.cpp LIBS roomwright_lib LABELS audio JUCE)
 # Device transfer, revert, reset and the .zeq settings file, against the
 # simulated device through the stand-in driver.
 zeq_test(roomwright_transfer SOURCES MEZDelegateTransferTest.cpp MEZDelegateSettingsFileTest.cpp
