@@ -331,8 +331,8 @@ public:
     // Stops the stream, if it runs, and releases what its start built; the
     // serial head tracker stays connected when keepHeadTracker is set.
     void stopNoise(bool keepHeadTracker = false);
-    // Ramps the running stream to silence and returns once it is silent
-    // (after at most a second when the stream stalls).
+    // Ramps the running stream to silence and returns once it is silent, or
+    // once the ramp stood still for a second (a stalled stream).
     void fadeOutNoise();
     // Makes the stream ramp up from silence.
     void startNoiseFadeIn();

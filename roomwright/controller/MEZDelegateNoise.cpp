@@ -27,7 +27,7 @@ constexpr int kLoudspeakerBlock = 512;
 constexpr int kMeasurementModeOffset = 2; // device mode = output + 2
 constexpr float kFadeOutStart = 0.99998f;
 constexpr int kFadePollMs = 10;
-constexpr int kFadeWaitLimitMs = 1000;
+constexpr int kFadeStallMs = 1000;
 constexpr int kFadeTailMs = 400;
 constexpr float kTrackerSourceBehind_deg = 180.0f;
 
@@ -320,12 +320,19 @@ void MEZDelegate::fadeOutNoise()
 {
     noiseFade.step.store(-kFadeStep);
     noiseFade.gain.store(kFadeOutStart);
-    // A stream that stalled never brings the gain down: give up after a second.
-    const juce::uint32 start = juce::Time::getMillisecondCounter();
-    while (noiseFade.gain.load() > 0.0f) {
-        if (juce::Time::getMillisecondCounter() - start >= (juce::uint32)kFadeWaitLimitMs)
-            return;
+    // The ramp itself lasts about a second at 48 kHz; a stream that stalled
+    // leaves the gain where it is: give up after a second without movement.
+    juce::uint32 moved = juce::Time::getMillisecondCounter();
+    float last = noiseFade.gain.load();
+    while (last > 0.0f) {
         juce::Thread::sleep(kFadePollMs);
+        const float gain = noiseFade.gain.load();
+        const juce::uint32 now = juce::Time::getMillisecondCounter();
+        if (gain != last)
+            moved = now;
+        else if (now - moved >= (juce::uint32)kFadeStallMs)
+            return;
+        last = gain;
     }
     juce::Thread::sleep(kFadeTailMs);
 }
