@@ -67,6 +67,11 @@ protected:
     CommandsTest()
     {
         startOffline(delegate);
+        // "Start / Stop" then starts no stream: a file type without a file
+        // is refused without a box.
+        delegate.project.noise.type = 13;
+        currentProject.noise.type = 13;
+        savedProject.noise.type = 13;
     }
 
     ~CommandsTest() override
