@@ -551,3 +551,14 @@ TEST_F(FirmwareFlow, HdmiRefusedBlockShowsTheError)
     EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_TRUE(delegate().isOnline());
 }
+
+TEST(FirmwareImages, FolderFromTheEnvironmentElseTheDefault)
+{
+    setenv("ZEQ_FIRMWARE_DIR", "/somewhere/firmware", 1);
+    EXPECT_EQ(FirmwareImages::folder(nullptr).getFullPathName(), "/somewhere/firmware");
+    unsetenv("ZEQ_FIRMWARE_DIR");
+    EXPECT_EQ(FirmwareImages::folder(nullptr), FirmwareImages::defaultFolder());
+    EXPECT_TRUE(FirmwareImages::defaultFolder().getFullPathName().endsWith("Setwright/firmware"));
+    // The stand-in DSP image's header, made bit by bit by the simulator's side, passes.
+    EXPECT_TRUE(FirmwareImages::dspHeaderValid(images().dsp));
+}
