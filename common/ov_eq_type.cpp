@@ -67,7 +67,7 @@ int ov_eq_type_from_mez(int type)
     return from_mez[type];
 }
 
-int ov_eq_type_to_mez(int type)
+int mez_eq_type_from_ov(int type)
 {
     if ((unsigned)type >= (unsigned)OV_EQ_DEVICE_TYPE_COUNT) {
         std::fprintf(stderr, "ERROR: Invalid MezLib EQ type (%d)\n", type);

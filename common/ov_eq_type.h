@@ -81,4 +81,4 @@ int ov_eq_type_from_mez(int type);
 // Gives the mez_eq_type of a device type (0..32). Any other number, 33..39
 // included, prints "ERROR: Invalid MezLib EQ type (<type>)" and ends the
 // process with status 1.
-int ov_eq_type_to_mez(int type);
+int mez_eq_type_from_ov(int type);

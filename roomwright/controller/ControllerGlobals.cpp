@@ -12,6 +12,10 @@ MixerState mainConfigBackup;
 MixerState& currentMixer = currentProject.mixer;
 MixerState (&dspPresets)[kDspPresets] = currentProject.dsp_presets;
 
+MixerState sentMixer;
+MixerState preSendMixer;
+int sendStatus = 0;
+
 zeq_device deviceRecord;
 zeq_device* connectedDevice = nullptr;
 int32_t modelCode = 0;
@@ -32,7 +36,12 @@ mez_state mezState;
 mez_measurement mezMeasurement;
 float noiseBlock[MEZ_MAX_SPKS * MEZ_SIGNAL_BLOCK_MAX];
 
+float* measurementExcitation = nullptr;
+float* measurementRecording = nullptr;
+int32_t measurementLoaded = 0;
 uint32_t measurementGeneration = 0;
+
+ov_biquad lowCutSections[kMaxSpeakers];
 
 std::atomic<M2nHandle*> m2nRenderer { nullptr };
 OvHrtf auralizationRenderer;

@@ -29,6 +29,12 @@ extern MixerState mainConfigBackup;
 extern MixerState& currentMixer;
 extern MixerState (&dspPresets)[kDspPresets];
 
+// What the device holds as far as the controller knows; the applied mixer
+// while a send adjusts it for the device; the status of the send's last write.
+extern MixerState sentMixer;
+extern MixerState preSendMixer;
+extern int sendStatus;
+
 // The controller's one device record, and the open device: null when offline,
 // else always &deviceRecord.
 extern zeq_device deviceRecord;
@@ -49,10 +55,20 @@ extern zeq_calibration deviceCalibration;
 extern playrec_context noiseContext;
 extern playrec_context playbackContext;
 
+// The measurement: the excitation (one sweep block of mezState.buf_len
+// samples) and the recording store [position][loudspeaker][sample] of
+// nchan_mic x nchan_spk blocks. Both from std::calloc, null when absent; a
+// measurement exists exactly while the store does.
+extern float* measurementExcitation;
+extern float* measurementRecording;
+extern int32_t measurementLoaded;        // nonzero while the store exists
 // Incremented at every change of the store: created, replaced, refilled or
 // discarded; unsaved measurements are found by comparing it.
 extern uint32_t measurementGeneration;
 
+// One section per loudspeaker that shapes the excitation played through it:
+// a second-order high pass at its low cut, times its sweep gain.
+extern ov_biquad lowCutSections[kMaxSpeakers];
 // Renderers of the test-signal stream, which its callback reads: the upmix
 // renderer (null when none) and the second binaural renderer with its
 // configuration, output target and per-loudspeaker buffers, which exist

@@ -185,6 +185,10 @@ public:
 
     // ==== EQ editing (MEZDelegateEq.cpp) ====
 
+    // Frees the halves of two-section equalisers of the applied mixer whose
+    // other half is missing; the number of freed slots.
+    int removeOrphanSections();
+
     // ==== Device transfer (MEZDelegateTransfer.cpp) ====
 
     // Writes what the applied mixer changed to the device; offline nothing.
@@ -192,6 +196,9 @@ public:
     void sendToZEQ(bool withProgress);
     // Reads the device's setting records and rebuilds the mixer from them.
     void readFromZEQ();
+    // The processing switches of the device's first preset: all off, or the
+    // applied mixer's. Needs an open device; the status is not looked at.
+    void sendProcessingSwitches(bool allOff);
 
     // ==== Settings-file import and export, revert and reset (MEZDelegateSettingsFile.cpp) ====
 
@@ -206,8 +213,16 @@ public:
 
     // ==== Audio devices and measurement settings (MEZDelegateMeasurementSettings.cpp) ====
 
-    // Applies the working copy's own measurement record.
-    void setMeasurementSettings(MeasurementSettings& settings);
+    // Refreshes the sound card's device lists into names (the engine is
+    // re-initialised); nothing while a test-signal or playback stream runs.
+    void getAudioDeviceNames(DeviceNameLists& names);
+    // Applies the record's three device choices (list positions, -1 none) and
+    // remembers the chosen names in the preferences.
+    void setAudioDevices(const MeasurementSettings& measurement);
+    // Applies the edited record, which is the working copy's own; a change of
+    // the sweep, counts, levels or low cuts re-initialises the library and
+    // discards the recording, a change of mic_cal_on alone processes it again.
+    void setMeasurementSettings(MeasurementSettings& measurement);
     // Rebuilds the per-loudspeaker low-cut sections from the applied settings.
     void updateLowCutSections();
     // Sets the microphone positions of a preset: their count and first names.
@@ -233,14 +248,24 @@ public:
     // Sets the calibration library up for the measurement settings; with no
     // excitation the library makes one; discard drops the recording.
     void initCalibrationLibrary(const float* excitation, int length, bool discard);
-    // Gains and delays for a chosen microphone position.
+    // Turns the recording (without one, the excitation itself) into impulse
+    // responses, delays and gains in a task. One mask: only its loudspeakers;
+    // more: every loudspeaker, truncated once per mask.
+    void mezlibSubmitMeasurement(int count, const uint64_t* masks);
+    // Processes again with the rooms' masks, or all loudspeakers.
+    void resubmitMeasurement();
+    // "Compute Gains & Delays": the measured delays and gains of one chosen
+    // position become the mixer's trims, which are then sent to the device.
     void estimateGainDelay();
-    // The recording store, [position][loudspeaker][sample] laid end to end;
-    // a measurement exists exactly while it holds samples.
-    std::vector<float> recordingStore;
-    bool hasMeasurement() const noexcept { return !recordingStore.empty(); }
+    // A measurement exists exactly while the recording store does.
+    bool hasMeasurement() const noexcept;
 
     // ==== Microphone calibration file (MEZDelegateMicCalibration.cpp) ====
+
+    // Reads a microphone calibration file into the applied curve and copies
+    // the measurement settings to the working copy; an unreadable file
+    // changes nothing. Diagnostics go to standard output.
+    void readMicCalibrationFile(const char* path);
 
     // ==== Device records, selection repair, EQ links, tab state (MEZDelegateDeviceRecords.cpp) ====
 

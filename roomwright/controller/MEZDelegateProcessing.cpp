@@ -1,5 +1,280 @@
 #include "roomwright/controller/MEZDelegate.h"
 
-void MEZDelegate::initCalibrationLibrary(const float*, int, bool) {}
+#include "common/calib_api.h"
+#include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/FatalExit.h"
+#include "roomwright/measurement/MeasurementComponent.h"
+#include "ui/BackgroundTask.h"
+#include "ui/Dialogs.h"
+#include "ui/MenuComboBox.h"
 
-void MEZDelegate::estimateGainDelay() {}
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr float kSweepStart_Hz = 20.0f;
+constexpr float kSweepEnd_Hz = 24000.0f;
+constexpr float kSmoothWidth = 3.0f;
+constexpr float kSmoothSpacing = 6.0f;
+constexpr int kTruncateMode = 1;   // one common shift per microphone position
+constexpr int kCalibrateMode = 1;  // each position against its loudspeaker 0
+constexpr int kPeakModeProcessing = 10;
+constexpr float kPeakCleared_dB = 100.0f;
+constexpr float kDelayTrimLimit_ms = 50.0f;
+constexpr float kGainTrimLimit_dB = 12.0f;
+
+// Layout of the position chooser shown in the "Gain/Delay" box.
+constexpr int kChooserWidth = 260;
+constexpr int kChooserTextHeight = 40;
+constexpr int kChooserComboHeight = 24;
+
+// Rounded to 0.1, halves away from zero.
+float roundToTenth(float x)
+{
+    return std::round(x * 10.0f) * 0.1f;
+}
+
+void endWith(const char* format, int status)
+{
+    std::fprintf(stderr, format, "");
+    fatalExit(status);
+}
+
+int blockLength(const MeasurementSettings& m)
+{
+    return static_cast<int>(std::lround((m.sweep_pad_s + m.sweep_len_s) * m.sfreq_Hz));
+}
+
+// The text and the position list of the "Gain/Delay" box.
+class PositionChooser : public juce::Component
+{
+public:
+    explicit PositionChooser(const MeasurementSettings& m)
+    {
+        text.setText("Estimate gain/delay trim\nfor microphone position:", juce::dontSendNotification);
+        addAndMakeVisible(text);
+        positions.setName("Measurement");
+        for (int k = 0; k < std::min<int>(m.nchan_mic, kMaxMicPositions); ++k)
+            positions.addItem(juce::String::fromUTF8(m.names_mic[k], (int)strnlen(m.names_mic[k], kNameSize)),
+                              k + 1);
+        positions.setSelectedItemIndex(0, juce::dontSendNotification);
+        addAndMakeVisible(positions);
+        setSize(kChooserWidth, kChooserTextHeight + kChooserComboHeight);
+    }
+
+    void resized() override
+    {
+        auto area = getLocalBounds();
+        text.setBounds(area.removeFromTop(kChooserTextHeight));
+        positions.setBounds(area.removeFromTop(kChooserComboHeight));
+    }
+
+    juce::Label text;
+    MenuComboBox positions;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PositionChooser)
+};
+} // namespace
+
+bool MEZDelegate::hasMeasurement() const noexcept
+{
+    return measurementRecording != nullptr;
+}
+
+void MEZDelegate::initCalibrationLibrary(const float* excitation, int length, bool discard)
+{
+    if (excitation != nullptr && discard)
+        fatalExit(-1);
+    if (noiseRunning)
+        stopNoise(false);
+
+    if (discard && measurementRecording != nullptr) {
+        std::free(measurementRecording);
+        measurementRecording = nullptr;
+        measurementLoaded = 0;
+        ++measurementGeneration;
+    }
+    if (measurementExcitation != nullptr && measurementExcitation != excitation) {
+        std::free(measurementExcitation);
+        measurementExcitation = nullptr;
+    }
+    // Released every time: mez_init on a live context would leak its buffers.
+    mez_free(&mezState, &mezMeasurement);
+
+    verificationSpeakers = 0;
+    mixerLocked = currentProject.display.lock != 0;
+    std::memcpy(&project, &currentProject, sizeof project);
+    currentProject.measurement.mic_each_position = 0;
+    currentProject.measurement.spk_each_position = 1;
+
+    const MeasurementSettings& m = currentProject.measurement;
+    mez_params params {};
+    params.fs = m.sfreq_Hz;
+    params.num_mics = m.nchan_mic;
+    params.num_spks = m.nchan_spk;
+    params.lfe_mask = m.subs;
+    params.excitation = excitation;
+    params.buf_len = excitation != nullptr ? length : blockLength(m);
+    params.wait_len = static_cast<int32_t>(std::lround(m.sweep_pad_s * m.sfreq_Hz));
+    params.f_start = kSweepStart_Hz;
+    params.f_end = kSweepEnd_Hz;
+    // The analysed length cannot exceed the block, else the library refuses.
+    params.ir_ms = m.sfreq_Hz > 0.0f
+                       ? std::min(currentProject.display.ir_len_max_ms, params.buf_len * 1000.0f / m.sfreq_Hz)
+                       : currentProject.display.ir_len_max_ms;
+    params.smooth_width = kSmoothWidth;
+    params.smooth_spacing = kSmoothSpacing;
+    params.num_eqs = currentMixer.neq + 2;
+    params.miccal_count = m.mic_cal_loaded ? kMicCalPoints : 0;
+    params.miccal_freq = m.mic_cal_Hz;
+    params.miccal_db = m.mic_cal_dB;
+
+    const int status = mez_init(&mezState, &mezMeasurement, &params);
+    if (status != 0) {
+        std::fprintf(stderr, "%s: Could not initialize MEZ library, %d\n", "", status);
+        fatalExit(status);
+    }
+
+    if (measurementExcitation == nullptr) {
+        measurementExcitation = static_cast<float*>(std::calloc((size_t)params.buf_len, sizeof(float)));
+        if (measurementExcitation == nullptr)
+            fatalExit(MEZ_ERR_MEMORY);
+        std::memcpy(measurementExcitation, mezMeasurement.excitation, (size_t)params.buf_len * sizeof(float));
+    }
+
+    const int32_t irStart = static_cast<int32_t>(-1000.0f * mezState.onset_pos / mezState.fs);
+    currentProject.irStartMin = irStart;
+    project.irStartMin = irStart;
+
+    if (discard || measurementRecording != nullptr)
+        resubmitMeasurement();
+
+    recomputeOverview = recomputeWaterfall = recomputeDetail = true;
+    recomputeDistortion = recomputeTimeDomain = recomputeClarity = true;
+}
+
+void MEZDelegate::resubmitMeasurement()
+{
+    const MeasurementSettings& m = currentProject.measurement;
+    if (m.nrooms > 1) {
+        mezlibSubmitMeasurement(std::min<int>(m.nrooms, kRooms), m.rooms);
+    } else {
+        const uint64_t all = kAllBits;
+        mezlibSubmitMeasurement(1, &all);
+    }
+}
+
+void MEZDelegate::mezlibSubmitMeasurement(int count, const uint64_t* masks)
+{
+    // The task's own copy of the request.
+    class MyTask : public BackgroundTask
+    {
+    public:
+        MyTask(int n, const uint64_t* list) : maskList(list, list + n) {}
+
+        void run(TaskContext& context) override
+        {
+            context.setProgress(-1.0);
+            const MeasurementSettings& m = currentProject.measurement;
+            const int length = mezState.buf_len;
+            const int speakers = mezState.num_spks;
+            const int mics = mezState.num_mics;
+            const bool one = maskList.size() == 1;
+            for (int i = 0; i < speakers; ++i) {
+                if (one && ((maskList[0] >> i) & 1) == 0)
+                    continue;
+                const bool lowCut = m.low_cut_spk_Hz[i] > 0.0f;
+                if (lowCut) {
+                    ov_biquad_state state {};
+                    ov_iir_biquadf(&lowCutSections[i], &state, measurementExcitation, measurementExcitation, length);
+                }
+                for (int j = 0; j < mics; ++j) {
+                    const float* response = measurementRecording != nullptr
+                                                ? measurementRecording + ((size_t)j * speakers + i) * length
+                                                : measurementExcitation;
+                    const float gain = m.gain_sweep_dB + m.gain_spk_dB[i] - m.gain_mic_dB[j];
+                    const int status = lowCut
+                                           ? mez_submit_responses(&mezState, &mezMeasurement, mezMeasurement.excitation,
+                                                                  measurementExcitation, response, length, j, i, gain,
+                                                                  m.mic_cal_on)
+                                           : mez_submit_responses(&mezState, &mezMeasurement, measurementExcitation,
+                                                                  nullptr, response, length, j, i, gain, m.mic_cal_on);
+                    if (status != 0)
+                        endWith("%s: Error when submitting the responses!\n", status);
+                }
+                if (lowCut)
+                    std::memcpy(measurementExcitation, mezMeasurement.excitation, (size_t)length * sizeof(float));
+            }
+            for (uint64_t mask : maskList) {
+                const int status = mez_truncate_rirs(&mezState, kTruncateMode, mask, 0, 0, &mezMeasurement);
+                if (status != 0)
+                    endWith("%s: Error when truncating RIRs!\n", status);
+            }
+            const int status = mez_calibrate_delays_gains(&mezState, &mezMeasurement, kCalibrateMode);
+            if (status != 0)
+                endWith("%s: Error when calibrating delays and gains!\n", status);
+        }
+
+    private:
+        std::vector<uint64_t> maskList;
+    };
+
+    MyTask task(std::max(count, 0), masks);
+    if (measurementComponent != nullptr)
+        measurementComponent->showPeakLevel(kPeakCleared_dB, kPeakModeProcessing);
+    TaskRunner::get().run({ "Processing Data...", true, false }, task);
+
+    if (measurementRecording != nullptr && measurementComponent != nullptr) {
+        const size_t total = (size_t)mezState.num_mics * mezState.num_spks * mezState.buf_len;
+        float peak = 0.0f;
+        for (size_t k = 0; k < total; ++k)
+            peak = std::max(peak, std::fabs(measurementRecording[k]));
+        measurementComponent->showPeakLevel(20.0f * std::log10(peak + 1e-20f), kPeakModeProcessing);
+    }
+}
+
+void MEZDelegate::estimateGainDelay()
+{
+    if (mixerLocked)
+        return;
+    const MeasurementSettings& m = currentProject.measurement;
+    if (m.nchan_spk > 1) {
+        PositionChooser chooser(m);
+        AlertRequest request;
+        request.icon = juce::MessageBoxIconType::InfoIcon;
+        request.title = "Gain/Delay";
+        request.buttons = { { "Continue", 1, juce::KeyPress(juce::KeyPress::returnKey) },
+                            { "Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey) } };
+        request.custom = &chooser;
+        const int result = Dialogs::get().alert(request);
+        const int p = chooser.positions.getSelectedItemIndex();
+        if (result == 1 && p >= 0 && p < std::min<int>(mezState.num_mics, kMaxMicPositions)) {
+            for (int i = 0; i < std::min<int>(mezState.num_spks, kMaxSpeakers); ++i) {
+                if ((m.subs >> i) & 1)
+                    continue;
+                // Loudspeakers the library found no result for keep their trims.
+                const int32_t delay = mezMeasurement.delay[p][i];
+                if (delay != INT32_MIN) {
+                    const float ms = -static_cast<float>(delay) * 1000.0f / mezState.fs;
+                    currentMixer.delay_trim[i] = roundToTenth(juce::jlimit(-kDelayTrimLimit_ms, kDelayTrimLimit_ms, ms));
+                }
+                const float gain = mezMeasurement.gain[p][i];
+                if (!std::isnan(gain)) {
+                    const float dB = -20.0f * std::log10(gain + 1e-20f);
+                    currentMixer.gain_trim[i] = roundToTenth(juce::jlimit(-kGainTrimLimit_dB, kGainTrimLimit_dB, dB));
+                }
+            }
+            std::memcpy(&project.mixer, &currentMixer, sizeof project.mixer);
+            recomputeOverview = recomputeWaterfall = recomputeDetail = true;
+            recomputeDistortion = recomputeTimeDomain = recomputeClarity = true;
+            sendToZEQ(true);
+        }
+    }
+    if (noiseRunning)
+        updateCalibrationParams(false);
+}

@@ -1,11 +1,419 @@
+// Device transfer: the applied mixer goes to the device by differences
+// against what the device holds (sentMixer), one command per changed value in
+// a fixed order, and the device's records come back into the controller.
 #include "roomwright/controller/MEZDelegate.h"
 
+#include "common/ov_eq_type.h"
+#include "device/zeq_commands.h"
+#include "device/zeq_exchange.h"
+#include "device/zeq_status.h"
+#include "device/zeq_validate.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/MixerEqSections.h"
+#include "ui/BackgroundTask.h"
 
-void MEZDelegate::sendToZEQ(bool) {}
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
-// Until the device is read: the model's default calibration record.
+namespace
+{
+// The device's ranges. Values are brought into them before a write: a write
+// the device refuses would look like a broken link and be retried without end.
+constexpr float kGainMinDb = -12.1f; // the device's "off"
+constexpr float kGainMaxDb = 12.0f;
+constexpr float kDelayMaxMs = 50.0f;
+constexpr float kSubsonicMinHz = 20.0f; // below: off
+constexpr float kSubsonicMaxHz = 100.0f;
+constexpr float kSubOverheadUnsetDb = 96.0f; // above: no sub overhead chosen
+constexpr float kSubOverheadMaxDb = 20.0f;
+constexpr float kBassTrimMaxDb = 10.0f;
+constexpr float kToneGainMaxDb = 12.0f;
+constexpr float kBassFreqMinHz = 40.0f, kBassFreqMaxHz = 1000.0f;
+constexpr float kTrebleFreqMinHz = 1000.0f, kTrebleFreqMaxHz = 20000.0f;
+constexpr int kLargestSpeakerSize = 2;
+constexpr int kLargestLimiterMode = 2;
+constexpr int kSubOutput = 15;
+constexpr unsigned kFirstPreset = 0;
+// Clarity tables travel as one byte: ms / 5, dB * -10, ms / 50.
+constexpr float kClarityErMaxMs = 255 * 5.0f;
+constexpr float kClarityGainMinDb = -25.5f;
+constexpr float kClarityRt60MaxMs = 255 * 50.0f;
+
+float within(float value, float lo, float hi)
+{
+    return std::min(std::max(value, lo), hi);
+}
+
+int within(int value, int lo, int hi)
+{
+    return std::min(std::max(value, lo), hi);
+}
+
+int flag(int value)
+{
+    return value != 0 ? 1 : 0;
+}
+
+// One pass of device writes: compares the applied mixer with the record of
+// what the device holds, writes each difference and stops at the first
+// failure. A value the device still refuses (4) is a value error, not a link
+// failure: it is reported on one line and stays unsent.
+class WritePass
+{
+public:
+    WritePass(zeq_device* device, MixerState& mixer, const MixerState& sent,
+              const MeasurementSettings& measurement)
+        : device(device), mixer(mixer), sent(sent), measurement(measurement)
+    {
+    }
+
+    int run()
+    {
+        sendStatus = 0;
+        writeOutputs();
+        if (differs(mixer.apply_eq_gain, sent.apply_eq_gain))
+            write(zeq_set_eq_on_gain(device, mixer.apply_eq_gain), "eq on gain", &mixer.apply_eq_gain);
+        writeCrossover(mixer.cross_over_1, sent.cross_over_1, 0);
+        writeCrossover(mixer.cross_over_2, sent.cross_over_2, 1);
+        writeBassLevels();
+        writeTone();
+        if (switchesDiffer() && sendStatus == 0)
+            write(sendSwitches(device, mixer, false), "processing switches", &mixer.apply_bm);
+        writeUpmix();
+        return sendStatus;
+    }
+
+    // The fields that stayed unsent take the sent record's value back, so the
+    // next pass tries them again.
+    void keepUnsent(MixerState& record, const MixerState& before) const
+    {
+        for (const Unsent& u : unsent)
+            std::memcpy(reinterpret_cast<char*>(&record) + u.offset,
+                        reinterpret_cast<const char*>(&before) + u.offset, u.size);
+    }
+
+    // The device's processing switches of the first preset.
+    static int sendSwitches(zeq_device* device, const MixerState& mixer, bool allOff)
+    {
+        zeq_preset_switches switches {};
+        if (!allOff) {
+            switches.bmgt = flag(mixer.apply_bm);
+            switches.eq = flag(mixer.apply_eq);
+            switches.trim = flag(mixer.apply_trim);
+            switches.immersive_audio = flag(mixer.apply_corvastic);
+            switches.tone_control = flag(mixer.apply_tc);
+        }
+        return zeq_set_preset_flags(device, &switches, kFirstPreset);
+    }
+
+private:
+    struct Unsent
+    {
+        std::size_t offset, size;
+    };
+
+    template <class T> bool differs(const T& a, const T& b) const
+    {
+        return sendStatus == 0 && std::memcmp(&a, &b, sizeof a) != 0;
+    }
+
+    // Stores the status of one write; a refused value is marked unsent.
+    template <class T> void write(int status, const char* what, const T* field)
+    {
+        if (status == ZEQ_ERR_ARGUMENT) {
+            std::printf("Warning: %s not accepted by ZEQ, not sent.\n", what);
+            markUnsent(field, sizeof *field);
+            return;
+        }
+        sendStatus = status;
+    }
+
+    void markUnsent(const void* field, std::size_t size)
+    {
+        const auto offset = std::size_t(static_cast<const char*>(field) - reinterpret_cast<const char*>(&mixer));
+        unsent.push_back({offset, size});
+    }
+
+    void writeOutputs()
+    {
+        const int nchan = within((int)measurement.nchan_spk, 0, kMixerChannels);
+        for (int i = 0; i < nchan && sendStatus == 0; ++i) {
+            const int output = measurement.chmap_spk[i];
+            if (output < 0 || output >= ZEQ_NUM_CHANNELS)
+                continue;
+            // Roomwright never changes a subwoofer's size; the SUB output is large.
+            if (((measurement.subs >> i) & 1) != 0)
+                mixer.spk_size[i] = deviceCalibration.channel[output].spk_size;
+            if (i == kSubOutput)
+                mixer.spk_size[i] = 0;
+
+            // With the delay sync loudspeaker 1 plays loudspeaker 0's delay.
+            const bool synced = i == 1 && mixer.ch2_uses_ch1_del != 0;
+            const bool sentSynced = i == 1 && sent.ch2_uses_ch1_del != 0;
+            const float delay = mixer.delay_trim[synced ? 0 : i];
+            const float sentDelay = sent.delay_trim[sentSynced ? 0 : i];
+            if (differs(mixer.gain_trim[i], sent.gain_trim[i]) || differs(delay, sentDelay)
+                || differs(mixer.spk_size[i], sent.spk_size[i]) || differs(mixer.polarity[i], sent.polarity[i])) {
+                const int status = zeq_set_output(device, within(mixer.gain_trim[i], kGainMinDb, kGainMaxDb),
+                                                  within(delay, -kDelayMaxMs, kDelayMaxMs), flag(mixer.polarity[i]),
+                                                  within((int)mixer.spk_size[i], 0, kLargestSpeakerSize),
+                                                  (unsigned)output);
+                if (status == ZEQ_ERR_ARGUMENT) {
+                    std::printf("Warning: output settings of channel %d not accepted by ZEQ, not sent.\n", output);
+                    markUnsent(&mixer.gain_trim[i], sizeof(float));
+                    markUnsent(&mixer.delay_trim[i], sizeof(float));
+                    markUnsent(&mixer.polarity[i], sizeof(int32_t));
+                    markUnsent(&mixer.spk_size[i], sizeof(int32_t));
+                } else {
+                    sendStatus = status;
+                }
+            }
+            const int cells = within((int)mixer.neq, 0, (int)ZEQ_NUM_EQ);
+            for (int c = 0; c < cells && sendStatus == 0; ++c)
+                writeCell(i, c, output);
+        }
+    }
+
+    void writeCell(int i, int c, int output)
+    {
+        const EqSlot& slot = mixer.eq[i][c];
+        if (!differs(slot, sent.eq[i][c]))
+            return;
+        zeq_eq_cell cell {ov_eq_type_from_mez(slot.type), slot.freq, slot.gain, slot.qfct};
+        if (zeq_eq_cell_validate(&cell, &cell) != 0)
+            std::printf("Warning: invalid values found in EQ %d for channel %d. Replaced by valid values.\n", c,
+                        output);
+        write(zeq_set_eq(device, &cell, (unsigned)output, (unsigned)c), "equaliser cell", &mixer.eq[i][c]);
+    }
+
+    void writeCrossover(const CrossoverSettings& x, const CrossoverSettings& sentX, int index)
+    {
+        if (!differs(x, sentX))
+            return;
+        zeq_xover xover {x.order, x.f_Hz, x.lp_inv, x.f_overlap, x.lp_off, x.hp_off};
+        if (zeq_xover_validate(&xover, &xover) != 0)
+            std::printf("Warning: invalid values found in xover %d. Replaced by valid values.\n", index + 1);
+        write(zeq_set_xover(device, &xover, (unsigned)index), "crossover", &x);
+    }
+
+    void writeBassLevels()
+    {
+        if (differs(mixer.bass_hp_Hz, sent.bass_hp_Hz)) {
+            const float hz = mixer.bass_hp_Hz < kSubsonicMinHz ? 0.0f : std::min(mixer.bass_hp_Hz, kSubsonicMaxHz);
+            write(zeq_set_subsonic(device, hz), "subsonic filter", &mixer.bass_hp_Hz);
+        }
+        if (differs(mixer.sub_overhead_dB, sent.sub_overhead_dB) && mixer.sub_overhead_dB <= kSubOverheadUnsetDb)
+            write(zeq_set_sub_overhead(device, within(mixer.sub_overhead_dB, -kSubOverheadMaxDb, kSubOverheadMaxDb)),
+                  "sub overhead", &mixer.sub_overhead_dB);
+        if (differs(mixer.bass_gain_dB, sent.bass_gain_dB))
+            write(zeq_set_bass_trim(device, within(mixer.bass_gain_dB, -kBassTrimMaxDb, kBassTrimMaxDb)),
+                  "bass trim", &mixer.bass_gain_dB);
+        if (differs(mixer.limiter, sent.limiter))
+            write(zeq_set_limiter(device, within((int)mixer.limiter, 0, kLargestLimiterMode)), "limiter",
+                  &mixer.limiter);
+    }
+
+    void writeTone()
+    {
+        if (differs(mixer.bass_gain, sent.bass_gain))
+            write(zeq_set_preset_bass_gain(device, within(mixer.bass_gain, -kToneGainMaxDb, kToneGainMaxDb),
+                                           kFirstPreset),
+                  "bass gain", &mixer.bass_gain);
+        if (differs(mixer.bass_freq, sent.bass_freq))
+            write(zeq_set_preset_bass_freq(device, within(mixer.bass_freq, kBassFreqMinHz, kBassFreqMaxHz),
+                                           kFirstPreset),
+                  "bass frequency", &mixer.bass_freq);
+        if (differs(mixer.treble_gain, sent.treble_gain))
+            write(zeq_set_preset_treble_gain(device, within(mixer.treble_gain, -kToneGainMaxDb, kToneGainMaxDb),
+                                             kFirstPreset),
+                  "treble gain", &mixer.treble_gain);
+        if (differs(mixer.treble_freq, sent.treble_freq))
+            write(zeq_set_preset_treble_freq(device, within(mixer.treble_freq, kTrebleFreqMinHz, kTrebleFreqMaxHz),
+                                             kFirstPreset),
+                  "treble frequency", &mixer.treble_freq);
+    }
+
+    bool switchesDiffer() const
+    {
+        return mixer.apply_bm != sent.apply_bm || mixer.apply_eq != sent.apply_eq
+            || mixer.apply_trim != sent.apply_trim || mixer.apply_corvastic != sent.apply_corvastic
+            || mixer.apply_tc != sent.apply_tc;
+    }
+
+    // The upmix values; the device takes the preset values over only after
+    // zeq_apply_presets, which follows when any of them was written.
+    void writeUpmix()
+    {
+        bool apply = false;
+        auto level = [](float value) { return within(value, 0.0f, 1.0f); };
+        auto written = [&](bool changed) {
+            apply = apply || changed;
+            return changed;
+        };
+        if (written(differs(mixer.clarity_tuning, sent.clarity_tuning)))
+            write(zeq_set_clarity_tuning(device, flag(mixer.clarity_tuning)), "clarity tuning", &mixer.clarity_tuning);
+        for (unsigned b = 0; b < (unsigned)kClarityBands; ++b) {
+            if (written(differs(mixer.er_ms[b], sent.er_ms[b])))
+                write(zeq_set_clarity_er(device, within(mixer.er_ms[b], 0.0f, kClarityErMaxMs), b),
+                      "clarity early reflections", &mixer.er_ms[b]);
+            if (written(differs(mixer.r_gain_dB[b], sent.r_gain_dB[b])))
+                write(zeq_set_clarity_r_gain(device, within(mixer.r_gain_dB[b], kClarityGainMinDb, 0.0f), b),
+                      "clarity reverb gain", &mixer.r_gain_dB[b]);
+            if (written(differs(mixer.r_rt60_ms[b], sent.r_rt60_ms[b])))
+                write(zeq_set_clarity_rt60(device, within(mixer.r_rt60_ms[b], 0.0f, kClarityRt60MaxMs), b),
+                      "clarity reverb time", &mixer.r_rt60_ms[b]);
+        }
+        written(differs(mixer.apply_corvastic, sent.apply_corvastic));
+        if (written(differs(mixer.center, sent.center)))
+            write(zeq_set_preset_center(device, level(mixer.center), kFirstPreset), "center", &mixer.center);
+        if (written(differs(mixer.depth, sent.depth)))
+            write(zeq_set_preset_depth(device, level(mixer.depth), kFirstPreset), "depth", &mixer.depth);
+        if (written(differs(mixer.immersion, sent.immersion)))
+            write(zeq_set_preset_immersion(device, level(mixer.immersion), kFirstPreset), "immersion",
+                  &mixer.immersion);
+        if (written(differs(mixer.clarity, sent.clarity)))
+            write(zeq_set_preset_clarity(device, level(mixer.clarity), kFirstPreset), "clarity", &mixer.clarity);
+        if (written(differs(mixer.broadcast_upmix, sent.broadcast_upmix)))
+            write(zeq_set_preset_broadcast(device, flag(mixer.broadcast_upmix), kFirstPreset), "broadcast",
+                  &mixer.broadcast_upmix);
+        if (apply && sendStatus == 0)
+            sendStatus = zeq_apply_presets(device);
+    }
+
+    zeq_device* device;
+    MixerState& mixer;
+    const MixerState& sent;
+    const MeasurementSettings& measurement;
+    std::vector<Unsent> unsent;
+};
+
+// One pass on the calling thread; on success the device holds the adjusted
+// mixer, and the applied mixer gets its own values back.
+void performSendPass()
+{
+    WritePass pass(connectedDevice, currentMixer, sentMixer, currentProject.measurement);
+    if (pass.run() != 0)
+        return;
+    const MixerState before = sentMixer;
+    sentMixer = currentMixer;
+    pass.keepUnsent(sentMixer, before);
+    currentMixer = preSendMixer;
+}
+
+// Reads into a local record and keeps the controller's copy on failure: the
+// library's readers clear their record first.
+template <class Record> int readRecord(int (*reader)(zeq_device*, Record*), Record& target)
+{
+    Record record {};
+    const int status = reader(connectedDevice, &record);
+    if (status == 0)
+        target = record;
+    return status;
+}
+} // namespace
+
+void MEZDelegate::sendToZEQ(bool withProgress)
+{
+    if (connectedDevice == nullptr)
+        return;
+    preSendMixer = currentMixer;
+    bypassSelectedEq(currentMixer, currentProject.display, currentProject.measurement.nchan_spk);
+
+    struct MyTask : BackgroundTask
+    {
+        void run(TaskContext& context) override
+        {
+            context.setProgress(-1.0);
+            performSendPass();
+        }
+    };
+
+    for (;;) {
+        if (withProgress) {
+            MyTask task;
+            TaskRunner::get().run({"Sending data to ZEQ...", true, false}, task);
+        } else {
+            performSendPass();
+        }
+        if (sendStatus == 0)
+            return;
+        handleCommError();
+        if (connectedDevice == nullptr) {
+            currentMixer = preSendMixer;
+            return;
+        }
+    }
+}
+
 void MEZDelegate::readFromZEQ()
 {
-    zeq_calibration_init(&deviceCalibration, getModelCode());
+    if (connectedDevice == nullptr) {
+        auto* app = juce::JUCEApplicationBase::getInstance();
+        const juce::String name = app != nullptr ? app->getApplicationName() : juce::String("Roomwright");
+        Dialogs::get().alert({juce::MessageBoxIconType::InfoIcon, "Alert",
+                              "To read parameters from ZEQ, restart " + name + " with ZEQ connected",
+                              {{"OK", 1, {}}}});
+        return;
+    }
+
+    struct MyTask : BackgroundTask
+    {
+        int status = 0;
+        void run(TaskContext& context) override
+        {
+            context.setProgress(-1.0);
+            status = readRecord(zeq_read_calibration, deviceCalibration);
+            if (status == 0)
+                status = readRecord(zeq_read_control, deviceControl);
+            if (status == 0)
+                status = readRecord(zeq_read_setup, deviceSetup);
+            if (status == 0)
+                status = readRecord(zeq_read_inputs, deviceInputs);
+            if (status == 0)
+                status = readRecord(zeq_read_presets, devicePresets);
+        }
+    };
+
+    for (;;) {
+        MyTask task;
+        TaskRunner::get().run({"Reading data from ZEQ...", true, false}, task);
+        if (task.status == 0)
+            break;
+        handleCommError();
+        if (connectedDevice == nullptr)
+            break;
+    }
+
+    if (connectedDevice != nullptr) {
+        const int model = getModelCode();
+        zeq_calibration_validate(&deviceCalibration, &deviceCalibration);
+        zeq_control_validate(&deviceControl, &deviceControl);
+        zeq_setup_validate(&deviceSetup, &deviceSetup, model);
+        zeq_inputs_validate(&deviceInputs, &deviceInputs, ZEQ_NUM_PRESETS, model);
+        zeq_presets_validate(&devicePresets, &devicePresets);
+        deviceSettingsSource = 1;
+        revertToZEQ(false);
+        sentMixer = currentMixer;
+
+        if (removeOrphanSections() > 0) {
+            Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, "WARNING!", "Removed invalid EQs in ZEQ.",
+                                  {{"OK", 1, {}}}});
+            sendToZEQ(false);
+            sentMixer = currentMixer;
+            if (connectedDevice != nullptr && readRecord(zeq_read_calibration, deviceCalibration) == 0)
+                zeq_calibration_validate(&deviceCalibration, &deviceCalibration);
+        }
+    }
+
+    if (noiseRunning)
+        updateCalibrationParams(false);
+}
+
+void MEZDelegate::sendProcessingSwitches(bool allOff)
+{
+    if (connectedDevice != nullptr)
+        WritePass::sendSwitches(connectedDevice, currentMixer, allOff);
 }

@@ -35,10 +35,10 @@ TEST(OvEqType, ConversionsBothWays)
     ASSERT_EQ(sizeof rows / sizeof rows[0], (size_t)MEZ_EQ_TYPE_COUNT);
     for (const auto& r : rows) {
         EXPECT_EQ(ov_eq_type_from_mez(r.mez), r.ov) << r.mez;
-        EXPECT_EQ(ov_eq_type_to_mez(r.ov), r.back) << r.mez;
+        EXPECT_EQ(mez_eq_type_from_ov(r.ov), r.back) << r.mez;
     }
     // Every device type survives the round trip the other way.
-    for (int t = 0; t < OV_EQ_DEVICE_TYPE_COUNT; ++t) EXPECT_EQ(ov_eq_type_from_mez(ov_eq_type_to_mez(t)), t) << t;
+    for (int t = 0; t < OV_EQ_DEVICE_TYPE_COUNT; ++t) EXPECT_EQ(ov_eq_type_from_mez(mez_eq_type_from_ov(t)), t) << t;
 }
 
 TEST(OvEqType, DisplayNames)
@@ -68,6 +68,6 @@ TEST(OvEqTypeDeathTest, NumbersOutsideTheTablesEndTheProcess)
         if (c.from_mez)
             EXPECT_EXIT(ov_eq_type_from_mez(c.type), ::testing::ExitedWithCode(1), c.message);
         else
-            EXPECT_EXIT(ov_eq_type_to_mez(c.type), ::testing::ExitedWithCode(1), c.message);
+            EXPECT_EXIT(mez_eq_type_from_ov(c.type), ::testing::ExitedWithCode(1), c.message);
     }
 }

@@ -1,2 +1,7 @@
 zeq_test(scripted_dialogs_test SOURCES ScriptedDialogsTest.cpp LIBS zeq_test_dialogs LABELS gui JUCE)
 zeq_test(inline_task_runner_test SOURCES InlineTaskRunnerTest.cpp LIBS zeq_test_dialogs LABELS gui JUCE)
+
+# A measurement store made in process and processed by the controller.
+add_library(zeq_synthetic_measurement STATIC ${CMAKE_CURRENT_LIST_DIR}/SyntheticMeasurement.cpp)
+target_include_directories(zeq_synthetic_measurement PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(zeq_synthetic_measurement PUBLIC roomwright_lib)

@@ -2,6 +2,7 @@
 // and the main component, what each command does, and the before/after
 // comparison.
 #include "roomwright/controller/CommandIDs.h"
+#include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MainComponent.h"
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "roomwright/remote/DemoComponent.h"
@@ -9,10 +10,16 @@
 #include "roomwright/tuning/CalibrateComponent.h"
 #include "OfflineController.h"
 #include "support/AppServices.h"
+#include "device/sim_env.h"
+#include "device/zeq_device.h"
+#include "support/InlineTaskRunner.h"
 #include "support/RecordingListener.h"
+#include "support/ScriptedDialogs.h"
+#include "zeq_sim.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -24,6 +31,13 @@ using juce::KeyPress;
 constexpr int kCtrl = juce::ModifierKeys::commandModifier;
 constexpr int kCtrlShift = juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier;
 constexpr ID kQuit = juce::StandardApplicationCommandIDs::quit;
+
+// A recording store of a few samples, or none.
+void holdRecording(bool measured)
+{
+    std::free(measurementRecording);
+    measurementRecording = measured ? static_cast<float*>(std::calloc(64, sizeof(float))) : nullptr;
+}
 
 KeyPress ctrl(char key)
 {
@@ -188,7 +202,7 @@ TEST_F(CommandsTest, DisabledAndTickedByState)
         currentProject.display.lock = s.projectLocked ? 1 : 0;
         currentProject.measurement.spk_each_position = s.spkEachPosition;
         currentProject.measurement.mic_each_position = s.micEachPosition;
-        delegate.recordingStore.assign(s.measured ? 64 : 0, 0.0f);
+        holdRecording(s.measured);
         std::unique_ptr<PretendOnline> online = s.online ? std::make_unique<PretendOnline>() : nullptr;
 
         for (const Description& d : kDescriptions) {
@@ -205,7 +219,7 @@ TEST_F(CommandsTest, KeysResolveInRegistrationOrderAndReachTheirCommands)
 {
     buildMainComponent();
     delegate.hasSavedProject = true;
-    delegate.recordingStore.assign(64, 0.0f);
+    holdRecording(true);
     currentProject.measurement.spk_each_position = 1;
     currentProject.measurement.mic_each_position = 0;
 
@@ -267,10 +281,26 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     buildMainComponent();
     RecordingListener listener;
     delegate.addListener(&listener);
-    PretendOnline online; // "Revert to ZEQ" needs a device
     delegate.hasSavedProject = true;
+    // The choosers and the reset box are cancelled; tasks run inline.
+    ScriptedDialogs dialogs;
+    dialogs.expectFile("Export config data as...", juce::File());
+    dialogs.expectFile("Please select measurement data...", juce::File());
+    dialogs.expectAlert("Reset Mixer", 0);
+    dialogs.expectAlert("Gain/Delay", 0); // "Compute Gains & Delays" asks for a position
+    InlineTaskRunner tasks;
+    // A simulated device, so the commands' device writes go through.
+    const std::string socket = zeqtest::prepareDriverEnvironment();
+    zeqtest::ZeqSim sim;
+    sim.withDevice([](zeqtest::ZeqSimDevice& d) { d.power = d.running_power(); });
+    ASSERT_TRUE(sim.start(socket)) << sim.error();
+    ASSERT_EQ(zeq_open(&deviceRecord, ZEQ_OPEN_BAUD), 0);
+    connectedDevice = &deviceRecord;
     delegate.project.measurement.spk_test_sweep = 2;
     delegate.project.measurement.subs = 0b100;
+    // "Revert to Saved" brings the saved project back.
+    savedProject.measurement.spk_test_sweep = 2;
+    savedProject.measurement.subs = 0b100;
 
     struct Row
     {
@@ -288,12 +318,15 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         {CommandIDs::exportZeq, {}, {}, {}, false},
         {CommandIDs::importZeq, mixerChanged, {}, {}, false},
         {CommandIDs::resetMixer, mixerChanged, {}, {}, false},
-        {CommandIDs::revertMixer, mixerChanged, {}, {}, false},
+        // The mixer goes back through setMixerState, which broadcasts too.
+        {CommandIDs::revertMixer, {MEZDelegate::ChangeDisplay, MEZDelegate::ChangeMixer, MEZDelegate::ChangeMixer,
+                                   MEZDelegate::ChangeDisplay}, {}, {}, false},
         {CommandIDs::revertMixerToZeq, mixerChanged, {}, {}, false},
         {CommandIDs::computeGainsDelays, mixerChanged, {}, {}, false},
         {CommandIDs::testSweep, {}, {"showPeakLevel 100 1"}, {}, false}, // loudspeaker 2 is a subwoofer
         {CommandIDs::measure,
-         {MEZDelegate::ChangeChannelLayout, MEZDelegate::ChangeMixer, MEZDelegate::ChangeDisplay},
+         {MEZDelegate::ChangeMeasurementSettings, MEZDelegate::ChangeChannelLayout, MEZDelegate::ChangeMixer,
+          MEZDelegate::ChangeDisplay},
          {"refresh"}, {}, false},
         {CommandIDs::startStop, {}, {}, {"updateView"}, true},
         {CommandIDs::beforeAfter, mixerChanged, {}, {}, false},
@@ -312,6 +345,10 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         EXPECT_EQ(delegate.audioComponent->calls.contains("refresh"), r.testingRefreshed);
     }
     delegate.removeListener(&listener);
+    zeq_close(connectedDevice);
+    connectedDevice = nullptr;
+    sim.stop();
+    zeqtest::removeSocketDirectory(socket);
 }
 
 TEST_F(CommandsTest, BeforeTwiceRestoresTheEditedMixer)

@@ -148,7 +148,7 @@ TEST_P(StartupScenario, EndsOnlineOrOfflineWithItsDialogs)
     EXPECT_EQ(modelCode, 4096);
     EXPECT_EQ(softwareType, 16000);
     EXPECT_EQ(delegate->project.software_type, 16000);
-    EXPECT_EQ(deviceSettingsSource, 0);
+    EXPECT_EQ(deviceSettingsSource, c.online ? 1 : 0); // online the device's records were read
     std::vector<juce::String> titles;
     for (const auto& r : dialogs.requests())
         titles.push_back(r.title);
@@ -258,7 +258,7 @@ TEST_F(ConnectionTest, OfflineTakesTheConfigurationChosenInTheFullDialog)
     EXPECT_EQ(delegate->project.display.mic_include, firstBits(m.nchan_mic));
     EXPECT_EQ(m.nrooms, 1);
     EXPECT_EQ(m.rooms[0], firstBits(m.nchan_spk));
-    EXPECT_EQ(m.center_channel, -1);
+    EXPECT_EQ(m.center_channel, 2); // FL, FR, FC, SUB
     const float gains[] = {-3, -4, -5, -6};
     const float times[] = {800, 600, 400, 300};
     for (int b = 0; b < 4; ++b)
@@ -365,8 +365,9 @@ TEST_F(ConnectionTest, MultiRoomSetupGivesOneRoomPerZone)
     const MeasurementSettings& m = delegate->project.measurement;
     EXPECT_EQ(delegate->project.speaker_config.multi_room, 1);
     EXPECT_EQ(m.nrooms, 2);
-    EXPECT_EQ(m.rooms[0], firstBits(m.nchan_spk)); // the loudspeakers on outputs 0 and 1
-    EXPECT_EQ(m.rooms[1], 0u);
+    EXPECT_EQ(m.nchan_spk, 4);
+    EXPECT_EQ(m.rooms[0], 0x3u); // the loudspeakers on outputs 0 and 1
+    EXPECT_EQ(m.rooms[1], 0xCu); // their copies on 2 and 3
     EXPECT_EQ(currentProject.measurement.nrooms, 2);
 }
 

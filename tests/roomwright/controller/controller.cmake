@@ -33,3 +33,18 @@ zeq_test(roomwright_fatal_exit SOURCES FatalExitTest.cpp LIBS roomwright_lib LAB
 # turns: on a server name that does not exist only the other host APIs answer.
 set_property(TEST roomwright_main_component roomwright_application roomwright_program roomwright_connection
              roomwright_online APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+
+# Measurement set-up, processing and the microphone calibration file.
+zeq_test(roomwright_measurement_settings SOURCES MEZDelegateMeasurementSettingsTest.cpp
+         LIBS zeq_synthetic_measurement zeq_test_dialogs LABELS unit oracle JUCE)
+zeq_test(roomwright_processing SOURCES MEZDelegateProcessingTest.cpp
+         LIBS zeq_synthetic_measurement zeq_test_dialogs LABELS unit oracle JUCE)
+zeq_test(roomwright_mic_calibration SOURCES MicCalibrationTest.cpp LIBS roomwright_lib LABELS unit oracle JUCE)
+zeq_fuzz(mic_calibration_fuzz SOURCES mic_calibration_fuzz.cpp LIBS roomwright_lib)
+zeq_test(roomwright_audio_device_names SOURCES AudioDeviceNamesTest.cpp LIBS roomwright_lib LABELS audio JUCE)
+# Device transfer, revert, reset and the .zeq settings file, against the
+# simulated device through the stand-in driver.
+zeq_test(roomwright_transfer SOURCES MEZDelegateTransferTest.cpp MEZDelegateSettingsFileTest.cpp
+         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)
+target_compile_definitions(roomwright_transfer PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
+add_dependencies(roomwright_transfer zeq_ftd2xx)

@@ -1,0 +1,37 @@
+#include "roomwright/controller/MEZDelegate.h"
+
+#include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/MicCalibration.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+void MEZDelegate::readMicCalibrationFile(const char* path)
+{
+    // Nothing changes unless the file opens: a loaded curve survives a bad choice.
+    std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
+    if (file == nullptr) {
+        std::printf("Error opening mic data file.\n");
+        return;
+    }
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        text.append(chunk, n);
+    std::fclose(file);
+
+    MeasurementSettings& applied = currentProject.measurement;
+    applied.mic_cal_loaded = 0;
+    project.measurement.mic_cal_loaded = 0;
+
+    const MicCalibrationTable table = parseMicCalibration(text);
+    for (const MicCalibrationRow& row : table.rows)
+        std::printf("%lf Hz %lf dB\n", row.hz, row.dB);
+    for (int line : table.unreadable)
+        std::printf("Could not read line %d in mic cal file!\n", line);
+
+    micCalibrationCurve(table, applied.mic_cal_Hz, applied.mic_cal_dB, kMicCalPoints);
+    applied.mic_cal_loaded = 1;
+    std::memcpy(&project.measurement, &applied, sizeof project.measurement);
+}

@@ -1,0 +1,426 @@
+// Revert to the device records and to the saved project, reset, and the .zeq
+// settings file: export read back by Python's configparser, import, refusals.
+#include "transfer_support.h"
+
+#include "roomwright/tuning/ResetMixerDialog.h"
+#include "support/Screens.h"
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace transfertest;
+
+namespace
+{
+constexpr int kContinue = 1;
+constexpr int kCancel = 0;
+
+// Drops the file-permission override of root from this thread while it lives,
+// so a read-only folder is read-only for the test too.
+class WithoutPermissionOverride
+{
+public:
+    WithoutPermissionOverride()
+    {
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        header.pid = 0;
+        syscall(SYS_capget, &header, saved);
+        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        syscall(SYS_capset, &header, reduced);
+    }
+    ~WithoutPermissionOverride() { syscall(SYS_capset, &header, saved); }
+
+private:
+    __user_cap_header_struct header {};
+    __user_cap_data_struct saved[2] {};
+};
+
+class SettingsFileTest : public ControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        folder = juce::File::createTempFile("zeqfiles");
+        ASSERT_TRUE(folder.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        folder.setReadOnly(false, true);
+        folder.deleteRecursively();
+        ControllerTest::TearDown();
+    }
+
+    void exportTo(const juce::File& file)
+    {
+        dialogs.expectFile("Export config data as...", file);
+        EXPECT_TRUE(delegate->exportZEQFile());
+    }
+
+    void importFrom(const juce::File& file)
+    {
+        dialogs.expectFile("Please select measurement data...", file);
+        delegate->importZEQFile();
+    }
+
+    // Sections and their keys as Python's configparser reads the file.
+    std::map<std::string, std::set<std::string>> sectionsOf(const juce::File& file)
+    {
+        const std::string script =
+            std::string(std::getenv("ZEQ_SOURCE_DIR")) + "/tests/roomwright/controller/zeq_sections.py";
+        const std::string command = std::string(std::getenv("ZEQ_PYTHON")) + " " + script + " '"
+            + file.getFullPathName().toStdString() + "'";
+        std::map<std::string, std::set<std::string>> sections;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return sections;
+        char line[65536];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+            std::istringstream in(line);
+            std::string name, key;
+            in >> name;
+            name.pop_back(); // the colon
+            auto& keys = sections[name];
+            while (in >> key)
+                keys.insert(key);
+        }
+        EXPECT_EQ(pclose(pipe), 0) << "configparser could not read " << file.getFullPathName();
+        return sections;
+    }
+
+    static std::set<std::string> names(const std::map<std::string, std::set<std::string>>& sections)
+    {
+        std::set<std::string> out;
+        for (const auto& s : sections)
+            out.insert(s.first);
+        return out;
+    }
+
+    juce::File folder;
+};
+
+juce::ToggleButton* toggleNamed(juce::Component* parent, const juce::String& name)
+{
+    for (auto* child : parent->getChildren())
+        if (child->getName() == name)
+            return dynamic_cast<juce::ToggleButton*>(child);
+    return nullptr;
+}
+} // namespace
+
+TEST_F(SettingsFileTest, RevertTakesTheDeviceRecordsIntoTheMixer)
+{
+    deviceCalibration.channel[0].gain_dB = -12.1f;
+    deviceCalibration.channel[1].gain_dB = -12.0f;
+    deviceCalibration.channel[2].delay_ms = 3.5f;
+    deviceCalibration.channel[2].polarity = 1;
+    deviceCalibration.channel[4].spk_size = 1;
+    deviceCalibration.channel[15].spk_size = 2;
+    deviceCalibration.channel[5].eq[1] = {24, 80.0f, 0.0f, 0.7f};
+    deviceCalibration.xover[1] = {3, 120.0f, 1, 0, 0, 1};
+    deviceCalibration.subsonic_freq_Hz = 30.0f;
+    deviceCalibration.sub_overhead_dB = -4.0f;
+    deviceCalibration.bass_trim_dB = 2.5f;
+    deviceCalibration.limiter = 1;
+    deviceCalibration.eq_on_gain_dB = -1.5f;
+    deviceSetup.clarity_tuning = 1;
+    deviceSetup.clarity_er_ms[2] = 55.0f;
+    currentProject.measurement.chmap_spk[3] = 15; // a loudspeaker on the SUB output
+    currentMixer.ch2_uses_ch1_del = 1;
+    currentProject.clarity.band = 3;
+
+    delegate->revertToZEQ(true); // offline: rebuilt, nothing sent
+
+    EXPECT_EQ(currentMixer.gain_trim[0], -120.0f);
+    EXPECT_EQ(currentMixer.gain_trim[1], -12.0f);
+    EXPECT_EQ(currentMixer.delay_trim[2], 3.5f);
+    EXPECT_EQ(currentMixer.polarity[2], 1);
+    EXPECT_EQ(currentMixer.spk_size[3], 0);
+    EXPECT_EQ(currentMixer.spk_size[4], 1);
+    EXPECT_EQ(currentMixer.eq[5][1].type, 26);
+    EXPECT_EQ(currentMixer.eq[5][1].qfct, 0.7f);
+    EXPECT_EQ(currentMixer.cross_over_2.order, 3);
+    EXPECT_EQ(currentMixer.cross_over_2.f_Hz, 120.0f);
+    EXPECT_EQ(currentMixer.cross_over_2.hp_off, 1);
+    EXPECT_EQ(currentMixer.bass_hp_Hz, 30.0f);
+    EXPECT_EQ(currentMixer.sub_overhead_dB, -4.0f);
+    EXPECT_EQ(currentMixer.bass_gain_dB, 2.5f);
+    EXPECT_EQ(currentMixer.limiter, 1);
+    EXPECT_EQ(currentMixer.apply_eq_gain, -1.5f);
+    EXPECT_EQ(currentMixer.ch2_uses_ch1_del, 0);
+    EXPECT_EQ(currentMixer.clarity_tuning, 1);
+    EXPECT_EQ(currentMixer.er_ms[2], 55.0f);
+    EXPECT_EQ(delegate->project.mixer.gain_trim[0], -120.0f);
+    EXPECT_EQ(delegate->project.clarity.band, 3);
+    EXPECT_TRUE(delegate->recomputeOverview && delegate->recomputeClarity);
+    EXPECT_FALSE(delegate->recomputeDistortion);
+    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(tasks.runs().empty());
+}
+
+TEST_F(SettingsFileTest, ResetClearsWhatIsTickedAndSendsIt)
+{
+    goOnline();
+    currentMixer.gain_trim[2] = -3.0f;
+    currentMixer.delay_trim[2] = 1.0f;
+    currentMixer.polarity[2] = 1;
+    currentMixer.eq[2][0] = {5, 1000.0f, -3.0f, 1.41f};
+    currentMixer.grps[2][0] = 4;
+    delegate->sendToZEQ(false);
+    const MixerState prepared = currentMixer;
+    const MixerState preparedSent = sentMixer;
+
+    std::vector<bytes> allCellsOff;
+    for (int c = 0; c < 16; ++c)
+        for (int j = 0; j < 6; ++j)
+            allCellsOff.push_back(cellWrite(c, j, 2000, 100, 0.0f, 0));
+
+    const struct
+    {
+        const char* what;
+        int result;
+        bool gainDelay, equalizer;
+        std::vector<bytes> expected;
+    } cases[] = {
+        {"cancelled", kCancel, true, true, {}},
+        {"neither ticked", kContinue, false, false, {}},
+        {"gain and delay only", kContinue, true, false, outputWrites(2, 0, 0, 0, 0)},
+        {"equalisers only", kContinue, false, true, allCellsOff},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        currentMixer = prepared;
+        sentMixer = preparedSent;
+        delegate->project.mixer = prepared;
+        sim.clearLog();
+        dialogs.expectAlert("Reset Mixer", c.result, [&](const ScriptedDialogs::Request& request) {
+            ASSERT_NE(dynamic_cast<ResetMixerDialog*>(request.custom), nullptr);
+            auto* gainDelay = toggleNamed(request.custom, "Gain/Delay");
+            auto* equalizer = toggleNamed(request.custom, "Equalizer");
+            ASSERT_TRUE(gainDelay != nullptr && equalizer != nullptr);
+            EXPECT_TRUE(gainDelay->getToggleState() && equalizer->getToggleState()) << "both on when it opens";
+            if (first) {
+                // On the alert window's background, as the box shows it.
+                juce::Image shot(juce::Image::ARGB, request.custom->getWidth(), request.custom->getHeight(), true);
+                juce::Graphics g(shot);
+                g.fillAll(request.custom->getLookAndFeel().findColour(juce::AlertWindow::backgroundColourId));
+                request.custom->paintEntireComponent(g, false);
+                EXPECT_TRUE(screens::save(shot, "reset_mixer_dialog"));
+            }
+            first = false;
+            gainDelay->setToggleState(c.gainDelay, juce::sendNotificationSync);
+            equalizer->setToggleState(c.equalizer, juce::sendNotificationSync);
+        });
+        delegate->resetMixer();
+        EXPECT_EQ(dialogs.last().message, "\n\n");
+        EXPECT_EQ(requests(), c.expected) << c.what;
+
+        const bool gainsReset = c.result == kContinue && c.gainDelay;
+        const bool eqsReset = c.result == kContinue && c.equalizer;
+        EXPECT_EQ(currentMixer.gain_trim[2], gainsReset ? 0.0f : -3.0f) << c.what;
+        EXPECT_EQ(currentMixer.delay_trim[2], gainsReset ? 0.0f : 1.0f) << c.what;
+        EXPECT_EQ(currentMixer.polarity[2], gainsReset ? 0 : 1) << c.what;
+        EXPECT_EQ(currentMixer.eq[2][0].type, eqsReset ? 0 : 5) << c.what;
+        EXPECT_EQ(currentMixer.grps[2][0], eqsReset ? 0 : 4) << c.what;
+        if (eqsReset)
+            for (int i = 0; i < kMixerChannels; ++i)
+                for (int j = 0; j < kMixerEqSlots; ++j) {
+                    const EqSlot& s = currentMixer.eq[i][j];
+                    ASSERT_TRUE(s.type == 0 && s.freq == 2000.0f && s.gain == 0.0f && s.qfct == 1.0f) << i << " " << j;
+                }
+        if (!gainsReset && !eqsReset)
+            EXPECT_TRUE(same(currentMixer, prepared)) << c.what;
+        EXPECT_TRUE(same(delegate->project.mixer, currentMixer)) << c.what;
+    }
+    const auto alert = dialogs.last();
+    ASSERT_EQ(alert.buttons.size(), 2u);
+    EXPECT_EQ(alert.buttons[0].text, "Continue");
+    EXPECT_EQ(alert.buttons[1].text, "Cancel");
+    EXPECT_EQ(alert.buttons[1].key, juce::KeyPress(juce::KeyPress::escapeKey));
+}
+
+TEST_F(SettingsFileTest, RevertOfAPresetKeepsTheMainConfigurationsEdits)
+{
+    savedProject.mixer.gain_trim[0] = -1.0f;
+    savedProject.dsp_presets[3].gain_trim[0] = -3.0f;
+    currentProject.display.preset = 3;
+    currentMixer.gain_trim[0] = -4.0f;     // preset 3, edited
+    mainConfigBackup.gain_trim[0] = -2.0f; // the main configuration, edited
+    delegate->project = currentProject;
+
+    delegate->revertMixerToSaved();
+    EXPECT_EQ(currentMixer.gain_trim[0], -3.0f);
+    EXPECT_EQ(dspPresets[3].gain_trim[0], -3.0f);
+    EXPECT_EQ(delegate->project.dsp_presets[3].gain_trim[0], -3.0f);
+    EXPECT_EQ(delegate->project.mixer.gain_trim[0], -3.0f);
+    EXPECT_EQ(mainConfigBackup.gain_trim[0], -2.0f);
+
+    // With the main configuration selected only the mixer goes back.
+    currentProject.display.preset = -1;
+    currentMixer.gain_trim[0] = -9.0f;
+    dspPresets[1].gain_trim[0] = -8.0f;
+    delegate->revertMixerToSaved();
+    EXPECT_EQ(currentMixer.gain_trim[0], -1.0f);
+    EXPECT_EQ(dspPresets[1].gain_trim[0], -8.0f);
+}
+
+TEST_F(SettingsFileTest, RevertToSavedSelectsTheSavedPreset)
+{
+    savedProject.display.preset = 2;
+    savedProject.mixer.gain_trim[0] = -1.0f;
+    savedProject.dsp_presets[2].gain_trim[0] = -7.0f;
+    currentProject.display.preset = -1;
+    currentMixer.gain_trim[0] = -5.0f;
+    delegate->revertToSaved();
+    EXPECT_EQ(currentProject.display.preset, 2);
+    EXPECT_EQ(currentMixer.gain_trim[0], -7.0f);
+    EXPECT_EQ(mainConfigBackup.gain_trim[0], -1.0f);
+    EXPECT_EQ(std::memcmp(&delegate->project, &currentProject, sizeof currentProject), 0);
+    EXPECT_TRUE(delegate->recomputeDistortion && delegate->recomputeTimeDomain);
+}
+
+TEST_F(SettingsFileTest, ALockedProjectKeepsItsMixerButImportReplacesTheRecords)
+{
+    const juce::File file = folder.getChildFile("records.zeq");
+    deviceSettingsSource = 1;
+    deviceControl.volume_dB = -20.0f;
+    exportTo(file);
+    zeq_control_init(&deviceControl);
+    deviceSettingsSource = 0;
+    deviceCalibration.channel[0].gain_dB = -6.0f;
+
+    delegate->mixerLocked = true;
+    currentMixer.gain_trim[0] = -2.0f;
+    currentProject.display.preset = -1;
+    delegate->project = currentProject;
+    const ProjectState before = currentProject;
+    const ProjectState workingBefore = delegate->project;
+    delegate->revertToZEQ(true);
+    delegate->revertToSaved();
+    delegate->revertMixerToSaved();
+    delegate->resetMixer(); // no box
+    importFrom(file);
+    EXPECT_EQ(std::memcmp(&before, &currentProject, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&workingBefore, &delegate->project, sizeof before), 0);
+    EXPECT_EQ(deviceSettingsSource, 2);
+    EXPECT_EQ(deviceControl.volume_dB, -20.0f);
+    EXPECT_EQ(deviceCalibration.channel[0].gain_dB, 0.0f);
+    EXPECT_EQ(dialogs.pending(), 0);
+}
+
+TEST_F(SettingsFileTest, ExportAfterAnOfflineStartHoldsNoDeviceSections)
+{
+    const juce::File file = folder.getChildFile("offline.zeq");
+    exportTo(file);
+    const auto sections = sectionsOf(file);
+    EXPECT_EQ(names(sections), (std::set<std::string> {"version", "setup", "calibration"}));
+    for (const char* key : {"model", "file_format"})
+        EXPECT_EQ(sections.at("version").count(key), 1u) << key;
+    for (const char* key : {"num_channels", "num_eq", "limiter", "eq_on_gain_db", "gain_db", "delay_ms", "polarity",
+                            "spk_size", "subsonic_freq_hz", "sub_overhead_db", "bass_trim_db", "lfe_gain_db"})
+        EXPECT_EQ(sections.at("calibration").count(key), 1u) << key;
+    EXPECT_EQ(sections.at("setup").count("display_brightness"), 1u);
+    EXPECT_EQ(RoomwrightApplication::getPreferences().getLastDataFileDirectory(), folder);
+
+    // Records read from a device or a file add control, inputs and presets.
+    deviceSettingsSource = 2;
+    exportTo(file);
+    EXPECT_EQ(names(sectionsOf(file)),
+              (std::set<std::string> {"version", "control", "setup", "inputs", "presets", "calibration"}));
+}
+
+TEST_F(SettingsFileTest, AFileOfAnotherModelIsRefused)
+{
+    const juce::File file = folder.getChildFile("four.zeq");
+    softwareType = 4000; // offline as the 4-output model
+    exportTo(file);
+    EXPECT_EQ(file.loadFileAsString().contains("ZEQ04A"), true);
+    softwareType = 16000;
+    deviceCalibration.channel[1].gain_dB = -6.0f;
+    const zeq_calibration calibration = deviceCalibration;
+    const zeq_setup setup = deviceSetup;
+    const MixerState mixer = currentMixer;
+    dialogs.expectFile("Please select measurement data...", file);
+    dialogs.expectAlert("ERROR!", 1);
+    delegate->importZEQFile();
+    EXPECT_EQ(dialogs.last().message, "Could not read .zeq file.");
+    EXPECT_EQ(std::memcmp(&calibration, &deviceCalibration, sizeof calibration), 0);
+    EXPECT_EQ(std::memcmp(&setup, &deviceSetup, sizeof setup), 0);
+    EXPECT_EQ(deviceSettingsSource, 0);
+    EXPECT_TRUE(same(mixer, currentMixer));
+}
+
+TEST_F(SettingsFileTest, ExportThenImportGivesTheSameMixerButFourTypes)
+{
+    MixerState& m = currentMixer;
+    m.gain_trim[0] = -3.5f;
+    m.gain_trim[1] = -120.0f;
+    m.delay_trim[1] = 2.25f;
+    m.polarity[2] = 1;
+    m.eq[0][0] = {24, 80.0f, 0.0f, 0.7f};
+    m.eq[0][1] = {25, 80.0f, 0.0f, 0.7f};
+    m.eq[1][0] = {32, 60.0f, 0.0f, 0.7f};
+    m.eq[1][1] = {33, 60.0f, 0.0f, 0.7f};
+    m.eq[3][2] = {5, 1250.0f, -4.5f, 2.5f};
+    m.cross_over_1 = {4, 90.0f, 1, 0, 1, 0};
+    m.bass_hp_Hz = 25.0f;
+    m.bass_gain_dB = 1.5f;
+    m.limiter = 1;
+    m.apply_eq_gain = -2.0f;
+    MixerState expected = m;
+    expected.eq[0][0].type = expected.eq[0][1].type = 1;
+    expected.eq[1][0].type = expected.eq[1][1].type = 2;
+
+    const juce::File file = folder.getChildFile("round.zeq");
+    deviceSettingsSource = 2; // an import needs the control, inputs and presets sections
+    exportTo(file);
+    initMixerState(currentMixer);
+    importFrom(file);
+    EXPECT_EQ(deviceSettingsSource, 2);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(currentMixer.gain_trim[i], expected.gain_trim[i]) << i;
+        EXPECT_EQ(currentMixer.delay_trim[i], expected.delay_trim[i]) << i;
+        EXPECT_EQ(currentMixer.polarity[i], expected.polarity[i]) << i;
+        for (int j = 0; j < 6; ++j)
+            EXPECT_EQ(std::memcmp(&currentMixer.eq[i][j], &expected.eq[i][j], sizeof(EqSlot)), 0) << i << " " << j;
+    }
+    EXPECT_EQ(std::memcmp(&currentMixer.cross_over_1, &expected.cross_over_1, sizeof(CrossoverSettings)), 0);
+    EXPECT_EQ(currentMixer.bass_hp_Hz, expected.bass_hp_Hz);
+    EXPECT_EQ(currentMixer.bass_gain_dB, expected.bass_gain_dB);
+    EXPECT_EQ(currentMixer.limiter, expected.limiter);
+    EXPECT_EQ(currentMixer.apply_eq_gain, expected.apply_eq_gain);
+}
+
+TEST_F(SettingsFileTest, ExportIntoAReadOnlyFolderKeepsTheOldFile)
+{
+    const juce::File file = folder.getChildFile("kept.zeq");
+    ASSERT_TRUE(file.replaceWithText("old\n", false, false, "\n"));
+    ASSERT_TRUE(folder.setReadOnly(true, false));
+    dialogs.expectFile("Export config data as...", file);
+    dialogs.expectAlert("ERROR!", 1);
+    {
+        WithoutPermissionOverride asUser;
+        EXPECT_TRUE(delegate->exportZEQFile()); // not cancelled
+    }
+    EXPECT_EQ(dialogs.last().message, "Could not write .zeq file.\nPlease try again in a different directory.");
+    EXPECT_EQ(file.loadFileAsString(), "old\n");
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F(SettingsFileTest, CancelledChoosersChangeNothing)
+{
+    dialogs.expectFile("Export config data as...", juce::File());
+    EXPECT_FALSE(delegate->exportZEQFile());
+    dialogs.expectFile("Please select measurement data...", juce::File());
+    const zeq_calibration calibration = deviceCalibration;
+    delegate->importZEQFile();
+    EXPECT_EQ(std::memcmp(&calibration, &deviceCalibration, sizeof calibration), 0);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
