@@ -976,7 +976,7 @@ void MEZDelegate::getTimeDomainCurves(const float** curves, int& count, int& poi
 
     if (mode == 0 && !recomputeTimeDomain)
         return;
-    if (!libraryReady() || mic < 0 || mic >= libraryMics())
+    if (!hasMeasurement() || !libraryReady() || mic < 0 || mic >= libraryMics())
         return;
     if (mode == 0)
         updateCalibrationParams(true);
