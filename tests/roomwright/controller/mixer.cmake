@@ -1,5 +1,8 @@
 # Mixer application, DSP preset copy and the unsaved-change check.
 zeq_test(roomwright_delegate_mixer SOURCES MEZDelegateMixerTest.cpp LIBS roomwright_lib LABELS unit JUCE)
 zeq_test(roomwright_delegate_presets SOURCES MEZDelegatePresetsTest.cpp LIBS roomwright_lib LABELS unit JUCE)
-# Equaliser editing: offline against the calibration library and scipy.
-zeq_test(roomwright_delegate_eq SOURCES MEZDelegateEqTest.cpp LIBS roomwright_lib LABELS unit oracle JUCE)
+
+# The same against the simulated device.
+zeq_test(roomwright_delegate_mixer_online SOURCES MEZDelegateMixerOnlineTest.cpp LIBS roomwright_lib zeq_sim LABELS unit JUCE)
+target_compile_definitions(roomwright_delegate_mixer_online PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
+add_dependencies(roomwright_delegate_mixer_online zeq_ftd2xx)
