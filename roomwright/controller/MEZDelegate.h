@@ -75,8 +75,6 @@ public:
 
     ProjectState project {};          // the working state the pages read and edit
     bool showVerification = false;    // the verification measurement is shown
-    int verificationSpeakers = 0;     // loudspeakers of the verification curves, 0 none
-    bool verificationBassManaged = false;
     bool mixerLocked = false;         // locked project or "Before" shown: no mixer edits
     bool hasSavedProject = false;     // the project has a file to save into without asking
     float clarityBandLevels[kClarityBands] {}; // modelled level of each clarity band, dB
@@ -86,7 +84,7 @@ public:
     int32_t sendPort2 = 0;            // second OSC endpoint
     int32_t receivePort2 = 0;
     juce::String ipAddress2;
-    // Set when a view's curves must be recomputed.
+    // Set when a view's curves must be recomputed; its producer clears it.
     bool recomputeOverview = false;
     bool recomputeWaterfall = false;
     bool recomputeDetail = false;
@@ -185,10 +183,123 @@ public:
     void setShowVerification(bool show);
 
     // ==== EQ editing (MEZDelegateEq.cpp) ====
+    // Loudspeaker c, slot s; negative values mean none. Only slots below neq
+    // and loudspeakers below nchan_spk take part. Slots of different
+    // loudspeakers with one non-zero link group id are edited together; a
+    // two-section type occupies a second slot of its loudspeaker with the
+    // same frequency and gain, and is added, removed and moved as one.
 
+    // -- Queries (the applied mixer) --
+
+    // The companion type of a first section, else 0; and the other way round.
+    static int getSecondSectionType(int type);
+    static int getFirstSectionType(int type);
+    // The slot holding the other section of slot s, else -1.
+    int findSecondSection(int c, int s) const;
+    int findFirstSection(int c, int s) const;
+    // Slots of loudspeaker c whose type is 0.
+    int countFreeEQSlots(int c) const;
+    // The first free slot (-1 none); *second (when given) the next free one after it.
+    int findFreeEQSlots(int c, int* second) const;
+    // Free or a second section: the plots draw no marker for it.
+    bool isFreeOrSecondSection(int c, int s) const;
+    // Loudspeaker c has room for a copy of slot s (two slots for a two-section type).
+    bool canCopyEQ(int c, int s) const;
+    // -1 when other is c; 1 when loudspeaker other holds a slot of s's link group; else 0.
+    int isEQLinkedToChannel(int c, int s, int other) const;
+    // Every other loudspeaker holds a slot of s's group; without a group,
+    // true only when there is a single loudspeaker.
+    bool isEQLinkedToAllChannels(int c, int s) const;
+    // No other loudspeaker holds a slot of s's group.
+    bool isEQUnlinked(int c, int s) const;
+    // The Q of the types that have one (5, 6, 34, 35, 36), else 0.
+    float getEQQ(int c, int s) const;
+    // Plot kind 0 overview, 1 detail, 2 decay shows the equaliser curve; any other kind true.
+    bool isEQShownInPlot(int kind) const;
+
+    // -- Hit tests of the plots on the summed equaliser curve of the edited
+    // loudspeaker (spk_select), in dB; frequencies below 20 Hz count as 20 Hz --
+
+    // The slot (index + 1) nearest in frequency within 10 % whose curve
+    // lies within 0.3 dB of the level at the pointer; 0 none. outFreqKHz:
+    // the slot's frequency, outLevel: the curve at the pointer (each when given).
+    int findEQAtPoint(int kind, float freqKHz, float levelDb, float* outFreqKHz = nullptr,
+                      float* outLevel = nullptr);
+    // The curve at the pointer lies within 0.3 dB of the level; false while locked.
+    bool isOnEQCurve(int kind, float freqKHz, float levelDb);
+    // The gain that moves loudspeaker c's curve at slot s's frequency to the
+    // level, in 0.1 dB steps; 0 while locked.
+    float getEQGainForLevel(int c, float levelDb, int s);
+    // Type name and values of slot s of the edited loudspeaker; *out null when none.
+    void getEQTooltip(int kind, int s, char** out);
+
+    // -- Texts, each in a buffer of the controller that the next call of the
+    // same operation overwrites; *out null when the slot is off --
+
+    // Type name (the report's padded table with reportNames), frequency and
+    // the type's values; withLinks appends the names of a group's loudspeakers.
+    void formatEQText(int c, int s, bool withLinks, bool reportNames, char** out);
+    // Type name and the names of the loudspeakers of s's group (its own alone without one).
+    void getEQLinkText(int c, int s, char** out);
+    // The slot's section at 48 kHz: "1.0, a1, a2" and "b0, b1, b2", two indented lines.
+    void formatEQCoefficients(int c, int s, char** out);
+
+    // -- Edits: the working mixer, then applied and sent; nothing while
+    // there is no room (no free slot, two needed and one free) --
+
+    // Selects slot s of the edited loudspeaker.
+    void selectEQ(int s);
+    // A new equaliser of type at max(20 Hz, freqKHz), 0 dB, Q 2; with a link
+    // preset on, also in every loudspeaker of c's group there, all linked.
+    void addEQ(int c, int type, float freqKHz);
+    // Frees the slot, its group and their second sections; selects none.
+    void deleteEQ(int c, int s);
+    // Retypes the slot and its group; a new second section needs a free slot
+    // in every loudspeaker of the group, else nothing changes.
+    void changeEQType(int c, int newType, int s);
+    // Frequency (20..24000 Hz) and gain (-18..+6 dB) of the slot, its group
+    // and their second sections. final is false during a drag: then the views
+    // are not told.
+    void setEQFreqGain(int c, float freqHz, float gainDb, int s, bool final);
+    // Q (0.1..100) of the slot and its group; second sections keep theirs.
+    void setEQQ(int c, float q, int s, bool final);
+    // eqClipboard takes the slot; pasting writes it (and its second section)
+    // into free slots without a link group.
+    void copyEQ(int c, int s);
+    void pasteEQ(int c);
+    // Copies slot s into loudspeaker target and links both (the lowest free
+    // group id when s has none).
+    void linkEQToChannel(int c, int s, int target);
+    // Takes the slot out of its group; a group left with one slot dissolves.
+    // Link groups are not device settings: nothing is sent.
+    void unlinkEQ(int c, int s);
+    // Dissolves the slot's whole group.
+    void unlinkEQGroup(int c, int s);
     // Frees the halves of two-section equalisers of the applied mixer whose
     // other half is missing; the number of freed slots.
     int removeOrphanSections();
+
+private:
+    // Common steps of the edits.
+    void selectEqSlot(int c, int s);
+    // Applies the working mixer and sends it; final also marks the views and
+    // broadcasts ChangeEQ.
+    void commitEqEdit(bool final);
+    void markEqViewsForRecompute();
+    // The smallest link group id 1..99 no slot uses; 100 when all are used.
+    int lowestFreeEqGroup() const;
+    // Loudspeaker c's summed equaliser curve at freqHz, in dB.
+    float eqCurveDb(int c, float freqHz) const;
+    // Loudspeakers below nchan_spk.
+    int eqLoudspeakers() const;
+    bool validEqSlot(int c, int s) const;
+
+    char eqText[1024] {};         // formatEQText
+    char eqLinkText[1024] {};     // getEQLinkText
+    char eqTooltip[256] {};       // getEQTooltip
+    char eqCoefficients[256] {};  // formatEQCoefficients
+
+public:
 
     // ==== Device transfer (MEZDelegateTransfer.cpp) ====
 
@@ -298,6 +409,91 @@ public:
     bool connectHeadTracker();
 
     // ==== Analysis curves (MEZDelegateCurves.cpp) ====
+    // Each view asks its producer for its curves; the producer computes them
+    // from the applied project through the calibration library into banks the
+    // controller owns, valid until that producer's next computation. Count 0:
+    // nothing was marked for recomputation, the view keeps what it has. The
+    // caller provides the curve pointer and name arrays (the view's maximum
+    // below); axes, point counts and kinds are the controller's.
+
+    // What a curve shows; the views choose colour, width and opacity by it.
+    enum CurveKind
+    {
+        CurveMeasured = 0,   // one loudspeaker, group, sum, slice or harmonic
+        CurveEq = 1,         // a loudspeaker's equaliser; the audibility threshold
+        CurveEqHandles = 2,  // one point per visible slot: y at i, x (kHz) at kEqHandleX + i
+        CurveAverage = 3,    // over loudspeakers or positions; total harmonic distortion
+        CurveNoise = 4,
+        CurveSecondGrid = 5  // on the second band grid (no producer emits one)
+    };
+    static constexpr int kEqHandleX = 100;
+
+    // The most curves each producer returns.
+    static constexpr int kMaxOverviewCurves = 21;
+    static constexpr int kMaxDetailCurves = 35;
+    static constexpr int kMaxWaterfallCurves = 10;
+    static constexpr int kMaxDistortionCurves = 10;
+    static constexpr int kMaxTimeDomainCurves = 19;
+    static constexpr int kClarityCurves = 5;
+    // The most points of a curve.
+    static constexpr int kMaxCurveBands = 2048;        // a spectrum: one per smoothing band
+    static constexpr int kMaxTimeCurvePoints = 192000; // a time curve: samples
+    static constexpr int kMaxClarityBlocks = 375;      // a clarity curve: 512-sample blocks
+
+    // The plots whose equaliser can be edited, as the plots number them.
+    enum EqPlot { EqPlotOverview = 0, EqPlotDetail = 1, EqPlotDecay = 2 };
+    // dB by which each plot's equaliser curve was raised for display; its
+    // mouse editing subtracts it.
+    float eqDisplayOffset[3] {};
+    bool clarityFitRequested = false; // the next clarity computation fits the room model
+
+    // The last verification measurement, written by it: loudspeaker count (0
+    // none), whether bass management was on, the display offset the tuning
+    // page sets, and per loudspeaker name, kind and spectrum point count, with
+    // one point count for all time curves. The buffers: verificationSpectrum
+    // (kMaxCurveBands floats) and verificationTimeCurve (kMaxTimeCurvePoints).
+    int32_t verificationChannelCount = 0;
+    bool verificationBassManaged = false;
+    float verificationLevelOffset = 0.0f;
+    const char* verificationNames[kMaxSpeakers] {};
+    int verificationKinds[kMaxSpeakers] {};
+    int verificationPoints[kMaxSpeakers] {};
+    int verificationTimePoints = 0;
+    static float* verificationSpectrum(int speaker);
+    static float* verificationTimeCurve(int speaker);
+
+    // Each copies the record into the applied project, marks its view for
+    // recomputation and broadcasts ChangeDisplay.
+    void setOverviewView(const OverviewSettings& overview);
+    void setDetailView(const DetailSettings& detail);
+    void setWaterfallView(const WaterfallSettings& waterfall);
+    void setDistortionView(const DistortionSettings& distortion);
+    // Also holds the window start at the library's lead-in (irStartMin in
+    // both copies) and hands the applied start back to the record.
+    void setTimeDomainView(TimeDomainSettings& timedomain);
+    // Also sends the mixer to the device; fit asks the next computation to
+    // fit the band's room model.
+    void setClarityView(const ClaritySettings& clarity, bool fit);
+
+    // Spectra over the band centres in kHz (axis); levels in dB.
+    void getOverviewCurves(const float*& axis, const float*& secondAxis, const float** curves, int& count,
+                           const int*& points, const int*& kinds, const char** names, float& maxDb);
+    void getDetailCurves(const float*& axis, const float** curves, int& count, const int*& points,
+                         const int*& kinds, const char** names, float& rangeDb, float& maxDb);
+    // The "Decay" plot: direct sound and seven later slices.
+    void getWaterfallCurves(const float*& axis, const float** curves, int& count, const int*& points,
+                            const int*& kinds, const char** names, float& rangeDb, float& maxDb);
+    // Nothing at all while no measurement exists.
+    void getDistortionCurves(const float*& axis, const float** curves, int& count, const int*& points,
+                             const int*& kinds, const char** names, float& rangeDb, float& maxDb);
+    // Linear amplitudes, points shared by all curves. mode 0 the Time Domain
+    // view; 1 its window without the long-window mode; 2/3 the auralization
+    // preset's left/right microphone; 4/5 the same without any processing.
+    void getTimeDomainCurves(const float** curves, int& count, int& points, const char** names, int mode,
+                             float& yRangeDb);
+    // Room response, its Schroeder integral, room model, response with the
+    // clarity model and its negation; one point per 512-sample block, in dB.
+    void getClarityCurves(const float** curves, int& count, int& points, const char** names);
 
     // ==== Saving and loading measurement projects (MEZDelegateProjects.cpp) ====
 

@@ -2,6 +2,8 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -13,8 +15,24 @@ jack_client_t* J(void* p) { return static_cast<jack_client_t*>(p); }
 // Feed history per loudspeaker: the longest delay plus the largest JACK period.
 constexpr size_t kRingFrames = 131072;
 static_assert((kRingFrames & (kRingFrames - 1)) == 0, "ring size is a power of two");
-static_assert(kRingFrames >= size_t(SimRoom::kMaxDelayFrames) + 16384, "ring holds delay and period");
+constexpr size_t kMaxPeriodFrames = 16384;
+static_assert(kRingFrames >= size_t(SimRoom::kMaxDelayFrames) + kMaxPeriodFrames, "ring holds delay and period");
 } // namespace
+
+RoomPath bellPath(int delayFrames, double gain, double f_hz, double dB, double q, double fs)
+{
+    const double A = std::pow(10.0, dB / 40.0), w = 2.0 * M_PI * f_hz / fs, alpha = std::sin(w) / (2.0 * q);
+    const double a0 = 1.0 + alpha / A;
+    RoomPath p;
+    p.delayFrames = delayFrames;
+    p.gain = gain;
+    p.b[0] = (1.0 + alpha * A) / a0;
+    p.b[1] = -2.0 * std::cos(w) / a0;
+    p.b[2] = (1.0 - alpha * A) / a0;
+    p.a[0] = -2.0 * std::cos(w) / a0;
+    p.a[1] = (1.0 - alpha / A) / a0;
+    return p;
+}
 
 SimRoom::SimRoom(int speakers, int mics, const std::string& name)
     : name_(name), speakers_(speakers), mics_(mics)
@@ -53,6 +71,7 @@ SimRoom::SimRoom(int speakers, int mics, const std::string& name)
     paths_.resize(size_t(speakers) * size_t(mics));
     rings_.assign(size_t(speakers), std::vector<float>(kRingFrames, 0.0f));
     ringMask_ = kRingFrames - 1;
+    micOut_.assign(size_t(mics), std::vector<float>(kMaxPeriodFrames, 0.0f));
 }
 
 SimRoom::~SimRoom()
@@ -117,7 +136,7 @@ std::string SimRoom::describe() const
     std::ostringstream o;
     o.precision(17);
     o << "speakers " << speakers_ << "\nmics " << mics_ << "\nmono_feed " << (monoFeed_ ? 1 : 0)
-      << "\nlive " << live_.load() << "\nnoise " << noise_ << "\n";
+      << "\nlive " << live_.load() << "\nnoise " << noise_ << "\nmic_offset " << micOffset_.load() << "\n";
     for (int s = 0; s < speakers_; ++s)
         for (int m = 0; m < mics_; ++m) {
             const RoomPath& p = paths_[size_t(s) * size_t(mics_) + size_t(m)].p;
@@ -147,9 +166,11 @@ void SimRoom::run(unsigned frames)
         for (unsigned f = 0; f < frames; ++f)
             ring[(write_ + f) & ringMask_] = sounds ? in[f] : 0.0f;
     }
+    // Every microphone runs every period, heard or not, so its filters stay
+    // in step when the offset moves.
+    frames = std::min<unsigned>(frames, unsigned(kMaxPeriodFrames));
     for (int m = 0; m < mics_; ++m) {
-        auto* out = static_cast<float*>(jack_port_get_buffer(
-            static_cast<jack_port_t*>(outPorts_[size_t(m)]), frames));
+        float* y_out = micOut_[size_t(m)].data();
         for (unsigned f = 0; f < frames; ++f) {
             double y = 0.0;
             for (int s = 0; s < speakers_; ++s) {
@@ -165,6 +186,17 @@ void SimRoom::run(unsigned frames)
                 st.y1 = v;
                 y += st.p.gain * v;
             }
+            y_out[f] = float(y);
+        }
+    }
+    const int offset = micOffset_.load(std::memory_order_relaxed);
+    for (int k = 0; k < mics_; ++k) {
+        auto* out = static_cast<float*>(jack_port_get_buffer(
+            static_cast<jack_port_t*>(outPorts_[size_t(k)]), frames));
+        const int m = k + offset;
+        const float* y_in = m >= 0 && m < mics_ ? micOut_[size_t(m)].data() : nullptr;
+        for (unsigned f = 0; f < frames; ++f) {
+            double y = y_in != nullptr ? y_in[f] : 0.0;
             if (noise_ > 0.0) {
                 // xorshift32: uniform in -1 .. 1
                 seed_ ^= seed_ << 13;

@@ -44,6 +44,16 @@ struct ZeqSimConfig {
     uint8_t loader_reply[2] = {0x21, 0x43}; // loader information reply bytes 2 and 3
     bool silent_application = false;  // the application never answers (its loader does)
     int power_on_polls = 0;           // power reads that still give 0 after power on
+    bool ignore_power = false;        // power commands are acknowledged but change nothing
+
+    // What the device reports after a complete upload (ZeqSimFlash): the
+    // firmware after the microcontroller image, the DSP version after the
+    // DSP image, the HDMI version after the HDMI microcontroller image. -1
+    // keeps what it reported before. A complete microcontroller upload also
+    // ends silent_application.
+    int upload_fw_major = -1, upload_fw_minor = -1, upload_fw_patch = 0;
+    int upload_dsp_major = -1, upload_dsp_minor = -1;
+    int upload_hdmi_major = -1, upload_hdmi_minor = -1;
 };
 
 // The device's own state; command handlers read and change it.
@@ -89,6 +99,11 @@ enum class ZeqSimFault {
     duplicate_reply,      // the answer twice in one piece
     short_frame_before    // a valid frame of the answer's first byte alone first
 };
+
+// Told of every write the device accepted (not refused), with the device
+// state after it and the request; runs under the simulator's lock, so it
+// must not call back into the simulator.
+using ZeqSimWriteObserver = std::function<void(const ZeqSimDevice &device, const std::vector<uint8_t> &request)>;
 
 // A frame the device accepted, the answer it made (before any fault; empty
 // when it made none) and the fault applied to that answer if any.
@@ -137,6 +152,9 @@ public:
     // of the host time out.
     void sendRaw(const std::vector<uint8_t> &bytes, int silences = 1);
 
+    // Installs the write observer (an empty one removes it).
+    void setWriteObserver(ZeqSimWriteObserver observer);
+
     // Runs `change` on the device state under the simulator's lock.
     void withDevice(const std::function<void(ZeqSimDevice &)> &change);
     ZeqSimDevice device() const;
@@ -177,6 +195,7 @@ private:
     ZeqSimDevice device_;
     std::map<int, ZeqSimHandler> application_;
     std::map<int, ZeqSimHandler> loader_;
+    ZeqSimWriteObserver write_observer_;
     std::deque<std::pair<ZeqSimFault, int>> faults_;
     double random_rate_ = 0.0;
     std::vector<std::pair<ZeqSimFault, int>> random_kinds_;
