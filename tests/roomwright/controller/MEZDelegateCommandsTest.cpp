@@ -283,7 +283,12 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     delegate.addListener(&listener);
     delegate.hasSavedProject = true;
     // The choosers and the reset box are cancelled; tasks run inline.
+    // "Save Measurement" writes into a project file of its own.
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    delegate.projectFile = folder.getFile().getChildFile("commands.zeqc").getFullPathName();
     ScriptedDialogs dialogs;
+    dialogs.expectFile("Please select measurement data...", juce::File());
     dialogs.expectFile("Export config data as...", juce::File());
     dialogs.expectFile("Please select measurement data...", juce::File());
     dialogs.expectAlert("Reset Mixer", 0);
@@ -345,6 +350,8 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         EXPECT_EQ(delegate.audioComponent->calls.contains("refresh"), r.testingRefreshed);
     }
     delegate.removeListener(&listener);
+    EXPECT_TRUE(juce::File(delegate.projectFile).existsAsFile());
+    folder.getFile().deleteRecursively();
     zeq_close(connectedDevice);
     connectedDevice = nullptr;
     sim.stop();
