@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "device/zeq_formats.h"
+#include "setwright/HiddenItemList.h"
 #include "setwright/RemoteIDInputFilter.h"
 #include "setwright/ZEQDelegate.h"
 #include "setwright/ZEQTextInputFilter.h"
@@ -10,7 +11,6 @@
 namespace {
 
 const juce::Colour background { 0xff222222 };
-const juce::Colour hiddenCurrentColour { 0xffff0000 };
 constexpr int pageWidth = 1200;
 constexpr int pageHeight = 800;
 constexpr int rowHeight = 24;
@@ -322,22 +322,6 @@ ZEQControlsComponent::ZEQControlsComponent(ZEQDelegate* d) : delegate(d)
 
 ZEQControlsComponent::~ZEQControlsComponent() = default;
 
-void ZEQControlsComponent::fillList(juce::ComboBox& box, int count, const std::function<bool(int)>& hidden,
-                                    const std::function<juce::String(int)>& name, int keep)
-{
-    box.clear(juce::dontSendNotification);
-    box.setColour(juce::ComboBox::textColourId, box.getLookAndFeel().findColour(juce::ComboBox::textColourId));
-    for (int i = 0; i < count; ++i) {
-        if (!hidden(i)) {
-            box.addItem(name(i), i + 1);
-        } else if (i == keep) {
-            box.addItem(name(i), i + 1);
-            box.setColour(juce::ComboBox::textColourId, hiddenCurrentColour);
-        }
-    }
-    box.setSelectedId(keep + 1, juce::dontSendNotification);
-}
-
 void ZEQControlsComponent::refreshControl(const zeq_inputs& inputs, const zeq_control& control,
                                           const zeq_presets& presets)
 {
@@ -346,13 +330,13 @@ void ZEQControlsComponent::refreshControl(const zeq_inputs& inputs, const zeq_co
     shown.presets = presets;
     ++shown.controlRefreshes;
 
-    fillList(
+    hiddenitemlist::fill(
         *comboBoxCurrentInput, juce::jmin((int)inputs.num_inputs, (int)ZEQ_NUM_INPUTS),
         [&](int i) { return inputs.input[i].hide != 0; },
         [&](int i) { return juce::String::fromUTF8(inputs.input[i].name); }, control.input);
     const int currentPreset =
         control.input >= 0 && control.input < ZEQ_NUM_INPUTS ? inputs.input[control.input].preset : -1;
-    fillList(
+    hiddenitemlist::fill(
         *comboBoxPreset, juce::jmin((int)presets.num_presets, (int)ZEQ_NUM_PRESETS),
         [&](int p) { return presets.preset[p].hide != 0; },
         [&](int p) { return juce::String::fromUTF8(presets.preset[p].name); }, currentPreset);

@@ -70,8 +70,6 @@ private:
                                    double max, double step, const char* unit, int x, int y, int width);
     juce::ToggleButton* addToggle(std::unique_ptr<juce::ToggleButton>& toggle, const char* name, const char* text,
                                   int x, int y, int width);
-    static void fillList(juce::ComboBox& box, int count, const std::function<bool(int)>& hidden,
-                         const std::function<juce::String(int)>& name, int keep);
 
     ZEQDelegate* delegate;
     Shown shown;

@@ -1,3 +1,549 @@
+// Measurement run: one sweep block per loudspeaker played through the sound
+// card and the device while the task steps the device's routing from block to
+// block, at each microphone position; the recordings go to the store and to
+// the calibration library.
 #include "roomwright/controller/MEZDelegate.h"
 
-void MEZDelegate::newMeasurement() {}
+#include "common/calib_api.h"
+#include "common/ov_biquad.h"
+#include "common/ov_eq_type.h"
+#include "common/ov_iir.h"
+#include "common/playrec.h"
+#include "common/playrec_drift.h"
+#include "device/zeq_commands.h"
+#include "device/zeq_device.h"
+#include "device/zeq_validate.h"
+#include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/FatalExit.h"
+#include "roomwright/measurement/MeasurementComponent.h"
+#include "ui/BackgroundTask.h"
+#include "ui/Dialogs.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// The controller's curve buffers hold at most this many bands and samples.
+constexpr int kMaxSmoothingBands = 2048;
+constexpr int kMaxResponseSamples = 192000;
+constexpr int kPeakModePosition = 11;
+constexpr float kPeakTooHigh_dB = -1.0f;
+constexpr float kPeakTooLow_dB = -40.0f;
+// The routing moves on this long after a block's sweep has been recorded.
+constexpr float kSwitchAfterSweep_s = 0.3f;
+constexpr int kPollMs = 10;
+constexpr int kDeviceCells = 6;
+constexpr int kModeOffset = 2; // measurement mode of device output c is c + 2
+constexpr int kNormalMode = 0;
+constexpr float kSubOverheadUnset_dB = 96.0f; // above: no sub overhead chosen
+constexpr float kSubOverheadMax_dB = 20.0f;
+constexpr int kDeviceOff = 0;
+
+enum Answer
+{
+    kCancel = 0,
+    kContinue = 1,
+    kRepeat = 2
+};
+
+// The loudspeakers one run plays, in block order, and the loudspeaker
+// index each block belongs to; the task reads it.
+struct SpeakerList
+{
+    int count = 0;
+    int outputs[kMaxSpeakers] {};
+    int speakers[kMaxSpeakers] {};
+};
+
+bool isPassType(int type)
+{
+    return type == 1 || type == 2 || (type >= 18 && type <= 34);
+}
+
+bool differs(float a, float b)
+{
+    return !(a == b);
+}
+
+template <class T> T shared(const T& field)
+{
+    return __atomic_load_n(&field, __ATOMIC_ACQUIRE);
+}
+
+AlertButton button(const char* text, int result, int key = 0)
+{
+    return { text, result, key != 0 ? juce::KeyPress(key) : juce::KeyPress() };
+}
+
+void errorBox(const juce::String& message)
+{
+    Dialogs::get().alert({ std::nullopt, "ERROR!", message, { button("OK", kContinue) } });
+}
+
+void attentionBox(const juce::String& message)
+{
+    Dialogs::get().alert({ std::nullopt, "Attention", message, { button("OK", kContinue) } });
+}
+
+int ask(const juce::String& title, const juce::String& message, std::vector<AlertButton> buttons)
+{
+    return Dialogs::get().alert({ juce::MessageBoxIconType::InfoIcon, title, message, std::move(buttons) });
+}
+
+void guardBuffer(int needed, int limit)
+{
+    if (needed > limit) {
+        std::fprintf(stderr, "%s: Constant OCTSPECSIZE_MAX is too small (should be >= %d)!\n", "", needed);
+        fatalExit(-1);
+    }
+}
+
+juce::String deviceName(const char (&names)[kDeviceNameCount][kDeviceNameSize], int count, int index)
+{
+    if (index < 0 || index >= count || index >= kDeviceNameCount)
+        return {};
+    return juce::String::fromUTF8(names[index], (int)strnlen(names[index], kDeviceNameSize));
+}
+
+// One cell as the device can take it: a value out of its range would be
+// refused and look like a broken link, retried without end.
+int writeCell(int type, const EqSlot& slot, int output, int cell)
+{
+    zeq_eq_cell value { type, slot.freq, slot.gain, slot.qfct };
+    if (zeq_eq_cell_validate(&value, &value) != 0)
+        std::printf("Warning: invalid values found in EQ %d for channel %d. Replaced by valid values.\n", cell,
+                    output);
+    return zeq_set_eq(connectedDevice, &value, (unsigned)output, (unsigned)cell);
+}
+
+// The pass-type cells of the first six slots of every loudspeaker: OFF for the
+// measurement, or back to their own type. Stops at the first failure.
+int writePassCells(const MeasurementSettings& m, bool restore)
+{
+    for (int j = 0; j < std::min<int>(m.nchan_spk, kMaxSpeakers); ++j)
+        for (int k = 0; k < kDeviceCells; ++k) {
+            const EqSlot& slot = currentMixer.eq[j][k];
+            if (!isPassType(slot.type))
+                continue;
+            const int status
+                = writeCell(restore ? ov_eq_type_from_mez(slot.type) : kDeviceOff, slot, m.chmap_spk[j], k);
+            if (status != 0)
+                return status;
+        }
+    return 0;
+}
+
+int writeSubOverhead(float dB)
+{
+    if (dB > kSubOverheadUnset_dB)
+        return 0;
+    return zeq_set_sub_overhead(connectedDevice, std::clamp(dB, -kSubOverheadMax_dB, kSubOverheadMax_dB));
+}
+
+int setMode(int output)
+{
+    return zeq_set_measurement_mode(connectedDevice, output + kModeOffset, 0);
+}
+
+// Polls the engine while it plays and records, and routes the device's
+// measurement signal to the loudspeaker of each block as its turn comes.
+class MeasureTask : public BackgroundTask
+{
+public:
+    MeasureTask(const SpeakerList& list, const MeasurementSettings& m, int blockLength, bool drift)
+        : list(list), blockLength(blockLength), drift(drift),
+          firstSwitch((long)((m.sweep_len_s + kSwitchAfterSweep_s) * m.sfreq_Hz))
+    {
+    }
+
+    void run(TaskContext& context) override
+    {
+        int i = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        while (shared(noiseContext.done) == 0) {
+            if (connectedDevice != nullptr
+                && (long)shared(noiseContext.record_pos) > firstSwitch + (long)i * blockLength) {
+                route(nextOutput(i));
+                ++i;
+            }
+            if (context.threadShouldExit()) {
+                route(list.outputs[0]);
+                return;
+            }
+            if (shared(noiseContext.preroll_count) < noiseContext.preroll_frames)
+                context.setProgress(-1.0);
+            else
+                context.setProgress(playrec_progress(&noiseContext));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        }
+    }
+
+private:
+    int nextOutput(int i) const
+    {
+        const int blocks = drift ? 2 * list.count : list.count;
+        return i < blocks - 1 ? list.outputs[(i + 1) % list.count] : list.outputs[0];
+    }
+
+    void route(int output)
+    {
+        if (connectedDevice != nullptr && setMode(output) != 0) {
+            playrec_stop(&noiseContext);
+            std::fprintf(stderr, "%s: Error when setting ZEQ measurement mode!\n", "");
+        }
+    }
+
+    const SpeakerList& list;
+    const int blockLength;
+    const bool drift;
+    const long firstSwitch;
+};
+
+// One run of newMeasurement from its playback buffer on; every way out
+// passes through finish().
+class MeasurementRun
+{
+public:
+    MeasurementRun(MEZDelegate& delegate, const SpeakerList& list)
+        : delegate(delegate), m(currentProject.measurement), list(list), blockLength(mezState.buf_len),
+          hadSavedProject(delegate.hasSavedProject)
+    {
+    }
+
+    void run()
+    {
+        if (!buildPlayback())
+            return finish();
+        const int frames = blockLength * list.count;
+        if (playrec_setup_playback_from_buffer(&noiseContext, playback.data(), frames, 1, m.sfreq_Hz, m.gain_out_dB)
+            != 0) {
+            errorBox("playrec_setup_playback_from_buffer()");
+            return finish();
+        }
+        drift = !sameSoundCard();
+        const int flags = drift ? PLAYREC_SEPARATE_STREAMS | PLAYREC_REPEAT_PLAYBACK : 0;
+        if (playrec_setup_recording(&noiseContext, frames, 1, m.input_offset, flags, m.sfreq_Hz) != 0) {
+            errorBox("playrec_setup_recording()");
+            return finish();
+        }
+        playrec_set_callback(&noiseContext, nullptr);
+        playrec_set_devices(&noiseContext, m.input_device_id, m.output_device_id);
+
+        prepareDevice();
+
+        m.time_drift_correction = 0;
+        for (int k = 0; k < kMaxMicPositions; ++k)
+            m.time_drift_err[k] = m.time_drift_ppm[k] = m.time_drift_ms[k] = 0.0f;
+        if (drift) {
+            if (ask("Alert", "Input and output devices are different, time-drift correction will be used",
+                    { button("Continue", kContinue, juce::KeyPress::returnKey),
+                      button("Cancel", kCancel, juce::KeyPress::escapeKey) })
+                != kContinue)
+                return finish();
+            m.time_drift_correction = 1;
+        }
+
+        completed = measurePositions();
+        if (completed)
+            complete();
+        finish();
+    }
+
+private:
+    // The excitation through each listed loudspeaker's low-cut section, one block each.
+    bool buildPlayback()
+    {
+        playback.assign((size_t)blockLength * (size_t)list.count, 0.0f);
+        for (int j = 0; j < list.count; ++j) {
+            ov_biquad_state state {};
+            ov_iir_biquadf(&lowCutSections[list.speakers[j]], &state, measurementExcitation,
+                           playback.data() + (size_t)j * blockLength, blockLength);
+        }
+        return true;
+    }
+
+    bool sameSoundCard() const
+    {
+        if (m.input_device_id == m.output_device_id || m.nchan_spk == 1)
+            return true;
+        const DeviceNameLists& names = delegate.project.device_names;
+        const juce::String in = deviceName(names.input_names, names.input_count, m.input_device_index);
+        const juce::String out = deviceName(names.output_names, names.output_count, m.output_device_index);
+        return in.isNotEmpty() && in == out;
+    }
+
+    void prepareDevice()
+    {
+        if (connectedDevice == nullptr)
+            return;
+        delegate.sendProcessingSwitches(true);
+        while (connectedDevice != nullptr) {
+            int status = writePassCells(m, false);
+            if (status == 0 && differs(m.sub_overhead_dB, currentMixer.sub_overhead_dB))
+                status = writeSubOverhead(m.sub_overhead_dB);
+            if (status == 0)
+                status = setMode(list.outputs[0]);
+            if (status == 0)
+                return;
+            delegate.handleCommError();
+        }
+    }
+
+    void restoreDevice()
+    {
+        while (connectedDevice != nullptr) {
+            int status = zeq_set_measurement_mode(connectedDevice, kNormalMode, 0);
+            delegate.sendProcessingSwitches(false);
+            if (status == 0)
+                status = writePassCells(m, true);
+            if (status == 0 && differs(m.sub_overhead_dB, currentMixer.sub_overhead_dB))
+                status = writeSubOverhead(currentMixer.sub_overhead_dB);
+            if (status == 0)
+                return;
+            delegate.handleCommError();
+        }
+    }
+
+    // Every position in turn; false when the run ended early.
+    bool measurePositions()
+    {
+        const int positions = std::min<int>(m.nchan_mic, kMaxMicPositions);
+        bool prompt = true;
+        int next = 0; // the position whose prompt comes next
+        while (next < positions) {
+            int position = next;
+            if (prompt) {
+                const int answer = askForPosition(next);
+                if (answer == kCancel)
+                    return false;
+                if (answer == kRepeat)
+                    position = next - 1;
+            }
+            prompt = true;
+
+            const int started = playrec_start(&noiseContext, 0, (int)std::lround(m.wait * m.sfreq_Hz));
+            if (started != 0) {
+                errorBox(juce::String("Failed to start soundcard:\n\n") + playrec_error_text(started));
+                return false;
+            }
+            MeasureTask task(list, m, blockLength, drift);
+            const bool finished = TaskRunner::get().run({ "Measuring...", true, true }, task);
+            playrec_stop(&noiseContext);
+            if (!finished) {
+                if (m.nrooms > 1)
+                    return false;
+                continue;
+            }
+            if (m.time_drift_correction == 1) {
+                const int status = playrec_correct_drift(&noiseContext, blockLength, &m.time_drift_err[position],
+                                                         &m.time_drift_ppm[position], &m.time_drift_ms[position]);
+                if (status != 0) {
+                    errorBox("Time-alignment failed: Error " + juce::String(status));
+                    return false;
+                }
+            }
+            if (position == positions - 1 && positions > 1
+                && ask("Measuring", "All measurements done.",
+                       { button("Continue", kContinue, juce::KeyPress::returnKey),
+                         button("Repeat Previous Measurement", kRepeat) })
+                       == kRepeat) {
+                prompt = false;
+                next = position;
+                continue;
+            }
+            if (!keep(position))
+                return false;
+            if (position == next)
+                ++next;
+        }
+        return true;
+    }
+
+    int askForPosition(int position)
+    {
+        const juce::String message
+            = juce::String::formatted("Get ready to measure microphone position: %d (%s)", position + 1,
+                                      juce::String::fromUTF8(m.names_mic[position],
+                                                             (int)strnlen(m.names_mic[position], kNameSize))
+                                          .toRawUTF8());
+        std::vector<AlertButton> buttons { button("Continue", kContinue, juce::KeyPress::returnKey) };
+        if (position > 0)
+            buttons.push_back(button("Repeat Previous Measurement", kRepeat));
+        buttons.push_back(button("Cancel", kCancel, juce::KeyPress::escapeKey));
+        return ask("Measuring", message, std::move(buttons));
+    }
+
+    // Copies the recording into the store and checks its level; false ends the run.
+    bool keep(int position)
+    {
+        const int speakers = std::min<int>(m.nchan_spk, kMaxSpeakers);
+        float* row = measurementRecording + (size_t)position * speakers * blockLength;
+        float peak = 0.0f;
+        for (int j = 0; j < list.count; ++j) {
+            const float* block = noiseContext.record_buffer + (size_t)j * blockLength;
+            float* target = row + (size_t)(m.nrooms > 1 ? list.speakers[j] : j) * blockLength;
+            for (int k = 0; k < blockLength; ++k) {
+                target[k] = block[k];
+                peak = std::max(peak, std::fabs(block[k]));
+            }
+        }
+        copied = true;
+
+        const float peak_dB = 20.0f * std::log10(peak + 1e-20f);
+        if (delegate.measurementComponent != nullptr)
+            delegate.measurementComponent->showPeakLevel(peak_dB, kPeakModePosition);
+        if (peak_dB >= kPeakTooHigh_dB) {
+            attentionBox("Microphone gain too high! Decrease microphone gain!");
+            return false;
+        }
+        if (peak_dB < kPeakTooLow_dB) {
+            attentionBox("Microphone gain too low! Increase microphone gain!");
+            return false;
+        }
+        return true;
+    }
+
+    void complete()
+    {
+        const size_t total = (size_t)mezState.num_mics * mezState.num_spks * blockLength;
+        float peak = 0.0f;
+        for (size_t k = 0; k < total; ++k)
+            peak = std::max(peak, std::fabs(measurementRecording[k]));
+        currentProject.display.normalize_dB = -20.0f * std::log10(peak) - 3.0f;
+        delegate.project.display.normalize_dB = currentProject.display.normalize_dB;
+        ++measurementGeneration;
+        delegate.recordingSaved = false;
+
+        if (m.nrooms > 1) {
+            const uint64_t mask = m.rooms[std::clamp<int>(m.room, 0, kRooms - 1)];
+            delegate.mezlibSubmitMeasurement(1, &mask);
+        } else {
+            delegate.resubmitMeasurement();
+        }
+
+        if (m.time_drift_correction == 1)
+            showDriftSummary();
+    }
+
+    void showDriftSummary()
+    {
+        const int positions = std::min<int>(m.nchan_mic, kMaxMicPositions);
+        auto range = [&](const float* values) {
+            const auto [lo, hi] = std::minmax_element(values, values + positions);
+            return std::make_pair(juce::String(*lo), juce::String(*hi));
+        };
+        const auto ppm = range(m.time_drift_ppm);
+        const auto err = range(m.time_drift_err);
+        const auto ms = range(m.time_drift_ms);
+        Dialogs::get().alert({ juce::MessageBoxIconType::InfoIcon, "Info",
+                               "Time-Drift Data:\n    Drift: min " + ppm.first + " ppm, max " + ppm.second
+                                   + " ppm\n    Error: min " + err.first + " dB , max " + err.second
+                                   + " dB\n    Drift: " + ms.first + " ms , max " + ms.second + " ms",
+                               { button("OK", kContinue) } });
+    }
+
+    void finish()
+    {
+        restoreDevice();
+        playback = {};
+        // A run that recorded nothing keeps the previous measurement.
+        if (!completed && copied && m.nrooms <= 1 && measurementRecording != nullptr)
+            delegate.initCalibrationLibrary(nullptr, 0, true);
+        delegate.hasSavedProject = hadSavedProject;
+        delegate.recordingSaved = false;
+    }
+
+    MEZDelegate& delegate;
+    MeasurementSettings& m;
+    const SpeakerList& list;
+    const int blockLength;
+    const bool hadSavedProject;
+    std::vector<float> playback;
+    bool drift = false;
+    bool copied = false;
+    bool completed = false;
+};
+} // namespace
+
+void MEZDelegate::newMeasurement()
+{
+    MeasurementSettings& m = currentProject.measurement;
+    SpeakerList list;
+    list.count = std::clamp<int>(m.nchan_spk, 0, kMaxSpeakers);
+    for (int j = 0; j < list.count; ++j) {
+        list.outputs[j] = m.chmap_spk[j];
+        list.speakers[j] = j;
+    }
+
+    if (noiseRunning)
+        stopNoise(false);
+    getAudioDeviceNames(project.device_names);
+    if (measurementComponent != nullptr)
+        measurementComponent->refresh();
+
+    const PaDeviceInfo* output = m.output_device_id >= 0 ? Pa_GetDeviceInfo(m.output_device_id) : nullptr;
+    const PaDeviceInfo* input = m.input_device_id >= 0 ? Pa_GetDeviceInfo(m.input_device_id) : nullptr;
+    if (output == nullptr)
+        return errorBox("Audio output device error - Please choose another one.");
+    if (connectedDevice == nullptr) {
+        auto* app = juce::JUCEApplicationBase::getInstance();
+        const juce::String name = app != nullptr ? app->getApplicationName() : juce::String("Roomwright");
+        Dialogs::get().alert({ juce::MessageBoxIconType::InfoIcon, "Alert",
+                               "To make measurements, restart " + name + " with ZEQ connected",
+                               { button("OK", kContinue) } });
+        return;
+    }
+    if (input == nullptr)
+        return errorBox("Audio input device error - Please choose another one.");
+    if (input->maxInputChannels < 1)
+        return errorBox("Soundcard does not support the required inputs.");
+
+    if (hasMeasurement() && m.nrooms <= 1
+        && ask("Measuring", "Are you sure you want to overwrite existing measurement?",
+               { button("Continue", kContinue, juce::KeyPress::returnKey),
+                 button("Cancel", kCancel, juce::KeyPress::escapeKey) })
+               != kContinue)
+        return;
+
+    recomputeOverview = recomputeWaterfall = recomputeDetail = true;
+    recomputeDistortion = recomputeTimeDomain = recomputeClarity = true;
+    if (!hasMeasurement()) {
+        initCalibrationLibrary(nullptr, 0, false);
+        const size_t total = (size_t)mezState.num_mics * mezState.num_spks * mezState.buf_len;
+        measurementRecording = static_cast<float*>(std::calloc(total, sizeof(float)));
+        if (measurementRecording == nullptr)
+            fatalExit(MEZ_ERR_MEMORY);
+        measurementLoaded = 1;
+        ++measurementGeneration;
+    }
+
+    guardBuffer(mezState.num_bands, kMaxSmoothingBands);
+    guardBuffer(mezState.ir_len, kMaxResponseSamples);
+
+    project.mixer = currentMixer;
+
+    if (m.nrooms > 1) {
+        const uint64_t mask = m.rooms[std::clamp<int>(m.room, 0, kRooms - 1)];
+        int n = 0;
+        for (int j = 0; j < list.count; ++j)
+            if ((mask >> j) & 1) {
+                list.outputs[n] = m.chmap_spk[j];
+                list.speakers[n] = j;
+                ++n;
+            }
+        list.count = n;
+    }
+    // Nothing to play: no block to measure.
+    if (list.count == 0)
+        return;
+
+    MeasurementRun run(*this, list);
+    run.run();
+}

@@ -58,15 +58,6 @@ T* visibleChildNamed(juce::Component& parent, const juce::String& name)
     return nullptr;
 }
 
-bool hasColour(const juce::Image& image, juce::Colour colour)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt(x, y).getPixelARGB().getInARGBMaskOrder() == colour.getARGB())
-                return true;
-    return false;
-}
-
 class MiscPageTest : public SetwrightSimTest
 {
 protected:
@@ -174,7 +165,7 @@ TEST_F(MiscPageTest, HiddenEntriesAreListedOnlyWhenCurrentAndThenInRed)
 
     page().setSize(1200, 800); // the whole page, not the test window's share of it
     EXPECT_TRUE(screens::save(page(), "setwright_misc"));
-    EXPECT_TRUE(hasColour(inputBox->createComponentSnapshot(inputBox->getLocalBounds()), red));
+    EXPECT_TRUE(screens::hasColour(inputBox->createComponentSnapshot(inputBox->getLocalBounds()), red));
 
     // Choosing preset 1 from the menu sends input 5 with it, and the list follows.
     sim_.clearLog();

@@ -31,3 +31,4 @@ setwright_sim_test(setwright_misc SOURCES ZEQControlsComponentTest.cpp)
 # The Outputs page: strips, cell editors and links against the simulated device.
 setwright_sim_test(setwright_outputs SOURCES ZEQOutputsComponentTest.cpp)
 setwright_sim_test(setwright_sound_settings SOURCES ZEQSoundSettingsComponentTest.cpp)
+setwright_sim_test(setwright_inputs SOURCES ZEQInputsComponentTest.cpp)

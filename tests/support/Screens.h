@@ -35,4 +35,14 @@ inline bool save(juce::Component& component, const juce::String& name)
     return save(component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f), name);
 }
 
+// True when some pixel of the image is exactly `colour`.
+inline bool hasColour(const juce::Image& image, juce::Colour colour)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getPixelARGB().getInARGBMaskOrder() == colour.getARGB())
+                return true;
+    return false;
+}
+
 } // namespace screens

@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -13,7 +14,8 @@ jack_client_t* J(void* p) { return static_cast<jack_client_t*>(p); }
 // Feed history per loudspeaker: the longest delay plus the largest JACK period.
 constexpr size_t kRingFrames = 131072;
 static_assert((kRingFrames & (kRingFrames - 1)) == 0, "ring size is a power of two");
-static_assert(kRingFrames >= size_t(SimRoom::kMaxDelayFrames) + 16384, "ring holds delay and period");
+constexpr size_t kMaxPeriodFrames = 16384;
+static_assert(kRingFrames >= size_t(SimRoom::kMaxDelayFrames) + kMaxPeriodFrames, "ring holds delay and period");
 } // namespace
 
 SimRoom::SimRoom(int speakers, int mics, const std::string& name)
@@ -53,6 +55,7 @@ SimRoom::SimRoom(int speakers, int mics, const std::string& name)
     paths_.resize(size_t(speakers) * size_t(mics));
     rings_.assign(size_t(speakers), std::vector<float>(kRingFrames, 0.0f));
     ringMask_ = kRingFrames - 1;
+    micOut_.assign(size_t(mics), std::vector<float>(kMaxPeriodFrames, 0.0f));
 }
 
 SimRoom::~SimRoom()
@@ -117,7 +120,7 @@ std::string SimRoom::describe() const
     std::ostringstream o;
     o.precision(17);
     o << "speakers " << speakers_ << "\nmics " << mics_ << "\nmono_feed " << (monoFeed_ ? 1 : 0)
-      << "\nlive " << live_.load() << "\nnoise " << noise_ << "\n";
+      << "\nlive " << live_.load() << "\nnoise " << noise_ << "\nmic_offset " << micOffset_.load() << "\n";
     for (int s = 0; s < speakers_; ++s)
         for (int m = 0; m < mics_; ++m) {
             const RoomPath& p = paths_[size_t(s) * size_t(mics_) + size_t(m)].p;
@@ -147,9 +150,11 @@ void SimRoom::run(unsigned frames)
         for (unsigned f = 0; f < frames; ++f)
             ring[(write_ + f) & ringMask_] = sounds ? in[f] : 0.0f;
     }
+    // Every microphone runs every period, heard or not, so its filters stay
+    // in step when the offset moves.
+    frames = std::min<unsigned>(frames, unsigned(kMaxPeriodFrames));
     for (int m = 0; m < mics_; ++m) {
-        auto* out = static_cast<float*>(jack_port_get_buffer(
-            static_cast<jack_port_t*>(outPorts_[size_t(m)]), frames));
+        float* y_out = micOut_[size_t(m)].data();
         for (unsigned f = 0; f < frames; ++f) {
             double y = 0.0;
             for (int s = 0; s < speakers_; ++s) {
@@ -165,6 +170,17 @@ void SimRoom::run(unsigned frames)
                 st.y1 = v;
                 y += st.p.gain * v;
             }
+            y_out[f] = float(y);
+        }
+    }
+    const int offset = micOffset_.load(std::memory_order_relaxed);
+    for (int k = 0; k < mics_; ++k) {
+        auto* out = static_cast<float*>(jack_port_get_buffer(
+            static_cast<jack_port_t*>(outPorts_[size_t(k)]), frames));
+        const int m = k + offset;
+        const float* y_in = m >= 0 && m < mics_ ? micOut_[size_t(m)].data() : nullptr;
+        for (unsigned f = 0; f < frames; ++f) {
+            double y = y_in != nullptr ? y_in[f] : 0.0;
             if (noise_ > 0.0) {
                 // xorshift32: uniform in -1 .. 1
                 seed_ ^= seed_ << 13;

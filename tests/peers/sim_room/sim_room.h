@@ -60,8 +60,13 @@ public:
     // What a muted loudspeaker already emitted still reaches the microphones.
     void setLive(int speaker) { live_.store(speaker); }
     int live() const { return live_.load(); }
+    // Output port k carries microphone k + offset (silence past the last), so
+    // the one recorded input can stand for a microphone moved between positions.
+    void setMicOffset(int offset) { micOffset_.store(offset); }
+    int micOffset() const { return micOffset_.load(); }
 
     // ---- Ports and patching ----
+    const std::string& clientName() const { return name_; } // the JACK client's name
     std::string speakerPort(int speaker) const;   // full name of an input port of the room
     std::string micPort(int mic) const;           // full name of an output port of the room
     // Connects feeds[i] -> loudspeaker i and microphone i -> mics[i].
@@ -92,6 +97,8 @@ private:
     double noise_ = 0.0;
     unsigned seed_ = 1;
     std::atomic<int> live_{-1};
+    std::atomic<int> micOffset_{0};
+    std::vector<std::vector<float>> micOut_;  // per microphone: this period's signal
     std::vector<void*> inPorts_, outPorts_;
     std::vector<PathState> paths_;            // speaker-major: speaker x mics + mic
     std::vector<std::vector<float>> rings_;   // per loudspeaker: its feed history

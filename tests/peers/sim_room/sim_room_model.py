@@ -5,7 +5,8 @@ usage: sim_room_model.py DESCRIPTION FEEDS CHANNELS MICS_OUT
   DESCRIPTION  the text of SimRoom::describe()
   FEEDS        float32 raw, interleaved, CHANNELS per frame: the signal on the
                room's input ports (what the sound card played), from time 0
-  MICS_OUT     written: float32 raw, interleaved, one column per microphone
+  MICS_OUT     written: float32 raw, interleaved, one column per output port
+               (port k carries microphone k + mic_offset)
 """
 import sys
 
@@ -38,7 +39,13 @@ def main():
         x = feeds[:, 0 if mono else s]
         delayed = np.concatenate([np.zeros(delay), x])[:frames]
         out[:, m] += gain * lfilter([b0, b1, b2], [1.0, a1, a2], delayed)
-    out.astype(np.float32).tofile(out_path)
+    # Output port k carries microphone k + offset.
+    offset = int(room.get("mic_offset", 0))
+    ports = np.zeros_like(out)
+    for k in range(mics):
+        if 0 <= k + offset < mics:
+            ports[:, k] = out[:, k + offset]
+    ports.astype(np.float32).tofile(out_path)
 
 
 if __name__ == "__main__":

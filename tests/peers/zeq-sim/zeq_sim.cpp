@@ -168,6 +168,12 @@ void ZeqSim::wake(char why)
     }
 }
 
+void ZeqSim::setWriteObserver(ZeqSimWriteObserver observer)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    write_observer_ = std::move(observer);
+}
+
 void ZeqSim::withDevice(const std::function<void(ZeqSimDevice &)> &change)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -441,6 +447,8 @@ void ZeqSim::onFrame(const std::vector<uint8_t> &payload)
     } else {
         return;
     }
+    if (write_observer_ && zeqSimIsWrite(payload) && !answer.empty() && (answer[0] & 0x80) == 0)
+        write_observer_(device_, payload);
     reply(answer);
 }
 

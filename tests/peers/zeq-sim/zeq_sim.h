@@ -90,6 +90,11 @@ enum class ZeqSimFault {
     short_frame_before    // a valid frame of the answer's first byte alone first
 };
 
+// Told of every write the device accepted (not refused), with the device
+// state after it and the request; runs under the simulator's lock, so it
+// must not call back into the simulator.
+using ZeqSimWriteObserver = std::function<void(const ZeqSimDevice &device, const std::vector<uint8_t> &request)>;
+
 // A frame the device accepted, the answer it made (before any fault; empty
 // when it made none) and the fault applied to that answer if any.
 struct ZeqSimRequest {
@@ -137,6 +142,9 @@ public:
     // of the host time out.
     void sendRaw(const std::vector<uint8_t> &bytes, int silences = 1);
 
+    // Installs the write observer (an empty one removes it).
+    void setWriteObserver(ZeqSimWriteObserver observer);
+
     // Runs `change` on the device state under the simulator's lock.
     void withDevice(const std::function<void(ZeqSimDevice &)> &change);
     ZeqSimDevice device() const;
@@ -177,6 +185,7 @@ private:
     ZeqSimDevice device_;
     std::map<int, ZeqSimHandler> application_;
     std::map<int, ZeqSimHandler> loader_;
+    ZeqSimWriteObserver write_observer_;
     std::deque<std::pair<ZeqSimFault, int>> faults_;
     double random_rate_ = 0.0;
     std::vector<std::pair<ZeqSimFault, int>> random_kinds_;

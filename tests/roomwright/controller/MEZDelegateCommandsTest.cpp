@@ -293,6 +293,7 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     dialogs.expectFile("Please select measurement data...", juce::File());
     dialogs.expectAlert("Reset Mixer", 0);
     dialogs.expectAlert("Gain/Delay", 0); // "Compute Gains & Delays" asks for a position
+    dialogs.expectAlert("Measuring", 0);   // "Measure" asks before overwriting the measurement
     InlineTaskRunner tasks;
     // A simulated device, so the commands' device writes go through.
     const std::string socket = zeqtest::prepareDriverEnvironment();
@@ -332,7 +333,7 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         {CommandIDs::measure,
          {MEZDelegate::ChangeMeasurementSettings, MEZDelegate::ChangeChannelLayout, MEZDelegate::ChangeMixer,
           MEZDelegate::ChangeDisplay},
-         {"refresh"}, {}, false},
+         {"refresh", "refresh"}, {}, false}, // the run refreshes the device lists on the page first
         {CommandIDs::startStop, {}, {}, {"updateView"}, true},
         {CommandIDs::beforeAfter, mixerChanged, {}, {}, false},
         {CommandIDs::beforeAfter, mixerChanged, {}, {}, false},

@@ -6,6 +6,9 @@
   convolve X H R          X (played) convolved with H (impulse response), cut to
                           the length of R (the recording); prints the largest
                           difference from R and R's peak. Files: raw float32.
+  lags X STORE N          for each block of N samples of STORE, the lag in
+                          samples at which its cross-correlation with X
+                          (played) peaks. Files: raw float32.
 """
 import sys
 
@@ -26,6 +29,15 @@ def main(argv):
         r = np.fromfile(argv[4], dtype=np.float32).astype(np.float64)
         y = signal.fftconvolve(x, h)[: len(r)]
         print("%.9g %.9g" % (np.max(np.abs(y - r)), np.max(np.abs(r))))
+    elif mode == "lags":
+        x = np.fromfile(argv[2], dtype=np.float32).astype(np.float64)
+        store = np.fromfile(argv[3], dtype=np.float32).astype(np.float64)
+        n = int(argv[4])
+        lags = []
+        for r in store.reshape(-1, n):
+            c = signal.correlate(r, x, mode="full", method="fft")
+            lags.append(int(np.argmax(np.abs(c))) - (len(x) - 1))
+        print(" ".join(str(v) for v in lags))
     else:
         sys.exit("unknown mode " + mode)
 

@@ -1,0 +1,108 @@
+// Shared by the plot tests: a controller offline over fresh start-up state, a
+// plot of known geometry on linear axes, and pixel helpers.
+#pragma once
+
+#include "roomwright/controller/OfflineController.h"
+#include "support/AppServices.h"
+#include "ui/GraphDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace plottest {
+
+// 400 x 300 with the default margins: the plot area is x 24..387, y 5..275.
+constexpr int width = 400, height = 300;
+constexpr int plotLeft = 24, plotTop = 5, plotWidth = 364, plotHeight = 271;
+
+inline float px(double x) { return (float)(plotLeft + x / 100.0 * plotWidth); }
+inline float py(double y) { return (float)(plotTop + plotHeight - y / 100.0 * plotHeight); }
+
+// Both axes 0..100, linear.
+inline void linearAxes(DataDisplay2D& plot)
+{
+    plot.setSize(width, height);
+    plot.xMin = 0.0;
+    plot.xMax = 100.0;
+    plot.yMin = 0.0;
+    plot.yMax = 100.0;
+}
+
+inline juce::Image render(juce::Component& c)
+{
+    return c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
+}
+
+inline juce::Colour at(const juce::Image& image, float x, float y)
+{
+    return image.getPixelAt(juce::roundToInt(x), juce::roundToInt(y));
+}
+
+// Pixels of row y from x0 to x1 whose alpha is at least `alpha`.
+inline int countRow(const juce::Image& image, int y, int x0, int x1, juce::uint8 alpha)
+{
+    int n = 0;
+    for (int x = x0; x <= x1; ++x)
+        if (image.getPixelAt(x, y).getAlpha() >= alpha)
+            ++n;
+    return n;
+}
+
+// A curve and the arrays it points at.
+struct OwnedCurve
+{
+    std::vector<float> x, y;
+    GraphDisplay::Curve curve;
+
+    OwnedCurve(std::vector<float> xs, std::vector<float> ys, juce::Colour colour, float lineWidth = 1.0f,
+               int kind = 0, juce::String name = {})
+        : x(std::move(xs)), y(std::move(ys))
+    {
+        curve.kind = kind;
+        curve.x = x.data();
+        curve.y = y.data();
+        curve.numPoints = (int)x.size();
+        curve.colour = colour;
+        curve.lineWidth = lineWidth;
+        curve.name = name;
+    }
+    OwnedCurve(const OwnedCurve&) = delete;
+    OwnedCurve& operator=(const OwnedCurve&) = delete;
+};
+
+// A level line at y from x = 0 to 100 over n points.
+inline std::vector<float> ramp(int n, float from = 0.0f, float to = 100.0f)
+{
+    std::vector<float> v((size_t)n);
+    for (int i = 0; i < n; ++i)
+        v[(size_t)i] = from + (to - from) * (float)i / (float)(n - 1);
+    return v;
+}
+
+class PlotFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { startOffline(delegate); }
+
+    // Writes the same mixer and selection into both project copies.
+    void setChannelSlot(int channel, int slot, int type, float freq, float gain, int group)
+    {
+        for (ProjectState* p : { &delegate.project, &currentProject }) {
+            p->mixer.eq[channel][slot] = { type, freq, gain, 2.0f };
+            p->mixer.grps[channel][slot] = group;
+        }
+    }
+    void select(int channel, int slot)
+    {
+        for (ProjectState* p : { &delegate.project, &currentProject }) {
+            p->display.spk_select = channel;
+            p->display.eq_select = slot;
+        }
+    }
+
+    AppServices services;
+    MEZDelegate delegate;
+};
+
+} // namespace plottest
