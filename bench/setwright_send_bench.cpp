@@ -4,48 +4,21 @@
 // The link's own pauses are kept at their real length.
 #include <benchmark/benchmark.h>
 
-#include "device/sim_env.h"
+#include "SimDevice.h"
 #include "device/zeq_commands.h"
-#include "setwright/ZEQDelegate.h"
-#include "support/InlineTaskRunner.h"
-#include "zeq_sim.h"
 
 namespace {
-
-// A simulated device with the latest firmware, so the start-up asks nothing.
-struct Device
-{
-    Device()
-    {
-        socket = zeqtest::prepareDriverEnvironment();
-        zeq_usleep_set_scale(1.0);
-        zeqtest::ZeqSimConfig config;
-        config.dsp_major = 6;
-        config.dsp_minor = 2;
-        sim.withDevice([&](zeqtest::ZeqSimDevice& d) { d.config = config; });
-        ok = sim.start(socket);
-    }
-    ~Device()
-    {
-        sim.stop();
-        zeqtest::removeSocketDirectory(socket);
-    }
-    std::string socket;
-    zeqtest::ZeqSim sim;
-    bool ok = false;
-};
 
 const zeq_eq_cell cell = { 1, 1000.0f, -3.0f, 2.0f };
 
 void delegateSendEq(benchmark::State& state)
 {
-    Device device;
-    InlineTaskRunner tasks;
-    ZEQDelegate delegate;
-    if (!device.ok || !delegate.connect() || !delegate.isOnline()) {
+    OnlineDelegate online;
+    if (!online.connect()) {
         state.SkipWithError("no simulated device");
         return;
     }
+    auto& delegate = online.delegate;
     juce::StringArray names;
     juce::Array<int> flags;
     delegate.getOutputChannelLists(names, flags);
@@ -55,7 +28,7 @@ void delegateSendEq(benchmark::State& state)
 
 void rawEqTransaction(benchmark::State& state)
 {
-    Device device;
+    SimDevice device;
     zeq_device d {};
     if (!device.ok || zeq_open(&d, ZEQ_OPEN_BAUD) != 0) {
         state.SkipWithError("no simulated device");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -24,10 +25,85 @@ constexpr int legendMarginGap = 3;    // below the top margin
 constexpr double legendFromMiddle = 0.35; // of the plot's bottom edge
 constexpr double legendCentreAt = 0.8;    // of the plot's centre
 
-struct Frame
+// Builds a line's path. Points that fall into the pixel column of the
+// point before are reduced to the column's lowest and highest point and
+// its last one, in their order: the stroke covers the same pixels, and a
+// response of 192 000 samples costs a few segments per column.
+struct ColumnDecimator
 {
-    double x0, x1, y0, y1;
-    juce::Rectangle<int> area;
+    struct Point
+    {
+        float x, y;
+        int index;
+    };
+
+    explicit ColumnDecimator(juce::Path& p) : path(p) {}
+
+    void add(float x, float y)
+    {
+        const Point p { x, y, index++ };
+        const int col = (int)std::floor(x);
+        if (broken) {
+            path.startNewSubPath(x, y);
+            open(p, col);
+            broken = false;
+        } else if (col == column) {
+            if (y < low.y)
+                low = p;
+            if (y > high.y)
+                high = p;
+            last = p;
+        } else {
+            flush();
+            path.lineTo(x, y);
+            anySegment = true;
+            open(p, col);
+        }
+    }
+
+    void breakLine()
+    {
+        flush();
+        broken = true;
+        ++index;
+    }
+
+    void finish() { flush(); }
+
+    juce::Path& path;
+    bool anySegment = false;
+
+private:
+    void open(const Point& p, int col)
+    {
+        column = col;
+        first = low = high = last = p;
+    }
+
+    // Joins the column's lowest and highest points (in their order) and its
+    // last one to its first, which the path holds already.
+    void flush()
+    {
+        if (broken || last.index == first.index)
+            return;
+        Point extremes[2] = { low, high };
+        if (extremes[1].index < extremes[0].index)
+            std::swap(extremes[0], extremes[1]);
+        int previous = first.index;
+        for (const Point& p : extremes)
+            if (p.index > previous && p.index < last.index) {
+                path.lineTo(p.x, p.y);
+                previous = p.index;
+            }
+        path.lineTo(last.x, last.y);
+        anySegment = true;
+        first = last;
+    }
+
+    bool broken = true;
+    int index = 0;
+    int column = 0;
+    Point first {}, low {}, high {}, last {};
 };
 
 } // namespace
@@ -114,26 +190,21 @@ void GraphDisplay::paintLine(juce::Graphics& g, const Curve& curve, int legendRo
     }
 
     juce::Path path;
-    bool broken = true, anySegment = false;
+    ColumnDecimator line(path);
     for (int start = 0; start < curve.numPoints && curve.x != nullptr && curve.y != nullptr; start += workSize) {
         const int count = std::min(workSize, curve.numPoints - start);
         toPixels(curve, start, count);
         for (int i = 0; i < count; ++i) {
             const float px = workX[(size_t)i], py = workY[(size_t)i];
             // A gap in the data (and a point the axis cannot map) breaks the line.
-            if (!std::isfinite(py) || !std::isfinite(px)) {
-                broken = true;
-                continue;
-            }
-            if (broken)
-                path.startNewSubPath(px, py);
-            else {
-                path.lineTo(px, py);
-                anySegment = true;
-            }
-            broken = false;
+            if (!std::isfinite(py) || !std::isfinite(px))
+                line.breakLine();
+            else
+                line.add(px, py);
         }
     }
+    line.finish();
+    const bool anySegment = line.anySegment;
     g.setColour(colour);
     if (anySegment)
         g.strokePath(path, juce::PathStrokeType(curve.lineWidth, juce::PathStrokeType::mitered,

@@ -74,8 +74,6 @@ public:
 
     ProjectState project {};          // the working state the pages read and edit
     bool showVerification = false;    // the verification measurement is shown
-    int verificationSpeakers = 0;     // loudspeakers of the verification curves, 0 none
-    bool verificationBassManaged = false;
     bool mixerLocked = false;         // locked project or "Before" shown: no mixer edits
     bool hasSavedProject = false;     // the project has a file to save into without asking
     float clarityBandLevels[kClarityBands] {}; // modelled level of each clarity band, dB
@@ -85,7 +83,7 @@ public:
     int32_t sendPort2 = 0;            // second OSC endpoint
     int32_t receivePort2 = 0;
     juce::String ipAddress2;
-    // Set when a view's curves must be recomputed.
+    // Set when a view's curves must be recomputed; its producer clears it.
     bool recomputeOverview = false;
     bool recomputeWaterfall = false;
     bool recomputeDetail = false;
@@ -297,6 +295,91 @@ public:
     bool connectHeadTracker();
 
     // ==== Analysis curves (MEZDelegateCurves.cpp) ====
+    // Each view asks its producer for its curves; the producer computes them
+    // from the applied project through the calibration library into banks the
+    // controller owns, valid until that producer's next computation. Count 0:
+    // nothing was marked for recomputation, the view keeps what it has. The
+    // caller provides the curve pointer and name arrays (the view's maximum
+    // below); axes, point counts and kinds are the controller's.
+
+    // What a curve shows; the views choose colour, width and opacity by it.
+    enum CurveKind
+    {
+        CurveMeasured = 0,   // one loudspeaker, group, sum, slice or harmonic
+        CurveEq = 1,         // a loudspeaker's equaliser; the audibility threshold
+        CurveEqHandles = 2,  // one point per visible slot: y at i, x (kHz) at kEqHandleX + i
+        CurveAverage = 3,    // over loudspeakers or positions; total harmonic distortion
+        CurveNoise = 4,
+        CurveSecondGrid = 5  // on the second band grid (no producer emits one)
+    };
+    static constexpr int kEqHandleX = 100;
+
+    // The most curves each producer returns.
+    static constexpr int kMaxOverviewCurves = 21;
+    static constexpr int kMaxDetailCurves = 35;
+    static constexpr int kMaxWaterfallCurves = 10;
+    static constexpr int kMaxDistortionCurves = 10;
+    static constexpr int kMaxTimeDomainCurves = 19;
+    static constexpr int kClarityCurves = 5;
+    // The most points of a curve.
+    static constexpr int kMaxCurveBands = 2048;        // a spectrum: one per smoothing band
+    static constexpr int kMaxTimeCurvePoints = 192000; // a time curve: samples
+    static constexpr int kMaxClarityBlocks = 375;      // a clarity curve: 512-sample blocks
+
+    // The plots whose equaliser can be edited, as the plots number them.
+    enum EqPlot { EqPlotOverview = 0, EqPlotDetail = 1, EqPlotDecay = 2 };
+    // dB by which each plot's equaliser curve was raised for display; its
+    // mouse editing subtracts it.
+    float eqDisplayOffset[3] {};
+    bool clarityFitRequested = false; // the next clarity computation fits the room model
+
+    // The last verification measurement, written by it: loudspeaker count (0
+    // none), whether bass management was on, the display offset the tuning
+    // page sets, and per loudspeaker name, kind and spectrum point count, with
+    // one point count for all time curves. The buffers: verificationSpectrum
+    // (kMaxCurveBands floats) and verificationTimeCurve (kMaxTimeCurvePoints).
+    int32_t verificationChannelCount = 0;
+    bool verificationBassManaged = false;
+    float verificationLevelOffset = 0.0f;
+    const char* verificationNames[kMaxSpeakers] {};
+    int verificationKinds[kMaxSpeakers] {};
+    int verificationPoints[kMaxSpeakers] {};
+    int verificationTimePoints = 0;
+    static float* verificationSpectrum(int speaker);
+    static float* verificationTimeCurve(int speaker);
+
+    // Each copies the record into the applied project, marks its view for
+    // recomputation and broadcasts ChangeDisplay.
+    void setOverviewView(const OverviewSettings& overview);
+    void setDetailView(const DetailSettings& detail);
+    void setWaterfallView(const WaterfallSettings& waterfall);
+    void setDistortionView(const DistortionSettings& distortion);
+    // Also holds the window start at the library's lead-in (irStartMin in
+    // both copies) and hands the applied start back to the record.
+    void setTimeDomainView(TimeDomainSettings& timedomain);
+    // Also sends the mixer to the device; fit asks the next computation to
+    // fit the band's room model.
+    void setClarityView(const ClaritySettings& clarity, bool fit);
+
+    // Spectra over the band centres in kHz (axis); levels in dB.
+    void getOverviewCurves(const float*& axis, const float*& secondAxis, const float** curves, int& count,
+                           const int*& points, const int*& kinds, const char** names, float& maxDb);
+    void getDetailCurves(const float*& axis, const float** curves, int& count, const int*& points,
+                         const int*& kinds, const char** names, float& rangeDb, float& maxDb);
+    // The "Decay" plot: direct sound and seven later slices.
+    void getWaterfallCurves(const float*& axis, const float** curves, int& count, const int*& points,
+                            const int*& kinds, const char** names, float& rangeDb, float& maxDb);
+    // Nothing at all while no measurement exists.
+    void getDistortionCurves(const float*& axis, const float** curves, int& count, const int*& points,
+                             const int*& kinds, const char** names, float& rangeDb, float& maxDb);
+    // Linear amplitudes, points shared by all curves. mode 0 the Time Domain
+    // view; 1 its window without the long-window mode; 2/3 the auralization
+    // preset's left/right microphone; 4/5 the same without any processing.
+    void getTimeDomainCurves(const float** curves, int& count, int& points, const char** names, int mode,
+                             float& yRangeDb);
+    // Room response, its Schroeder integral, room model, response with the
+    // clarity model and its negation; one point per 512-sample block, in dB.
+    void getClarityCurves(const float** curves, int& count, int& points, const char** names);
 
     // ==== Saving and loading measurement projects (MEZDelegateProjects.cpp) ====
 

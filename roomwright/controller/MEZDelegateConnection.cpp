@@ -307,7 +307,7 @@ void MEZDelegate::handleCommError()
 void MEZDelegate::initStartupState(ProjectState& state)
 {
     showVerification = false;
-    verificationSpeakers = 0;
+    verificationChannelCount = 0;
     verificationBassManaged = false;
     std::memset(&currentProject, 0, sizeof currentProject);
     std::memset(&savedProject, 0, sizeof savedProject);

@@ -408,7 +408,7 @@ void MEZDelegate::powerToDecibels(const float* src, float* dst, int n)
 
 void MEZDelegate::setShowVerification(bool show)
 {
-    if (verificationSpeakers < 1) {
+    if (verificationChannelCount < 1) {
         showVerification = false;
         return;
     }

@@ -106,7 +106,7 @@ void MEZDelegate::initCalibrationLibrary(const float* excitation, int length, bo
     // Released every time: mez_init on a live context would leak its buffers.
     mez_free(&mezState, &mezMeasurement);
 
-    verificationSpeakers = 0;
+    verificationChannelCount = 0;
     mixerLocked = currentProject.display.lock != 0;
     std::memcpy(&project, &currentProject, sizeof project);
     currentProject.measurement.mic_each_position = 0;

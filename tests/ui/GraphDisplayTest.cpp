@@ -53,6 +53,33 @@ TEST_F(GraphDisplayTest, NanBreaksTheLineAlsoAcrossChunks)
     EXPECT_EQ(at(image, px(35), py(25)), green);
 }
 
+TEST_F(GraphDisplayTest, DenseCurveKeepsItsExtremesInEveryColumn)
+{
+    // 20 000 points over 364 columns, alternating between 20 and 80.
+    std::vector<float> x = ramp(20000), y(20000);
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] = i % 2 ? 80.0f : 20.0f;
+    y[10001] = 95.0f; // one peak
+    OwnedCurve dense(x, y, red, 1.0f);
+    plot.legendFlags = 0;
+    plot.curves.add(&dense.curve);
+
+    // Every column reaches both levels; the one peak is kept.
+    const auto image = render(plot);
+    const auto reached = [&](float at, float level) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (image.getPixelAt((int)px(at) + dx, juce::roundToInt(py(level)) + dy).getAlpha() > 0)
+                    return true;
+        return false;
+    };
+    for (float at : { 5.0f, 33.3f, 50.0f, 77.7f, 95.0f })
+        for (float level : { 20.0f, 80.0f })
+            EXPECT_TRUE(reached(at, level)) << at << " " << level;
+    EXPECT_TRUE(reached(x[10001], 94.0f));
+    EXPECT_FALSE(reached(30.0f, 94.0f));
+}
+
 TEST_F(GraphDisplayTest, CurveOfNanDrawsNothingButKeepsItsLegendRow)
 {
     OwnedCurve gaps(ramp(50), std::vector<float>(50, nan), red, 2.0f, 0, "Gaps");

@@ -2,8 +2,7 @@
 // plot of known geometry on linear axes, and pixel helpers.
 #pragma once
 
-#include "roomwright/controller/OfflineController.h"
-#include "support/AppServices.h"
+#include "roomwright/controller/mixer_support.h"
 #include "ui/GraphDisplay.h"
 
 #include <gtest/gtest.h>
@@ -80,11 +79,11 @@ inline std::vector<float> ramp(int n, float from = 0.0f, float to = 100.0f)
     return v;
 }
 
-class PlotFixture : public ::testing::Test
+// The controller offline (mixertest::MixerFixture), with helpers that write
+// slots and selections into both project copies.
+class PlotFixture : public mixertest::MixerFixture
 {
 protected:
-    void SetUp() override { startOffline(delegate); }
-
     // Writes the same mixer and selection into both project copies.
     void setChannelSlot(int channel, int slot, int type, float freq, float gain, int group)
     {
@@ -100,9 +99,6 @@ protected:
             p->display.eq_select = slot;
         }
     }
-
-    AppServices services;
-    MEZDelegate delegate;
 };
 
 } // namespace plottest

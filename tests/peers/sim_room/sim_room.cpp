@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -17,6 +18,21 @@ static_assert((kRingFrames & (kRingFrames - 1)) == 0, "ring size is a power of t
 constexpr size_t kMaxPeriodFrames = 16384;
 static_assert(kRingFrames >= size_t(SimRoom::kMaxDelayFrames) + kMaxPeriodFrames, "ring holds delay and period");
 } // namespace
+
+RoomPath bellPath(int delayFrames, double gain, double f_hz, double dB, double q, double fs)
+{
+    const double A = std::pow(10.0, dB / 40.0), w = 2.0 * M_PI * f_hz / fs, alpha = std::sin(w) / (2.0 * q);
+    const double a0 = 1.0 + alpha / A;
+    RoomPath p;
+    p.delayFrames = delayFrames;
+    p.gain = gain;
+    p.b[0] = (1.0 + alpha * A) / a0;
+    p.b[1] = -2.0 * std::cos(w) / a0;
+    p.b[2] = (1.0 - alpha * A) / a0;
+    p.a[0] = -2.0 * std::cos(w) / a0;
+    p.a[1] = (1.0 - alpha / A) / a0;
+    return p;
+}
 
 SimRoom::SimRoom(int speakers, int mics, const std::string& name)
     : name_(name), speakers_(speakers), mics_(mics)

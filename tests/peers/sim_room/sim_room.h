@@ -26,6 +26,10 @@ struct RoomPath
     double a[2] = {0.0, 0.0};         // a1, a2 (a0 = 1), a stable filter
 };
 
+// A path through a peaking section (the audio cookbook's) of f_hz, dB and q
+// at the sample rate fs.
+RoomPath bellPath(int delayFrames, double gain, double f_hz, double dB, double q, double fs);
+
 class SimRoom
 {
 public:

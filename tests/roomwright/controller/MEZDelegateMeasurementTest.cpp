@@ -40,22 +40,6 @@ int roomDelay(int output, int mic)
     return 180 + 97 * output + 53 * mic;
 }
 
-// A peaking section (the audio cookbook's), normalised.
-zeqtest::RoomPath bellPath(int delay, double gain, double f, double dB, double q)
-{
-    const double A = std::pow(10.0, dB / 40.0), w = 2.0 * M_PI * f / kFs, alpha = std::sin(w) / (2.0 * q);
-    const double a0 = 1.0 + alpha / A;
-    zeqtest::RoomPath p;
-    p.delayFrames = delay;
-    p.gain = gain;
-    p.b[0] = (1.0 + alpha * A) / a0;
-    p.b[1] = -2.0 * std::cos(w) / a0;
-    p.b[2] = (1.0 - alpha * A) / a0;
-    p.a[0] = -2.0 * std::cos(w) / a0;
-    p.a[1] = (1.0 - alpha / A) / a0;
-    return p;
-}
-
 bytes modeWrite(int mode)
 {
     return {0x40, 4, (uint8_t)mode, 0};
@@ -83,8 +67,9 @@ protected:
         ASSERT_TRUE(room->ok()) << room->error();
         for (int o = 0; o < 8; ++o)
             for (int m = 0; m < kRoomMics; ++m)
-                ASSERT_TRUE(room->setPath(
-                    o, m, bellPath(roomDelay(o, m), kSpeakerGain[o] * kMicGain[m], kBellHz[m], kBellDb, kBellQ)));
+                ASSERT_TRUE(room->setPath(o, m,
+                                          zeqtest::bellPath(roomDelay(o, m), kSpeakerGain[o] * kMicGain[m], kBellHz[m],
+                                                            kBellDb, kBellQ, kFs)));
         room->setNoise(1e-5);
         zeqtest::followMeasurementMode(sim, *room);
         ASSERT_TRUE(room->start()) << room->error();

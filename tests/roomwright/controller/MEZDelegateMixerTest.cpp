@@ -119,7 +119,7 @@ TEST_F(MixerApplication, ShowVerificationNeedsAVerification)
     EXPECT_TRUE(listener.changes.empty());
     EXPECT_EQ(flagsOf(delegate), (ViewFlags {}));
 
-    delegate.verificationSpeakers = 2;
+    delegate.verificationChannelCount = 2;
     delegate.setShowVerification(true);
     EXPECT_TRUE(delegate.showVerification);
     EXPECT_EQ(listener.changes, (Changes {MEZDelegate::ChangeMixer, MEZDelegate::ChangeDisplay}));

@@ -1,0 +1,47 @@
+// The simulated device the Setwright benchmarks talk to: latest firmware, so
+// the start-up asks nothing, and the link's own pauses kept at their real
+// length.
+#pragma once
+
+#include <string>
+
+#include "device/sim_env.h"
+#include "setwright/ZEQDelegate.h"
+#include "support/InlineTaskRunner.h"
+#include "zeq_sim.h"
+
+struct SimDevice
+{
+    SimDevice()
+    {
+        socket = zeqtest::prepareDriverEnvironment();
+        zeq_usleep_set_scale(1.0);
+        zeqtest::ZeqSimConfig config;
+        config.dsp_major = 6;
+        config.dsp_minor = 2;
+        sim.withDevice([&](zeqtest::ZeqSimDevice& d) { d.config = config; });
+        ok = sim.start(socket);
+    }
+    ~SimDevice()
+    {
+        sim.stop();
+        zeqtest::removeSocketDirectory(socket);
+    }
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
+
+    std::string socket;
+    zeqtest::ZeqSim sim;
+    bool ok = false;
+};
+
+// Setwright's delegate connected to it, its tasks run inline.
+struct OnlineDelegate
+{
+    // False when the device or the connection failed.
+    bool connect() { return device.ok && delegate.connect() && delegate.isOnline(); }
+
+    SimDevice device;
+    InlineTaskRunner tasks;
+    ZEQDelegate delegate;
+};

@@ -1,0 +1,5 @@
+# One recompute of the overview and of the time-domain view of a synthetic
+# 16-loudspeaker, 8-position measurement (the views recompute on the message thread).
+zeq_bench(bench_curves SOURCES curves_bench.cpp ${PROJECT_SOURCE_DIR}/tests/support/SyntheticMeasurement.cpp
+          LIBS roomwright_lib)
+target_include_directories(bench_curves PRIVATE ${PROJECT_SOURCE_DIR}/tests)

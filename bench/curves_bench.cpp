@@ -1,0 +1,96 @@
+// The views recompute their curves on the message thread: one overview of
+// 16 loudspeakers at 8 positions (48 kHz, 600 ms window, 1/3 octave) and one
+// time-domain view of 16 loudspeakers, from a synthetic measurement made once.
+#include <benchmark/benchmark.h>
+
+#include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/MEZDelegate.h"
+#include "support/AppServices.h"
+#include "support/InlineTaskRunner.h"
+#include "support/SyntheticMeasurement.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct Measured
+{
+    Measured()
+    {
+        modelCode = 4096;
+        initProjectState(currentProject, 16000);
+        std::memcpy(&delegate.project, &currentProject, sizeof currentProject);
+        SyntheticRoom room;
+        room.speakers = 16;
+        room.positions = 8;
+        room.sweep_len_s = 2.0f;
+        room.sweep_pad_s = 1.0f;
+        room.path = [](int position, int speaker) {
+            SyntheticPath path;
+            path.delay = 100 + 37 * speaker + 11 * position;
+            path.bell_Hz = 200.0f * (1 + speaker % 5);
+            path.bell_dB = 4.0f;
+            return path;
+        };
+        currentProject.display.ir_start_ms = 0.0f;
+        currentProject.display.ir_stop_ms = 600.0f;
+        currentProject.display.ir_len_max_ms = 600.0f;
+        currentProject.display.smoothing = 1; // 1/3 octave
+        synthetic::makeMeasurement(delegate, room);
+        currentProject.overview.mic = room.positions; // the mean over all positions
+        currentProject.timedomain.ir_start_ms = 0.0f;
+        currentProject.timedomain.ir_stop_ms = 600.0f;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    AppServices services;
+    InlineTaskRunner tasks;
+    MEZDelegate delegate;
+};
+
+Measured& measured()
+{
+    static Measured m;
+    return m;
+}
+
+void overviewRecompute(benchmark::State& state)
+{
+    MEZDelegate& d = measured().delegate;
+    const float *axis = nullptr, *second = nullptr;
+    const float* curves[MEZDelegate::kMaxOverviewCurves];
+    const char* names[MEZDelegate::kMaxOverviewCurves];
+    const int *points = nullptr, *kinds = nullptr;
+    int count = 0;
+    float maxDb = 0.0f;
+    for (auto _ : state) {
+        d.recomputeOverview = true;
+        d.getOverviewCurves(axis, second, curves, count, points, kinds, names, maxDb);
+        if (count < 16)
+            state.SkipWithError("expected a curve per loudspeaker");
+    }
+    state.counters["curves"] = count;
+}
+
+void timeDomainRecompute(benchmark::State& state)
+{
+    MEZDelegate& d = measured().delegate;
+    const float* curves[MEZDelegate::kMaxTimeDomainCurves];
+    const char* names[MEZDelegate::kMaxTimeDomainCurves];
+    int count = 0, points = 0;
+    float yRange = 0.0f;
+    for (auto _ : state) {
+        d.recomputeTimeDomain = true;
+        d.getTimeDomainCurves(curves, count, points, names, 0, yRange);
+        if (count != 16)
+            state.SkipWithError("expected 16 curves");
+    }
+    state.counters["points"] = points;
+}
+
+} // namespace
+
+BENCHMARK(overviewRecompute)->Unit(benchmark::kMillisecond);
+BENCHMARK(timeDomainRecompute)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,1 @@
+zeq_bench(bench_plot SOURCES plot_bench.cpp LIBS roomwright_lib)

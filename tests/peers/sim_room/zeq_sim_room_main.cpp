@@ -1,0 +1,71 @@
+// zeq-sim-room: the simulated device on a Unix-domain socket and a simulated
+// room on the JACK server, in one process, until interrupted. The device's
+// measurement routing decides which loudspeaker of the room sounds; the
+// room's JACK client is the sound card (its one measurement output feeds the
+// device's input). Takes zeq-sim's flags.
+#include <cmath>
+#include <cstdio>
+
+#include "sim_room.h"
+#include "sim_room_bridge.h"
+#include "zeq_sim.h"
+#include "zeq_sim_program.h"
+
+namespace {
+
+constexpr int kOutputs = 16;
+constexpr int kMics = 4;
+constexpr double kFs = 48000.0;
+constexpr double kNoise = 1e-5;
+const char *const kClientName = "zeq-sim-room";
+
+// Every loudspeaker at its own distance and level from each microphone, with
+// one resonance or dip per path.
+bool furnish(zeqtest::SimRoom &room)
+{
+    for (int o = 0; o < kOutputs; ++o)
+        for (int m = 0; m < kMics; ++m) {
+            const int delay = 120 + 89 * o + 47 * m;
+            const double gain = 0.25 * std::pow(0.92, o) * (1.0 - 0.15 * m);
+            const double f = 200.0 * std::pow(1.25, o) * (1.0 + 0.3 * m);
+            const double dB = (o + m) % 2 == 0 ? 5.0 : -5.0;
+            if (!room.setPath(o, m, zeqtest::bellPath(delay, gain, f, dB, 1.5, kFs)))
+                return false;
+        }
+    room.setNoise(kNoise);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    zeqtest::ZeqSimOptions options;
+    if (!zeqtest::zeqSimParseOptions(argc, argv, "zeq-sim-room", options))
+        return 2;
+
+    zeqtest::zeqSimBlockEndSignals();
+    zeqtest::SimRoom room(kOutputs, kMics, kClientName);
+    if (!room.ok() || !furnish(room)) {
+        std::fprintf(stderr, "zeq-sim-room: %s\n", room.ok() ? "cannot furnish the room" : room.error().c_str());
+        return 1;
+    }
+    zeqtest::ZeqSim sim(options.config);
+    zeqtest::followMeasurementMode(sim, room);
+    if (!room.start()) {
+        std::fprintf(stderr, "zeq-sim-room: %s\n", room.error().c_str());
+        return 1;
+    }
+    if (!sim.start(options.socket_path)) {
+        std::fprintf(stderr, "zeq-sim-room: %s\n", sim.error().c_str());
+        return 1;
+    }
+    std::printf("zeq-sim-room: firmware %d.%02d on %s, room on JACK client %s (%d outputs, %d microphones)\n",
+                options.config.fw_major, options.config.fw_minor, options.socket_path.c_str(),
+                room.clientName().c_str(), kOutputs, kMics);
+    std::fflush(stdout);
+    zeqtest::zeqSimWaitForEndSignal();
+    sim.stop();
+    sim.setWriteObserver({});
+    return 0;
+}

@@ -1,0 +1,27 @@
+// What the simulated device's programs (zeq-sim, zeq-sim-room) share: one
+// command-line parser, so every program takes the same flags, and the wait
+// for the end signal.
+#pragma once
+
+#include <string>
+
+#include "zeq_sim.h"
+
+namespace zeqtest {
+
+struct ZeqSimOptions {
+    ZeqSimConfig config;
+    std::string socket_path;
+};
+
+// Parses argv into options; false, after the usage on standard error, for a
+// command line it does not understand or without --socket.
+bool zeqSimParseOptions(int argc, char **argv, const char *program, ZeqSimOptions &options);
+
+// Blocks SIGINT and SIGTERM in the calling thread and in the threads it
+// starts afterwards; call it first in main.
+void zeqSimBlockEndSignals();
+// Waits for SIGINT or SIGTERM.
+void zeqSimWaitForEndSignal();
+
+} // namespace zeqtest
