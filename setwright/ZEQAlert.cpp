@@ -2,14 +2,24 @@
 
 namespace ZEQAlert {
 
-int ask(const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
-        juce::Component* custom)
+namespace {
+
+AlertRequest box(const juce::String& title, const juce::String& message, juce::Component* custom)
 {
     AlertRequest request;
     request.icon = juce::MessageBoxIconType::InfoIcon;
     request.title = title;
     request.message = message;
     request.custom = custom;
+    return request;
+}
+
+} // namespace
+
+AlertRequest request(const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
+                     juce::Component* custom)
+{
+    AlertRequest request = box(title, message, custom);
     const int n = buttons.size();
     for (int i = 0; i < n; ++i) {
         AlertButton button;
@@ -20,7 +30,29 @@ int ask(const juce::String& title, const juce::String& message, const juce::Stri
             button.key = juce::KeyPress(juce::KeyPress::escapeKey);
         request.buttons.push_back(button);
     }
-    return Dialogs::get().alert(request);
+    return request;
+}
+
+int ask(const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
+        juce::Component* custom)
+{
+    return Dialogs::get().alert(request(title, message, buttons, custom));
+}
+
+int choose(const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
+           int escapeButton)
+{
+    AlertRequest request = box(title, message, nullptr);
+    for (int i = 0; i < buttons.size(); ++i) {
+        AlertButton button;
+        button.text = buttons[i];
+        button.result = i + 1;
+        if (i == escapeButton)
+            button.key = juce::KeyPress(juce::KeyPress::escapeKey);
+        request.buttons.push_back(button);
+    }
+    const int result = Dialogs::get().alert(request);
+    return result >= 1 && result <= buttons.size() ? result - 1 : escapeButton;
 }
 
 } // namespace ZEQAlert

@@ -7,7 +7,17 @@
 
 namespace ZEQAlert {
 
+// The request ask() shows, for boxes a task raises through its context.
+AlertRequest request(const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
+                     juce::Component* custom = nullptr);
+
 int ask(const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
         juce::Component* custom = nullptr);
+
+// A box whose Escape answers `escapeButton` (an index into `buttons`), for
+// boxes where Escape must not start anything. Returns the index of the
+// button pressed; a box dismissed otherwise counts as Escape.
+int choose(const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
+           int escapeButton);
 
 } // namespace ZEQAlert

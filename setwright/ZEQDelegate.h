@@ -12,9 +12,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <initializer_list>
 
 #include "setwright/ZEQDeviceMirror.h"
 
+class FirmwareImages;
 class ZEQMainComponent;
 class ZEQOpenSettingsDialog;
 class ZEQPreferences;
@@ -139,10 +141,16 @@ public:
     const juce::String& getFilePath() const { return filePath; }
 
     // ---- Firmware and about box (ZEQDelegateFirmware.cpp) ----
-    // 0 when done.
+    // Images come from the firmware folder (setwright/FirmwareImages.h); a
+    // missing or bad one is named in a box and nothing is sent. 0 when done.
+    // Uploads the microcontroller and DSP images: mode 0 an update (standby
+    // first, reset after), 1 and 2 the two passes of a reflash (reset after 2).
     int updateZEQ(int mode);
+    // Sends every group when fullSend, stores the settings, powers the device on.
     int restoreZEQ(bool fullSend);
+    // updateZEQ(0), restore and version read, with the retry box until done or "Continue".
     int updateFirmware();
+    void updateHDMI();
     void showAbout();
 
     // ---- Commands (ZEQDelegateCommands.cpp) ----
@@ -153,6 +161,10 @@ public:
 
 private:
     void setOfflineDefaults();
+    // Firmware (ZEQDelegateFirmware.cpp): the images from the firmware folder,
+    // false after a box naming the bad one; the version read after an update.
+    bool readFirmware(FirmwareImages& images, std::initializer_list<int> which);
+    int rereadVersion();
     void copyVersionIntoDevice();
     // Refresh hooks of the main component and the pages; nothing while none exists.
     void refreshOutputsPage();

@@ -9,19 +9,16 @@
 
 namespace {
 
-// Setwright talks to firmware 8.1 .. 10.1; 10.1 with DSP 6.2 is the latest.
+// Setwright talks to firmware 8.1 .. 10.1.
 constexpr int oldestFirmware = 8001;
-constexpr int newestFirmware = 10001;
-constexpr int latestDsp = 6002;
+constexpr int newestFirmware = zeqLatestFirmware;
 // From 8.7 on a running device reports power state 2, before it 1.
 constexpr int powerTwoFirmware = 8007;
-const char* const ownVersion = "9.1.1";
 
 const char* const versionTitle = "Can not read ZEQ version";
 const char* const versionMessage = "Make sure ZEQ is connected and powered on.";
+const char* const firmwareFailedTitle = "WARNING: ZEQ firmware update failed!";
 
-int firmwareOf(const zeq_device& v) { return zeqVersionNumber(v.fw_major, v.fw_minor); }
-int dspOf(const zeq_device& v) { return zeqVersionNumber(v.dsp_major, v.dsp_minor); }
 
 } // namespace
 
@@ -125,7 +122,7 @@ bool ZEQDelegate::connect()
     }
 
     if (online) {
-        const int expected = firmwareOf(mirror.version) < powerTwoFirmware ? 1 : 2;
+        const int expected = zeqFirmwareOf(mirror.version) < powerTwoFirmware ? 1 : 2;
         for (;;) {
             int state = -1;
             if (zeq_get_power_state(mirror.handle, &state) != 0) {
@@ -156,7 +153,7 @@ bool ZEQDelegate::connect()
     }
 
     if (online) {
-        const int v = firmwareOf(mirror.version);
+        const int v = zeqFirmwareOf(mirror.version);
         if (v < oldestFirmware || v > newestFirmware) {
             const bool tooNew = v < oldestFirmware;
             const juce::String title = tooNew ? "WARNING: Setwright is too new for ZEQ's firmware version!"
@@ -164,15 +161,21 @@ bool ZEQDelegate::connect()
             const juce::String message =
                 juce::String(tooNew ? "Use an older version of Setwright.\n\nAlternatively you can upgrade to ZEQ %s.\n"
                                     : "Use a newer version of Setwright.\n\nAlternatively you can downgrade to ZEQ %s.\n")
-                    .replace("%s", ownVersion)
+                    .replace("%s", zeqOwnVersion)
                 + "Note that this will reset all settings in ZEQ.";
             const juce::String change = tooNew ? "Upgrade and reset ZEQ" : "Downgrade and reset ZEQ";
             if (ZEQAlert::ask(title, message, { change, "Continue Offline" }) == 1) {
-                if (updateZEQ(1) == 0 && mirror.handle != nullptr
-                    && zeq_read_version(mirror.handle, &mirror.version) == 0) {
+                bool changed = updateZEQ(1) == 0 && mirror.handle != nullptr
+                               && zeq_read_version(mirror.handle, &mirror.version) == 0;
+                if (changed) {
                     copyVersionIntoDevice();
-                    if (updateZEQ(2) == 0)
-                        restoreZEQ(false);
+                    changed = updateZEQ(2) == 0 && restoreZEQ(false) == 0;
+                }
+                // Firmware outside the window, or half flashed, must not be worked with.
+                if (!changed) {
+                    ZEQAlert::ask(firmwareFailedTitle,
+                                  "ZEQ could not be updated. Setwright continues in offline mode.", { "OK" });
+                    closeDevice();
                 }
             } else {
                 closeDevice();
@@ -188,7 +191,7 @@ bool ZEQDelegate::connect()
     readZEQdata();
 
     if (mirror.handle != nullptr
-        && (firmwareOf(mirror.version) < newestFirmware || dspOf(mirror.version) < latestDsp)) {
+        && (zeqFirmwareOf(mirror.version) < newestFirmware || zeqDspOf(mirror.version) < zeqLatestDsp)) {
         if (ZEQAlert::ask("WARNING: Setwright is newer than ZEQ's firmware version!",
                           "Files can be loaded and saved when needed,\nbut certain functions may be disabled.\n"
                           "Please update the ZEQ firmware.",

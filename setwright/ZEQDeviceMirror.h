@@ -21,3 +21,11 @@ struct ZEQDeviceMirror
 
 // Versions as the start-up check compares them: major * 1000 + minor.
 inline int zeqVersionNumber(int major, int minor) { return major * 1000 + minor; }
+inline int zeqFirmwareOf(const zeq_device& v) { return zeqVersionNumber(v.fw_major, v.fw_minor); }
+inline int zeqDspOf(const zeq_device& v) { return zeqVersionNumber(v.dsp_major, v.dsp_minor); }
+
+// Firmware 10.1 (patch 0) with DSP 6.2 is the latest, the one Setwright carries.
+constexpr int zeqLatestFirmware = 10001;
+constexpr int zeqLatestDsp = 6002;
+// Setwright's own version, which its boxes name as the firmware to change to.
+constexpr const char* zeqOwnVersion = "9.1.1";

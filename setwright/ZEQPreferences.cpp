@@ -1,7 +1,10 @@
 #include "setwright/ZEQPreferences.h"
 
+#include "setwright/FirmwareImages.h"
+
 namespace {
 const char* const lastRootDirectoryKey = "lastRootDirectory";
+const char* const firmwareDirectoryKey = "firmwareDirectory";
 
 juce::File home()
 {
@@ -45,4 +48,10 @@ juce::File ZEQPreferences::getLastRootDirectory() const
 void ZEQPreferences::setLastRootDirectory(const juce::String& path)
 {
     setValue(lastRootDirectoryKey, path);
+}
+
+juce::File ZEQPreferences::getFirmwareDirectory() const
+{
+    const juce::String path = getValue(firmwareDirectoryKey);
+    return juce::File::isAbsolutePath(path) ? juce::File(path) : FirmwareImages::defaultFolder();
 }

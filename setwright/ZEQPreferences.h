@@ -1,6 +1,7 @@
 // Setwright's preferences: an XML properties file in the user's folder
 // (~/.config/Corvastic/Setwright.settings), written at once on every change.
-// Its one key is the start folder of the settings-file choosers.
+// Its keys: the start folder of the settings-file choosers and the folder
+// the firmware images are read from.
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -15,6 +16,8 @@ public:
     // The stored folder, or the user's home folder when it no longer exists.
     juce::File getLastRootDirectory() const;
     void setLastRootDirectory(const juce::String& path);
+    // The firmware folder (setwright/FirmwareImages.h); its default when unset.
+    juce::File getFirmwareDirectory() const;
 
 private:
     juce::PropertySet fallback;

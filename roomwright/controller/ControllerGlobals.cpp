@@ -16,6 +16,8 @@ MixerState sentMixer;
 MixerState preSendMixer;
 int sendStatus = 0;
 
+EqClipboard eqClipboard {};
+
 zeq_device deviceRecord;
 zeq_device* connectedDevice = nullptr;
 int32_t modelCode = 0;

@@ -35,6 +35,15 @@ extern MixerState sentMixer;
 extern MixerState preSendMixer;
 extern int sendStatus;
 
+// The equaliser that "Copy" took, for "Paste"; lives for the whole run and
+// survives project loads. count: 0 empty, 1, or 2 for a two-section type.
+struct EqClipboard
+{
+    EqSlot slot;
+    int count;
+};
+extern EqClipboard eqClipboard;
+
 // The controller's one device record, and the open device: null when offline,
 // else always &deviceRecord.
 extern zeq_device deviceRecord;

@@ -182,10 +182,123 @@ public:
     void setShowVerification(bool show);
 
     // ==== EQ editing (MEZDelegateEq.cpp) ====
+    // Loudspeaker c, slot s; negative values mean none. Only slots below neq
+    // and loudspeakers below nchan_spk take part. Slots of different
+    // loudspeakers with one non-zero link group id are edited together; a
+    // two-section type occupies a second slot of its loudspeaker with the
+    // same frequency and gain, and is added, removed and moved as one.
 
+    // -- Queries (the applied mixer) --
+
+    // The companion type of a first section, else 0; and the other way round.
+    static int getSecondSectionType(int type);
+    static int getFirstSectionType(int type);
+    // The slot holding the other section of slot s, else -1.
+    int findSecondSection(int c, int s) const;
+    int findFirstSection(int c, int s) const;
+    // Slots of loudspeaker c whose type is 0.
+    int countFreeEQSlots(int c) const;
+    // The first free slot (-1 none); *second (when given) the next free one after it.
+    int findFreeEQSlots(int c, int* second) const;
+    // Free or a second section: the plots draw no marker for it.
+    bool isFreeOrSecondSection(int c, int s) const;
+    // Loudspeaker c has room for a copy of slot s (two slots for a two-section type).
+    bool canCopyEQ(int c, int s) const;
+    // -1 when other is c; 1 when loudspeaker other holds a slot of s's link group; else 0.
+    int isEQLinkedToChannel(int c, int s, int other) const;
+    // Every other loudspeaker holds a slot of s's group; without a group,
+    // true only when there is a single loudspeaker.
+    bool isEQLinkedToAllChannels(int c, int s) const;
+    // No other loudspeaker holds a slot of s's group.
+    bool isEQUnlinked(int c, int s) const;
+    // The Q of the types that have one (5, 6, 34, 35, 36), else 0.
+    float getEQQ(int c, int s) const;
+    // Plot kind 0 overview, 1 detail, 2 decay shows the equaliser curve; any other kind true.
+    bool isEQShownInPlot(int kind) const;
+
+    // -- Hit tests of the plots on the summed equaliser curve of the edited
+    // loudspeaker (spk_select), in dB; frequencies below 20 Hz count as 20 Hz --
+
+    // The slot (index + 1) nearest in frequency within 10 % whose curve
+    // lies within 0.3 dB of the level at the pointer; 0 none. outFreqKHz:
+    // the slot's frequency, outLevel: the curve at the pointer (each when given).
+    int findEQAtPoint(int kind, float freqKHz, float levelDb, float* outFreqKHz = nullptr,
+                      float* outLevel = nullptr);
+    // The curve at the pointer lies within 0.3 dB of the level; false while locked.
+    bool isOnEQCurve(int kind, float freqKHz, float levelDb);
+    // The gain that moves loudspeaker c's curve at slot s's frequency to the
+    // level, in 0.1 dB steps; 0 while locked.
+    float getEQGainForLevel(int c, float levelDb, int s);
+    // Type name and values of slot s of the edited loudspeaker; *out null when none.
+    void getEQTooltip(int kind, int s, char** out);
+
+    // -- Texts, each in a buffer of the controller that the next call of the
+    // same operation overwrites; *out null when the slot is off --
+
+    // Type name (the report's padded table with reportNames), frequency and
+    // the type's values; withLinks appends the names of a group's loudspeakers.
+    void formatEQText(int c, int s, bool withLinks, bool reportNames, char** out);
+    // Type name and the names of the loudspeakers of s's group (its own alone without one).
+    void getEQLinkText(int c, int s, char** out);
+    // The slot's section at 48 kHz: "1.0, a1, a2" and "b0, b1, b2", two indented lines.
+    void formatEQCoefficients(int c, int s, char** out);
+
+    // -- Edits: the working mixer, then applied and sent; nothing while
+    // there is no room (no free slot, two needed and one free) --
+
+    // Selects slot s of the edited loudspeaker.
+    void selectEQ(int s);
+    // A new equaliser of type at max(20 Hz, freqKHz), 0 dB, Q 2; with a link
+    // preset on, also in every loudspeaker of c's group there, all linked.
+    void addEQ(int c, int type, float freqKHz);
+    // Frees the slot, its group and their second sections; selects none.
+    void deleteEQ(int c, int s);
+    // Retypes the slot and its group; a new second section needs a free slot
+    // in every loudspeaker of the group, else nothing changes.
+    void changeEQType(int c, int newType, int s);
+    // Frequency (20..24000 Hz) and gain (-18..+6 dB) of the slot, its group
+    // and their second sections. final is false during a drag: then the views
+    // are not told.
+    void setEQFreqGain(int c, float freqHz, float gainDb, int s, bool final);
+    // Q (0.1..100) of the slot and its group; second sections keep theirs.
+    void setEQQ(int c, float q, int s, bool final);
+    // eqClipboard takes the slot; pasting writes it (and its second section)
+    // into free slots without a link group.
+    void copyEQ(int c, int s);
+    void pasteEQ(int c);
+    // Copies slot s into loudspeaker target and links both (the lowest free
+    // group id when s has none).
+    void linkEQToChannel(int c, int s, int target);
+    // Takes the slot out of its group; a group left with one slot dissolves.
+    // Link groups are not device settings: nothing is sent.
+    void unlinkEQ(int c, int s);
+    // Dissolves the slot's whole group.
+    void unlinkEQGroup(int c, int s);
     // Frees the halves of two-section equalisers of the applied mixer whose
     // other half is missing; the number of freed slots.
     int removeOrphanSections();
+
+private:
+    // Common steps of the edits.
+    void selectEqSlot(int c, int s);
+    // Applies the working mixer and sends it; final also marks the views and
+    // broadcasts ChangeEQ.
+    void commitEqEdit(bool final);
+    void markEqViewsForRecompute();
+    // The smallest link group id 1..99 no slot uses; 100 when all are used.
+    int lowestFreeEqGroup() const;
+    // Loudspeaker c's summed equaliser curve at freqHz, in dB.
+    float eqCurveDb(int c, float freqHz) const;
+    // Loudspeakers below nchan_spk.
+    int eqLoudspeakers() const;
+    bool validEqSlot(int c, int s) const;
+
+    char eqText[1024] {};         // formatEQText
+    char eqLinkText[1024] {};     // getEQLinkText
+    char eqTooltip[256] {};       // getEQTooltip
+    char eqCoefficients[256] {};  // formatEQCoefficients
+
+public:
 
     // ==== Device transfer (MEZDelegateTransfer.cpp) ====
 

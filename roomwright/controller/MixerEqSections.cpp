@@ -71,6 +71,23 @@ int findEqFirstSection(const MixerState& mixer, int c, int s)
     return findCompanion(mixer, c, s, eqFirstSectionType(mixer.eq[c][s].type));
 }
 
+std::vector<EqSlotRef> eqLinkSet(const MixerState& mixer, int c, int s, int nchan)
+{
+    std::vector<EqSlotRef> members;
+    if (!validSlot(mixer, c, s))
+        return members;
+    const int group = mixer.grps[c][s];
+    if (group == 0) {
+        members.push_back({c, s});
+        return members;
+    }
+    for (int i = 0; i < loudspeakersInUse(nchan); ++i)
+        for (int j = 0; j < slotsInUse(mixer); ++j)
+            if (mixer.grps[i][j] == group)
+                members.push_back({i, j});
+    return members;
+}
+
 bool isPassFilterEqType(int type)
 {
     return type == 1 || type == 2 || (type >= 18 && type <= 34);
@@ -83,28 +100,15 @@ void bypassSelectedEq(MixerState& mixer, const DisplayState& display, int nchan)
     if (!display.bypass_selected_eq || !validSlot(mixer, c, s) || isPassFilterEqType(mixer.eq[c][s].type))
         return;
 
-    // The link set: the slot itself, or every slot with its group id.
-    struct Slot { int c, s; };
-    Slot members[kMixerChannels * kMixerEqSlots];
-    int count = 0;
-    const int group = mixer.grps[c][s];
-    if (group == 0) {
-        members[count++] = {c, s};
-    } else {
-        for (int i = 0; i < loudspeakersInUse(nchan); ++i)
-            for (int j = 0; j < slotsInUse(mixer); ++j)
-                if (mixer.grps[i][j] == group)
-                    members[count++] = {i, j};
-    }
-
+    const std::vector<EqSlotRef> members = eqLinkSet(mixer, c, s, nchan);
     // Second sections first: finding them needs the first section's type.
-    for (int k = 0; k < count; ++k) {
-        const int second = findEqSecondSection(mixer, members[k].c, members[k].s);
+    for (const EqSlotRef& m : members) {
+        const int second = findEqSecondSection(mixer, m.c, m.s);
         if (second >= 0)
-            mixer.eq[members[k].c][second].type = 0;
+            mixer.eq[m.c][second].type = 0;
     }
-    for (int k = 0; k < count; ++k)
-        mixer.eq[members[k].c][members[k].s].type = 0;
+    for (const EqSlotRef& m : members)
+        mixer.eq[m.c][m.s].type = 0;
 }
 
 int removeEqOrphanSections(MixerState& mixer, int nchan)

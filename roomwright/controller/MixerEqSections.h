@@ -7,7 +7,16 @@
 
 #include "roomwright/controller/MixerState.h"
 
+#include <vector>
+
 struct DisplayState;
+
+// One slot of one loudspeaker.
+struct EqSlotRef
+{
+    int c; // loudspeaker
+    int s; // slot
+};
 
 // The second-section type of a first-section type, else 0.
 int eqSecondSectionType(int type);
@@ -20,6 +29,12 @@ int eqFirstSectionType(int type);
 int findEqSecondSection(const MixerState& mixer, int c, int s);
 // The same in the other direction: the first section of the second section in s.
 int findEqFirstSection(const MixerState& mixer, int c, int s);
+
+// The slots an edit of slot s of loudspeaker c applies to: the slot alone
+// when it has no link group, else every slot with its group id (loudspeakers
+// below nchan, slots in use), in loudspeaker and slot order. Empty for a slot
+// outside the mixer.
+std::vector<EqSlotRef> eqLinkSet(const MixerState& mixer, int c, int s, int nchan);
 
 // Low and high passes, which the bypass of the selected equaliser leaves alone.
 bool isPassFilterEqType(int type);

@@ -13,6 +13,7 @@
 #include "device/zeq_status.h"
 #include "sim_fixture.h"
 #include "zeq_sim_flash.h"
+#include "zeq_sim_images.h"
 
 namespace zeqtest {
 
@@ -20,18 +21,7 @@ using bytes = std::vector<uint8_t>;
 
 // An image of `size` bytes from a xorshift generator: the same for the same
 // seed, never real firmware.
-inline bytes testImage(size_t size, uint32_t seed)
-{
-    bytes image(size);
-    uint32_t x = seed * 2654435761u + 1u;
-    for (uint8_t &b : image) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = (uint8_t)(x >> 24);
-    }
-    return image;
-}
+inline bytes testImage(size_t size, uint32_t seed) { return zeqSimImage(size, seed); }
 
 // The output of a progress loop that passes every whole percentage from 1
 // to 100: the title with 0, seven backspaces and each new percentage, then

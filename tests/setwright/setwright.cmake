@@ -32,3 +32,6 @@ setwright_sim_test(setwright_misc SOURCES ZEQControlsComponentTest.cpp)
 setwright_sim_test(setwright_outputs SOURCES ZEQOutputsComponentTest.cpp)
 setwright_sim_test(setwright_sound_settings SOURCES ZEQSoundSettingsComponentTest.cpp)
 setwright_sim_test(setwright_inputs SOURCES ZEQInputsComponentTest.cpp)
+
+# Firmware, restore and HDMI updates against the simulated device's loader and flash.
+setwright_sim_test(setwright_firmware SOURCES ZEQDelegateFirmwareTest.cpp)

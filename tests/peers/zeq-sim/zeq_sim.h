@@ -44,6 +44,16 @@ struct ZeqSimConfig {
     uint8_t loader_reply[2] = {0x21, 0x43}; // loader information reply bytes 2 and 3
     bool silent_application = false;  // the application never answers (its loader does)
     int power_on_polls = 0;           // power reads that still give 0 after power on
+    bool ignore_power = false;        // power commands are acknowledged but change nothing
+
+    // What the device reports after a complete upload (ZeqSimFlash): the
+    // firmware after the microcontroller image, the DSP version after the
+    // DSP image, the HDMI version after the HDMI microcontroller image. -1
+    // keeps what it reported before. A complete microcontroller upload also
+    // ends silent_application.
+    int upload_fw_major = -1, upload_fw_minor = -1, upload_fw_patch = 0;
+    int upload_dsp_major = -1, upload_dsp_minor = -1;
+    int upload_hdmi_major = -1, upload_hdmi_minor = -1;
 };
 
 // The device's own state; command handlers read and change it.

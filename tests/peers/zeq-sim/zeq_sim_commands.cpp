@@ -75,6 +75,8 @@ bool power(ZeqSimDevice &d, const std::vector<uint8_t> &rq, std::vector<uint8_t>
         out = zeqSimRefusal(rq);
         return true;
     }
+    if (d.config.ignore_power)
+        return true;
     if (rq[2] == 0) {
         d.power = 0;
         d.power_polls_left = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "zeq_sim_commands.h"
+#include "zeq_sim_images.h"
 
 namespace zeqtest {
 
@@ -30,18 +31,6 @@ uint32_t address24(const std::vector<uint8_t> &rq)
 uint32_t get_u32(const uint8_t *p)
 {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
-// Bit by bit, apart from the library's table.
-uint32_t crc32_bitwise(const std::vector<uint8_t> &bytes)
-{
-    uint32_t c = 0;
-    for (uint8_t b : bytes) {
-        c ^= b;
-        for (int k = 0; k < 8; k++)
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    return c;
 }
 
 uint8_t reversed(uint8_t b)
@@ -78,6 +67,31 @@ struct ZeqSimFlashState {
     int mcu_erases = 0, dsp_erases = 0;
     std::vector<Fault> faults;
 
+    // An upload into a loader memory since its erase (0 microcontroller,
+    // 1 DSP), or into the HDMI microcontroller's writer since it was entered:
+    // complete once read back to its end with no fault (the writer: once
+    // left with success).
+    struct Upload {
+        size_t written_end = 0;
+        bool spoiled = false;
+        bool done = false;
+    };
+    Upload uploads[3];
+
+    static int uploadOf(ZeqSimFlashOp op)
+    {
+        switch (op) {
+        case ZeqSimFlashOp::mcu_erase:
+        case ZeqSimFlashOp::mcu_write:
+        case ZeqSimFlashOp::mcu_read: return 0;
+        case ZeqSimFlashOp::dsp_erase:
+        case ZeqSimFlashOp::dsp_write:
+        case ZeqSimFlashOp::dsp_read: return 1;
+        case ZeqSimFlashOp::hdmi_block: return 2;
+        }
+        return 0;
+    }
+
     std::vector<uint8_t> &memory(ZeqSimMemory m)
     {
         std::vector<uint8_t> &v = memories[(int)m];
@@ -101,6 +115,8 @@ struct ZeqSimFlashState {
             if (f.op != op || f.block != block || f.times <= 0)
                 continue;
             f.times--;
+            if (loader)
+                uploads[uploadOf(op)].spoiled = true; // the loader never repeats a request
             switch (f.how) {
             case ZeqSimRefusal::nak:
                 out = loader ? std::vector<uint8_t>{rq[0], loader_error} : zeqSimRefusal(rq);
@@ -156,8 +172,30 @@ bool loader_change(ZeqSimFlashState &s, ZeqSimFlashOp op, int block, const std::
     return true;
 }
 
-bool loader_read(ZeqSimFlashState &s, ZeqSimMemory m, ZeqSimFlashOp op, const std::vector<uint8_t> &rq,
-                 std::vector<uint8_t> &out)
+// The device takes on what a complete upload brings (ZeqSimConfig).
+void uploaded(ZeqSimDevice &d, int upload)
+{
+    ZeqSimConfig &c = d.config;
+    if (upload == 0) {
+        if (c.upload_fw_major >= 0) {
+            c.fw_major = c.upload_fw_major;
+            c.fw_minor = c.upload_fw_minor;
+            c.fw_patch = c.upload_fw_patch;
+        }
+        if (d.power != 0)
+            d.power = d.running_power(); // as the new firmware reports running
+        c.silent_application = false;
+    } else if (upload == 1 && c.upload_dsp_major >= 0) {
+        c.dsp_major = c.upload_dsp_major;
+        c.dsp_minor = c.upload_dsp_minor;
+    } else if (upload == 2 && c.upload_hdmi_major >= 0) {
+        c.hdmi_major = c.upload_hdmi_major;
+        c.hdmi_minor = c.upload_hdmi_minor;
+    }
+}
+
+bool loader_read(ZeqSimFlashState &s, ZeqSimDevice &d, ZeqSimMemory m, ZeqSimFlashOp op,
+                 const std::vector<uint8_t> &rq, std::vector<uint8_t> &out)
 {
     std::vector<uint8_t> &flash = s.memory(m);
     if (rq.size() != 5)
@@ -172,6 +210,11 @@ bool loader_read(ZeqSimFlashState &s, ZeqSimMemory m, ZeqSimFlashOp op, const st
         return reply;
     out = zeqSimEcho(rq, 5);
     out.insert(out.end(), flash.begin() + a, flash.begin() + a + n);
+    ZeqSimFlashState::Upload &u = s.uploads[ZeqSimFlashState::uploadOf(op)];
+    if (u.written_end > 0 && a + n >= u.written_end && !u.spoiled && !u.done) {
+        u.done = true;
+        uploaded(d, ZeqSimFlashState::uploadOf(op));
+    }
     return true;
 }
 
@@ -185,7 +228,11 @@ bool loader_write(ZeqSimFlashState &s, ZeqSimMemory m, ZeqSimFlashOp op, size_t 
     if (a < ZeqSimFlashState::base(m) || a + n > flash.size())
         return refuse_loader(rq, out);
     int block = (int)((a - ZeqSimFlashState::base(m)) / loader_block);
-    return loader_change(s, op, block, rq, out, [&] { program(flash, a, rq.data() + 5, n); });
+    return loader_change(s, op, block, rq, out, [&] {
+        program(flash, a, rq.data() + 5, n);
+        size_t &end = s.uploads[ZeqSimFlashState::uploadOf(op)].written_end;
+        end = std::max(end, (size_t)a + n);
+    });
 }
 
 void add_loader(ZeqSim &sim, const State &state)
@@ -202,14 +249,16 @@ void add_loader(ZeqSim &sim, const State &state)
             for (int k = 0; k < rq[1] && page + mcu_page <= flash.size(); k++, page += mcu_page)
                 std::fill(flash.begin() + (long)page, flash.begin() + (long)(page + mcu_page), 0xFF);
             state->mcu_erases++;
+            if (a == mcu_base)
+                state->uploads[0] = {};
         });
     });
     sim.onLoader(WRITE_MCU, [state](ZeqSimDevice &, const std::vector<uint8_t> &rq, std::vector<uint8_t> &out) {
         size_t rows = rq.size() > 1 ? rq[1] : 0;
         return loader_write(*state, ZeqSimMemory::mcu, ZeqSimFlashOp::mcu_write, rows * 8, rq, out);
     });
-    sim.onLoader(READ_MCU, [state](ZeqSimDevice &, const std::vector<uint8_t> &rq, std::vector<uint8_t> &out) {
-        return loader_read(*state, ZeqSimMemory::mcu, ZeqSimFlashOp::mcu_read, rq, out);
+    sim.onLoader(READ_MCU, [state](ZeqSimDevice &d, const std::vector<uint8_t> &rq, std::vector<uint8_t> &out) {
+        return loader_read(*state, d, ZeqSimMemory::mcu, ZeqSimFlashOp::mcu_read, rq, out);
     });
     sim.onLoader(ERASE_DSP, [state](ZeqSimDevice &, const std::vector<uint8_t> &rq, std::vector<uint8_t> &out) {
         if (rq.size() != 2 || rq[1] != erase_dsp_arg)
@@ -218,14 +267,15 @@ void add_loader(ZeqSim &sim, const State &state)
             std::vector<uint8_t> &flash = state->memory(ZeqSimMemory::dsp);
             std::fill(flash.begin(), flash.end(), 0xFF);
             state->dsp_erases++;
+            state->uploads[1] = {};
         });
     });
     sim.onLoader(WRITE_DSP, [state](ZeqSimDevice &, const std::vector<uint8_t> &rq, std::vector<uint8_t> &out) {
         size_t n = rq.size() > 1 ? rq[1] : 0;
         return loader_write(*state, ZeqSimMemory::dsp, ZeqSimFlashOp::dsp_write, n, rq, out);
     });
-    sim.onLoader(READ_DSP, [state](ZeqSimDevice &, const std::vector<uint8_t> &rq, std::vector<uint8_t> &out) {
-        return loader_read(*state, ZeqSimMemory::dsp, ZeqSimFlashOp::dsp_read, rq, out);
+    sim.onLoader(READ_DSP, [state](ZeqSimDevice &d, const std::vector<uint8_t> &rq, std::vector<uint8_t> &out) {
+        return loader_read(*state, d, ZeqSimMemory::dsp, ZeqSimFlashOp::dsp_read, rq, out);
     });
 }
 
@@ -260,6 +310,8 @@ bool flash_block(ZeqSimFlashState &s, const std::vector<uint8_t> &rq, std::vecto
         return reply;
     if (effect)
         program(s.memory(m), (size_t)at, rq.data() + 7, n);
+    if (m == ZeqSimMemory::hdmi_mcu)
+        s.uploads[2].written_end = std::max(s.uploads[2].written_end, (size_t)(at + n));
     s.log.blocks++;
     out = zeqSimEcho(rq, 2);
     return true;
@@ -299,7 +351,7 @@ void add_hdmi(ZeqSim &sim, const State &state)
         out = zeqSimEcho(rq, 2);
         return true;
     });
-    sim.onApplication(0, WRITER, [state](ZeqSimDevice &, const std::vector<uint8_t> &rq, std::vector<uint8_t> &out) {
+    sim.onApplication(0, WRITER, [state](ZeqSimDevice &d, const std::vector<uint8_t> &rq, std::vector<uint8_t> &out) {
         out = zeqSimRefusal(rq);
         if (!zeqSimIsWrite(rq) || rq.size() != 3 || rq[2] > 2)
             return true;
@@ -309,7 +361,13 @@ void add_hdmi(ZeqSim &sim, const State &state)
             std::vector<uint8_t> &flash = state->memory(ZeqSimMemory::hdmi_mcu);
             std::fill(flash.begin(), flash.end(), 0xFF);
             state->log.writer_enters++;
+            state->uploads[2] = {};
         } else {
+            ZeqSimFlashState::Upload &u = state->uploads[2];
+            if (state->writer && rq[2] == 1 && u.written_end > 0 && !u.spoiled && !u.done) {
+                u.done = true;
+                uploaded(d, 2);
+            }
             state->writer = false;
             state->log.leaves.push_back(rq[2]);
         }
@@ -384,7 +442,7 @@ ZeqSimDspCheck ZeqSimFlash::dspCheck() const
         return c;
     for (uint32_t i = 0; i < c.length; i++)
         c.image.push_back(reversed(flash[16 + i]));
-    c.crc_computed = crc32_bitwise(c.image);
+    c.crc_computed = zeqSimCrc32(c.image);
     return c;
 }
 

@@ -14,6 +14,9 @@
 // whole memory (DSP) to 0xFF. The DSP check reads the header of the DSP
 // flash back and tests it with a CRC of its own.
 //
+// A complete upload changes the version the device reports (ZeqSimConfig
+// upload_*).
+//
 // Faults target a block by its image offset (48-byte blocks for the loader,
 // 16-byte blocks for HDMI flash), for a number of requests.
 #pragma once

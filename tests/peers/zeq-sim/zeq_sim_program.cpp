@@ -13,8 +13,16 @@ void usage(const char *program)
     std::fprintf(stderr,
                  "usage: %s --socket PATH [--firmware MAJOR.MINOR] [--patch N]\n"
                  "               [--version-length 7..32] [--app-baud N] [--power-on-polls N]\n"
-                 "               [--silent-app]\n",
-                 program);
+                 "               [--silent-app] [--loader] [--dsp MAJOR.MINOR]\n"
+                 "               [--hdmi KIND,MAJOR.MINOR] [--after-upload MAJOR.MINOR[.PATCH]]\n"
+                 "               [--dsp-after-upload MAJOR.MINOR] [--hdmi-after-upload MAJOR.MINOR]\n"
+                 "       %s --write-images DIR\n",
+                 program, program);
+}
+
+bool pair(const char *value, int &a, int &b)
+{
+    return std::sscanf(value, "%d.%d", &a, &b) == 2;
 }
 
 } // namespace
@@ -25,8 +33,8 @@ bool zeqSimParseOptions(int argc, char **argv, const char *program, ZeqSimOption
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--silent-app") {
-            config.silent_application = true;
+        if (a == "--silent-app" || a == "--loader") {
+            (a == "--loader" ? options.loader : config.silent_application) = true;
             continue;
         }
         if (!value) {
@@ -34,13 +42,24 @@ bool zeqSimParseOptions(int argc, char **argv, const char *program, ZeqSimOption
             return false;
         }
         i++;
+        bool ok = true;
         if (a == "--socket") {
             options.socket_path = value;
         } else if (a == "--firmware") {
-            if (std::sscanf(value, "%d.%d", &config.fw_major, &config.fw_minor) != 2) {
-                usage(program);
-                return false;
-            }
+            ok = pair(value, config.fw_major, config.fw_minor);
+        } else if (a == "--write-images") {
+            options.write_images = value;
+        } else if (a == "--dsp") {
+            ok = pair(value, config.dsp_major, config.dsp_minor);
+        } else if (a == "--hdmi") {
+            ok = std::sscanf(value, "%i,%d.%d", &config.hdmi_hw, &config.hdmi_major, &config.hdmi_minor) == 3;
+        } else if (a == "--after-upload") {
+            ok = std::sscanf(value, "%d.%d.%d", &config.upload_fw_major, &config.upload_fw_minor,
+                             &config.upload_fw_patch) >= 2;
+        } else if (a == "--dsp-after-upload") {
+            ok = pair(value, config.upload_dsp_major, config.upload_dsp_minor);
+        } else if (a == "--hdmi-after-upload") {
+            ok = pair(value, config.upload_hdmi_major, config.upload_hdmi_minor);
         } else if (a == "--patch") {
             config.fw_patch = std::atoi(value);
         } else if (a == "--version-length") {
@@ -50,10 +69,15 @@ bool zeqSimParseOptions(int argc, char **argv, const char *program, ZeqSimOption
         } else if (a == "--power-on-polls") {
             config.power_on_polls = std::atoi(value);
         } else {
+            ok = false;
+        }
+        if (!ok) {
             usage(program);
             return false;
         }
     }
+    if (!options.write_images.empty())
+        return true;
     if (options.socket_path.empty() || config.version_length < 7 || config.version_length > 32) {
         usage(program);
         return false;

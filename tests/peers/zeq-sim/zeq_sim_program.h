@@ -12,6 +12,8 @@ namespace zeqtest {
 struct ZeqSimOptions {
     ZeqSimConfig config;
     std::string socket_path;
+    bool loader = false;      // --loader: boot loader and flash memories (ZeqSimFlash)
+    std::string write_images; // --write-images DIR: write the stand-in images and end
 };
 
 // Parses argv into options; false, after the usage on standard error, for a

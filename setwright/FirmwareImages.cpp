@@ -1,0 +1,97 @@
+#include "setwright/FirmwareImages.h"
+
+#include <cstring>
+
+#include "device/zeq_firmware.h"
+#include "setwright/ZEQPreferences.h"
+
+namespace {
+
+const char* const folderVariable = "ZEQ_FIRMWARE_DIR";
+
+struct ImageRow
+{
+    const char* file;
+    size_t size;
+};
+
+// By FirmwareImages::Image.
+const ImageRow imageTable[FirmwareImages::imageCount] = {
+    { "mcu.bin", ZEQ_MCU_IMAGE_BYTES },
+    { "dsp.bin", ZEQ_DSP_IMAGE_BYTES },
+    { "hdmi_part.bin", ZEQ_HDMI_PART_IMAGE_BYTES },
+    { "hdmi_mcu.bin", ZEQ_HDMI_MCU_IMAGE_BYTES },
+};
+
+const char dspMagic[4] = { 'C', 'O', 'R', 'V' };
+
+uint32_t u32At(const std::vector<uint8_t>& v, size_t at)
+{
+    return (uint32_t)v[at] | ((uint32_t)v[at + 1] << 8) | ((uint32_t)v[at + 2] << 16) | ((uint32_t)v[at + 3] << 24);
+}
+
+} // namespace
+
+juce::File FirmwareImages::defaultFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Corvastic")
+        .getChildFile("Setwright")
+        .getChildFile("firmware");
+}
+
+juce::File FirmwareImages::folder(const ZEQPreferences* preferences)
+{
+    const juce::String fromEnvironment = juce::SystemStats::getEnvironmentVariable(folderVariable, {});
+    if (juce::File::isAbsolutePath(fromEnvironment))
+        return juce::File(fromEnvironment);
+    if (preferences != nullptr)
+        return preferences->getFirmwareDirectory();
+    return defaultFolder();
+}
+
+const char* FirmwareImages::fileName(Image image) { return imageTable[image].file; }
+
+size_t FirmwareImages::expectedSize(Image image) { return imageTable[image].size; }
+
+bool FirmwareImages::dspHeaderValid(const std::vector<uint8_t>& image)
+{
+    if (image.size() != ZEQ_DSP_IMAGE_BYTES || std::memcmp(image.data(), dspMagic, sizeof dspMagic) != 0)
+        return false;
+    const size_t body = image.size() - ZEQ_DSP_HEADER_BYTES;
+    return u32At(image, 4) == body && u32At(image, 8) == ZEQ_DSP_HEADER_BYTES
+           && u32At(image, 12) == zeq_crc32_update(0, image.data() + ZEQ_DSP_HEADER_BYTES, body);
+}
+
+juce::String FirmwareImages::read(const juce::File& folder, Image image)
+{
+    const juce::File file = folder.getChildFile(fileName(image));
+    const juce::String name = juce::String(fileName(image));
+    if (!file.existsAsFile())
+        return name + " is missing.";
+    const juce::int64 size = file.getSize();
+    if (size != (juce::int64)expectedSize(image))
+        return name + " has " + juce::String(size) + " bytes, not " + juce::String((juce::int64)expectedSize(image))
+               + ".";
+    juce::MemoryBlock data;
+    if (!file.loadFileAsData(data) || data.getSize() != expectedSize(image))
+        return name + " can not be read.";
+    std::vector<uint8_t>& out = bytes[image];
+    out.assign((const uint8_t*)data.getData(), (const uint8_t*)data.getData() + data.getSize());
+    if (image == dsp && !dspHeaderValid(out))
+        return name + " fails its check (header or CRC).";
+    return {};
+}
+
+juce::String FirmwareImages::load(const juce::File& folder, std::initializer_list<int> images)
+{
+    for (int image : images) {
+        const juce::String problem = read(folder, (Image)image);
+        if (problem.isNotEmpty()) {
+            for (auto& b : bytes)
+                b.clear();
+            return problem + "\nFirmware folder: " + folder.getFullPathName();
+        }
+    }
+    return {};
+}

@@ -1,0 +1,564 @@
+// Firmware, restore and HDMI flows against the simulated device with its boot
+// loader and flash memories: the boxes, what lands in the flash, the request
+// log, and the version the Misc page shows afterwards.
+#include "SetwrightSimTest.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "device/zeq_sleep.h"
+#include "setwright/FirmwareImages.h"
+#include "support/PageDriver.h"
+#include "support/Screens.h"
+#include "zeq_sim_flash.h"
+#include "zeq_sim_images.h"
+
+using namespace setwrighttest;
+using zeqtest::ZeqSimMemory;
+
+namespace {
+
+const char* const about = "Setwright";
+const char* const notice = "Notice";
+const char* const failed = "WARNING: ZEQ firmware update failed!";
+const char* const imagesTitle = "ZEQ firmware images";
+const char* const cannotConnect = "Can not connect to ZEQ";
+const char* const cannotReadVersion = "Can not read ZEQ version";
+const char* const newerThan = "WARNING: Setwright is newer than ZEQ's firmware version!";
+const char* const tooNew = "WARNING: Setwright is too new for ZEQ's firmware version!";
+const char* const hdmiError = "Error";
+
+// About box answers: its buttons answer 1, 2, 3.
+enum { aboutClose = 1, aboutZeq = 2, aboutHdmi = 3 };
+
+const zeqtest::ZeqSimImageSet& images()
+{
+    static const zeqtest::ZeqSimImageSet set = zeqtest::zeqSimImages();
+    return set;
+}
+
+bool refusing(zeqtest::ZeqSimDevice&, const bytes& rq, bytes& out)
+{
+    out = { (uint8_t)(rq[0] | 0x80), rq[1] };
+    return true;
+}
+
+// The device as the request log shows it, one token per step: "L" for a run
+// of loader requests, "g.i" for reads and "g.i=v" for one-byte writes of the
+// connection commands (0.5, 0.6, 0.18, 1.0).
+std::vector<std::string> steps(const std::vector<zeqtest::ZeqSimRequest>& log)
+{
+    std::vector<std::string> out;
+    for (const auto& r : log) {
+        if (r.run == zeqtest::ZeqSimRun::loader) {
+            if (out.empty() || out.back() != "L")
+                out.push_back("L");
+            continue;
+        }
+        const int g = groupOf(r.payload), i = idOf(r.payload);
+        if (!((g == 0 && (i == 5 || i == 6 || i == 18)) || (g == 1 && i == 0)))
+            continue;
+        std::string s = std::to_string(g) + "." + std::to_string(i);
+        if (isWrite(r.payload) && r.payload.size() > 2)
+            s += "=" + std::to_string(r.payload[2]);
+        out.push_back(s);
+    }
+    return out;
+}
+
+// Whether `want` occurs in `all` in this order, others between allowed.
+bool inOrder(const std::vector<std::string>& all, const std::vector<std::string>& want)
+{
+    size_t k = 0;
+    for (const auto& s : all)
+        if (k < want.size() && s == want[k])
+            ++k;
+    return k == want.size();
+}
+
+class FirmwareFlow : public SetwrightSimTest
+{
+protected:
+    void SetUp() override
+    {
+        SetwrightSimTest::SetUp();
+        folder = juce::File::createTempFile("firmware");
+        ASSERT_TRUE(folder.createDirectory());
+        std::string error;
+        ASSERT_TRUE(zeqtest::zeqSimWriteImages(folder.getFullPathName().toStdString(), images(), error)) << error;
+        setenv("ZEQ_FIRMWARE_DIR", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        SetwrightSimTest::TearDown();
+        unsetenv("ZEQ_FIRMWARE_DIR");
+        folder.deleteRecursively();
+    }
+
+    // A device on firmware 10.1.0 with DSP 6.1 that reports 6.2 after an upload.
+    zeqtest::ZeqSimConfig olderDsp()
+    {
+        zeqtest::ZeqSimConfig c;
+        c.dsp_major = 6;
+        c.dsp_minor = 1;
+        c.upload_dsp_major = 6;
+        c.upload_dsp_minor = 2;
+        return c;
+    }
+
+    // Starts online on `config`; the "newer than" notice is declined.
+    void startOnlineOn(const zeqtest::ZeqSimConfig& config)
+    {
+        startSim(config);
+        if (config.fw_major * 1000 + config.fw_minor < 10001 || config.dsp_major * 1000 + config.dsp_minor < 6002)
+            dialogs.expectAlert(newerThan, 0);
+        startUp();
+        ASSERT_TRUE(delegate().isOnline());
+        sim_.clearLog();
+    }
+
+    void expectFlashHoldsZeqImages()
+    {
+        EXPECT_EQ(flash_.read(ZeqSimMemory::mcu, 0, images().mcu.size()), images().mcu);
+        const zeqtest::ZeqSimDspCheck check = flash_.dspCheck();
+        EXPECT_TRUE(check.ok());
+        EXPECT_EQ(check.image, images().dsp);
+    }
+
+    std::vector<juce::String> titlesSince(size_t first) const
+    {
+        std::vector<juce::String> titles;
+        const auto runs = tasks.runs();
+        for (size_t k = first; k < runs.size(); ++k)
+            titles.push_back(runs[k].title);
+        return titles;
+    }
+
+    bool anyLoaderRequest() const
+    {
+        for (const auto& r : sim_.requests())
+            if (r.run == zeqtest::ZeqSimRun::loader)
+                return true;
+        return false;
+    }
+
+    juce::String miscText(const char* name)
+    {
+        auto* label = pagedriver::find<juce::Label>(mainComponent().getControlsPage(), name);
+        return label != nullptr ? label->getText() : juce::String("(none)");
+    }
+
+    juce::File folder;
+    zeqtest::ZeqSimFlash flash_ { sim_ };
+};
+
+} // namespace
+
+TEST_F(FirmwareFlow, AboutBoxOfflineDoesNothingAndEscapeCloses)
+{
+    dialogs.expectAlert(cannotConnect, 0);
+    startUp();
+    for (int answer : { aboutZeq, aboutHdmi, aboutClose })
+        dialogs.expectAlert(about, answer);
+    for (int k = 0; k < 3; ++k)
+        delegate().showAbout();
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(dialogs.requests().size(), 4u); // no box after any of them
+    EXPECT_TRUE(tasks.runs().empty());
+
+    const auto r = dialogs.last();
+    EXPECT_TRUE(r.message.endsWith("\n\nVersion 9.1.1")) << r.message;
+    ASSERT_EQ(r.buttons.size(), 3u);
+    EXPECT_EQ(r.buttons[0].text, "Close");
+    EXPECT_EQ(r.buttons[1].text, "ZEQ Firmware Update");
+    EXPECT_EQ(r.buttons[2].text, "HDMI Firmware Update");
+    // Escape answers "Close", never an update.
+    EXPECT_EQ(r.buttons[0].key, juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_FALSE(r.buttons[1].key.isValid());
+    EXPECT_FALSE(r.buttons[2].key.isValid());
+}
+
+TEST_F(FirmwareFlow, LatestFirmwareAsksFirst)
+{
+    zeqtest::ZeqSimConfig c;
+    c.dsp_major = 6;
+    c.dsp_minor = 2;
+    startOnlineOn(c);
+    dialogs.expectAlert(about, aboutZeq);
+    dialogs.expectAlert(notice, 1); // "Not update ZEQ"
+    delegate().showAbout();
+    const auto r = dialogs.last();
+    EXPECT_EQ(r.message, "ZEQ has already latest firmware");
+    EXPECT_EQ(r.buttons[0].text, "Not update ZEQ");
+    EXPECT_EQ(r.buttons[0].key, juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_TRUE(sim_.requests().empty());
+    EXPECT_TRUE(delegate().isOnline());
+}
+
+TEST_F(FirmwareFlow, UpdateFromAboutFlashesResetsRestoresAndShowsTheNewVersion)
+{
+    startOnlineOn(olderDsp());
+    const int storesBefore = sim_.device().stores;
+    const size_t tasksBefore = tasks.runs().size();
+    dialogs.expectAlert(about, aboutZeq);
+    delegate().showAbout();
+
+    EXPECT_EQ(dialogs.pending(), 0);
+    expectFlashHoldsZeqImages();
+    const auto d = sim_.device();
+    EXPECT_EQ(d.resets, 1);
+    EXPECT_EQ(d.stores, storesBefore + 1);
+    EXPECT_EQ(d.power, 2);
+    const auto log = steps(sim_.requests());
+    EXPECT_TRUE(inOrder(log, { "1.0=0", "1.0", "L", "0.5", "0.18=0", "1.0=1", "1.0", "0.6" }))
+        << ::testing::PrintToString(log);
+
+    EXPECT_EQ(titlesSince(tasksBefore), (std::vector<juce::String> { "ZEQ Firmware", "Restoring ZEQ Settings..." }));
+    EXPECT_TRUE(delegate().isOnline());
+    EXPECT_EQ(miscText("textVersionDSP"), "6.2");
+    mainComponent().setSize(800, 700);
+    screens::save(mainComponent().getControlsPage(), "setwright_firmware_updated");
+}
+
+TEST_F(FirmwareFlow, UploadTasksShowTheirSteps)
+{
+    startOnlineOn(olderDsp());
+    ASSERT_EQ(delegate().updateZEQ(1), 0);
+    EXPECT_EQ(tasks.runs().back().title, "ZEQ Firmware");
+    EXPECT_TRUE(tasks.runs().back().progressBar);
+    EXPECT_EQ(tasks.statusMessages(), (std::vector<juce::String> { "Updating Microcontroller", "Updating DSP" }));
+    EXPECT_EQ(tasks.progress().front(), -1.0);
+    EXPECT_EQ(sim_.device().resets, 0); // the first pass leaves the reset to the second
+    ASSERT_EQ(delegate().updateZEQ(2), 0);
+    EXPECT_EQ(sim_.device().resets, 1);
+}
+
+// With save_off the device keeps nothing by itself: the settings are read
+// again in standby, before the upload, for the restore to send.
+TEST_F(FirmwareFlow, SaveOffReadsTheSettingsAgainBeforeTheUpload)
+{
+    startOnlineOn(olderDsp());
+    zeq_setup setup;
+    delegate().getSetup(setup);
+    setup.save_off = 1;
+    delegate().setSetupNoSpkFmt(setup);
+    const size_t before = tasks.runs().size();
+    sim_.clearLog();
+    ASSERT_EQ(delegate().updateZEQ(0), 0);
+    EXPECT_EQ(titlesSince(before), (std::vector<juce::String> { "Reading data from ZEQ...", "ZEQ Firmware" }));
+    const auto log = steps(sim_.requests());
+    EXPECT_TRUE(inOrder(log, { "1.0=0", "1.0", "0.6", "L", "0.5" })) << ::testing::PrintToString(log);
+    EXPECT_EQ(sim_.device().power, 0);
+}
+
+TEST_F(FirmwareFlow, RefusedBlockThenRetryReflashesInTwoPasses)
+{
+    flash_.refuse(zeqtest::ZeqSimFlashOp::mcu_write, 5, 1);
+    startOnlineOn(olderDsp());
+    dialogs.expectAlert(about, aboutZeq);
+    dialogs.expectAlert(failed, 1, [this](const ScriptedDialogs::Request& r) {
+        EXPECT_EQ(r.message, "Retry updating ZEQ. If it fails repeatedly,\ncontinue and save data as a backup.\n");
+        EXPECT_EQ(sim_.device().resets, 0); // a failed upload is not reset
+        sim_.clearLog();
+    });
+    delegate().showAbout();
+
+    EXPECT_EQ(dialogs.pending(), 0);
+    expectFlashHoldsZeqImages();
+    EXPECT_EQ(sim_.device().resets, 1);
+    EXPECT_TRUE(delegate().isOnline());
+    // Mode 1 and mode 2 both upload; the reset follows the second pass only.
+    const auto log = steps(sim_.requests());
+    EXPECT_TRUE(inOrder(log, { "L", "0.6", "L", "0.5", "0.18=0", "1.0=1" })) << ::testing::PrintToString(log);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "0.5"), 1);
+    EXPECT_EQ(flash_.erases(zeqtest::ZeqSimFlashOp::dsp_erase), 3);
+}
+
+// The device refuses the reset: the first attempt fails, and so does the
+// retry's second pass, which must not count as success.
+TEST_F(FirmwareFlow, FailingSecondPassAsksAgainAndContinueStaysOffline)
+{
+    sim_.onApplication(0, 5, refusing);
+    startOnlineOn(olderDsp());
+    const ZEQDeviceMirror before = delegate().getMirror();
+    const juce::String title = window->getName();
+    dialogs.expectAlert(about, aboutZeq);
+    dialogs.expectAlert(failed, 1);
+    dialogs.expectAlert(failed, 0);
+    delegate().showAbout();
+
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_FALSE(delegate().isOnline());
+    EXPECT_EQ(window->getName(), title);
+    const ZEQDeviceMirror& after = delegate().getMirror();
+    EXPECT_TRUE(sameRecord(after.setup, before.setup));
+    EXPECT_TRUE(sameRecord(after.presets, before.presets));
+    EXPECT_TRUE(sameRecord(after.inputs, before.inputs));
+    EXPECT_TRUE(sameRecord(after.calibration, before.calibration));
+    EXPECT_TRUE(sameRecord(after.control, before.control));
+    EXPECT_EQ(sim_.device().stores, 0); // never restored
+}
+
+TEST_F(FirmwareFlow, StartUpUpgradeFlashesRestoresAndGoesOnline)
+{
+    zeqtest::ZeqSimConfig c;
+    c.fw_major = 8;
+    c.fw_minor = 0;
+    c.dsp_major = 6;
+    c.dsp_minor = 2;
+    c.upload_fw_major = 10;
+    c.upload_fw_minor = 1;
+    startSim(c);
+    dialogs.expectAlert(tooNew, 1);
+    startUp();
+
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_TRUE(delegate().isOnline());
+    EXPECT_EQ(window->getName(), "Setwright");
+    zeq_device v;
+    delegate().getVersion(v);
+    EXPECT_EQ(v.fw_major, 10);
+    EXPECT_EQ(v.fw_minor, 1);
+    expectFlashHoldsZeqImages();
+    const auto log = steps(sim_.requests());
+    EXPECT_TRUE(inOrder(log, { "0.6", "L", "0.6", "L", "0.5", "0.18=0", "1.0=1", "0.6" }))
+        << ::testing::PrintToString(log);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "0.5"), 1);
+    EXPECT_EQ(miscText("textVersionPIC"), "10.1.0");
+}
+
+TEST_F(FirmwareFlow, StartUpUpgradeThatFailsEndsOffline)
+{
+    zeqtest::ZeqSimConfig c;
+    c.fw_major = 8;
+    c.fw_minor = 0;
+    c.upload_fw_major = 10;
+    c.upload_fw_minor = 1;
+    flash_.refuse(zeqtest::ZeqSimFlashOp::dsp_write, 7, 1);
+    startSim(c);
+    dialogs.expectAlert(tooNew, 1);
+    dialogs.expectAlert(failed, 1);
+    startUp();
+
+    EXPECT_EQ(dialogs.pending(), 0);
+    const auto r = dialogs.last();
+    ASSERT_EQ(r.buttons.size(), 1u);
+    EXPECT_EQ(r.buttons[0].text, "OK");
+    EXPECT_FALSE(delegate().isOnline());
+    EXPECT_EQ(window->getName(), "Setwright - offline");
+    EXPECT_EQ(sim_.device().stores, 0);
+}
+
+TEST_F(FirmwareFlow, LoaderOnlyDeviceIsReflashedByResetZeq)
+{
+    zeqtest::ZeqSimConfig c;
+    c.dsp_major = 6;
+    c.dsp_minor = 2;
+    c.silent_application = true;
+    startSim(c);
+    dialogs.expectAlert(cannotReadVersion, 2); // "Reset ZEQ"
+    startUp();
+
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_TRUE(delegate().isOnline());
+    expectFlashHoldsZeqImages();
+    EXPECT_EQ(sim_.device().resets, 1);
+    EXPECT_EQ(flash_.erases(zeqtest::ZeqSimFlashOp::dsp_erase), 2);
+}
+
+TEST_F(FirmwareFlow, DeviceThatNeverPowersUpEndsTheRestoreWait)
+{
+    startOnlineOn(olderDsp());
+    sim_.withDevice([](zeqtest::ZeqSimDevice& d) {
+        d.power = 0;
+        d.config.ignore_power = true;
+    });
+    zeq_usleep_reset_requested();
+    EXPECT_NE(delegate().restoreZEQ(false), 0);
+    // 240 reads, 250 ms apart: the 60 s limit.
+    int reads = 0;
+    for (const auto& r : sim_.requests())
+        reads += groupOf(r.payload) == 1 && idOf(r.payload) == 0 && !isWrite(r.payload);
+    EXPECT_EQ(reads, 240);
+    EXPECT_GE(zeq_usleep_requested_us(), 240LL * 250000);
+}
+
+struct ImageCase
+{
+    const char* name;
+    const char* file;
+    int change; // 0 remove, 1 cut the last byte, 2 flip a body byte
+    int aboutAnswer;
+    const char* says;
+};
+
+class FirmwareImageTable : public FirmwareFlow, public ::testing::WithParamInterface<ImageCase>
+{
+};
+
+const ImageCase imageCases[] = {
+    { "missing_mcu", "mcu.bin", 0, aboutZeq, "mcu.bin is missing." },
+    { "short_dsp", "dsp.bin", 1, aboutZeq, "dsp.bin has 223395 bytes, not 223396." },
+    { "corrupt_dsp", "dsp.bin", 2, aboutZeq, "dsp.bin fails its check (header or CRC)." },
+    { "missing_hdmi_mcu", "hdmi_mcu.bin", 0, aboutHdmi, "hdmi_mcu.bin is missing." },
+    { "short_hdmi_part", "hdmi_part.bin", 1, aboutHdmi, "hdmi_part.bin has 286719 bytes, not 286720." },
+};
+
+TEST_P(FirmwareImageTable, BadImageStopsBeforeAnythingIsSent)
+{
+    const ImageCase& c = GetParam();
+    const juce::File file = folder.getChildFile(c.file);
+    if (c.change == 0) {
+        ASSERT_TRUE(file.deleteFile());
+    } else {
+        juce::MemoryBlock data;
+        ASSERT_TRUE(file.loadFileAsData(data));
+        if (c.change == 1)
+            data.setSize(data.getSize() - 1);
+        else
+            static_cast<uint8_t*>(data.getData())[1000] ^= 0x01;
+        ASSERT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
+    }
+    startOnlineOn(olderDsp());
+    dialogs.expectAlert(about, c.aboutAnswer);
+    dialogs.expectAlert(imagesTitle, 1);
+    delegate().showAbout();
+
+    EXPECT_EQ(dialogs.pending(), 0);
+    const auto r = dialogs.last();
+    EXPECT_TRUE(r.message.startsWith(c.says)) << r.message;
+    EXPECT_TRUE(r.message.contains(folder.getFullPathName())) << r.message;
+    EXPECT_FALSE(anyLoaderRequest());
+    EXPECT_TRUE(sim_.requests().empty()); // not even the standby
+    EXPECT_TRUE(delegate().isOnline());
+}
+
+INSTANTIATE_TEST_SUITE_P(Setwright, FirmwareImageTable, ::testing::ValuesIn(imageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- HDMI ----
+
+struct HdmiCase
+{
+    const char* name;
+    int kind, fwMinor, hdmiMajor, hdmiMinor;
+    std::vector<std::pair<const char*, int>> boxes; // after the about box
+    bool flashes;
+    bool storesFirst;
+};
+
+class HdmiTable : public FirmwareFlow, public ::testing::WithParamInterface<HdmiCase>
+{
+};
+
+const HdmiCase hdmiCases[] = {
+    { "hdmi_2_0", 0x2C, 1, 1, 5, { { "HDMI", 1 } }, false, false },
+    { "hdmi_1_4", 0x0B, 1, 46, 52, { { "HDMI", 1 } }, false, false },
+    { "firmware_10_0", 0x38, 0, 1, 5, { { "HDMI can not be updated", 1 } }, false, false },
+    { "same_version_no", 0x38, 1, 46, 52, { { "HDMI firmware is already up to date\n", 1 } }, false, false },
+    { "same_version_again", 0x38, 1, 46, 52, { { "HDMI firmware is already up to date\n", 2 } }, true, true },
+    { "no_firmware", 0x38, 1, 0, 0, { { "HDMI has no valid firmware", 1 } }, true, false },
+    { "newer_no", 0x38, 1, 46, 53, { { "HDMI firmware is newer than this Setwright software\n", 1 } }, false, false },
+    { "older", 0x38, 1, 46, 51, {}, true, true },
+    { "unknown_kind", 0x00, 1, 1, 5, { { "HDMI hardware version unrecognisable.\n", 2 } }, true, false },
+};
+
+TEST_P(HdmiTable, BranchesAndUpload)
+{
+    const HdmiCase& c = GetParam();
+    zeqtest::ZeqSimConfig config;
+    config.fw_minor = c.fwMinor;
+    config.dsp_major = 6;
+    config.dsp_minor = 2;
+    config.hdmi_hw = c.kind;
+    config.hdmi_major = c.hdmiMajor;
+    config.hdmi_minor = c.hdmiMinor;
+    config.upload_hdmi_major = 46;
+    config.upload_hdmi_minor = 52;
+    startOnlineOn(config);
+    dialogs.expectAlert(about, aboutHdmi);
+    for (const auto& box : c.boxes)
+        dialogs.expectAlert(box.first, box.second);
+    delegate().showAbout();
+    EXPECT_EQ(dialogs.pending(), 0);
+
+    for (const auto& r : dialogs.requests())
+        if (r.buttons.size() == 2 && r.title.startsWith("HDMI"))
+            EXPECT_EQ(r.buttons[0].key, juce::KeyPress(juce::KeyPress::escapeKey)) << r.title; // Escape: "No"
+
+    const zeqtest::ZeqSimHdmiLog log = flash_.hdmiLog();
+    EXPECT_EQ(sim_.device().stores, c.storesFirst ? 1 : 0);
+    if (!c.flashes) {
+        EXPECT_TRUE(sim_.requests().empty());
+        EXPECT_EQ(log.blocks, 0);
+        return;
+    }
+    EXPECT_EQ(flash_.read(ZeqSimMemory::hdmi_part0, 0, images().hdmi_part.size()), images().hdmi_part);
+    EXPECT_EQ(flash_.read(ZeqSimMemory::hdmi_mcu, 0, images().hdmi_mcu.size()), images().hdmi_mcu);
+    EXPECT_EQ(log.selects[0], 1);
+    EXPECT_EQ(log.finishes[0], 1);
+    EXPECT_EQ(log.selects[1], 0);
+    EXPECT_EQ(log.parts_done, 1);
+    EXPECT_EQ(log.writer_enters, 1);
+    EXPECT_EQ(log.leaves, (std::vector<int> { 1 }));
+    const auto order = steps(sim_.requests());
+    EXPECT_TRUE(inOrder(order, { "1.0=0", "1.0", "1.0=1", "1.0", "0.6" })) << ::testing::PrintToString(order);
+    EXPECT_EQ(tasks.runs().back().title, "HDMI Firmware");
+    EXPECT_EQ(tasks.statusMessages(),
+              (std::vector<juce::String> { "Updating HDMI 2.0b HDCP", "Updating HDMI 2.0b Microcontroller" }));
+    EXPECT_EQ(miscText("textVersionHDMI"), c.kind == 0 ? "00-2E-34" : "38-2E-34");
+}
+
+INSTANTIATE_TEST_SUITE_P(Setwright, HdmiTable, ::testing::ValuesIn(hdmiCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FirmwareFlow, HdmiFailedStoreIsReportedAndTheUpdateGoesOn)
+{
+    sim_.onApplication(0, 18, refusing);
+    zeqtest::ZeqSimConfig config;
+    config.dsp_major = 6;
+    config.dsp_minor = 2;
+    config.hdmi_major = 46;
+    config.hdmi_minor = 51;
+    startOnlineOn(config);
+    dialogs.expectAlert(about, aboutHdmi);
+    dialogs.expectAlert("HDMI", 1, [](const ScriptedDialogs::Request& r) {
+        EXPECT_EQ(r.message, "Could not save HDMI version to eeprom.\n");
+        ASSERT_EQ(r.buttons.size(), 1u);
+        EXPECT_EQ(r.buttons[0].text, "Continue");
+    });
+    delegate().showAbout();
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(flash_.hdmiLog().leaves, (std::vector<int> { 1 }));
+    EXPECT_EQ(flash_.read(ZeqSimMemory::hdmi_mcu, 0, images().hdmi_mcu.size()), images().hdmi_mcu);
+}
+
+TEST_F(FirmwareFlow, HdmiRefusedBlockShowsTheError)
+{
+    zeqtest::ZeqSimConfig config;
+    config.dsp_major = 6;
+    config.dsp_minor = 2;
+    config.hdmi_major = 46;
+    config.hdmi_minor = 51;
+    flash_.refuse(zeqtest::ZeqSimFlashOp::hdmi_block, 40, 5);
+    startOnlineOn(config);
+    dialogs.expectAlert(about, aboutHdmi);
+    dialogs.expectAlert(hdmiError, 1, [](const ScriptedDialogs::Request& r) {
+        EXPECT_EQ(r.message, "HDMI firmware update failed!\nRestart ZEQ and Setwright and try again.\n");
+    });
+    delegate().showAbout();
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_TRUE(delegate().isOnline());
+}
+
+TEST(FirmwareImages, FolderFromTheEnvironmentElseTheDefault)
+{
+    setenv("ZEQ_FIRMWARE_DIR", "/somewhere/firmware", 1);
+    EXPECT_EQ(FirmwareImages::folder(nullptr).getFullPathName(), "/somewhere/firmware");
+    unsetenv("ZEQ_FIRMWARE_DIR");
+    EXPECT_EQ(FirmwareImages::folder(nullptr), FirmwareImages::defaultFolder());
+    EXPECT_TRUE(FirmwareImages::defaultFolder().getFullPathName().endsWith("Setwright/firmware"));
+    // The stand-in DSP image's header, made bit by bit by the simulator's side, passes.
+    EXPECT_TRUE(FirmwareImages::dspHeaderValid(images().dsp));
+}
