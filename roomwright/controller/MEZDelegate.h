@@ -499,6 +499,9 @@ public:
 
     // False when the user cancelled or the project was rejected.
     bool openMeasurement();
+    // Replaces the applied project by the file's; false when it was rejected,
+    // with everything the load touched put back.
+    bool loadMeasurement(const juce::String& path);
     // False only when the user cancelled the file chooser.
     bool saveMeasurement();
     bool saveMeasurementAs();

@@ -1,16 +1,516 @@
+// Measurement projects: a ".zeqc" file with two mono WAV companions beside it,
+// the excitation and the recording store. A load replaces the applied project
+// as a whole or restores everything it touched; a save writes all three files
+// beside their targets first and replaces them only when everything was
+// written, so a failed save keeps the old project and its recordings.
 #include "roomwright/controller/MEZDelegate.h"
+
+#include "common/roomfit.h"
+#include "common/wav_io.h"
+#include "device/zeq_exchange.h"
+#include "device/zeq_file.h"
+#include "device/zeq_formats.h"
+#include "device/zeq_safe_file.h"
+#include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/MEZPreferences.h"
+#include "roomwright/controller/MixerSerialisation.h"
+#include "roomwright/controller/ProjectFile.h"
+#include "roomwright/controller/RoomwrightApplication.h"
+#include "ui/Dialogs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace
+{
+constexpr int kVariant2 = 2000, kVariant4 = 4000, kVariant8 = 8000, kVariant16 = 16000;
+constexpr float kMixerSubOverheadAbsent = 100.0f; // above: the file had no value
+constexpr float kSubOverheadNone = 96.0f;         // above: no sub overhead chosen
+constexpr int kReadChunkFrames = 1 << 16;
+constexpr float kCompanionRates[] = {44100.0f, 48000.0f, 96000.0f};
+
+struct CompanionNames
+{
+    juce::File excitation, measurement;
+};
+
+CompanionNames companionsOf(const juce::String& projectPath)
+{
+    const juce::File project(projectPath);
+    const juce::File folder = project.getParentDirectory();
+    const juce::String stem = project.getFileNameWithoutExtension();
+    return {folder.getChildFile(stem + "_excitation.wav"), folder.getChildFile(stem + "_measurement.wav")};
+}
+
+juce::String applicationName()
+{
+    auto* app = juce::JUCEApplicationBase::getInstance();
+    return app != nullptr ? app->getApplicationName() : juce::String("Roomwright");
+}
+
+void setTitleFor(const juce::String& projectPath)
+{
+    RoomwrightApplication::setWindowTitle(applicationName() + "  -  "
+                                          + juce::File(projectPath).getFileNameWithoutExtension());
+}
+
+void message(const juce::String& title, const juce::String& text)
+{
+    Dialogs::get().alert({juce::MessageBoxIconType::InfoIcon, title, text, {{"OK", 1, {}}}});
+}
+
+juce::File chooseProjectFile(const juce::String& title, FileRequest::Kind kind)
+{
+    FileRequest request;
+    request.title = title;
+    request.start = RoomwrightApplication::getPreferences().getLastDataFileDirectory();
+    request.pattern = "*.zeqc";
+    request.kind = kind;
+    request.warnAboutOverwriting = true;
+    return Dialogs::get().chooseFile(request);
+}
+
+// The last output of a variant in the subwoofer map; none for 2000.
+uint32_t lastOutputBit(int variant)
+{
+    switch (variant) {
+    case kVariant4: return 1u << 3;
+    case kVariant8: return 1u << 7;
+    case kVariant16: return 1u << 15;
+    default: return 0;
+    }
+}
+
+// Everything a rejected load puts back.
+struct LoadBackup
+{
+    std::unique_ptr<ProjectState> project = std::make_unique<ProjectState>(currentProject);
+    zeq_control control = deviceControl;
+    zeq_setup setup = deviceSetup;
+    zeq_inputs inputs = deviceInputs;
+    zeq_presets presets = devicePresets;
+    int32_t source = deviceSettingsSource;
+    MixerState mainConfig = mainConfigBackup;
+
+    void restore() const
+    {
+        currentProject = *project;
+        deviceControl = control;
+        deviceSetup = setup;
+        deviceInputs = inputs;
+        devicePresets = presets;
+        deviceSettingsSource = source;
+        mainConfigBackup = mainConfig;
+    }
+};
+
+// The companions of a project, read whole; empty when they cannot be used,
+// with the reason.
+struct Companions
+{
+    float rate = 0.0f;
+    int length = 0;
+    std::unique_ptr<float, decltype(&std::free)> excitation {nullptr, &std::free};
+    std::unique_ptr<float, decltype(&std::free)> recording {nullptr, &std::free};
+    juce::String problem;
+    bool missing = false;
+};
+
+bool readFrames(wav_file* file, float* into, int64_t frames)
+{
+    while (frames > 0) {
+        const int want = (int)std::min<int64_t>(frames, kReadChunkFrames);
+        const int got = wav_read_frames(file, into, want);
+        if (got != want)
+            return false;
+        into += got;
+        frames -= got;
+    }
+    return true;
+}
+
+// The files are checked before they are trusted: a stereo file would
+// overflow the store and a rate the library refuses would end the program.
+Companions readCompanions(const CompanionNames& names, int speakers, int mics)
+{
+    Companions c;
+    wav_info excitationInfo {}, measurementInfo {};
+    const std::string excitationPath = names.excitation.getFullPathName().toStdString();
+    const std::string measurementPath = names.measurement.getFullPathName().toStdString();
+    if (!names.excitation.existsAsFile() || !names.measurement.existsAsFile()) {
+        c.missing = true;
+        return c;
+    }
+    std::unique_ptr<wav_file, decltype(&wav_close)> excitation(wav_open(excitationPath.c_str(), WAV_READ, &excitationInfo),
+                                                                &wav_close);
+    std::unique_ptr<wav_file, decltype(&wav_close)> measurement(wav_open(measurementPath.c_str(), WAV_READ, &measurementInfo),
+                                                                 &wav_close);
+    if (excitation == nullptr || measurement == nullptr) {
+        c.problem = "they cannot be read.";
+        return c;
+    }
+    const bool rateKnown = std::find(std::begin(kCompanionRates), std::end(kCompanionRates), excitationInfo.sample_rate)
+                           != std::end(kCompanionRates);
+    const int64_t length = excitationInfo.frames;
+    const int64_t needed = length * (int64_t)speakers * (int64_t)mics;
+    if (excitationInfo.channels != 1 || measurementInfo.channels != 1)
+        c.problem = "they must be mono.";
+    else if (!rateKnown)
+        c.problem = "their sample rate must be 44100, 48000 or 96000 Hz.";
+    else if (measurementInfo.sample_rate != excitationInfo.sample_rate)
+        c.problem = "their sample rates differ.";
+    else if (length <= 0 || length > INT32_MAX)
+        c.problem = "the excitation is empty or too long.";
+    else if (measurementInfo.frames < needed)
+        c.problem = "the measurement file is shorter than the project needs.";
+    if (c.problem.isNotEmpty())
+        return c;
+
+    c.excitation.reset(static_cast<float*>(std::calloc((size_t)length, sizeof(float))));
+    c.recording.reset(static_cast<float*>(std::calloc((size_t)needed, sizeof(float))));
+    if (c.excitation == nullptr || c.recording == nullptr) {
+        c.problem = "there is not enough memory to read them.";
+        return c;
+    }
+    if (!readFrames(excitation.get(), c.excitation.get(), length)
+        || !readFrames(measurement.get(), c.recording.get(), needed)) {
+        c.problem = "they cannot be read.";
+        return c;
+    }
+    c.rate = excitationInfo.sample_rate;
+    c.length = (int)length;
+    return c;
+}
+
+// The three writers and the device sections, into the project file's stream.
+struct ProjectWrite
+{
+    const ProjectState* project;
+    bool withDeviceSections;
+    juce::String program;
+
+    static int write(FILE* file, void* context)
+    {
+        const auto* w = static_cast<const ProjectWrite*>(context);
+        const char* name = w->program.toRawUTF8();
+        int status = writeProjectSections(*w->project, file);
+        if (status == 0)
+            status = writeMixerSections(*w->project, file);
+        if (status != 0) {
+            std::printf("%s: Could not save measurement parameters, %d\n", name, status);
+            return status;
+        }
+        status = writePresetSections(*w->project, file);
+        if (status != 0) {
+            std::printf("%s: Could not save presets, %d\n", name, status);
+            return status;
+        }
+        if (!w->withDeviceSections)
+            return 0;
+        status = zeq_version_save(file, modelCode);
+        if (status == 0)
+            status = zeq_control_save(&deviceControl, file);
+        if (status == 0)
+            status = zeq_setup_save(&deviceSetup, file, modelCode);
+        if (status == 0)
+            status = zeq_inputs_save(&deviceInputs, file, modelCode);
+        if (status == 0)
+            status = zeq_presets_save(&devicePresets, file);
+        return status;
+    }
+};
+
+// A mono 16-bit file written beside its target (renamed later); false when
+// any step failed.
+bool writeCompanion(const juce::File& file, const float* samples, int64_t frames, float rate)
+{
+    wav_info info {};
+    info.channels = 1;
+    info.sample_rate = rate;
+    info.sample_type = WAV_S16;
+    wav_file* f = wav_open(file.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+    if (f == nullptr)
+        return false;
+    bool ok = true;
+    while (ok && frames > 0) {
+        const int count = (int)std::min<int64_t>(frames, kReadChunkFrames);
+        ok = wav_write_frames(f, samples, count) == count;
+        samples += count;
+        frames -= count;
+    }
+    return wav_close(f) == 0 && ok;
+}
+
+juce::File partialFileOf(const juce::File& target)
+{
+    return target.getSiblingFile(target.getFileName() + ".saving");
+}
+} // namespace
 
 bool MEZDelegate::openMeasurement()
 {
-    return false;
+    const juce::File chosen = chooseProjectFile("Please select measurement data...", FileRequest::Kind::open);
+    if (chosen == juce::File())
+        return false;
+    RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());
+    return loadMeasurement(chosen.getFullPathName());
+}
+
+bool MEZDelegate::loadMeasurement(const juce::String& path)
+{
+    stopNoise(false);
+    projectFile = path;
+    hasSavedProject = false;
+    const CompanionNames companions = companionsOf(path);
+    setTitleFor(path);
+
+    const LoadBackup backup;
+    const int32_t programVariant = backup.project->software_type;
+    const std::string file = path.toStdString();
+    auto reject = [&](const juce::String& text) {
+        message("ERROR!", text);
+        backup.restore();
+        return false;
+    };
+
+    if (readProjectSections(currentProject, file.c_str()) != 0 || readMixerSections(currentProject, file.c_str()) != 0)
+        return reject("Could not open measurement project.");
+
+    MeasurementSettings& m = currentProject.measurement;
+    applyLoudspeakerLayout(currentProject);
+    const bool secondReadFailed = readProjectSections(currentProject, file.c_str()) != 0;
+    detectEqLinks(0);
+
+    if (currentMixer.sub_overhead_dB > kMixerSubOverheadAbsent)
+        currentMixer.sub_overhead_dB = m.sub_overhead_dB;
+
+    DisplayState& d = currentProject.display;
+    if (std::none_of(std::begin(d.spk_group_on), std::end(d.spk_group_on), [](int32_t on) { return on != 0; }))
+        setDefaultGroups(d);
+
+    const int speakers = m.nchan_spk;
+    if (secondReadFailed || (programVariant == kVariant2 && speakers > 2)
+        || (programVariant == kVariant4 && speakers > 4) || (programVariant == kVariant8 && speakers > 8))
+        return reject("Measurement data is from an ZEQ with more channels.");
+
+    zeq_speaker_config normalised {};
+    zeq_check_speaker_config(&normalised, &currentProject.speaker_config, modelCode);
+    currentProject.speaker_config = normalised;
+
+    if (deviceSettingsSource != 1) {
+        zeq_control control = deviceControl;
+        zeq_setup setup = deviceSetup;
+        zeq_inputs inputs = deviceInputs;
+        zeq_presets presets = devicePresets;
+        if (zeq_control_load(&control, file.c_str()) == 0 && zeq_setup_load(&setup, file.c_str(), modelCode) == 0
+            && zeq_inputs_load(&inputs, file.c_str(), modelCode) == 0 && zeq_presets_load(&presets, file.c_str()) == 0) {
+            deviceControl = control;
+            deviceSetup = setup;
+            deviceInputs = inputs;
+            devicePresets = presets;
+            deviceSettingsSource = 2;
+        }
+    }
+
+    m.center_channel = findCenterChannel(m);
+
+    const int32_t fileVariant = currentProject.software_type;
+    const int nchan = std::clamp(speakers, 0, kMixerChannels);
+    for (int i = 0; i < nchan; ++i) {
+        bool copiedMember = false;
+        for (int g = 0; g < kCopyGroups; ++g)
+            copiedMember |= ((m.ch_cp[g] >> i) & 1) != 0 && m.ch_cp_src[g] != i;
+        if (((m.subs >> i) & 1) != 0 || copiedMember || fileVariant == kVariant2)
+            currentMixer.spk_size[i] = 0;
+    }
+
+    if (currentProject.noise.mode == 2)
+        currentProject.noise.mode = 0;
+    if (m.measurement_wav == 0) {
+        m.mic_each_position = 0;
+        m.spk_each_position = 1;
+    }
+
+    if (connectedDevice != nullptr) {
+        if (m.sub_overhead_dB > kSubOverheadNone)
+            m.sub_overhead_dB = deviceCalibration.sub_overhead_dB;
+        if (currentMixer.sub_overhead_dB > kSubOverheadNone)
+            currentMixer.sub_overhead_dB = m.sub_overhead_dB;
+    }
+
+    for (MixerState& preset : dspPresets)
+        preset = currentMixer;
+    const int presetsRead = readPresetSections(currentProject, file.c_str());
+    if (presetsRead < kDspPresets) {
+        for (int p = std::max(presetsRead, 0); p < kDspPresets; ++p) {
+            dspPresets[p] = currentMixer;
+            d.preset_on[p] = 0;
+        }
+        d.preset = -1;
+        message("Warning!", presetsRead > 0 ? "Less presets were in the file, reset additional presets."
+                                            : "Could not open presets and reset presets.");
+    }
+    for (int p = 1; p <= kDspPresets; ++p)
+        detectEqLinks(p);
+
+    if (d.preset >= 0 && d.preset < kDspPresets) {
+        mainConfigBackup = currentMixer;
+        currentMixer = dspPresets[d.preset];
+    }
+
+    uint32_t subMap = static_cast<uint32_t>(currentProject.speaker_config.sub_map);
+    const bool hadSubs = subMap != 0;
+    subMap &= ~lastOutputBit(fileVariant);
+    if (hadSubs)
+        subMap |= lastOutputBit(softwareType);
+    currentProject.speaker_config.sub_map = static_cast<int32_t>(subMap);
+    zeq_check_speaker_config(&normalised, &currentProject.speaker_config, modelCode);
+    currentProject.speaker_config = normalised;
+
+    if (connectedDevice != nullptr && zeq_set_speaker_config(connectedDevice, &currentProject.speaker_config) != 0)
+        return reject("Could not set ZEQ to loudspeaker format of measurement data.");
+
+    if (fileVariant != softwareType)
+        applyLoudspeakerLayout(currentProject);
+    sendToZEQ(true);
+
+    // Past every check: the recording, excitation and library are replaced now.
+    Companions read = readCompanions(companions, m.nchan_spk, m.nchan_mic);
+    if (read.length > 0) {
+        m.sfreq_Hz = read.rate;
+        std::free(measurementRecording);
+        measurementRecording = read.recording.release();
+        measurementLoaded = 1;
+        ++measurementGeneration;
+        std::free(measurementExcitation);
+        measurementExcitation = read.excitation.release();
+        updateLowCutSections();
+        initCalibrationLibrary(measurementExcitation, read.length, false);
+        m.sweep_len_s = read.length / read.rate - m.sweep_pad_s;
+        recordingSaved = true;
+    } else {
+        const juce::String both = companions.excitation.getFullPathName() + " and "
+                                  + companions.measurement.getFullPathName();
+        if (read.problem.isNotEmpty())
+            message("Warning", "The measurement data (" + both + " files) cannot be used: " + read.problem);
+        else if (m.measurement_wav != 0)
+            message("Warning", "The measurement data (" + both + " files) are missing!");
+        updateLowCutSections();
+        initCalibrationLibrary(nullptr, 0, true);
+    }
+
+    repairSelections();
+
+    for (int b = 0; b < kClarityBands; ++b)
+        clarityBandLevels[b] = roomfit_model_level(m.sfreq_Hz, ROOMFIT_BLOCK, currentMixer.er_ms[b],
+                                                   currentMixer.r_gain_dB[b], currentMixer.r_rt60_ms[b]);
+
+    project = currentProject;
+    recomputeOverview = recomputeWaterfall = recomputeDetail = true;
+    recomputeDistortion = recomputeTimeDomain = recomputeClarity = true;
+    hasSavedProject = true;
+    markProjectSaved();
+
+    if (fileVariant != softwareType) {
+        currentProject.software_type = softwareType;
+        project.software_type = softwareType;
+        hasSavedProject = false;
+        message("Opened file originates from a different ZEQ model.\n",
+                "Save under a new name and carefully check the data.");
+    }
+    if (d.lock != 0)
+        mixerLocked = true;
+
+    callListeners(ChangeChannelLayout);
+    callListeners(ChangeMixer);
+    callListeners(ChangeDisplay);
+    return true;
 }
 
 bool MEZDelegate::saveMeasurement()
 {
+    storeTabSelection();
+
+    if (!hasSavedProject) {
+        const juce::File chosen = chooseProjectFile("Save measurement data as...", FileRequest::Kind::save);
+        if (chosen == juce::File())
+            return false;
+        projectFile = chosen.getFullPathName();
+        RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());
+    }
+
+    const CompanionNames companions = companionsOf(projectFile);
+    const bool recording = measurementRecording != nullptr && measurementExcitation != nullptr;
+    const bool writeWavs = recording && (!hasSavedProject || !recordingSaved);
+
+    // The file always holds the main configuration in its mixer sections.
+    auto copy = std::make_unique<ProjectState>(currentProject);
+    const int preset = activeDspPreset();
+    if (preset >= 0) {
+        copy->dsp_presets[preset] = currentMixer;
+        copy->mixer = mainConfigBackup;
+    }
+    // Without a recording the companions go (below): the file must not claim them.
+    const int32_t wavFlag = writeWavs ? 1 : (recording && recordingSaved ? copy->measurement.measurement_wav : 0);
+    copy->measurement.measurement_wav = wavFlag;
+
+    // The companions are written beside their targets first; the project file
+    // then replaces the old one, and only after it the companions do.
+    const juce::File excitationPart = partialFileOf(companions.excitation);
+    const juce::File measurementPart = partialFileOf(companions.measurement);
+    bool ok = true;
+    if (writeWavs) {
+        const int64_t length = mezState.buf_len;
+        const int64_t total = length * mezState.num_spks * mezState.num_mics;
+        ok = writeCompanion(excitationPart, measurementExcitation, length, mezState.fs)
+             && writeCompanion(measurementPart, measurementRecording, total, mezState.fs);
+    }
+    if (ok) {
+        ProjectWrite write {copy.get(), deviceSettingsSource != 0, applicationName()};
+        ok = zeq_safe_save(projectFile.toRawUTF8(), &ProjectWrite::write, &write) == 0;
+    }
+    if (ok && writeWavs)
+        ok = excitationPart.moveFileTo(companions.excitation) && measurementPart.moveFileTo(companions.measurement);
+    excitationPart.deleteFile();
+    measurementPart.deleteFile();
+
+    if (ok) {
+        currentProject.measurement.measurement_wav = wavFlag;
+        project.measurement.measurement_wav = wavFlag;
+        if (writeWavs)
+            recordingSaved = true;
+    }
+    // Stale companions go only once the new project file is in place: the
+    // old one may still need them.
+    if (ok && !recording) {
+        if (companions.excitation.existsAsFile())
+            companions.excitation.deleteFile();
+        if (companions.measurement.existsAsFile())
+            companions.measurement.deleteFile();
+        recordingSaved = false;
+    }
+
+    if (!ok) {
+        message("An error occured while saving the measurement.\n", "Please try to save again in a different directory.");
+        return true;
+    }
+    hasSavedProject = true;
+    markProjectSaved();
+    setTitleFor(projectFile);
     return true;
 }
 
 bool MEZDelegate::saveMeasurementAs()
 {
-    return saveMeasurement();
+    const bool had = hasSavedProject;
+    hasSavedProject = false;
+    const bool saved = saveMeasurement();
+    if (!saved)
+        hasSavedProject = had;
+    return saved;
 }

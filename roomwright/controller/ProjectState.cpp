@@ -86,21 +86,10 @@ void initDisplayState(DisplayState& d, int nchan_spk, int nchan_mic)
     numberNames(d.spk_group_name, "Group %d");
     for (uint64_t& mask : d.spk_group)
         mask = 3;
-    d.spk_group_on[0] = d.spk_group_on[1] = 1;
-    setName(d.spk_group_name[0], "FL, FR");
-    setName(d.spk_group_name[1], "All");
-    d.spk_group[1] = kAllBits;
-
     numberNames(d.mic_group_name, "Group %d");
     for (uint64_t& mask : d.mic_group)
         mask = 3;
-    d.mic_group_on[0] = d.mic_group_on[1] = d.mic_group_on[2] = 1;
-    setName(d.mic_group_name[0], "1");
-    setName(d.mic_group_name[1], "3");
-    setName(d.mic_group_name[2], "All");
-    d.mic_group[0] = 1;
-    d.mic_group[1] = 7;
-    d.mic_group[2] = kAllBits;
+    setDefaultGroups(d);
 
     d.preset = -1;
     numberNames(d.preset_name, "Preset %d");
@@ -109,6 +98,23 @@ void initDisplayState(DisplayState& d, int nchan_spk, int nchan_mic)
         d.gui_preset_spk_groups[k] = 1;
         d.gui_preset_ref[k] = -1;
     }
+}
+
+void setDefaultGroups(DisplayState& d)
+{
+    d.spk_group_on[0] = d.spk_group_on[1] = 1;
+    setName(d.spk_group_name[0], "FL, FR");
+    setName(d.spk_group_name[1], "All");
+    d.spk_group[0] = 3;
+    d.spk_group[1] = kAllBits;
+
+    d.mic_group_on[0] = d.mic_group_on[1] = d.mic_group_on[2] = 1;
+    setName(d.mic_group_name[0], "1");
+    setName(d.mic_group_name[1], "3");
+    setName(d.mic_group_name[2], "All");
+    d.mic_group[0] = 1;
+    d.mic_group[1] = 7;
+    d.mic_group[2] = kAllBits;
 }
 
 void initOverviewSettings(OverviewSettings& o)

@@ -321,6 +321,9 @@ void initDeviceNameLists(DeviceNameLists& names);
 void initMeasurementSettings(MeasurementSettings& measurement);
 // Selects the first nchan_spk loudspeakers and nchan_mic positions.
 void initDisplayState(DisplayState& display, int nchan_spk, int nchan_mic);
+// Loudspeaker groups "FL, FR" and "All", position groups "1", "3" and "All",
+// all switched on.
+void setDefaultGroups(DisplayState& display);
 void initOverviewSettings(OverviewSettings& overview);
 void initDetailSettings(DetailSettings& detail);
 void initDistortionSettings(DistortionSettings& distortion);

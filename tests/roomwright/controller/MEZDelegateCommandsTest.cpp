@@ -227,6 +227,13 @@ TEST_F(CommandsTest, KeysResolveInRegistrationOrderAndReachTheirCommands)
     holdRecording(true);
     currentProject.measurement.spk_each_position = 1;
     currentProject.measurement.mic_each_position = 0;
+    // Open and save-as are cancelled; save writes into a file of its own.
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    delegate.projectFile = folder.getFile().getChildFile("keys.zeqc").getFullPathName();
+    ScriptedDialogs dialogs;
+    dialogs.expectFile("Please select measurement data...", juce::File());
+    dialogs.expectFile("Save measurement data as...", juce::File());
 
     struct Key
     {
@@ -259,6 +266,7 @@ TEST_F(CommandsTest, KeysResolveInRegistrationOrderAndReachTheirCommands)
         EXPECT_EQ(mappings.keyPressed(k.key, main.get()), k.command != 0);
         EXPECT_EQ(invoked.ids, k.command != 0 ? std::vector<ID>{k.command} : std::vector<ID>{});
     }
+    folder.getFile().deleteRecursively();
 }
 
 TEST_F(CommandsTest, TabKeysSelectTheMainComponentsTabs)
@@ -288,7 +296,12 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     delegate.addListener(&listener);
     delegate.hasSavedProject = true;
     // The choosers and the reset box are cancelled; tasks run inline.
+    // "Save Measurement" writes into a project file of its own.
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    delegate.projectFile = folder.getFile().getChildFile("commands.zeqc").getFullPathName();
     ScriptedDialogs dialogs;
+    dialogs.expectFile("Please select measurement data...", juce::File());
     dialogs.expectFile("Export config data as...", juce::File());
     dialogs.expectFile("Please select measurement data...", juce::File());
     dialogs.expectAlert("Reset Mixer", 0);
@@ -304,9 +317,10 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     connectedDevice = &deviceRecord;
     delegate.project.measurement.spk_test_sweep = 2;
     delegate.project.measurement.subs = 0b100;
-    // "Revert to Saved" brings the saved project back.
-    savedProject.measurement.spk_test_sweep = 2;
-    savedProject.measurement.subs = 0b100;
+    // "Save Measurement" snapshots the applied project, and "Revert to Saved"
+    // brings that back.
+    currentProject.measurement.spk_test_sweep = 2;
+    currentProject.measurement.subs = 0b100;
 
     struct Row
     {
@@ -346,11 +360,13 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         delegate.audioComponent->calls.clear();
         EXPECT_TRUE(manager().invokeDirectly(r.id, false));
         EXPECT_EQ(listener.changes, r.changes);
-        EXPECT_EQ(delegate.measurementComponent->calls, r.measurementCalls);
+        EXPECT_EQ(delegate.measurementComponent->calls.joinIntoString("|"), r.measurementCalls.joinIntoString("|"));
         EXPECT_EQ(delegate.demoComponent->calls, r.demoCalls);
         EXPECT_EQ(delegate.audioComponent->calls.contains("refresh"), r.testingRefreshed);
     }
     delegate.removeListener(&listener);
+    EXPECT_TRUE(juce::File(delegate.projectFile).existsAsFile());
+    folder.getFile().deleteRecursively();
     zeq_close(connectedDevice);
     connectedDevice = nullptr;
     sim.stop();

@@ -48,3 +48,10 @@ zeq_test(roomwright_transfer SOURCES MEZDelegateTransferTest.cpp MEZDelegateSett
          LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)
 target_compile_definitions(roomwright_transfer PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
 add_dependencies(roomwright_transfer zeq_ftd2xx)
+
+# Measurement projects: save, load and their companions.
+zeq_test(roomwright_projects SOURCES MEZDelegateProjectsTest.cpp
+         LIBS zeq_synthetic_measurement zeq_sim zeq_test_dialogs LABELS unit oracle JUCE)
+target_compile_definitions(roomwright_projects PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
+add_dependencies(roomwright_projects zeq_ftd2xx)
+set_property(TEST roomwright_projects APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")

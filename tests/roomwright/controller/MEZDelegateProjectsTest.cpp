@@ -1,0 +1,447 @@
+// Measurement projects: save and load round trips with a synthetic recording,
+// the companions read back by Python's wave module, the load's rejections and
+// warnings, and saves that fail without harming the old files.
+#include "roomwright/controller/MEZDelegate.h"
+
+#include "common/calib_api.h"
+#include "common/wav_io.h"
+#include "device/sim_env.h"
+#include "device/zeq_device.h"
+#include "device/zeq_settings.h"
+#include "roomwright/controller/ControllerGlobals.h"
+#include "support/AppServices.h"
+#include "support/InlineTaskRunner.h"
+#include "support/PythonOracle.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SyntheticMeasurement.h"
+#include "zeq_sim.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+const char* const kWaveOracle = "tests/roomwright/controller/wave_info.py";
+
+class ProjectsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        connectedDevice = nullptr;
+        modelCode = ZEQ_MODEL_4096;
+        softwareType = 16000;
+        deviceSettingsSource = 0;
+        zeq_control_init(&deviceControl);
+        zeq_setup_init(&deviceSetup, ZEQ_MODEL_4096);
+        zeq_inputs_init(&deviceInputs, ZEQ_MODEL_4096);
+        zeq_presets_init(&devicePresets);
+        zeq_calibration_init(&deviceCalibration, ZEQ_MODEL_4096);
+        initProjectState(currentProject, softwareType);
+        delegate.project = currentProject;
+        mainConfigBackup = currentMixer;
+        ASSERT_TRUE(folder.getFile().createDirectory());
+    }
+
+    void TearDown() override
+    {
+        delegate.initCalibrationLibrary(nullptr, 0, true); // drops the recording
+        folder.getFile().deleteRecursively();
+    }
+
+    juce::File file(const juce::String& name) const { return folder.getFile().getChildFile(name); }
+
+    // Two loudspeakers at two positions, with mixer and preset edits.
+    void makeProject()
+    {
+        SyntheticRoom room;
+        room.speakers = 2;
+        room.positions = 2;
+        room.sweep_len_s = 0.25f;
+        room.path = [](int position, int speaker) {
+            SyntheticPath p;
+            p.delay = 120 + 90 * speaker + 30 * position;
+            p.gain = speaker == 0 ? 0.8f : 0.5f;
+            return p;
+        };
+        synthetic::makeMeasurement(delegate, room);
+        currentMixer.gain_trim[1] = -3.5f;
+        currentMixer.eq[0][0] = {1, 1000.0f, -4.0f, 2.0f};
+        for (MixerState& p : dspPresets)
+            p = currentMixer;
+        dspPresets[3].gain_trim[0] = 2.5f;
+        currentProject.display.preset_on[3] = 1;
+        delegate.project = currentProject;
+    }
+
+    bool saveAs(const juce::File& target)
+    {
+        dialogs.expectFile("Save measurement data as...", target);
+        return delegate.saveMeasurementAs();
+    }
+
+    // A fresh start-up state, then the file.
+    bool loadFresh(const juce::File& project)
+    {
+        delegate.initCalibrationLibrary(nullptr, 0, true);
+        initProjectState(currentProject, softwareType);
+        delegate.project = currentProject;
+        deviceSettingsSource = 0;
+        return delegate.loadMeasurement(project.getFullPathName());
+    }
+
+    AppServices services;
+    ScriptedDialogs dialogs;
+    InlineTaskRunner tasks;
+    MEZDelegate delegate;
+    const juce::TemporaryFile folder;
+};
+
+// Equal word by word, floats up to the six significant digits the project
+// file keeps.
+template <class Record> bool same(const Record& a, const Record& b)
+{
+    static_assert(sizeof(Record) % 4 == 0, "records of 32-bit words");
+    const auto* x = reinterpret_cast<const uint32_t*>(&a);
+    const auto* y = reinterpret_cast<const uint32_t*>(&b);
+    for (size_t k = 0; k < sizeof a / 4; ++k) {
+        if (x[k] == y[k])
+            continue;
+        float fx, fy;
+        std::memcpy(&fx, x + k, 4);
+        std::memcpy(&fy, y + k, 4);
+        if (!(std::fabs(fx - fy) <= 5e-6f * std::max(std::fabs(fx), std::fabs(fy))))
+            return false;
+    }
+    return true;
+}
+
+std::vector<float> recordingCopy()
+{
+    const size_t n = (size_t)mezState.buf_len * mezState.num_spks * mezState.num_mics;
+    return std::vector<float>(measurementRecording, measurementRecording + n);
+}
+} // namespace
+
+TEST_F(ProjectsTest, RoundTripKeepsTheProjectAndItsRecording)
+{
+    makeProject();
+    const std::unique_ptr<ProjectState> before = std::make_unique<ProjectState>(currentProject);
+    const std::vector<float> store = recordingCopy();
+    const int length = mezState.buf_len;
+    int32_t delays[2][2];
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < 2; ++i)
+            delays[p][i] = mezMeasurement.delay[p][i];
+
+    ASSERT_TRUE(saveAs(file("room1.zeqc")));
+    EXPECT_TRUE(delegate.hasSavedProject);
+    EXPECT_FALSE(delegate.hasUnsavedChanges());
+    EXPECT_EQ(currentProject.measurement.measurement_wav, 1);
+
+    // A second reader: mono, 16 bits, one block and every block of the store.
+    const std::vector<double> info = oracleNumbers(runPythonOracle(
+        kWaveOracle, (file("room1_excitation.wav").getFullPathName() + " "
+                      + file("room1_measurement.wav").getFullPathName()).toStdString()));
+    ASSERT_EQ(info.size(), 8u);
+    EXPECT_EQ(info[0], 1);
+    EXPECT_EQ(info[1], 2);
+    EXPECT_EQ(info[2], 48000);
+    EXPECT_EQ(info[3], length);
+    EXPECT_EQ(info[4], 1);
+    EXPECT_EQ(info[5], 2);
+    EXPECT_EQ(info[7], length * 2 * 2);
+
+    ASSERT_TRUE(loadFresh(file("room1.zeqc")));
+    EXPECT_TRUE(delegate.hasSavedProject);
+    EXPECT_FALSE(delegate.hasUnsavedChanges());
+    EXPECT_TRUE(same(currentProject.display, before->display));
+    EXPECT_TRUE(same(currentProject.noise, before->noise));
+    EXPECT_TRUE(same(currentMixer, before->mixer));
+    EXPECT_TRUE(same(dspPresets[3], before->dsp_presets[3]));
+    EXPECT_EQ(delegate.projectFile, file("room1.zeqc").getFullPathName());
+    ASSERT_TRUE(delegate.hasMeasurement());
+    ASSERT_EQ(mezState.buf_len, length);
+    const std::vector<float> loaded = recordingCopy();
+    ASSERT_EQ(loaded.size(), store.size());
+    for (size_t k = 0; k < store.size(); ++k)
+        ASSERT_NEAR(loaded[k], store[k], 1.0f / 32768.0f + 1e-6f) << k;
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(mezMeasurement.delay[p][i], delays[p][i]) << p << " " << i;
+}
+
+TEST_F(ProjectsTest, ASelectedPresetReopensActiveWithTheMainConfigurationBehindIt)
+{
+    makeProject();
+    const MixerState main = currentMixer;
+    delegate.selectDspPreset(3);
+    ASSERT_EQ(currentProject.display.preset, 3);
+    const MixerState preset = currentMixer;
+    ASSERT_TRUE(saveAs(file("preset.zeqc")));
+
+    ASSERT_TRUE(loadFresh(file("preset.zeqc")));
+    EXPECT_EQ(currentProject.display.preset, 3);
+    EXPECT_TRUE(same(currentMixer, preset));
+    EXPECT_TRUE(same(mainConfigBackup, main));
+    EXPECT_FALSE(delegate.hasUnsavedChanges());
+}
+
+TEST_F(ProjectsTest, AProjectWithoutPresetSectionsGetsTheMixerInEveryPresetSwitchedOff)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("nopresets.zeqc")));
+    // The file without its preset sections.
+    juce::StringArray lines;
+    lines.addLines(file("nopresets.zeqc").loadFileAsString());
+    juce::StringArray kept;
+    bool inPreset = false;
+    for (const juce::String& line : lines) {
+        if (line.startsWith("["))
+            inPreset = line.startsWith("[preset_");
+        if (!inPreset)
+            kept.add(line);
+    }
+    ASSERT_TRUE(file("nopresets.zeqc").replaceWithText(kept.joinIntoString("\n")));
+
+    dialogs.expectAlert("Warning!", 1);
+    ASSERT_TRUE(loadFresh(file("nopresets.zeqc")));
+    EXPECT_EQ(dialogs.last().message, "Could not open presets and reset presets.");
+    EXPECT_EQ(currentProject.display.preset, -1);
+    for (int p = 0; p < kDspPresets; ++p) {
+        EXPECT_TRUE(same(dspPresets[p], currentMixer)) << p;
+        EXPECT_EQ(currentProject.display.preset_on[p], 0) << p;
+    }
+}
+
+TEST_F(ProjectsTest, MoreLoudspeakersThanTheVariantHasIsRejectedAndChangesNothing)
+{
+    currentProject.measurement.nchan_spk = 6;
+    for (int i = 0; i < 6; ++i)
+        currentProject.measurement.chmap_spk[i] = i;
+    delegate.project = currentProject;
+    ASSERT_TRUE(saveAs(file("six.zeqc")));
+    delegate.hasSavedProject = true;
+
+    // The 4-output variant with a project of its own.
+    softwareType = 4000;
+    initProjectState(currentProject, softwareType);
+    currentProject.measurement.nchan_spk = 3;
+    currentMixer.gain_trim[0] = -7.0f;
+    const std::unique_ptr<ProjectState> before = std::make_unique<ProjectState>(currentProject);
+
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(delegate.loadMeasurement(file("six.zeqc").getFullPathName()));
+    EXPECT_EQ(dialogs.last().message, "Measurement data is from an ZEQ with more channels.");
+    EXPECT_EQ(std::memcmp(&currentProject, before.get(), sizeof currentProject), 0);
+    EXPECT_EQ(delegate.projectFile, file("six.zeqc").getFullPathName());
+    EXPECT_FALSE(delegate.hasSavedProject);
+    // So the next save asks for a file.
+    dialogs.expectFile("Save measurement data as...", juce::File());
+    EXPECT_FALSE(delegate.saveMeasurement());
+}
+
+TEST_F(ProjectsTest, AFileFromAnotherModelWarnsAndMustBeSavedUnderANewName)
+{
+    ASSERT_TRUE(saveAs(file("other.zeqc")));
+    softwareType = 8000;
+    currentProject.software_type = 8000;
+    dialogs.expectAlert("Opened file originates from a different ZEQ model.\n", 1);
+    ASSERT_TRUE(delegate.loadMeasurement(file("other.zeqc").getFullPathName()));
+    EXPECT_EQ(currentProject.software_type, 8000);
+    EXPECT_FALSE(delegate.hasSavedProject);
+}
+
+TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecording)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("c.zeqc")));
+    const juce::File excitation = file("c_excitation.wav"), measurement = file("c_measurement.wav");
+    const juce::File goodExcitation = file("keep_e.wav"), goodMeasurement = file("keep_m.wav");
+    ASSERT_TRUE(excitation.copyFileTo(goodExcitation) && measurement.copyFileTo(goodMeasurement));
+    const int length = mezState.buf_len;
+
+    auto writeWav = [](const juce::File& f, int channels, float rate, int64_t frames) {
+        wav_info info {};
+        info.channels = channels;
+        info.sample_rate = rate;
+        info.sample_type = WAV_S16;
+        wav_file* w = wav_open(f.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+        ASSERT_NE(w, nullptr);
+        const std::vector<float> zeros((size_t)frames * channels, 0.0f);
+        ASSERT_EQ(wav_write_frames(w, zeros.data(), (int)frames), (int)frames);
+        ASSERT_EQ(wav_close(w), 0);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> damage;
+        const char* warning; // null: the "missing" warning
+    };
+    const Case cases[] = {
+        {"stereo", [&] { writeWav(measurement, 2, 48000.0f, (int64_t)length * 4); }, "they must be mono."},
+        {"short", [&] { writeWav(measurement, 1, 48000.0f, (int64_t)length * 4 - 1); },
+         "the measurement file is shorter than the project needs."},
+        {"12345 Hz",
+         [&] {
+             writeWav(excitation, 1, 12345.0f, length);
+             writeWav(measurement, 1, 12345.0f, (int64_t)length * 4);
+         },
+         "their sample rate must be 44100, 48000 or 96000 Hz."},
+        {"deleted", [&] { measurement.deleteFile(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        goodExcitation.copyFileTo(excitation);
+        goodMeasurement.copyFileTo(measurement);
+        c.damage();
+        dialogs.expectAlert("Warning", 1);
+        ASSERT_TRUE(loadFresh(file("c.zeqc")));
+        const juce::String text = dialogs.last().message;
+        if (c.warning != nullptr)
+            EXPECT_TRUE(text.endsWith(c.warning)) << text;
+        else
+            EXPECT_TRUE(text.endsWith("files) are missing!")) << text;
+        EXPECT_FALSE(delegate.hasMeasurement());
+    }
+
+    // Deleted companions of a project that never had any: no warning.
+    makeProject();
+    delegate.initCalibrationLibrary(nullptr, 0, true);
+    ASSERT_TRUE(saveAs(file("none.zeqc")));
+    EXPECT_EQ(currentProject.measurement.measurement_wav, 0);
+    ASSERT_TRUE(loadFresh(file("none.zeqc")));
+    EXPECT_FALSE(delegate.hasMeasurement());
+}
+
+TEST_F(ProjectsTest, SavesWriteCompanionsWhenNeededAndDropStaleOnes)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("s.zeqc")));
+    const juce::Time written = file("s_measurement.wav").getLastModificationTime();
+
+    // Saved again without a new recording: the companions stay as they are.
+    juce::Thread::sleep(1100);
+    ASSERT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(file("s_measurement.wav").getLastModificationTime(), written);
+    // Save as: both written again under the new name.
+    ASSERT_TRUE(saveAs(file("t.zeqc")));
+    EXPECT_TRUE(file("t_excitation.wav").existsAsFile());
+    EXPECT_TRUE(file("t_measurement.wav").existsAsFile());
+
+    // A cancelled save-as leaves the flag as it was.
+    dialogs.expectFile("Save measurement data as...", juce::File());
+    EXPECT_FALSE(delegate.saveMeasurementAs());
+    EXPECT_TRUE(delegate.hasSavedProject);
+
+    // Without a recording, the companions of that name go.
+    delegate.initCalibrationLibrary(nullptr, 0, true);
+    ASSERT_TRUE(delegate.saveMeasurement());
+    EXPECT_FALSE(file("t_excitation.wav").exists());
+    EXPECT_FALSE(file("t_measurement.wav").exists());
+    EXPECT_FALSE(delegate.recordingSaved);
+}
+
+TEST_F(ProjectsTest, AFailedSaveKeepsTheOldThreeFiles)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("old.zeqc")));
+    const juce::String names[] = {"old.zeqc", "old_excitation.wav", "old_measurement.wav"};
+    juce::MemoryBlock before[3];
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(file(names[k]).loadFileAsData(before[k]));
+    auto unchanged = [&] {
+        for (int k = 0; k < 3; ++k) {
+            juce::MemoryBlock after;
+            ASSERT_TRUE(file(names[k]).loadFileAsData(after));
+            EXPECT_TRUE(after == before[k]) << names[k];
+        }
+    };
+
+    // A new recording and a changed mixer each time; saving as root, so
+    // the failures come from a blocked companion and a file-size limit.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> block, unblock;
+    };
+    const juce::File blocker = file("old_excitation.wav.saving");
+    rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const Case cases[] = {
+        {"companion cannot be written", [&] { blocker.createDirectory(); }, [&] { blocker.deleteRecursively(); }},
+        {"writes beyond 4 KiB fail",
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small = limit;
+             small.rlim_cur = 4096;
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] { setrlimit(RLIMIT_FSIZE, &limit); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeProject();
+        currentMixer.gain_trim[0] = -9.0f;
+        delegate.recordingSaved = false;
+        c.block();
+        dialogs.expectAlert("An error occured while saving the measurement.\n", 1);
+        const bool result = delegate.saveMeasurement();
+        c.unblock();
+        EXPECT_TRUE(result);
+        EXPECT_EQ(dialogs.last().message, "Please try to save again in a different directory.");
+        EXPECT_TRUE(delegate.hasUnsavedChanges());
+        unchanged();
+        EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3);
+    }
+}
+
+TEST_F(ProjectsTest, ARejectedSpeakerSetupPutsTheDeviceRecordsBack)
+{
+    // A project whose file carries device sections of its own and a selected
+    // preset, so the load has replaced the device records and the main
+    // configuration's backup before the device refuses.
+    makeProject();
+    delegate.selectDspPreset(3);
+    deviceSettingsSource = 2;
+    deviceControl.volume_dB = -30.0f;
+    ASSERT_TRUE(saveAs(file("dev.zeqc")));
+
+    const std::string socket = zeqtest::prepareDriverEnvironment();
+    zeqtest::ZeqSim sim;
+    sim.withDevice([](zeqtest::ZeqSimDevice& d) { d.power = d.running_power(); });
+    ASSERT_TRUE(sim.start(socket)) << sim.error();
+    ASSERT_EQ(zeq_open(&deviceRecord, ZEQ_OPEN_BAUD), 0);
+    connectedDevice = &deviceRecord;
+    // The device never answers the loudspeaker format.
+    sim.onApplication(7, 0, [](zeqtest::ZeqSimDevice&, const std::vector<uint8_t>&, std::vector<uint8_t>&) {
+        return false;
+    });
+
+    deviceSettingsSource = 0;
+    zeq_control_init(&deviceControl);
+    const zeq_control control = deviceControl;
+    mainConfigBackup.gain_trim[3] = 4.0f;
+    const MixerState backup = mainConfigBackup;
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(delegate.loadMeasurement(file("dev.zeqc").getFullPathName()));
+    EXPECT_EQ(dialogs.last().message, "Could not set ZEQ to loudspeaker format of measurement data.");
+    EXPECT_EQ(deviceSettingsSource, 0);
+    EXPECT_EQ(std::memcmp(&deviceControl, &control, sizeof control), 0);
+    EXPECT_TRUE(same(mainConfigBackup, backup));
+
+    zeq_close(connectedDevice);
+    connectedDevice = nullptr;
+    sim.stop();
+    zeqtest::removeSocketDirectory(socket);
+}
