@@ -12,6 +12,7 @@
 #include "device/zeq_formats.h"
 #include "device/zeq_safe_file.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/DataFileChooser.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/MixerSerialisation.h"
 #include "roomwright/controller/ProjectFile.h"
@@ -62,17 +63,6 @@ void setTitleFor(const juce::String& projectPath)
 void message(const juce::String& title, const juce::String& text)
 {
     Dialogs::get().alert({juce::MessageBoxIconType::InfoIcon, title, text, {{"OK", 1, {}}}});
-}
-
-juce::File chooseProjectFile(const juce::String& title, FileRequest::Kind kind)
-{
-    FileRequest request;
-    request.title = title;
-    request.start = RoomwrightApplication::getPreferences().getLastDataFileDirectory();
-    request.pattern = "*.zeqc";
-    request.kind = kind;
-    request.warnAboutOverwriting = true;
-    return Dialogs::get().chooseFile(request);
 }
 
 // The last output of a variant in the subwoofer map; none for 2000.
@@ -254,7 +244,7 @@ juce::File partialFileOf(const juce::File& target)
 
 bool MEZDelegate::openMeasurement()
 {
-    const juce::File chosen = chooseProjectFile("Please select measurement data...", FileRequest::Kind::open);
+    const juce::File chosen = chooseDataFile("Please select measurement data...", "*.zeqc", FileRequest::Kind::open);
     if (chosen == juce::File())
         return false;
     RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());
@@ -437,7 +427,7 @@ bool MEZDelegate::saveMeasurement()
     storeTabSelection();
 
     if (!hasSavedProject) {
-        const juce::File chosen = chooseProjectFile("Save measurement data as...", FileRequest::Kind::save);
+        const juce::File chosen = chooseDataFile("Save measurement data as...", "*.zeqc", FileRequest::Kind::save);
         if (chosen == juce::File())
             return false;
         projectFile = chosen.getFullPathName();

@@ -6,6 +6,7 @@
 #include "device/zeq_file.h"
 #include "device/zeq_safe_file.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/DataFileChooser.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "roomwright/tuning/ResetMixerDialog.h"
@@ -58,18 +59,6 @@ int writeExportSections(FILE* file, void* context)
     if (status == 0)
         status = zeq_calibration_save(&s.calibration, file);
     return status;
-}
-
-// A .zeq file chosen in the last data folder; an empty File when cancelled.
-juce::File chooseSettingsFile(const juce::String& title, FileRequest::Kind kind)
-{
-    FileRequest request;
-    request.title = title;
-    request.start = RoomwrightApplication::getPreferences().getLastDataFileDirectory();
-    request.pattern = "*.zeq";
-    request.kind = kind;
-    request.warnAboutOverwriting = true;
-    return Dialogs::get().chooseFile(request);
 }
 
 void showError(const juce::String& message)
@@ -214,7 +203,7 @@ void MEZDelegate::importZEQFile()
     if (noiseRunning)
         stopNoise(false);
 
-    const juce::File chosen = chooseSettingsFile("Please select measurement data...", FileRequest::Kind::open);
+    const juce::File chosen = chooseDataFile("Please select measurement data...", "*.zeq", FileRequest::Kind::open);
     if (chosen == juce::File())
         return;
     // The folder of the project file, not of the settings file.
@@ -253,7 +242,7 @@ void MEZDelegate::importZEQFile()
 
 bool MEZDelegate::exportZEQFile()
 {
-    const juce::File chosen = chooseSettingsFile("Export config data as...", FileRequest::Kind::save);
+    const juce::File chosen = chooseDataFile("Export config data as...", "*.zeq", FileRequest::Kind::save);
     if (chosen == juce::File())
         return false;
     RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());

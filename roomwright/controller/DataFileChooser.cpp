@@ -1,0 +1,15 @@
+#include "roomwright/controller/DataFileChooser.h"
+
+#include "roomwright/controller/MEZPreferences.h"
+#include "roomwright/controller/RoomwrightApplication.h"
+
+juce::File chooseDataFile(const juce::String& title, const juce::String& pattern, FileRequest::Kind kind)
+{
+    FileRequest request;
+    request.title = title;
+    request.start = RoomwrightApplication::getPreferences().getLastDataFileDirectory();
+    request.pattern = pattern;
+    request.kind = kind;
+    request.warnAboutOverwriting = true;
+    return Dialogs::get().chooseFile(request);
+}

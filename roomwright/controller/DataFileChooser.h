@@ -1,0 +1,9 @@
+// The file choosers of project and settings files: they open in the last
+// data folder and go through the dialog seam.
+#pragma once
+
+#include "ui/Dialogs.h"
+
+// A file matching `pattern` chosen in the last data folder; an empty File
+// when cancelled. Saving warns before overwriting.
+juce::File chooseDataFile(const juce::String& title, const juce::String& pattern, FileRequest::Kind kind);
