@@ -1,17 +1,40 @@
 #include "roomwright/controller/AudioState.h"
 
+#include "roomwright/controller/FatalExit.h"
+
+#include <algorithm>
+#include <cstdio>
+
 #include <chrono>
 #include <thread>
 
 FadeRamp noiseFade;
 FadeRamp playbackFade;
 
-float* wavBuffer = nullptr;
-int32_t wavChannels = 0;
-int32_t playbackLength = 0;
+std::atomic<float*> wavBuffer { nullptr };
+std::atomic<int32_t> wavChannels { 0 };
+std::atomic<int32_t> playbackLength { 0 };
+std::atomic<bool> wavReading { false };
 std::atomic<int32_t> playbackPosition { 0 };
 std::atomic<int32_t> loopStart { 0 };
 std::atomic<int32_t> loopEnd { 0 };
+
+std::atomic<float*> roadBuffer { nullptr };
+std::atomic<int32_t> roadChannels { 0 };
+std::atomic<int32_t> roadLength { 0 };
+std::atomic<int32_t> roadPosition { 0 };
+std::atomic<bool> roadReading { false };
+std::atomic<int32_t> roadSource { 0 };
+std::atomic<float> roadSourceLevel { 0.0f };
+std::atomic<int32_t> roadPreviousSource { 0 };
+std::atomic<float> roadPreviousLevel { 0.0f };
+std::atomic<float> roadGain { 1.0f };
+
+OvHrtf playbackRenderer;
+OvHrtfState playbackRendererState;
+OvHrtfConfig playbackRendererConfig;
+float* playbackBuffers[kPlaybackBuffers] {};
+std::atomic<bool> playbackRendererReady { false };
 
 float liveFilters[kAuralizationFilters][kAuralizationFilterLength];
 float auralizationFilters[kAuralizationFilters][kAuralizationFilterLength];
@@ -79,4 +102,92 @@ void publishUpmixParams(const m2n_params& params)
 bool loadNoiseStreamParams(NoiseStreamParams& out)
 {
     return ht_box_load(&noiseStreamParams, &out) != 0;
+}
+
+float* withdrawBuffer(std::atomic<float*>& buffer, const std::atomic<bool>& reading)
+{
+    // Sequentially consistent on both sides: a read that marked itself
+    // after this exchange finds no buffer; one that marked itself before is
+    // waited for. A read lasts one block.
+    float* old = buffer.exchange(nullptr);
+    while (reading.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return old;
+}
+
+bool createAuralizationConvolvers(float sampleRate)
+{
+    const int length = std::clamp((int)mezState.ir_len, 0, kAuralizationFilterLength);
+    for (AuralizationConvolver& c : auralizationConvolvers) {
+        c = AuralizationConvolver {};
+        if (ov_rir_create(&c.rir, &c.state, &c.work, kNoiseStreamBlockMax, sampleRate, length, 0.0f) != 0) {
+            for (AuralizationConvolver& made : auralizationConvolvers)
+                ov_rir_destroy(&made.rir, &made.state, &made.work);
+            return false;
+        }
+    }
+    auralizationConvolversReady = true;
+    return true;
+}
+
+void releaseAuralizationConvolvers()
+{
+    if (!auralizationConvolversReady)
+        return;
+    for (AuralizationConvolver& c : auralizationConvolvers)
+        ov_rir_destroy(&c.rir, &c.state, &c.work);
+    auralizationConvolversReady = false;
+}
+
+void createTrackerRenderer(float sampleRate)
+{
+    constexpr float kSourceBehind_deg = 180.0f;
+    ov_hrtf_default_config(&trackerRendererConfig);
+    trackerRendererConfig.num_sources = 2;
+    trackerRendererConfig.sample_rate = sampleRate;
+    trackerRendererConfig.block_size = kNoiseStreamBlockMax;
+    trackerRendererConfig.azimuth[1] = kSourceBehind_deg;
+    if (ov_hrtf_create(&trackerRenderer, &trackerRendererState, &trackerRendererConfig) != 0) {
+        std::fprintf(stderr, "%s: Error in ov_hrtf_create!\n", "");
+        fatalExit(-1);
+    }
+    trackerRendererReady = true;
+}
+
+void releaseTrackerRenderer()
+{
+    if (!trackerRendererReady)
+        return;
+    ov_hrtf_destroy(&trackerRenderer, &trackerRendererState);
+    trackerRendererReady = false;
+}
+
+void releaseHeadphonePath()
+{
+    releaseAuralizationConvolvers();
+    releaseTrackerRenderer();
+}
+
+void fadeOutAndWait(FadeRamp& ramp)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr float kStart = 0.99998f;
+    constexpr auto kPoll = std::chrono::milliseconds(10);
+    constexpr auto kStall = std::chrono::milliseconds(1000);
+    constexpr auto kTail = std::chrono::milliseconds(400);
+    ramp.step.store(-kFadeStep);
+    ramp.gain.store(kStart);
+    auto moved = Clock::now();
+    float last = ramp.gain.load();
+    while (last > 0.0f) {
+        std::this_thread::sleep_for(kPoll);
+        const float gain = ramp.gain.load();
+        const auto now = Clock::now();
+        if (gain != last)
+            moved = now;
+        else if (now - moved >= kStall)
+            return;
+        last = gain;
+    }
+    std::this_thread::sleep_for(kTail);
 }

@@ -33,16 +33,57 @@ struct FadeRamp
 extern FadeRamp noiseFade;    // the test-signal stream
 extern FadeRamp playbackFade; // the file-playback stream
 
+// Message thread: ramps a running stream to silence from 0.99998 and returns
+// 400 ms after the callback brought the gain to 0, or once the gain stood
+// still for a second (a stalled stream).
+void fadeOutAndWait(FadeRamp& ramp);
+
 // The loaded WAV file: wavChannels x playbackLength interleaved samples, or
-// null. Replaced only while no stream reads it.
-extern float* wavBuffer;
-extern int32_t wavChannels;
-extern int32_t playbackLength; // frames; 0 without a file
+// null. A load replaces it while the test-signal callback may read it: the
+// callback marks its reads with wavReading and takes the pointer after the
+// mark; the loader takes the pointer away (withdrawBuffer) and frees it only
+// once no read holds it, then sets the counts and publishes the new one.
+extern std::atomic<float*> wavBuffer;
+extern std::atomic<int32_t> wavChannels;
+extern std::atomic<int32_t> playbackLength; // frames; 0 without a file
+extern std::atomic<bool> wavReading;
 // Frames within wavBuffer: the callbacks advance the position, the Testing
 // page's transport reads it and sets the loop.
 extern std::atomic<int32_t> playbackPosition;
 extern std::atomic<int32_t> loopStart;
 extern std::atomic<int32_t> loopEnd;
+
+// The file-playback stream's "road" file of stereo pairs: roadChannels x
+// roadLength interleaved samples, or null; replaced as wavBuffer is, its
+// reads marked with roadReading.
+extern std::atomic<float*> roadBuffer;
+extern std::atomic<int32_t> roadChannels;
+extern std::atomic<int32_t> roadLength;
+extern std::atomic<int32_t> roadPosition;
+extern std::atomic<bool> roadReading;
+// The pair that plays (1-based) and its crossfade level, the pair fading out
+// (0 none) and its level, and the playback's linear gain.
+extern std::atomic<int32_t> roadSource;
+extern std::atomic<float> roadSourceLevel;
+extern std::atomic<int32_t> roadPreviousSource;
+extern std::atomic<float> roadPreviousLevel;
+extern std::atomic<float> roadGain;
+
+// Message thread: detaches a file buffer from its callback and returns it
+// once no read of the callback holds it (the caller frees it).
+float* withdrawBuffer(std::atomic<float*>& buffer, const std::atomic<bool>& reading);
+
+// The file-playback stream's binaural renderer and its six block buffers
+// (left, right, subwoofer 1 and 2, source left and right); they exist while
+// playbackRendererReady is set.
+constexpr int kPlaybackBlock = 2048;
+enum PlaybackBuffer { PlaybackLeft, PlaybackRight, PlaybackSub1, PlaybackSub2, PlaybackSourceLeft,
+                      PlaybackSourceRight, kPlaybackBuffers };
+extern OvHrtf playbackRenderer;
+extern OvHrtfState playbackRendererState;
+extern OvHrtfConfig playbackRendererConfig;
+extern float* playbackBuffers[kPlaybackBuffers];
+extern std::atomic<bool> playbackRendererReady;
 
 // Headphone-simulation filters: the ones the callback convolves with, and the
 // ones last computed, which the callback glides the live ones towards.
@@ -73,6 +114,10 @@ struct AuralizationConvolver
 // Exist from the start of a headphone stream until its stop.
 extern AuralizationConvolver auralizationConvolvers[kAuralizationFilters];
 extern bool auralizationConvolversReady;
+// Creates all eight for blocks of kNoiseStreamBlockMax frames with filters
+// of the library's response length; false (none left) when one fails.
+bool createAuralizationConvolvers(float sampleRate);
+void releaseAuralizationConvolvers();
 
 // Two-source binaural renderer used while the serial head tracker is
 // connected: source 0 ahead, source 1 behind. The callback updates its
@@ -81,6 +126,11 @@ extern OvHrtf trackerRenderer;
 extern OvHrtfState trackerRendererState;
 extern OvHrtfConfig trackerRendererConfig;
 extern bool trackerRendererReady;
+// Ends the process when the renderer cannot be built.
+void createTrackerRenderer(float sampleRate);
+void releaseTrackerRenderer();
+// Both of the above: what a headphone stream or an export builds.
+void releaseHeadphonePath();
 
 // The serial head tracker's records: filled for a connection, then kept in
 // step with the current auralization preset. Message thread only.

@@ -12,6 +12,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <vector>
 
 class AudioComponent;
@@ -543,16 +544,100 @@ public:
 
     // ==== Auralization filters and renderer set-up (MEZDelegateAuralization.cpp) ====
 
-    // Rebuilds the headphone-simulation filters from the measurement.
+    // Renders the four filters of set 1 or 2 from the measured responses of
+    // the selected loudspeakers at the current preset's ear microphones;
+    // headphone simulation (mode 1) only. Without a measurement they stay zero.
+    void computeAuralizationFilter(int set);
+    // Rebuilds both sets; without tracking set 2 is folded into set 1.
     void updateAuralizationFilters();
     // Hands changed tracker settings of the current auralization preset to the serial tracker.
     void updateHeadTrackerSettings();
-    // Creates the upmix renderer of the headphone path.
+    // Mode 1: creates the upmix renderer of the headphone path (stereo in and
+    // out); mode 2 with save_binaural: the auralization renderer. Then the
+    // applied mixer reaches them.
     void initUpmixRenderer();
+    // Mode 2 with save_binaural: builds or re-aims the auralization renderer
+    // from every loudspeaker's unprocessed responses; without responses it
+    // stays unbuilt.
+    void initAuralizationRenderer();
+    // Stores the orientation (degrees) and hands it to the head tracker.
+    void setHeadOrientation(float yaw, float pitch, float roll);
+    struct HeadTrackerOrientation
+    {
+        float yaw, pitch, roll; // degrees
+        float rate;             // the tracker's packets per second
+    };
+    // The serial tracker's orientation; all zero without one.
+    void getHeadTrackerOrientation(HeadTrackerOrientation& out) const;
+    // Peak, level, compressor, limiter and total gain (dB) of the first
+    // binaural subwoofer's compressor/limiter, then of the second.
+    struct AuralizationMeters
+    {
+        float values[10];
+    };
+    // Filled while the auralization renderer exists, else left unchanged.
+    void getAuralizationMeters(AuralizationMeters& out) const;
+    // The source of the channel-copy group holding the loudspeaker, else itself.
+    int channelCopySource(int speaker) const;
+    // 0 in no channel-copy group, 2 its group's source, 1 another member.
+    int channelCopyRole(int speaker) const;
+    // Adds to the counters, over the measured loudspeakers without copy
+    // members: large ones (and of them loudspeakers 0 and 1 to frontLarge),
+    // small ones and subwoofers.
+    void countLoudspeakerKinds(int& large, int& small, int& subwoofers, int& frontLarge) const;
+    // The orientation last set by hand or by the MIDI tracker (degrees),
+    // written from the MIDI input thread.
+    std::atomic<float> headYaw { 0.0f };
+    std::atomic<float> headPitch { 0.0f };
+    std::atomic<float> headRoll { 0.0f };
 
     // ==== File playback (MEZDelegatePlayback.cpp) ====
 
+    // Starts the road file's stream on the headphone device (mode 1, or 2
+    // with save_binaural) or the output device, with a channel per binaural
+    // subwoofer; true also when it runs already. Refusals tell the user.
+    bool startPlayback();
+    // Stops it and releases its renderer.
+    void stopPlayback();
+    // Ramps the running playback to silence; returns when silent plus 400 ms,
+    // or once the ramp stood still for a second.
+    void fadeOutPlayback();
+    void startPlaybackFadeIn();
+    // Plays pair (1-based) of the road file at level_dB, crossfading from the
+    // pair before while playing.
+    void setPlaybackSource(int pair, float level_dB);
+    // The WAV file's play position and loop (seconds); the loop keeps at
+    // least one frame in the file, and a call that moves it keeps the
+    // position inside rather than setting it.
+    void setPlaybackRange(float position, float loopStart, float loopEnd);
+    // Length, position, loop and remaining time of the WAV file in seconds
+    // (each may be null); without a file a 10-second stand-in.
+    void getPlaybackTimes(float* length, float* position, float* loopStart, float* loopEnd,
+                          float* remaining) const;
+    bool isWavLoaded() const;
+    // Takes volume_dB of the record into the applied one.
+    void setNoiseVolume(const NoiseSettings& noise);
+    // The playback stream's callback (user data: its playrec_context).
+    static int playbackStreamCallback(const void* input, void* output, unsigned long frames,
+                                      const PaStreamCallbackTimeInfo* timeInfo, unsigned long statusFlags,
+                                      void* userData);
+
     // ==== WAV loading and auralization export (MEZDelegateWavFiles.cpp) ====
+
+    // Loads the test-signal stream's file; the loop becomes the whole file.
+    // Refusals (unreadable, wrong sample rate, a short read) tell the user
+    // and leave no file loaded.
+    bool wavLoad(const juce::File& file);
+    // Loads the playback's road file; its channel count, 0 on failure. The
+    // playback sees the new file only once it is read whole.
+    int wavRoadLoad(const juce::File& file);
+    // Asks for a file and loads it; false when cancelled or refused.
+    bool chooseAudioInputFile();
+    // The stream is stopped, a file is loaded, mode 1 or 2 and a file type.
+    bool canSaveAuralization() const;
+    // Renders the loaded file's loop through the test-signal path into a WAV
+    // file the user chooses. A failed write leaves any file there as it was.
+    void wavSave();
 
     // ==== Test-signal generator callback (NoiseStreamCallback.cpp) ====
 

@@ -25,11 +25,6 @@ constexpr int kFirstSoundcardType = 17, kLastSoundcardType = 20;
 constexpr int kHeadphoneBlock = 2048;
 constexpr int kLoudspeakerBlock = 512;
 constexpr int kMeasurementModeOffset = 2; // device mode = output + 2
-constexpr float kFadeOutStart = 0.99998f;
-constexpr int kFadePollMs = 10;
-constexpr int kFadeStallMs = 1000;
-constexpr int kFadeTailMs = 400;
-constexpr float kTrackerSourceBehind_deg = 180.0f;
 
 bool isFileType(int type)
 {
@@ -82,59 +77,6 @@ void sendMeasurementMode(MEZDelegate& delegate, int mode)
 const PaDeviceInfo* deviceInfo(int device)
 {
     return device >= 0 && device < Pa_GetDeviceCount() ? Pa_GetDeviceInfo(device) : nullptr;
-}
-
-void releaseConvolvers()
-{
-    if (!auralizationConvolversReady)
-        return;
-    for (AuralizationConvolver& c : auralizationConvolvers)
-        ov_rir_destroy(&c.rir, &c.state, &c.work);
-    auralizationConvolversReady = false;
-}
-
-bool createConvolvers(float sampleRate)
-{
-    const int length = std::clamp((int)mezState.ir_len, 0, kAuralizationFilterLength);
-    for (AuralizationConvolver& c : auralizationConvolvers) {
-        c = AuralizationConvolver {};
-        if (ov_rir_create(&c.rir, &c.state, &c.work, kHeadphoneBlock, sampleRate, length, 0.0f) != 0) {
-            for (AuralizationConvolver& made : auralizationConvolvers)
-                ov_rir_destroy(&made.rir, &made.state, &made.work);
-            return false;
-        }
-    }
-    auralizationConvolversReady = true;
-    return true;
-}
-
-void createTrackerRenderer(float sampleRate)
-{
-    ov_hrtf_default_config(&trackerRendererConfig);
-    trackerRendererConfig.num_sources = 2;
-    trackerRendererConfig.sample_rate = sampleRate;
-    trackerRendererConfig.block_size = kHeadphoneBlock;
-    trackerRendererConfig.azimuth[1] = kTrackerSourceBehind_deg;
-    if (ov_hrtf_create(&trackerRenderer, &trackerRendererState, &trackerRendererConfig) != 0) {
-        std::fprintf(stderr, "%s: Error in ov_hrtf_create!\n", "");
-        fatalExit(-1);
-    }
-    trackerRendererReady = true;
-}
-
-void releaseTrackerRenderer()
-{
-    if (!trackerRendererReady)
-        return;
-    ov_hrtf_destroy(&trackerRenderer, &trackerRendererState);
-    trackerRendererReady = false;
-}
-
-// What a headphone start builds, released again when the start is refused later.
-void releaseHeadphonePath()
-{
-    releaseConvolvers();
-    releaseTrackerRenderer();
 }
 
 void closeSerialTracker()
@@ -241,7 +183,7 @@ bool MEZDelegate::startNoise()
             }
         }
 
-        if (!createConvolvers(m.sfreq_Hz))
+        if (!createAuralizationConvolvers(m.sfreq_Hz))
             return false;
         updateAuralizationFilters();
         std::memcpy(liveFilters, auralizationFilters, sizeof liveFilters);
@@ -318,23 +260,7 @@ void MEZDelegate::stopNoise(bool keepHeadTracker)
 
 void MEZDelegate::fadeOutNoise()
 {
-    noiseFade.step.store(-kFadeStep);
-    noiseFade.gain.store(kFadeOutStart);
-    // The ramp itself lasts about a second at 48 kHz; a stream that stalled
-    // leaves the gain where it is: give up after a second without movement.
-    juce::uint32 moved = juce::Time::getMillisecondCounter();
-    float last = noiseFade.gain.load();
-    while (last > 0.0f) {
-        juce::Thread::sleep(kFadePollMs);
-        const float gain = noiseFade.gain.load();
-        const juce::uint32 now = juce::Time::getMillisecondCounter();
-        if (gain != last)
-            moved = now;
-        else if (now - moved >= (juce::uint32)kFadeStallMs)
-            return;
-        last = gain;
-    }
-    juce::Thread::sleep(kFadeTailMs);
+    fadeOutAndWait(noiseFade);
 }
 
 void MEZDelegate::startNoiseFadeIn()

@@ -11,6 +11,7 @@
 #include "render/head_tracker.h"
 #include "roomwright/controller/AudioState.h"
 #include "roomwright/controller/FatalExit.h"
+#include "roomwright/controller/StreamOutput.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -108,11 +109,11 @@ int32_t nextFrame(int32_t pos, int32_t length, int32_t first, int32_t end)
 }
 
 // File types: the file's channels (a mono file feeds both), or their mean in mode 0.
-void readWav(bool mode0, float* c0, float* c1, int n)
+void readWavFrames(const float* samples, bool mode0, float* c0, float* c1, int n)
 {
-    const int32_t length = playbackLength;
-    const int32_t stride = wavChannels;
-    if (wavBuffer == nullptr || length <= 0 || stride < 1)
+    const int32_t length = playbackLength.load();
+    const int32_t stride = wavChannels.load();
+    if (length <= 0 || stride < 1)
         return;
     const int32_t first = loopStart.load(std::memory_order_relaxed);
     const int32_t end = loopEnd.load(std::memory_order_relaxed);
@@ -120,7 +121,7 @@ void readWav(bool mode0, float* c0, float* c1, int n)
     if (pos < 0 || pos >= length)
         pos = 0;
     for (int i = 0; i < n; ++i) {
-        const float* frame = wavBuffer + (size_t)pos * (size_t)stride;
+        const float* frame = samples + (size_t)pos * (size_t)stride;
         const float left = frame[0];
         const float right = stride > 1 ? frame[1] : frame[0];
         if (mode0) {
@@ -132,6 +133,16 @@ void readWav(bool mode0, float* c0, float* c1, int n)
         pos = nextFrame(pos, length, first, end);
     }
     playbackPosition.store(pos, std::memory_order_relaxed);
+}
+
+// A load may replace the file meanwhile: the read is marked before the
+// buffer is taken, so the loader waits for it before freeing.
+void readWav(bool mode0, float* c0, float* c1, int n)
+{
+    wavReading.store(true);
+    if (const float* samples = wavBuffer.load())
+        readWavFrames(samples, mode0, c0, c1, n);
+    wavReading.store(false);
 }
 
 // Sound-card types: the recorded channels of the stream's input.
@@ -306,37 +317,6 @@ bool renderHeadphones(const NoiseSettings& noise, int preset, float* c0, float* 
     return true;
 }
 
-// Multiplies each frame by the fade gain while it is below 1 and moves the
-// gain by the step; the message thread sees the gain after every frame. A
-// gain the message thread stored meanwhile is taken up at once.
-void fade(float* out, int channels, int n)
-{
-    float gain = noiseFade.gain.load(std::memory_order_acquire);
-    float step = noiseFade.step.load(std::memory_order_acquire);
-    for (int i = 0; i < n && gain < 1.0f; ++i) {
-        float* frame = out + (size_t)i * (size_t)channels;
-        for (int c = 0; c < channels; ++c)
-            frame[c] *= gain;
-        const float next = std::min(1.0f, std::max(0.0f, gain + step));
-        if (noiseFade.gain.compare_exchange_strong(gain, next, std::memory_order_acq_rel))
-            gain = next;
-        else
-            step = noiseFade.step.load(std::memory_order_acquire);
-    }
-}
-
-// Spreads frames of c channels to c + m, the first m silent, from the back.
-void applyChannelOffset(float* out, int c, int m, int n)
-{
-    for (int i = n - 1; i >= 0; --i) {
-        float* dst = out + (size_t)i * (size_t)(c + m);
-        const float* src = out + (size_t)i * (size_t)c;
-        for (int k = c - 1; k >= 0; --k)
-            dst[m + k] = src[k];
-        for (int k = 0; k < m; ++k)
-            dst[k] = 0.0f;
-    }
-}
 } // namespace
 
 int MEZDelegate::noiseStreamCallback(const void* inputBuffer, void* outputBuffer, unsigned long frameCount,
@@ -435,7 +415,7 @@ int MEZDelegate::noiseStreamCallback(const void* inputBuffer, void* outputBuffer
     }
 
     if (target != nullptr)
-        fade(target, written, n);
+        applyFade(noiseFade, target, written, n);
     if (output != nullptr && !toScratch && offset > 0)
         applyChannelOffset(output, written, offset, n);
     return 0;

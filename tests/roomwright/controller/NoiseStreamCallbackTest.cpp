@@ -84,7 +84,7 @@ protected:
         playbackLength = (int32_t)(samples.size() / (size_t)channels);
         playbackPosition = 0;
         loopStart = 0;
-        loopEnd = playbackLength;
+        loopEnd = playbackLength.load();
     }
 
     playrec_context context {};
