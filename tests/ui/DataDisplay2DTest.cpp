@@ -260,15 +260,6 @@ protected:
     {
         return { juce::roundToInt(p.xToPixel(kHz)), juce::roundToInt(p.yToPixel(dB)) };
     }
-    void move(DataDisplay2D& p, juce::Point<int> at) { p.mouseMove(mouseAt(p, at.x, at.y)); }
-    void press(DataDisplay2D& p, juce::Point<int> at)
-    {
-        p.mouseMove(mouseAt(p, at.x, at.y));
-        p.mouseDown(mouseAt(p, at.x, at.y));
-    }
-    void drag(DataDisplay2D& p, juce::Point<int> at) { p.mouseDrag(mouseAt(p, at.x, at.y)); }
-    void release(DataDisplay2D& p, juce::Point<int> at) { p.mouseUp(mouseAt(p, at.x, at.y)); }
-
     // The level of loudspeaker 0's curve at the slot, as the plot shows it.
     juce::Point<int> handle(const DataDisplay2D& p, int slot, double offset = 0.0) const
     {
@@ -291,30 +282,31 @@ protected:
 
     LogTransformation log;
     GraphDisplay plot { &delegate, 0 };
+    PointerWindow pointer { plot };
     int bellSlot = -1;
 };
 
 TEST_F(PlotEqEditing, HoverTextAndHint)
 {
-    move(plot, handle(plot, bellSlot));
+    pointer.move(handle(plot, bellSlot));
     EXPECT_EQ(plot.hoverText, "Bell 6.0dB Q2.0");
     EXPECT_EQ(plot.hintText, "Click to add a new EQ");
 
     // On the curve, away from the handle: the hint alone.
-    move(plot, pixelOf(plot, 0.1, 0.0));
+    pointer.move(pixelOf(plot, 0.1, 0.0));
     EXPECT_EQ(plot.hoverText, "");
     EXPECT_EQ(plot.hintText, "Click to add a new EQ");
 
     // Off the curve, and in the margins: nothing.
-    move(plot, pixelOf(plot, 0.1, -10.0));
+    pointer.move(pixelOf(plot, 0.1, -10.0));
     EXPECT_EQ(plot.hoverText, "");
     EXPECT_EQ(plot.hintText, "");
-    move(plot, { 5, 100 });
+    pointer.move({ 5, 100 });
     EXPECT_EQ(plot.hoverText + plot.hintText, "");
 
     // The view's level offset: the curve is shown 4 dB higher.
     delegate.eqDisplayOffset[0] = 4.0f;
-    move(plot, handle(plot, bellSlot, 4.0));
+    pointer.move(handle(plot, bellSlot, 4.0));
     EXPECT_NEAR(plot.cursorEqLevel, plot.cursorY - 4.0, 1e-9);
     EXPECT_EQ(plot.hoverText, "Bell 6.0dB Q2.0");
 
@@ -328,7 +320,7 @@ TEST_F(PlotEqEditing, PressOnTheCurveOffersNewEqAndAddsTheChoice)
     ScriptedDialogs dialogs;
     dialogs.expectMenu(lowShelf);
     const auto at = pixelOf(plot, 0.1, 0.0);
-    press(plot, at);
+    pointer.press(at);
     const double reading = plot.cursorX;
 
     ASSERT_EQ(dialogs.requests().size(), 1u);
@@ -378,21 +370,21 @@ TEST_F(PlotEqEditing, NewEqMenuWithOneOrNoFreeSlot)
 TEST_F(PlotEqEditing, DraggingAHandleSetsFrequencyAndGainAtTheRelease)
 {
     delegate.eqDisplayOffset[0] = 2.0f;
-    press(plot, handle(plot, bellSlot, 2.0));
+    pointer.press(handle(plot, bellSlot, 2.0));
     EXPECT_TRUE(plot.dragActive);
     EXPECT_EQ(plot.grabbedEq, bellSlot);
     EXPECT_NEAR(plot.grabbedEqFrequency, 1.0f, 1e-6);
 
-    drag(plot, pixelOf(plot, 1.5, 5.0));
+    pointer.drag(pixelOf(plot, 1.5, 5.0));
     EXPECT_TRUE(plot.dragActive);
     const auto target = pixelOf(plot, 2.0, 4.0);
-    drag(plot, target);
+    pointer.drag(target);
     // Nothing changes before the release.
     EXPECT_FLOAT_EQ(currentMixer.eq[0][bellSlot].freq, 1000.0f);
 
     const double freqHz = plot.cursorX * 1000.0;
     const float gain = delegate.getEQGainForLevel(0, (float)plot.cursorEqLevel, bellSlot);
-    release(plot, target);
+    pointer.release(target);
     EXPECT_FALSE(plot.dragActive);
     EXPECT_EQ(plot.grabbedEq, -1);
     EXPECT_NEAR(freqHz, 2000.0, 60.0);
@@ -405,11 +397,11 @@ TEST_F(PlotEqEditing, DraggingAHandleSetsFrequencyAndGainAtTheRelease)
 TEST_F(PlotEqEditing, ReleaseOutsideTheAreaChangesNothing)
 {
     const MixerState before = currentMixer;
-    press(plot, handle(plot, bellSlot));
-    drag(plot, pixelOf(plot, 3.0, 0.0));
+    pointer.press(handle(plot, bellSlot));
+    pointer.drag(pixelOf(plot, 3.0, 0.0));
     const juce::Point<int> margin { 10, plottest::plotTop + 50 };
-    drag(plot, margin);
-    release(plot, margin);
+    pointer.drag(margin);
+    pointer.release(margin);
     EXPECT_TRUE(mixertest::sameBytes(before, currentMixer));
     EXPECT_FALSE(plot.dragActive);
     EXPECT_EQ(plot.grabbedEq, -1);
@@ -419,8 +411,8 @@ TEST_F(PlotEqEditing, PressInTheMarginsDoesNothing)
 {
     ScriptedDialogs dialogs; // any popup fails the test
     const MixerState before = currentMixer;
-    press(plot, { 10, plottest::plotTop + 50 });
-    release(plot, { 10, plottest::plotTop + 50 });
+    pointer.press({ 10, plottest::plotTop + 50 });
+    pointer.release({ 10, plottest::plotTop + 50 });
     EXPECT_EQ(plot.grabbedEq, -1);
     EXPECT_FALSE(plot.dragActive);
     EXPECT_TRUE(mixertest::sameBytes(before, currentMixer));
@@ -433,8 +425,8 @@ TEST_F(PlotEqEditing, ClickOnAHandleOpensTheEqMenu)
     ScriptedDialogs dialogs;
     dialogs.expectMenu(110); // Q "2.5"
     const auto at = handle(plot, bellSlot);
-    press(plot, at);
-    release(plot, at);
+    pointer.press(at);
+    pointer.release(at);
 
     ASSERT_EQ(dialogs.requests().size(), 1u);
     EXPECT_EQ(currentProject.display.eq_select, bellSlot); // selected first
@@ -527,8 +519,8 @@ TEST_F(PlotEqEditing, LinkChoiceForAnotherChannelUnlinksThatChannelsSlot)
     ScriptedDialogs dialogs;
     dialogs.expectMenu(301);
     const auto at = handle(plot, bellSlot);
-    press(plot, at);
-    release(plot, at);
+    pointer.press(at);
+    pointer.release(at);
 
     EXPECT_EQ(currentMixer.grps[1][copy], 0);
     EXPECT_EQ(currentMixer.eq[1][unrelated].type, bell);
@@ -541,18 +533,19 @@ TEST_F(PlotEqEditing, NoEqEditingInEqMode3)
 {
     GraphDisplay timeDomain { &delegate, 3 };
     configure(timeDomain);
+    PointerWindow timeDomainPointer { timeDomain };
     ScriptedDialogs dialogs; // any popup fails the test
     const MixerState before = currentMixer;
     const auto at = handle(timeDomain, bellSlot);
-    move(timeDomain, at);
+    timeDomainPointer.move(at);
     EXPECT_EQ(timeDomain.hoverText + timeDomain.hintText, "");
-    press(timeDomain, at);
+    timeDomainPointer.press(at);
     EXPECT_FALSE(timeDomain.dragActive);
-    release(timeDomain, at);
-    press(timeDomain, pixelOf(timeDomain, 0.1, 0.0));
-    drag(timeDomain, pixelOf(timeDomain, 0.2, 0.0));
+    timeDomainPointer.release(at);
+    timeDomainPointer.press(pixelOf(timeDomain, 0.1, 0.0));
+    timeDomainPointer.drag(pixelOf(timeDomain, 0.2, 0.0));
     EXPECT_FALSE(timeDomain.dragActive);
-    release(timeDomain, pixelOf(timeDomain, 0.2, 0.0));
+    timeDomainPointer.release(pixelOf(timeDomain, 0.2, 0.0));
     EXPECT_TRUE(dialogs.requests().empty());
     EXPECT_TRUE(mixertest::sameBytes(before, currentMixer));
 }
@@ -563,10 +556,10 @@ TEST_F(PlotEqEditing, EqDisplayOffHidesEverything)
         p->overview.eq_show = 0;
     ScriptedDialogs dialogs;
     const auto at = handle(plot, bellSlot);
-    move(plot, at);
+    pointer.move(at);
     EXPECT_EQ(plot.hoverText + plot.hintText, "");
-    press(plot, at);
-    release(plot, at);
+    pointer.press(at);
+    pointer.release(at);
     EXPECT_TRUE(dialogs.requests().empty());
 }
 
