@@ -198,3 +198,21 @@ TEST_F(MeasurementPageOnlineTest, MeasureShowsTheRecordingsLevelAndEndsTheGuidan
     }
     EXPECT_TRUE(screens::save(*page, "measurement_page_measured"));
 }
+
+TEST_F(MeasurementPageOnlineTest, ReleasingTheMouseOnADeviceComboListsTheDevicesAgain)
+{
+    auto* input = find<juce::ComboBox>(*page, "input combo");
+    ASSERT_NE(input, nullptr);
+    delegate->project.device_names.input_count = 0;
+    page->refresh();
+    ASSERT_EQ(input->getNumItems(), 0);
+
+    // As the framework hands the page a release on the combo's text.
+    juce::Component* text = input->getNumChildComponents() > 0 ? input->getChildComponent(0) : input;
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent up(source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, text, text, now, {}, now, 1, false);
+    page->mouseUp(up);
+    EXPECT_GT(input->getNumItems(), 0);
+    EXPECT_EQ(input->getText(), juce::String(room->clientName()));
+}
