@@ -402,3 +402,40 @@ TEST_F(WavFilesTest, ExportIsNumpysRenderingThroughTheSameFilters)
     }
     EXPECT_GT(peak, 0.01);
 }
+
+TEST_F(WavFilesTest, CopyGroupsAndLoudspeakerKinds)
+{
+    MeasurementSettings& m = currentProject.measurement;
+    m.nchan_spk = 7;
+    m.subs = 1ULL << 6;
+    std::memset(m.ch_cp, 0, sizeof m.ch_cp);
+    m.ch_cp[1] = (1ULL << 2) | (1ULL << 4); // 4 copies 2
+    m.ch_cp_src[1] = 2;
+    for (int j = 0; j < 7; ++j)
+        currentMixer.spk_size[j] = j == 1 || j == 5 ? 1 : 0;
+    const int source[7] = {0, 1, 2, 3, 2, 5, 6};
+    const int role[7] = {0, 0, 2, 0, 1, 0, 0};
+    for (int j = 0; j < 7; ++j) {
+        EXPECT_EQ(delegate.channelCopySource(j), source[j]) << j;
+        EXPECT_EQ(delegate.channelCopyRole(j), role[j]) << j;
+    }
+    int large = 0, small = 0, subwoofers = 0, frontLarge = 0;
+    delegate.countLoudspeakerKinds(large, small, subwoofers, frontLarge);
+    // Large: 0 2 3; small: 1 5; the copy 4 left out; 6 the subwoofer.
+    EXPECT_EQ(std::vector<int>({large, small, subwoofers, frontLarge}), std::vector<int>({3, 2, 1, 1}));
+}
+
+TEST_F(WavFilesTest, OrientationWithoutATrackerAndMetersWithoutARenderer)
+{
+    delegate.setHeadOrientation(20.0f, -5.0f, 2.0f);
+    EXPECT_EQ(delegate.headYaw.load(), 20.0f);
+    EXPECT_EQ(delegate.headPitch.load(), -5.0f);
+    EXPECT_EQ(delegate.headRoll.load(), 2.0f);
+    MEZDelegate::HeadTrackerOrientation o {1, 1, 1, 1};
+    delegate.getHeadTrackerOrientation(o);
+    EXPECT_EQ(std::vector<float>({o.yaw, o.pitch, o.roll, o.rate}), std::vector<float>({0, 0, 0, 0}));
+    MEZDelegate::AuralizationMeters meters {};
+    meters.values[0] = 7.0f;
+    delegate.getAuralizationMeters(meters);
+    EXPECT_EQ(meters.values[0], 7.0f);
+}
