@@ -198,21 +198,46 @@ TEST_F(DistortionTest, PlotEditsNoEqualiser)
     plot.setSize(600, 300);
     const MixerState before = currentMixer;
     listener.changes.clear();
-    plottest::PointerWindow pointer(plot);
-    int hovered = 0;
+    // Where the pointer goes: a grid over the plot fine enough to meet the
+    // equaliser curve, as a plot of the Overview's mode shows.
+    std::vector<juce::Point<int>> points;
     for (double kHz : {0.1, 0.5, 1.0, 2.0})
-        for (double level = plot.yMin + 1.0; level < plot.yMax; level += 2.0) {
-            const juce::Point<int> at(juce::roundToInt(plot.xToPixel(kHz)), juce::roundToInt(plot.yToPixel(level)));
+        for (int y = (int)plot.yToPixel(plot.yMax) + 1; y < (int)plot.yToPixel(plot.yMin); y += 2)
+            points.emplace_back(juce::roundToInt(plot.xToPixel(kHz)), y);
+    {
+        plottest::PointerWindow pointer(plot);
+        for (auto at : points) {
             pointer.move(at);
-            ++hovered;
             EXPECT_EQ(plot.hintText, "");
             EXPECT_EQ(plot.hoverText, "");
             pointer.press(at);
             pointer.release(at);
         }
-    EXPECT_GT(hovered, 40);
+    }
     EXPECT_TRUE(dialogs.requests().empty());
     EXPECT_TRUE(mixertest::sameBytes(before, currentMixer));
+    EXPECT_TRUE(listener.changes.empty());
+
+    // The same places on a plot of the Overview's mode with the same axes
+    // meet the equaliser curve.
+    GraphDisplay overviewMode(&delegate, MEZDelegate::EqPlotOverview);
+    overviewMode.setSize(plot.getWidth(), plot.getHeight());
+    overviewMode.xTransform = plot.xTransform;
+    overviewMode.xMin = plot.xMin;
+    overviewMode.xMax = plot.xMax;
+    overviewMode.yMin = plot.yMin;
+    overviewMode.yMax = plot.yMax;
+    overviewMode.marginLeft = plot.marginLeft;
+    overviewMode.marginTop = plot.marginTop;
+    overviewMode.marginRight = plot.marginRight;
+    overviewMode.marginBottom = plot.marginBottom;
+    plottest::PointerWindow pointer(overviewMode);
+    int hints = 0;
+    for (auto at : points) {
+        pointer.move(at);
+        hints += overviewMode.hintText == "Click to add a new EQ" ? 1 : 0;
+    }
+    EXPECT_GT(hints, 0);
     EXPECT_TRUE(listener.changes.empty());
 }
 
