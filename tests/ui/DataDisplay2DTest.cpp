@@ -1,17 +1,32 @@
 #include "plot_support.h"
 
+#include "support/InlineTaskRunner.h"
 #include "support/ScriptedDialogs.h"
 #include "support/Screens.h"
+#include "support/SyntheticMeasurement.h"
 #include "ui/LogTransformation.h"
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <memory>
 
 using namespace plottest;
 
 namespace {
 
 const juce::Colour red { 0xffff0000 };
+
+// Titles, grid and readout of a frequency response plot, as the views set them.
+void frequencyPlotLook(DataDisplay2D& plot)
+{
+    plot.stripLeadingZeroX = true;
+    plot.gridColour = juce::Colour(0x30ffffff);
+    plot.setXLabel("Frequency [kHz]");
+    plot.setYLabel("Level [dB]");
+    plot.setXValueFormatter(OV_StringFormater("%7.0f [Hz]", 1000.0f));
+    plot.setYValueFormatter(OV_StringFormater("%5.1f [dB]", 1.0f));
+}
 
 juce::MouseEvent mouseAt(juce::Component& c, int x, int y)
 {
@@ -168,12 +183,7 @@ TEST_F(DataDisplay2DTest, ScreenshotOfPlotWithCurvesLegendAndHandles)
     display.numXTicks = 10;
     display.yTicks = yTicks;
     display.numYTicks = 5;
-    display.stripLeadingZeroX = true;
-    display.gridColour = juce::Colour(0x30ffffff);
-    display.setXLabel("Frequency [kHz]");
-    display.setYLabel("Level [dB]");
-    display.setXValueFormatter(OV_StringFormater("%7.0f [Hz]", 1000.0f));
-    display.setYValueFormatter(OV_StringFormater("%5.1f [dB]", 1.0f));
+    frequencyPlotLook(display);
 
     setChannelSlot(0, 0, 5, 100.0f, 6.0f, 3);
     setChannelSlot(0, 2, 5, 2000.0f, -4.0f, 0);
@@ -561,6 +571,205 @@ TEST_F(PlotEqEditing, EqDisplayOffHidesEverything)
     pointer.press(at);
     pointer.release(at);
     EXPECT_TRUE(dialogs.requests().empty());
+}
+
+} // namespace
+
+// ---- Editing a measurement's overview as the overview view shows it ----
+
+namespace {
+
+// What the overview view does with the controller's curves: after each
+// broadcast it asks for them again and hands the plot one record per curve,
+// with the level range the controller gives.
+class OverviewCurves : public MEZDelegate::Listener
+{
+public:
+    OverviewCurves(MEZDelegate& d, GraphDisplay& p) : delegate(d), plot(p)
+    {
+        delegate.addListener(this);
+        delegate.recomputeOverview = true;
+        refresh();
+    }
+    ~OverviewCurves() override { delegate.removeListener(this); }
+    void delegateChanged(int) override { refresh(); }
+
+    // The equaliser handles of the last refresh; null when there are none.
+    const GraphDisplay::Curve* handles() const
+    {
+        for (const auto* c : plot.curves)
+            if (c->kind == MEZDelegate::CurveEqHandles)
+                return c;
+        return nullptr;
+    }
+
+    int refreshes = 0;
+
+private:
+    void refresh()
+    {
+        const float* axis = nullptr;
+        const float* second = nullptr;
+        const float* data[MEZDelegate::kMaxOverviewCurves] {};
+        const char* names[MEZDelegate::kMaxOverviewCurves] {};
+        const int* points = nullptr;
+        const int* kinds = nullptr;
+        int count = 0;
+        float maxDb = 0.0f;
+        delegate.getOverviewCurves(axis, second, data, count, points, kinds, names, maxDb);
+        plot.yMax = maxDb;
+        plot.yMin = maxDb - currentProject.display.range_dB;
+        if (count == 0)
+            return;
+        plot.curves.clear();
+        for (int i = 0; i < count; ++i) {
+            GraphDisplay::Curve& c = records[(size_t)i];
+            c.kind = kinds[i];
+            c.numPoints = points[i];
+            c.x = kinds[i] == MEZDelegate::CurveEqHandles ? data[i] + MEZDelegate::kEqHandleX : axis;
+            c.y = data[i];
+            c.colour = kinds[i] == MEZDelegate::CurveMeasured ? palette[(size_t)i % std::size(palette)]
+                                                              : juce::Colours::white;
+            c.lineWidth = kinds[i] == MEZDelegate::CurveEq ? 2.0f : 1.5f;
+            c.name = names[i];
+            plot.curves.add(&c);
+        }
+        ++refreshes;
+        plot.repaint();
+    }
+
+    const juce::Colour palette[3] { juce::Colour(0xffff9040), juce::Colour(0xff40c0ff), juce::Colour(0xff80e060) };
+    MEZDelegate& delegate;
+    GraphDisplay& plot;
+    GraphDisplay::Curve records[MEZDelegate::kMaxOverviewCurves];
+};
+
+class MeasuredOverviewEditing : public PlotFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlotFixture::SetUp();
+        SyntheticRoom room;
+        room.speakers = 2;
+        room.path = [](int, int speaker) {
+            SyntheticPath path;
+            path.delay = 120 + 40 * speaker;
+            path.gain = speaker == 0 ? 0.8f : 0.5f;
+            path.bell_Hz = 300.0f;
+            path.bell_dB = -5.0f;
+            return path;
+        };
+        synthetic::makeMeasurement(delegate, room);
+        for (ProjectState* p : { &delegate.project, &currentProject }) {
+            p->overview.eq_show = 1;
+            p->display.spk_select = 0;
+            p->display.eq_select = -1;
+        }
+        plot.setSize(700, 400);
+        plot.marginLeft = 40;
+        plot.marginBottom = 34;
+        plot.xTransform = &log;
+        plot.xMin = 0.02;
+        plot.xMax = 20.0;
+        plot.xTicks = xTicks;
+        plot.numXTicks = (int)std::size(xTicks);
+        plot.yTicks = yTicks;
+        plot.numYTicks = (int)std::size(yTicks);
+        frequencyPlotLook(plot);
+        curves = std::make_unique<OverviewCurves>(delegate, plot);
+    }
+    void TearDown() override
+    {
+        curves.reset();
+        PlotFixture::TearDown();
+    }
+
+    juce::Point<int> pixelOf(double kHz, double dB) const
+    {
+        return { juce::roundToInt(plot.xToPixel(kHz)), juce::roundToInt(plot.yToPixel(dB)) };
+    }
+    // Comes to rest at `at` from elsewhere (the pointer may stand there already).
+    void hover(juce::Point<int> at)
+    {
+        pointer.move(at.translated(0, 40));
+        pointer.move(at);
+    }
+    // Where the plot draws handle i of the controller's handle curve.
+    juce::Point<int> handlePixel(int i) const
+    {
+        const auto* h = curves->handles();
+        return h != nullptr && i < h->numPoints ? pixelOf(h->x[i], h->y[i]) : juce::Point<int> { -1, -1 };
+    }
+
+    juce::Image snapshot()
+    {
+        juce::Image image(juce::Image::ARGB, plot.getWidth(), plot.getHeight(), true);
+        juce::Graphics g(image);
+        g.fillAll(background);
+        plot.paintEntireComponent(g, true);
+        return image;
+    }
+
+    const juce::Colour background { 0xff303030 };
+    const double xTicks[10] = { 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20 };
+    const double yTicks[9] = { -60, -50, -40, -30, -20, -10, 0, 10, 20 };
+    InlineTaskRunner runner;
+    LogTransformation log;
+    GraphDisplay plot { &delegate, 0 };
+    PointerWindow pointer { plot };
+    std::unique_ptr<OverviewCurves> curves;
+};
+
+TEST_F(MeasuredOverviewEditing, AddAndDragABellOnTheShownCurve)
+{
+    ASSERT_GT(curves->refreshes, 0);
+    ASSERT_EQ(curves->handles(), nullptr);
+    const float offset = delegate.eqDisplayOffset[0];
+
+    // The flat equaliser curve as shown, at 1 kHz: the new-EQ popup, Bell.
+    ScriptedDialogs dialogs;
+    dialogs.expectMenu(bell);
+    pointer.move(pixelOf(1.0, offset));
+    EXPECT_EQ(plot.hintText, "Click to add a new EQ");
+    pointer.press(pixelOf(1.0, offset));
+    pointer.release(pixelOf(1.0, offset));
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    const int slot = currentProject.display.eq_select;
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(currentMixer.eq[0][slot].type, bell);
+    EXPECT_NEAR(currentMixer.eq[0][slot].freq, 1000.0f, 20.0f);
+
+    // The view refetched its curves on the broadcast: one handle where the user clicked.
+    ASSERT_NE(curves->handles(), nullptr);
+    ASSERT_EQ(curves->handles()->numPoints, 1);
+    const auto grabbed = handlePixel(0);
+    EXPECT_LE(grabbed.getDistanceFrom(pixelOf(1.0, offset)), 2);
+    hover(grabbed);
+    EXPECT_EQ(plot.hoverText, "Bell 0.0dB Q2.0");
+
+    // Dragged to 2 kHz and 4 dB above the curve; nothing changes before the release.
+    const auto target = pixelOf(2.0, offset + 4.0);
+    pointer.press(grabbed);
+    EXPECT_TRUE(plot.dragActive);
+    pointer.drag(pixelOf(1.5, offset + 2.0));
+    pointer.drag(target);
+    EXPECT_FLOAT_EQ(currentMixer.eq[0][slot].gain, 0.0f);
+
+    const auto image = snapshot();
+    EXPECT_TRUE(screens::save(image, "plot-eq-editing"));
+    // The grabbed handle and the pointer circle are drawn over the curves.
+    EXPECT_NE(image.getPixelAt(grabbed.x, grabbed.y + 8), background);
+    EXPECT_GT(image.getPixelAt(target.x, target.y).getBrightness(), background.getBrightness() + 0.2f);
+
+    pointer.release(target);
+    EXPECT_NEAR(currentMixer.eq[0][slot].freq, 2000.0f, 50.0f);
+    EXPECT_NEAR(currentMixer.eq[0][slot].gain, 4.0f, 0.25f);
+    // Redrawn where the user let go.
+    EXPECT_EQ(delegate.eqDisplayOffset[0], offset);
+    EXPECT_LE(handlePixel(0).getDistanceFrom(target), 2);
+    hover(handlePixel(0));
+    EXPECT_TRUE(plot.hoverText.startsWith("Bell 4.")) << plot.hoverText;
 }
 
 } // namespace
