@@ -411,7 +411,10 @@ TEST_F(EQPanelOffline, Screenshots)
     // The panel's own background below the frame.
     EXPECT_EQ(shot.getPixelAt(300, 116).getARGB(), 0xff222222u);
 
-    // The real menu, opened at the cell button and captured from the desktop.
+    // The real menu, opened at the cell button and captured from the desktop;
+    // without a display there is nowhere to open it.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
     juce::DocumentWindow window("eq menu", juce::Colours::black, 0, true);
     window.setContentNonOwned(&panel, true);
     window.setVisible(true);
