@@ -25,6 +25,8 @@ AuralizationDialog::AuralizationDialog(MEZDelegate& d, int m) : delegate(d), mod
         editor.setComponentID("name " + juce::String(r + 1));
         editor.setMultiLine(false);
         editor.setTooltip("Group name");
+        // Escape and Return belong to the window's buttons.
+        editor.setEscapeAndReturnKeysConsumed(false);
         editor.setBounds(kEditorX, kTopMargin + kRowPitch * r, kEditorWidth, kRowHeight);
         if (on != nullptr) {
             toggle.setToggleState(on[r] != 0, juce::dontSendNotification);
