@@ -2,7 +2,8 @@
 // subwoofers) at full resolution, one loudspeaker's equaliser, "Sum",
 // "Sum SUB" and the mean, 21 curves; update plus one paint into a 1400 x 800
 // image. Target: one frame, 16 ms. Measured with the curves recomputed (what
-// a change costs) and without (a refresh that brings nothing new).
+// a change costs), without (a refresh that brings nothing new) and the paint
+// alone.
 #include <benchmark/benchmark.h>
 
 #include "roomwright/controller/ControllerGlobals.h"
@@ -66,7 +67,7 @@ Measured& measured()
     return m;
 }
 
-void frame(benchmark::State& state, bool recompute)
+void frame(benchmark::State& state, bool recompute, bool withUpdate = true)
 {
     Measured& m = measured();
     juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
@@ -74,7 +75,8 @@ void frame(benchmark::State& state, bool recompute)
     m.view->update();
     for (auto _ : state) {
         m.delegate.recomputeOverview = recompute;
-        m.view->update();
+        if (withUpdate)
+            m.view->update();
         juce::Graphics g(image);
         m.view->paintEntireComponent(g, true);
         benchmark::DoNotOptimize(image.getPixelAt(width / 2, height / 2));
@@ -87,9 +89,11 @@ void frame(benchmark::State& state, bool recompute)
 
 void overviewChange(benchmark::State& state) { frame(state, true); }
 void overviewRefresh(benchmark::State& state) { frame(state, false); }
+void overviewPaint(benchmark::State& state) { frame(state, false, false); }
 
 } // namespace
 
 BENCHMARK(overviewChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(overviewRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(overviewPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

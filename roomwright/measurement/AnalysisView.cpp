@@ -305,6 +305,20 @@ void AnalysisView::showFrequencyCurves(int count, const float* freqAxis, const i
     handOver(count, legend);
 }
 
+void AnalysisView::updateTimeDomainGraph()
+{
+    jassert(recordCapacity >= MEZDelegate::kMaxTimeDomainCurves);
+    const TimeDomainSettings& td = controller->project.timedomain;
+    const float start = td.large_ir_offset ? td.ir_lio_start_ms : td.ir_start_ms;
+    const float stop = td.large_ir_offset ? td.ir_lio_stop_ms : td.ir_stop_ms;
+    if (!hasMeasurement() || recordCapacity < MEZDelegate::kMaxTimeDomainCurves)
+        return;
+    int count = 0, points = 0;
+    float levelDb = 0.0f;
+    controller->getTimeDomainCurves(curveValues.get(), count, points, curveNames.get(), 0, levelDb);
+    showTimeCurves(count, points, start, stop, levelDb, td.legend);
+}
+
 void AnalysisView::showTimeCurves(int count, int p, float start, float stop, float levelDb, int legend)
 {
     count = std::min(count, recordCapacity);

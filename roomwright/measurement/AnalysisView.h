@@ -89,9 +89,10 @@ protected:
     // for count 0.
     void showFrequencyCurves(int count, const float* axis, const int* points, const int* kinds, float levelTop,
                              float levelSpan, int legend);
-    // Hands the time-domain getter's result to the plot: count curves of p
-    // points each over startMs .. stopMs, amplitudes up to 10^(levelDb / 20).
-    void showTimeCurves(int count, int p, float startMs, float stopMs, float levelDb, int legend);
+    // The time-domain view's hand-over: the curves of the controller's
+    // time-domain getter over the window of the working settings (the long
+    // window while its offset mode is on). Needs kMaxTimeDomainCurves records.
+    void updateTimeDomainGraph();
     // A measurement exists to draw.
     static bool hasMeasurement();
     // The label texts of the views' label controls.
@@ -126,6 +127,9 @@ protected:
 
 private:
     void setUpFrequencyPlot();
+    // Curves of p points each over startMs .. stopMs, amplitudes up to
+    // 10^(levelDb / 20).
+    void showTimeCurves(int count, int p, float startMs, float stopMs, float levelDb, int legend);
     void handOver(int count, int legend);
     void updateFrequencyTicks();
     void updateTimeTicks();

@@ -250,6 +250,66 @@ TEST_F(FrameTest, AHugeLoadedSpanKeepsTheTicksInTheirArray)
     EXPECT_GE(plot.yTicks[plot.numYTicks - 1] + step, view.getTop());
 }
 
+// The frame's time-domain member, as the Time Domain view will use it.
+class TimeProbe : public AnalysisView
+{
+public:
+    explicit TimeProbe(MEZDelegate* controller)
+        : AnalysisView(controller, 3, MEZDelegate::kMaxTimeDomainCurves, Axis::time)
+    {
+        addPlot(600, 500);
+    }
+    void update() override { updateGraph(); }
+    void updateGraph() override { updateTimeDomainGraph(); }
+};
+
+TEST_F(FrameTest, TimeDomainAxisAndTicks)
+{
+    measure(room(2, 1));
+    TimeDomainSettings& td = delegate.project.timedomain;
+    td.ir_start_ms = 0.0f;
+    td.ir_stop_ms = 1000.0f;
+    td.large_ir_offset = 0;
+    td.ir_lio_start_ms = -500.0f;
+    td.ir_lio_stop_ms = 4500.0f;
+    delegate.setTimeDomainView(td);
+    TimeProbe view(&delegate);
+    view.update();
+    const GraphDisplay& plot = *view.getGraph();
+    ASSERT_EQ(view.getNumCurves(), 2);
+    EXPECT_EQ(plot.marginLeft, 50);
+    EXPECT_EQ(plot.xTransform, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        const auto& c = view.getCurve(i);
+        EXPECT_EQ(c.kind, 0);
+        EXPECT_EQ(c.colour.getARGB(), curvePalette::argb[i]);
+        EXPECT_FLOAT_EQ(c.lineWidth, 2.0f);
+        EXPECT_FLOAT_EQ(c.x[0], 0.0f);
+        EXPECT_NEAR(c.x[c.numPoints - 1], 1000.0f, 1e-3);
+        EXPECT_EQ(c.x, view.getCurve(0).x); // one axis for all
+    }
+    EXPECT_DOUBLE_EQ(plot.xMin, 0.0);
+    EXPECT_DOUBLE_EQ(plot.xMax, 1000.0);
+    EXPECT_GT(plot.yMax, 0.0);
+    EXPECT_DOUBLE_EQ(plot.yMin, -plot.yMax);
+    // 1000 ms over 600 pixels: a tick every 50 ms, 100 of them.
+    ASSERT_EQ(plot.numXTicks, 100);
+    EXPECT_DOUBLE_EQ(plot.xTicks[0], 0.0);
+    EXPECT_DOUBLE_EQ(plot.xTicks[99], 4950.0);
+    EXPECT_GT(plot.numYTicks, 5);
+    EXPECT_LE(plot.numYTicks, AnalysisView::kMaxTicks);
+    EXPECT_EQ(plot.gridColour.getARGB(), 0xff808080u);
+
+    // The long window of 5000 ms leaves no step that fits: no X ticks.
+    td.large_ir_offset = 1;
+    delegate.setTimeDomainView(td);
+    view.update();
+    ASSERT_GE(view.getNumCurves(), 2); // with the long window's markers
+    EXPECT_NEAR(view.getCurve(0).x[0], -500.0f, 1e-3);
+    EXPECT_DOUBLE_EQ(plot.xMax, 4500.0);
+    EXPECT_EQ(plot.numXTicks, 0);
+}
+
 // Sixteen loudspeakers, two of them subwoofers: every loudspeaker, the
 // equaliser of one, "Sum", "Sum SUB" and the mean fill the 21 records.
 TEST_F(FrameTest, TheLargestOverviewFillsEveryRecord)
