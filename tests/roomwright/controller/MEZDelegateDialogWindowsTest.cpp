@@ -9,6 +9,8 @@
 #include "ui/CORVASTICLookAndFeel.h"
 
 #include <cstring>
+#include <functional>
+#include <memory>
 
 using mixertest::MixerFixture;
 
@@ -111,4 +113,39 @@ TEST_F(DialogWindowsTest, EscapeInAFramedEditorCancels)
     ASSERT_TRUE(driver.done());
     EXPECT_STREQ(delegate.project.display.preset_name[0], "Before");
     EXPECT_STREQ(currentProject.display.preset_name[0], "Before");
+}
+
+TEST_F(DialogWindowsTest, EscapeCancelsEveryFramedEditor)
+{
+    struct Editor { const char* title; std::function<void(MEZDelegate&)> run; };
+    const Editor editors[] = {
+        {"Edit Spk-Mic Selections", [](MEZDelegate& d) { d.editSpkMicSelections(); }},
+        {"Edit Mic Positions Groups", [](MEZDelegate& d) { d.editMicPositionGroups(); }},
+        {"Edit Loudspeaker Groups", [](MEZDelegate& d) { d.editLoudspeakerGroups(); }},
+        {"Edit Presets", [](MEZDelegate& d) { d.editPresets(0); }},
+        {"Copy Auralization Presets:", [](MEZDelegate& d) { d.copyAuralizationPresets(); }},
+        {"Copy Presets:", [](MEZDelegate& d) { d.copyPresets(); }},
+    };
+    for (const Editor& e : editors) {
+        SCOPED_TRACE(e.title);
+        startOffline(delegate);
+        const auto applied = std::make_unique<ProjectState>();
+        std::memcpy(applied.get(), &currentProject, sizeof(ProjectState));
+        bool titled = false;
+        WhenModal driver([&](juce::Component& modal) {
+            juce::AlertWindow* window = WhenModal::alertWindow();
+            if (window == nullptr || !window->isShowing())
+                return false;
+            titled = window->getName() == e.title;
+            // An edit the working copy holds while the window is up.
+            std::strcpy(delegate.project.display.spk_group_name[0], "Edited");
+            return WhenModal::pressKey(modal, juce::KeyPress(juce::KeyPress::escapeKey));
+        });
+        e.run(delegate);
+        ASSERT_TRUE(driver.done());
+        EXPECT_TRUE(titled);
+        EXPECT_EQ(std::memcmp(applied.get(), &currentProject, sizeof(ProjectState)), 0) << "nothing applied";
+        const bool resynchronised = juce::String(e.title).startsWith("Edit") && juce::String(e.title) != "Edit Presets";
+        EXPECT_EQ(juce::String(delegate.project.display.spk_group_name[0]) == "Edited", !resynchronised);
+    }
 }
