@@ -296,33 +296,6 @@ TEST_F(GainDelay, SizeQueries)
     EXPECT_EQ(panel->getStrips().getBounds().getHeight(), 5 * 24);
 }
 
-// Menus go to the scripted dialogs; the preset editor's box is cancelled and counted.
-class CancellingDialogs final : public Dialogs
-{
-public:
-    explicit CancellingDialogs(Dialogs& m) : menus(m) { Dialogs::set(this); }
-    ~CancellingDialogs() override { Dialogs::set(&menus); }
-
-    int alert(const AlertRequest& request) override
-    {
-        titles.add(request.title);
-        return 0;
-    }
-    juce::File chooseFile(const FileRequest& request) override { return menus.chooseFile(request); }
-    int showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
-    {
-        return menus.showMenu(menu, options);
-    }
-    void showMenuAsync(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
-                       std::function<void(int)> callback) override
-    {
-        menus.showMenuAsync(menu, options, std::move(callback));
-    }
-
-    Dialogs& menus;
-    juce::StringArray titles;
-};
-
 TEST_F(GainDelay, EditPresetsRebuildsAndReselectsTheMode)
 {
     makePanel(4);
@@ -330,12 +303,10 @@ TEST_F(GainDelay, EditPresetsRebuildsAndReselectsTheMode)
     panel->refresh();
     delegate.project.measurement.nchan_spk = 3;
     auto& combo = child<juce::ComboBox>(*panel, "link combo box");
-    CancellingDialogs editor(dialogs);
-    pagedriver::choose(dialogs, combo, GainDelayPanel::editPresetsId);
-    // The preset editor ran (Cancel) where it is built.
-    EXPECT_LE(editor.titles.size(), 1);
-    if (!editor.titles.isEmpty())
-        EXPECT_EQ(editor.titles[0], "Edit Presets");
+    dialogs.expectMenu(GainDelayPanel::editPresetsId).expectAlert("Edit Presets", 0);
+    combo.showPopup();
+    pagedriver::settle();
+    EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_EQ(panel->getStrips().getNumStrips(), 3);
     EXPECT_EQ(combo.getSelectedId(), 2);
     EXPECT_EQ(combo.getText(), "Fronts");
