@@ -35,3 +35,12 @@ ctest_summary() {
   ctest_failed=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
   [ -n "$summary" ] && grep -q ' 0 tests failed' <<<"$summary"
 }
+
+# Prints the assertions that failed in CTest's log $1 once more, short, so
+# they are not lost among a failing test's other output.
+print_failures() {
+  if grep -q -E ': Failure$|^\[  FAILED  \]' "$1"; then
+    echo "---- failed assertions ----"
+    grep -a -A8 -E ': Failure$' "$1" | grep -v '^ALSA lib' | head -80 || true
+  fi
+}

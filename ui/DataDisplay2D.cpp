@@ -1,11 +1,15 @@
 #include "ui/DataDisplay2D.h"
 
+#include "common/ov_eq_type.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZDelegate.h"
+#include "ui/Dialogs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -39,6 +43,22 @@ constexpr FrequencyStep frequencySteps[] = {
     { 5000.0, 100.0 }, { 2000.0, 50.0 }, { 1000.0, 20.0 }, { 500.0, 10.0 },
     { 300.0, 5.0 },    { 200.0, 2.0 },
 };
+
+// Equaliser editing.
+const char* const addEqHint = "Click to add a new EQ";
+// Types offered for a new equaliser, in menu order (mez_eq_type numbers).
+constexpr int basicTypes[] = { 5, 3, 4, 1, 2 };
+constexpr int expertTypes[] = { 5,  8,  3,  9,  11, 13, 4,  14, 16, 7,  6,  18, 1,
+                                19, 20, 22, 24, 26, 2,  27, 28, 30, 32, 34, 35, 36 };
+const char* const qChoices[] = { "0.5", "0.6", "0.8", "1.0", "1.2", "1.4", "1.6", "1.8", "2.0", "2.5",
+                                 "3.0", "4.0", "5.0", "6.0", "7.0", "8.0", "10.0", "12.0", "14.0", "16.0" };
+// Menu item ids.
+constexpr int pasteId = 40;
+constexpr int newEqUnavailableId = 10000, newEqExpertUnavailableId = 10001, newEqCancelId = 10000;
+constexpr int firstQId = 101, qUnavailableId = 9999;
+constexpr int linkChannelId = 200, unlinkChannelId = 300, unlinkAllId = 350, linkAllId = 351;
+constexpr int deleteId = 400, copyId = 401, cancelId = 402;
+constexpr int changeTypeId = 7000;
 
 void fillCircle(juce::Graphics& g, float cx, float cy, float diameter)
 {
@@ -150,12 +170,17 @@ bool DataDisplay2D::tickInRange(double value, double rangeStart, double rangeEnd
 
 double DataDisplay2D::levelOffset() const
 {
-    return 0.0;
+    return controller != nullptr && eqMode >= 0 && eqMode < 3 ? controller->eqDisplayOffset[eqMode] : 0.0;
 }
 
 int DataDisplay2D::currentChannel()
 {
     return currentProject.display.spk_select;
+}
+
+bool DataDisplay2D::eqDisplayOn() const
+{
+    return controller != nullptr && eqMode >= 0 && eqMode < 3 && controller->isEQShownInPlot(eqMode);
 }
 
 // ---- Pointer ----
@@ -194,15 +219,53 @@ void DataDisplay2D::mouseMove(const juce::MouseEvent& e)
     updateCursor(e.x, e.y);
     hoverText.clear();
     hintText.clear();
+    // The margins read +infinity, which is no frequency to test.
+    if (controller == nullptr || eqMode >= 3 || !readingInside())
+        return;
+    const float freq = (float)cursorX, level = (float)cursorEqLevel;
+    const int n = controller->findEQAtPoint(eqMode, freq, level);
+    if (n >= 1) {
+        char* text = nullptr;
+        controller->getEQTooltip(eqMode, n - 1, &text);
+        if (text != nullptr)
+            hoverText = juce::String::fromUTF8(text);
+    }
+    if (controller->isOnEQCurve(eqMode, freq, level))
+        hintText = addEqHint;
+    repaint();
 }
 
-void DataDisplay2D::mouseDown(const juce::MouseEvent&) {}
+void DataDisplay2D::mouseDown(const juce::MouseEvent&)
+{
+    if (controller == nullptr || eqMode >= 3)
+        return;
+    hoverText.clear();
+    // A press in the margins reads +infinity: nothing to hit there.
+    if (!eqDisplayOn() || !readingInside())
+        return;
+
+    dragStartX = cursorX;
+    dragStartY = cursorEqLevel;
+    const float freq = (float)cursorX, level = (float)cursorEqLevel;
+    const int n = controller->findEQAtPoint(eqMode, freq, level, &grabbedEqFrequency, &grabbedEqLevel);
+    grabbedEq = n - 1;
+    dragActive = false;
+    if (n >= 1) {
+        dragActive = true;
+        repaint();
+    } else if (controller->isOnEQCurve(eqMode, freq, level)) {
+        showNewEqMenu();
+        dragStartX = dragStartY = -1.0;
+        grabbedEq = -1;
+    }
+}
 
 void DataDisplay2D::mouseDrag(const juce::MouseEvent& e)
 {
     updateCursor(e.x, e.y);
     hoverText.clear();
     hintText.clear();
+    dragActive = eqMode < 3 && grabbedEq >= 0;
 }
 
 void DataDisplay2D::mouseUp(const juce::MouseEvent&)
@@ -210,6 +273,180 @@ void DataDisplay2D::mouseUp(const juce::MouseEvent&)
     hoverText.clear();
     hintText.clear();
     dragActive = false;
+    repaint();
+    if (controller == nullptr || eqMode >= 3 || !eqDisplayOn() || !readingInside()) {
+        grabbedEq = -1;
+        return;
+    }
+    if (grabbedEq < 0)
+        return;
+
+    const int channel = currentChannel();
+    const int eq = grabbedEq;
+    grabbedEq = -1;
+    if (cursorX != dragStartX || cursorEqLevel != dragStartY) {
+        const float gain = controller->getEQGainForLevel(channel, (float)cursorEqLevel, eq);
+        controller->setEQFreqGain(channel, (float)(cursorX * 1000.0), gain, eq, true);
+    } else {
+        showEqMenu(eq);
+        dragActive = false;
+        repaint();
+    }
+}
+
+// ---- Equaliser menus ----
+
+juce::PopupMenu DataDisplay2D::buildNewEqMenu() const
+{
+    juce::PopupMenu menu;
+    if (controller == nullptr)
+        return menu;
+    const int channel = currentChannel();
+    const int free = controller->countFreeEQSlots(channel);
+    if (free >= 1) {
+        const auto typeList = [&](const int* types, size_t count) {
+            juce::PopupMenu list;
+            for (size_t i = 0; i < count; ++i) {
+                const int type = types[i];
+                const bool twoSlots = MEZDelegate::getSecondSectionType(type) != 0;
+                list.addItem(type, mez_eq_type_names[type], !(twoSlots && free <= 1));
+            }
+            return list;
+        };
+        menu.addSubMenu("New EQ", typeList(basicTypes, std::size(basicTypes)));
+        menu.addSubMenu("New EQ (Expert)", typeList(expertTypes, std::size(expertTypes)));
+    } else {
+        menu.addItem(newEqUnavailableId, "New EQ", false);
+        menu.addItem(newEqExpertUnavailableId, "New EQ (Expert)", false);
+    }
+    menu.addItem(pasteId, "Paste EQ", channel >= 0 && eqClipboard.count != 0 && free >= eqClipboard.count);
+    menu.addItem(newEqCancelId, "Cancel");
+    return menu;
+}
+
+juce::PopupMenu DataDisplay2D::buildEqMenu(int eq) const
+{
+    juce::PopupMenu menu;
+    if (controller == nullptr)
+        return menu;
+    const int channel = currentChannel();
+    const bool grabbed = eq >= 0;
+
+    char* linkText = nullptr;
+    controller->getEQLinkText(channel, eq, &linkText);
+    if (linkText != nullptr)
+        menu.addSectionHeader(juce::String::fromUTF8(linkText));
+
+    const bool unlinked = controller->isEQUnlinked(channel, eq);
+    const bool linkedToAll = controller->isEQLinkedToAllChannels(channel, eq);
+    const bool canCopy = controller->canCopyEQ(channel, eq);
+    const int speakers = std::clamp(currentProject.measurement.nchan_spk, 0, (int)kMaxSpeakers);
+    juce::PopupMenu link;
+    for (int i = 0; i < speakers; ++i) {
+        const juce::String name(currentProject.measurement.names_spk[i], strnlen(currentProject.measurement.names_spk[i], kNameSize));
+        const int r = controller->isEQLinkedToChannel(channel, eq, i);
+        if (r == -1)
+            link.addItem(unlinkChannelId + i, name, !unlinked, true);
+        else if (r == 1)
+            link.addItem(unlinkChannelId + i, name, true, true);
+        else
+            link.addItem(linkChannelId + i, name, canCopy, false);
+    }
+    link.addSeparator();
+    link.addItem(unlinkAllId, "Unlink All", !unlinked && grabbed);
+    link.addItem(linkAllId, "Link All Channels", !linkedToAll && grabbed && (canCopy || speakers == 1));
+    menu.addSubMenu("Link", link, grabbed);
+
+    const float q = controller->getEQQ(channel, eq);
+    if (q > 0.0f) {
+        juce::PopupMenu qMenu;
+        for (size_t i = 0; i < std::size(qChoices); ++i)
+            qMenu.addItem(firstQId + (int)i, qChoices[i]);
+        menu.addSubMenu(juce::String::formatted("Q (%.2f)", q), qMenu);
+    } else {
+        menu.addItem(qUnavailableId, "Q", false);
+    }
+
+    // A two-section type needs a free slot in every loudspeaker of the
+    // group, or the change is refused.
+    bool roomForSecondSection = controller->countFreeEQSlots(channel) >= 1;
+    for (int i = 0; i < speakers; ++i)
+        if (controller->isEQLinkedToChannel(channel, eq, i) == 1 && controller->countFreeEQSlots(i) < 1)
+            roomForSecondSection = false;
+    juce::PopupMenu types;
+    for (const int type : expertTypes) {
+        const bool twoSlots = MEZDelegate::getSecondSectionType(type) != 0;
+        types.addItem(changeTypeId + type, mez_eq_type_names[type], !(twoSlots && !roomForSecondSection));
+    }
+    menu.addSubMenu("Change EQ Type", types);
+
+    menu.addSeparator();
+    menu.addItem(copyId, "Copy");
+    menu.addItem(deleteId, "Delete", grabbed);
+    menu.addSeparator();
+    menu.addItem(cancelId, "Cancel");
+    return menu;
+}
+
+void DataDisplay2D::showNewEqMenu()
+{
+    const int channel = currentChannel();
+    const int result = Dialogs::get().showMenu(buildNewEqMenu(), juce::PopupMenu::Options());
+    if (result >= 1 && result < MEZ_EQ_TYPE_COUNT)
+        controller->addEQ(channel, result, (float)cursorX);
+    else if (result == pasteId)
+        controller->pasteEQ(channel);
+}
+
+void DataDisplay2D::showEqMenu(int eq)
+{
+    controller->selectEQ(eq);
+    const int channel = currentChannel();
+    const int result = Dialogs::get().showMenu(buildEqMenu(eq), juce::PopupMenu::Options());
+    const int speakers = std::clamp(currentProject.measurement.nchan_spk, 0, (int)kMaxSpeakers);
+
+    if (result >= firstQId && result < firstQId + (int)std::size(qChoices)) {
+        controller->setEQQ(channel, juce::String(qChoices[result - firstQId]).getFloatValue(), eq, true);
+    } else if (result >= linkChannelId && result < linkChannelId + speakers) {
+        controller->linkEQToChannel(channel, eq, result - linkChannelId);
+    } else if (result == unlinkAllId) {
+        controller->unlinkEQGroup(channel, eq);
+    } else if (result == linkAllId) {
+        for (int i = 0; i < speakers; ++i)
+            if (controller->isEQLinkedToChannel(channel, eq, i) == 0)
+                controller->linkEQToChannel(channel, eq, i);
+    } else if (result >= unlinkChannelId && result < unlinkChannelId + speakers) {
+        const int other = result - unlinkChannelId;
+        if (other == channel) {
+            controller->unlinkEQ(channel, eq);
+        } else {
+            // The linked copy in the other loudspeaker need not sit in the
+            // same slot: unlink the slot there that carries the group.
+            const int slot = slotOfGroup(other, channel, eq);
+            if (slot >= 0)
+                controller->unlinkEQ(other, slot);
+        }
+    } else if (result == deleteId) {
+        controller->deleteEQ(channel, eq);
+    } else if (result == copyId) {
+        controller->copyEQ(channel, eq);
+    } else if (result > changeTypeId && result < changeTypeId + MEZ_EQ_TYPE_COUNT) {
+        controller->changeEQType(channel, result - changeTypeId, eq);
+    }
+}
+
+int DataDisplay2D::slotOfGroup(int other, int channel, int eq)
+{
+    const MixerState& mixer = currentProject.mixer;
+    if (channel < 0 || channel >= kMixerChannels || other < 0 || other >= kMixerChannels || eq < 0
+        || eq >= kMixerEqSlots)
+        return -1;
+    const int group = mixer.grps[channel][eq];
+    const int slots = std::clamp(mixer.neq, 0, kMixerEqSlots);
+    for (int s = 0; group != 0 && s < slots; ++s)
+        if (mixer.grps[other][s] == group)
+            return s;
+    return -1;
 }
 
 void DataDisplay2D::mouseDoubleClick(const juce::MouseEvent&) {}

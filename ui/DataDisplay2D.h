@@ -112,10 +112,18 @@ protected:
     double levelOffset() const;
     // The equaliser channel being edited; below 0 none.
     static int currentChannel();
+    // eqMode 0..2 and the controller shows the equaliser curve in this view.
+    bool eqDisplayOn() const;
 
 private:
     void updateCursor(int x, int y);
     bool readingInside() const;
+    // Shown synchronously through the dialog seam; the controller acts on the choice.
+    void showNewEqMenu();
+    void showEqMenu(int eq);
+    // The slot of loudspeaker `other` that carries the link group of slot eq
+    // of `channel`; -1 none.
+    static int slotOfGroup(int other, int channel, int eq);
     // Labels and grid lines of the X (xAxis) or Y ticks.
     void paintTicks(juce::Graphics& g, bool xAxis, int stripHeight);
     void paintYTitle(juce::Graphics& g);

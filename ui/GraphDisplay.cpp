@@ -244,7 +244,8 @@ void GraphDisplay::paintLine(juce::Graphics& g, const Curve& curve, int legendRo
 void GraphDisplay::paintHandles(juce::Graphics& g, const Curve& curve)
 {
     const int channel = currentChannel();
-    if (channel < 0 || channel >= kMixerChannels || curve.x == nullptr || curve.y == nullptr)
+    if (controller == nullptr || channel < 0 || channel >= kMixerChannels || curve.x == nullptr
+        || curve.y == nullptr)
         return;
     const MixerState& mixer = currentProject.mixer;
     const int slots = std::clamp(mixer.neq, 0, kMixerEqSlots);
@@ -253,7 +254,9 @@ void GraphDisplay::paintHandles(juce::Graphics& g, const Curve& curve)
     toPixels(curve, 0, curve.numPoints);
     int s = 0;
     for (int i = 0; i < curve.numPoints; ++i) {
-        while (s < slots && mixer.eq[channel][s].type == 0)
+        // Second sections have no handle of their own: the controller's
+        // handle curve skips them too.
+        while (s < slots && controller->isFreeOrSecondSection(channel, s))
             ++s;
         // A curve older than the mixer may hold more points than there are
         // active slots; those points have no equaliser to show.

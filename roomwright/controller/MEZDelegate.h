@@ -280,6 +280,18 @@ public:
     // other half is missing; the number of freed slots.
     int removeOrphanSections();
 
+    // -- The channel link menu of a channel strip, by spk_auto_link_on --
+
+    // The menu for loudspeaker c in the active link preset: one item per
+    // loudspeaker (200 + j link, 300 + j unlink, 500 + j not available), then
+    // "Unlink Group" 400, "Unlink All" 410, "Link All Unlinked Channels" 420,
+    // "Link All Channels" 430 and "Cancel" 500. Empty outside a link preset.
+    juce::PopupMenu buildChannelLinkMenu(int c) const;
+    // Link preset: shows that menu through the dialog seam and edits the
+    // preset's groups by the choice; mode 11 toggles loudspeaker c in the
+    // selection, 12 selects it alone; 0 nothing. The display state is applied.
+    void showChannelLinkMenu(int c);
+
 private:
     // Common steps of the edits.
     void selectEqSlot(int c, int s);

@@ -10,6 +10,7 @@
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MixerEqSections.h"
+#include "ui/Dialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +71,40 @@ template <class... Args> void appendText(char* buffer, size_t size, const char* 
 const char* speakerName(int c)
 {
     return currentProject.measurement.names_spk[c];
+}
+
+// Link modes of the channel strips beyond the ten link presets.
+constexpr int kLinkModeToggle = 11, kLinkModeSolo = 12;
+
+// Item ids of the channel link menu; 500 + j also marks a loudspeaker that
+// cannot be chosen.
+constexpr int kLinkItemLink = 200, kLinkItemUnlink = 300, kLinkItemUnlinkGroup = 400, kLinkItemUnlinkAll = 410,
+              kLinkItemLinkUnlinked = 420, kLinkItemLinkAll = 430, kLinkItemCancel = 500;
+
+// A group number of a link preset held by one loudspeaker only is no group.
+void dissolveSingleMemberGroups(int32_t* groups, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (groups[i] <= 0)
+            continue;
+        bool shared = false;
+        for (int j = 0; j < count && !shared; ++j)
+            shared = j != i && groups[j] == groups[i];
+        if (!shared)
+            groups[i] = 0;
+    }
+}
+
+// The lowest group number from 1 up that no loudspeaker of the preset uses.
+int lowestFreeLinkNumber(const int32_t* groups, int count)
+{
+    for (int g = 1;; ++g) {
+        bool used = false;
+        for (int i = 0; i < count && !used; ++i)
+            used = groups[i] == g;
+        if (!used)
+            return g;
+    }
 }
 } // namespace
 
@@ -611,4 +646,102 @@ void MEZDelegate::unlinkEQGroup(int c, int s)
 int MEZDelegate::removeOrphanSections()
 {
     return removeEqOrphanSections(currentMixer, currentProject.measurement.nchan_spk);
+}
+
+// ---- Channel link menu ----
+
+juce::PopupMenu MEZDelegate::buildChannelLinkMenu(int c) const
+{
+    juce::PopupMenu menu;
+    const DisplayState& display = currentProject.display;
+    const int preset = display.spk_auto_link_on;
+    const int count = eqLoudspeakers();
+    if (preset < 1 || preset > kLinkPresets || c < 0 || c >= count)
+        return menu;
+    const int32_t* groups = display.spk_auto_link[preset - 1];
+    const int g = groups[c];
+    int linked = 0, grouped = 0;
+    for (int j = 0; j < count; ++j) {
+        if (j == c)
+            continue;
+        linked += g != 0 && groups[j] == g ? 1 : 0;
+        grouped += groups[j] > 0 ? 1 : 0;
+    }
+
+    for (int j = 0; j < count; ++j) {
+        const juce::String name(speakerName(j));
+        if (j == c)
+            menu.addItem(linked > 0 ? kLinkItemUnlink + j : kLinkItemCancel + j, name, linked > 0, true);
+        else if (groups[j] == 0)
+            menu.addItem(kLinkItemLink + j, name, true, false);
+        else if (groups[j] == g)
+            menu.addItem(kLinkItemUnlink + j, name, true, true);
+        else
+            menu.addItem(kLinkItemCancel + j, name, false, false);
+    }
+    menu.addSeparator();
+    menu.addItem(kLinkItemUnlinkGroup, "Unlink Group", linked > 0);
+    menu.addItem(kLinkItemUnlinkAll, "Unlink All", grouped > 0);
+    menu.addItem(kLinkItemLinkUnlinked, "Link All Unlinked Channels", grouped < count - 1);
+    menu.addItem(kLinkItemLinkAll, "Link All Channels", linked < count - 1);
+    menu.addSeparator();
+    menu.addItem(kLinkItemCancel, "Cancel");
+    return menu;
+}
+
+void MEZDelegate::showChannelLinkMenu(int c)
+{
+    const int mode = currentProject.display.spk_auto_link_on;
+    const int count = eqLoudspeakers();
+    if (c < 0 || c >= count)
+        return;
+
+    if (mode == kLinkModeToggle || mode == kLinkModeSolo) {
+        // Changed in the copy that is applied, so the selection repair sees it.
+        project.display = currentProject.display;
+        const uint64_t bit = uint64_t(1) << c;
+        project.display.spk_include = mode == kLinkModeToggle ? project.display.spk_include ^ bit : bit;
+        project.overview.phantom = 0;
+        currentProject.overview.phantom = 0;
+        setOverviewView(project.overview);
+        setDisplayState(project.display);
+        return;
+    }
+    if (mode < 1 || mode > kLinkPresets)
+        return;
+
+    int32_t* groups = currentProject.display.spk_auto_link[mode - 1];
+    dissolveSingleMemberGroups(groups, count);
+    const int chosen = Dialogs::get().showMenu(buildChannelLinkMenu(c), juce::PopupMenu::Options());
+
+    int g = groups[c];
+    if (chosen >= kLinkItemLink && chosen < kLinkItemLink + count) {
+        if (g == 0) {
+            g = lowestFreeLinkNumber(groups, count);
+            groups[c] = g;
+        }
+        groups[chosen - kLinkItemLink] = g;
+    } else if (chosen >= kLinkItemUnlink && chosen < kLinkItemUnlink + count) {
+        groups[chosen - kLinkItemUnlink] = 0;
+    } else if (chosen == kLinkItemUnlinkGroup) {
+        for (int j = 0; j < count; ++j)
+            if (groups[j] == g)
+                groups[j] = 0;
+    } else if (chosen == kLinkItemUnlinkAll) {
+        for (int j = 0; j < count; ++j)
+            groups[j] = 0;
+    } else if (chosen == kLinkItemLinkUnlinked) {
+        if (g == 0)
+            g = lowestFreeLinkNumber(groups, count);
+        for (int j = 0; j < count; ++j)
+            if (groups[j] == 0)
+                groups[j] = g;
+    } else if (chosen == kLinkItemLinkAll) {
+        for (int j = 0; j < count; ++j)
+            groups[j] = 1;
+    }
+
+    dissolveSingleMemberGroups(groups, count);
+    project.display = currentProject.display;
+    setDisplayState(project.display);
 }

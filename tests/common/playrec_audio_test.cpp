@@ -11,7 +11,7 @@ using namespace zeqtest;
 namespace {
 
 constexpr int kFrames = 12000;   // 0.25 s at 48 kHz
-constexpr int kPreroll = 48000;  // time to patch the new ports, with room for a slowed build
+constexpr int kPreroll = 96000;  // time to patch the new ports, with room for a slowed, loaded build
 constexpr int kMaxLatency = 4 * 1024;
 
 // The loop: every output port i to input port i.

@@ -160,6 +160,9 @@ TEST_F(LinkTest, TransactionsRecoverFromFaults)
         sim_.inject(c.fault, c.times, c.arg);
         uint8_t v[32] = {};
         ASSERT_EQ(zeq_link_read(&link_, zeq_cmd(0, 6), v, sizeof v), c.result);
+        // The late answer to the first send can end the read before the
+        // device has taken the retry off the line.
+        EXPECT_TRUE(eventually([&] { return sim_.requests().size() >= c.sends; }));
         EXPECT_EQ(sim_.requests().size(), c.sends);
         if (c.result > 0)
             EXPECT_EQ(bytes(v, v + c.result), expected);

@@ -35,6 +35,23 @@ inline bool save(juce::Component& component, const juce::String& name)
     return save(component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f), name);
 }
 
+// Shows the component in a bare window of its own, lets the message loop run,
+// saves it and returns its image; a null image when the file was not written.
+inline juce::Image showAndSave(juce::Component& component, const juce::String& name)
+{
+    juce::DocumentWindow window(name, juce::Colours::black, 0, true);
+    window.setUsingNativeTitleBar(false);
+    window.setTitleBarHeight(0);
+    window.setContentNonOwned(&component, true);
+    component.setVisible(true);
+    window.setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    auto image = component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
+    const bool saved = save(image, name);
+    window.clearContentComponent();
+    return saved ? image : juce::Image();
+}
+
 // True when some pixel of the image is exactly `colour`.
 inline bool hasColour(const juce::Image& image, juce::Colour colour)
 {

@@ -1,15 +1,32 @@
 #include "plot_support.h"
 
+#include "support/InlineTaskRunner.h"
+#include "support/ScriptedDialogs.h"
 #include "support/Screens.h"
+#include "support/SyntheticMeasurement.h"
 #include "ui/LogTransformation.h"
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <memory>
 
 using namespace plottest;
 
 namespace {
 
 const juce::Colour red { 0xffff0000 };
+
+// Titles, grid and readout of a frequency response plot, as the views set them.
+void frequencyPlotLook(DataDisplay2D& plot)
+{
+    plot.stripLeadingZeroX = true;
+    plot.gridColour = juce::Colour(0x30ffffff);
+    plot.setXLabel("Frequency [kHz]");
+    plot.setYLabel("Level [dB]");
+    plot.setXValueFormatter(OV_StringFormater("%7.0f [Hz]", 1000.0f));
+    plot.setYValueFormatter(OV_StringFormater("%5.1f [dB]", 1.0f));
+}
 
 juce::MouseEvent mouseAt(juce::Component& c, int x, int y)
 {
@@ -166,12 +183,7 @@ TEST_F(DataDisplay2DTest, ScreenshotOfPlotWithCurvesLegendAndHandles)
     display.numXTicks = 10;
     display.yTicks = yTicks;
     display.numYTicks = 5;
-    display.stripLeadingZeroX = true;
-    display.gridColour = juce::Colour(0x30ffffff);
-    display.setXLabel("Frequency [kHz]");
-    display.setYLabel("Level [dB]");
-    display.setXValueFormatter(OV_StringFormater("%7.0f [Hz]", 1000.0f));
-    display.setYValueFormatter(OV_StringFormater("%5.1f [dB]", 1.0f));
+    frequencyPlotLook(display);
 
     setChannelSlot(0, 0, 5, 100.0f, 6.0f, 3);
     setChannelSlot(0, 2, 5, 2000.0f, -4.0f, 0);
@@ -203,6 +215,561 @@ TEST_F(DataDisplay2DTest, ScreenshotOfPlotWithCurvesLegendAndHandles)
     EXPECT_TRUE(screens::save(image, "graph-display"));
     // The hover box sits below and left of the pointer.
     EXPECT_EQ(image.getPixelAt(300 - 70 + 2, 150 + 20 + 1), juce::Colour(0xff808080));
+}
+
+} // namespace
+
+// ---- Equaliser editing with synthesized mouse events, controller offline ----
+
+namespace {
+
+constexpr int speakers = 3;
+const char* const speakerNames[speakers] = { "FL", "FR", "SUB" };
+constexpr int bell = 5, lowShelf = 3, lowShelf18 = 9;
+
+class PlotEqEditing : public PlotFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlotFixture::SetUp();
+        initLibrary(speakers);
+        for (ProjectState* p : { &delegate.project, &currentProject }) {
+            p->measurement.nchan_spk = speakers;
+            for (int i = 0; i < speakers; ++i)
+                std::strcpy(p->measurement.names_spk[i], speakerNames[i]);
+            p->overview.eq_show = 1;
+        }
+        eqClipboard = {};
+        select(0, -1);
+        configure(plot);
+        // A Bell at 1 kHz, +6 dB, Q 2 in loudspeaker 0.
+        delegate.addEQ(0, bell, 1.0f);
+        bellSlot = currentProject.display.eq_select;
+        delegate.setEQFreqGain(0, 1000.0f, 6.0f, bellSlot, true);
+        ASSERT_EQ(currentMixer.eq[0][bellSlot].type, bell);
+        sync();
+    }
+
+    // What the views do when they recompute their curves after an edit: the
+    // applied mixer goes into the calibration library, which the hit tests read.
+    void sync() { delegate.updateCalibrationParams(false); }
+
+    // The overview's axes: 20 Hz .. 20 kHz on a log axis, -20 .. +10 dB.
+    void configure(DataDisplay2D& p)
+    {
+        p.setSize(width, height);
+        p.xTransform = &log;
+        p.xMin = 0.02;
+        p.xMax = 20.0;
+        p.yMin = -20.0;
+        p.yMax = 10.0;
+    }
+
+    juce::Point<int> pixelOf(const DataDisplay2D& p, double kHz, double dB) const
+    {
+        return { juce::roundToInt(p.xToPixel(kHz)), juce::roundToInt(p.yToPixel(dB)) };
+    }
+    // The level of loudspeaker 0's curve at the slot, as the plot shows it.
+    juce::Point<int> handle(const DataDisplay2D& p, int slot, double offset = 0.0) const
+    {
+        const auto& s = currentMixer.eq[0][slot];
+        return pixelOf(p, s.freq / 1000.0, s.gain + offset);
+    }
+
+    static std::vector<ScriptedDialogs::MenuItem> itemsOf(const juce::PopupMenu& menu)
+    {
+        return ScriptedDialogs::itemsOf(menu);
+    }
+    static const ScriptedDialogs::MenuItem* item(const std::vector<ScriptedDialogs::MenuItem>& items, int id,
+                                                 int depth = -1)
+    {
+        for (const auto& i : items)
+            if (i.id == id && (depth < 0 || i.depth == depth) && !i.separator)
+                return &i;
+        return nullptr;
+    }
+
+    LogTransformation log;
+    GraphDisplay plot { &delegate, 0 };
+    PointerWindow pointer { plot };
+    int bellSlot = -1;
+};
+
+TEST_F(PlotEqEditing, HoverTextAndHint)
+{
+    pointer.move(handle(plot, bellSlot));
+    EXPECT_EQ(plot.hoverText, "Bell 6.0dB Q2.0");
+    EXPECT_EQ(plot.hintText, "Click to add a new EQ");
+
+    // On the curve, away from the handle: the hint alone.
+    pointer.move(pixelOf(plot, 0.1, 0.0));
+    EXPECT_EQ(plot.hoverText, "");
+    EXPECT_EQ(plot.hintText, "Click to add a new EQ");
+
+    // Off the curve, and in the margins: nothing.
+    pointer.move(pixelOf(plot, 0.1, -10.0));
+    EXPECT_EQ(plot.hoverText, "");
+    EXPECT_EQ(plot.hintText, "");
+    pointer.move({ 5, 100 });
+    EXPECT_EQ(plot.hoverText + plot.hintText, "");
+
+    // The view's level offset: the curve is shown 4 dB higher.
+    delegate.eqDisplayOffset[0] = 4.0f;
+    pointer.move(handle(plot, bellSlot, 4.0));
+    EXPECT_NEAR(plot.cursorEqLevel, plot.cursorY - 4.0, 1e-9);
+    EXPECT_EQ(plot.hoverText, "Bell 6.0dB Q2.0");
+
+    // The hover box is drawn below and left of the pointer.
+    const auto image = render(plot);
+    EXPECT_EQ(image.getPixelAt(plot.mouseX - 70 + 1, plot.mouseY + 20 + 1), juce::Colour(0xff808080));
+}
+
+TEST_F(PlotEqEditing, PressOnTheCurveOffersNewEqAndAddsTheChoice)
+{
+    ScriptedDialogs dialogs;
+    dialogs.expectMenu(lowShelf);
+    const auto at = pixelOf(plot, 0.1, 0.0);
+    pointer.press(at);
+    const double reading = plot.cursorX;
+
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    const auto items = dialogs.last().items;
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0].text, "New EQ");
+    EXPECT_EQ(item(items, bell, 1)->text, "Bell");
+    EXPECT_EQ(item(items, lowShelf18, 1)->text, "Low Shelving (18dB/oct)");
+    EXPECT_TRUE(item(items, lowShelf18, 1)->enabled);
+    EXPECT_FALSE(item(items, 40)->enabled); // nothing copied
+    EXPECT_EQ(items.back().id, 10000);
+    EXPECT_EQ(items.back().text, "Cancel");
+
+    const int added = currentProject.display.eq_select;
+    ASSERT_NE(added, bellSlot);
+    EXPECT_EQ(currentMixer.eq[0][added].type, lowShelf);
+    EXPECT_NEAR(currentMixer.eq[0][added].freq, reading * 1000.0, 1e-3);
+    EXPECT_EQ(plot.grabbedEq, -1);
+    EXPECT_EQ(plot.dragStartX, -1.0);
+}
+
+TEST_F(PlotEqEditing, NewEqMenuWithOneOrNoFreeSlot)
+{
+    // Leave one free slot: the two-section types are disabled.
+    const int neq = currentMixer.neq;
+    for (int s = 0; s < neq - 1; ++s)
+        if (currentMixer.eq[0][s].type == 0)
+            setChannelSlot(0, s, bell, 5000.0f + 100.0f * s, 0.0f, 0);
+    delegate.copyEQ(0, bellSlot);
+    auto items = itemsOf(plot.buildNewEqMenu());
+    EXPECT_FALSE(item(items, lowShelf18, 1)->enabled);
+    EXPECT_TRUE(item(items, bell, 1)->enabled);
+    EXPECT_TRUE(item(items, 40)->enabled);
+
+    setChannelSlot(0, neq - 1, bell, 9000.0f, 0.0f, 0);
+    items = itemsOf(plot.buildNewEqMenu());
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].id, 10000);
+    EXPECT_EQ(items[0].text, "New EQ");
+    EXPECT_FALSE(items[0].enabled);
+    EXPECT_EQ(items[1].id, 10001);
+    EXPECT_FALSE(items[1].enabled);
+    EXPECT_EQ(items[2].id, 40);
+    EXPECT_FALSE(items[2].enabled);
+}
+
+TEST_F(PlotEqEditing, DraggingAHandleSetsFrequencyAndGainAtTheRelease)
+{
+    delegate.eqDisplayOffset[0] = 2.0f;
+    pointer.press(handle(plot, bellSlot, 2.0));
+    EXPECT_TRUE(plot.dragActive);
+    EXPECT_EQ(plot.grabbedEq, bellSlot);
+    EXPECT_NEAR(plot.grabbedEqFrequency, 1.0f, 1e-6);
+
+    pointer.drag(pixelOf(plot, 1.5, 5.0));
+    EXPECT_TRUE(plot.dragActive);
+    const auto target = pixelOf(plot, 2.0, 4.0);
+    pointer.drag(target);
+    // Nothing changes before the release.
+    EXPECT_FLOAT_EQ(currentMixer.eq[0][bellSlot].freq, 1000.0f);
+
+    const double freqHz = plot.cursorX * 1000.0;
+    const float gain = delegate.getEQGainForLevel(0, (float)plot.cursorEqLevel, bellSlot);
+    pointer.release(target);
+    EXPECT_FALSE(plot.dragActive);
+    EXPECT_EQ(plot.grabbedEq, -1);
+    EXPECT_NEAR(freqHz, 2000.0, 60.0);
+    EXPECT_FLOAT_EQ(currentMixer.eq[0][bellSlot].freq, (float)freqHz);
+    EXPECT_FLOAT_EQ(currentMixer.eq[0][bellSlot].gain, gain);
+    // The handle's new peak: 4 dB shown, 2 dB of which is the view's offset.
+    EXPECT_NEAR(currentMixer.eq[0][bellSlot].gain, 2.0f, 0.3f);
+}
+
+TEST_F(PlotEqEditing, ReleaseOutsideTheAreaChangesNothing)
+{
+    const MixerState before = currentMixer;
+    pointer.press(handle(plot, bellSlot));
+    pointer.drag(pixelOf(plot, 3.0, 0.0));
+    const juce::Point<int> margin { 10, plottest::plotTop + 50 };
+    pointer.drag(margin);
+    pointer.release(margin);
+    EXPECT_TRUE(mixertest::sameBytes(before, currentMixer));
+    EXPECT_FALSE(plot.dragActive);
+    EXPECT_EQ(plot.grabbedEq, -1);
+}
+
+TEST_F(PlotEqEditing, PressInTheMarginsDoesNothing)
+{
+    ScriptedDialogs dialogs; // any popup fails the test
+    const MixerState before = currentMixer;
+    pointer.press({ 10, plottest::plotTop + 50 });
+    pointer.release({ 10, plottest::plotTop + 50 });
+    EXPECT_EQ(plot.grabbedEq, -1);
+    EXPECT_FALSE(plot.dragActive);
+    EXPECT_TRUE(mixertest::sameBytes(before, currentMixer));
+    EXPECT_TRUE(dialogs.requests().empty());
+}
+
+TEST_F(PlotEqEditing, ClickOnAHandleOpensTheEqMenu)
+{
+    select(0, -1);
+    ScriptedDialogs dialogs;
+    dialogs.expectMenu(110); // Q "2.5"
+    const auto at = handle(plot, bellSlot);
+    pointer.press(at);
+    pointer.release(at);
+
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    EXPECT_EQ(currentProject.display.eq_select, bellSlot); // selected first
+    EXPECT_FLOAT_EQ(currentMixer.eq[0][bellSlot].qfct, 2.5f);
+    EXPECT_EQ(plot.grabbedEq, -1);
+    EXPECT_FALSE(plot.dragActive);
+
+    const auto items = dialogs.last().items;
+    struct Expected
+    {
+        int id;
+        const char* text;
+        bool enabled, ticked;
+        int depth;
+    };
+    // An unlinked Bell with room everywhere.
+    const Expected expected[] = {
+        { 300, "FL", false, true, 1 },  { 201, "FR", true, false, 1 },  { 202, "SUB", true, false, 1 },
+        { 350, "Unlink All", false, false, 1 }, { 351, "Link All Channels", true, false, 1 },
+        { 101, "0.5", true, false, 1 }, { 120, "16.0", true, false, 1 },
+        { 7005, "Bell", true, false, 1 }, { 7009, "Low Shelving (18dB/oct)", true, false, 1 },
+        { 7036, "High Shelving with Q (12dB/oct)", true, false, 1 },
+        { 401, "Copy", true, false, 0 }, { 400, "Delete", true, false, 0 }, { 402, "Cancel", true, false, 0 },
+    };
+    for (const auto& e : expected) {
+        const auto* i = item(items, e.id, e.depth);
+        ASSERT_NE(i, nullptr) << e.id;
+        EXPECT_EQ(i->text, e.text) << e.id;
+        EXPECT_EQ(i->enabled, e.enabled) << e.id;
+        EXPECT_EQ(i->ticked, e.ticked) << e.id;
+    }
+    EXPECT_EQ(items[0].text, "Bell FL"); // the link text as heading
+    int qEntries = 0, typeEntries = 0;
+    for (const auto& i : items) {
+        qEntries += i.id >= 101 && i.id <= 120;
+        typeEntries += i.id > 7000 && i.id <= 7036;
+    }
+    EXPECT_EQ(qEntries, 20);
+    EXPECT_EQ(typeEntries, 26);
+    bool qTitle = false;
+    for (const auto& i : items)
+        qTitle |= i.text == "Q (2.00)";
+    EXPECT_TRUE(qTitle);
+}
+
+TEST_F(PlotEqEditing, EqMenuWithoutQAndTypesWithoutRoom)
+{
+    // A low shelf has no Q; linked to loudspeaker 1 whose slots are all used,
+    // a change to a two-section type would be refused: those types are disabled.
+    delegate.changeEQType(0, lowShelf, bellSlot);
+    delegate.linkEQToChannel(0, bellSlot, 1);
+    ASSERT_EQ(delegate.isEQLinkedToChannel(0, bellSlot, 1), 1);
+    auto items = itemsOf(plot.buildEqMenu(bellSlot));
+    EXPECT_FALSE(item(items, 9999)->enabled);
+    EXPECT_EQ(item(items, 9999)->text, "Q");
+    EXPECT_TRUE(item(items, 7000 + lowShelf18)->enabled);
+
+    for (int s = 0; s < currentMixer.neq; ++s)
+        if (currentMixer.eq[1][s].type == 0)
+            setChannelSlot(1, s, bell, 5000.0f + 100.0f * s, 0.0f, 0);
+    items = itemsOf(plot.buildEqMenu(bellSlot));
+    EXPECT_FALSE(item(items, 7000 + lowShelf18)->enabled);
+    EXPECT_TRUE(item(items, 7000 + bell)->enabled);
+    // Linked: both channels ticked and enabled, "Unlink All" enabled.
+    EXPECT_TRUE(item(items, 300)->ticked);
+    EXPECT_TRUE(item(items, 300)->enabled);
+    EXPECT_TRUE(item(items, 301)->ticked);
+    EXPECT_TRUE(item(items, 350)->enabled);
+}
+
+TEST_F(PlotEqEditing, LinkChoiceForAnotherChannelUnlinksThatChannelsSlot)
+{
+    // Loudspeaker 1's first slot holds an unrelated equaliser, so the linked
+    // copy lands in a later slot there.
+    delegate.addEQ(1, bell, 5.0f);
+    const int unrelated = currentProject.display.eq_select;
+    select(0, bellSlot);
+    delegate.linkEQToChannel(0, bellSlot, 1);
+    delegate.linkEQToChannel(0, bellSlot, 2);
+    const int group = currentMixer.grps[0][bellSlot];
+    ASSERT_NE(group, 0);
+    int copy = -1;
+    for (int s = 0; s < currentMixer.neq; ++s)
+        if (currentMixer.grps[1][s] == group)
+            copy = s;
+    ASSERT_GE(copy, 0);
+    ASSERT_NE(copy, bellSlot);
+    sync();
+
+    ScriptedDialogs dialogs;
+    dialogs.expectMenu(301);
+    const auto at = handle(plot, bellSlot);
+    pointer.press(at);
+    pointer.release(at);
+
+    EXPECT_EQ(currentMixer.grps[1][copy], 0);
+    EXPECT_EQ(currentMixer.eq[1][unrelated].type, bell);
+    EXPECT_EQ(currentMixer.grps[0][bellSlot], group);
+    EXPECT_EQ(delegate.isEQLinkedToChannel(0, bellSlot, 2), 1);
+    EXPECT_EQ(delegate.isEQLinkedToChannel(0, bellSlot, 1), 0);
+}
+
+TEST_F(PlotEqEditing, NoEqEditingInEqMode3)
+{
+    GraphDisplay timeDomain { &delegate, 3 };
+    configure(timeDomain);
+    PointerWindow timeDomainPointer { timeDomain };
+    ScriptedDialogs dialogs; // any popup fails the test
+    const MixerState before = currentMixer;
+    const auto at = handle(timeDomain, bellSlot);
+    timeDomainPointer.move(at);
+    EXPECT_EQ(timeDomain.hoverText + timeDomain.hintText, "");
+    timeDomainPointer.press(at);
+    EXPECT_FALSE(timeDomain.dragActive);
+    timeDomainPointer.release(at);
+    timeDomainPointer.press(pixelOf(timeDomain, 0.1, 0.0));
+    timeDomainPointer.drag(pixelOf(timeDomain, 0.2, 0.0));
+    EXPECT_FALSE(timeDomain.dragActive);
+    timeDomainPointer.release(pixelOf(timeDomain, 0.2, 0.0));
+    EXPECT_TRUE(dialogs.requests().empty());
+    EXPECT_TRUE(mixertest::sameBytes(before, currentMixer));
+}
+
+TEST_F(PlotEqEditing, EqDisplayOffHidesEverything)
+{
+    for (ProjectState* p : { &delegate.project, &currentProject })
+        p->overview.eq_show = 0;
+    ScriptedDialogs dialogs;
+    const auto at = handle(plot, bellSlot);
+    pointer.move(at);
+    EXPECT_EQ(plot.hoverText + plot.hintText, "");
+    pointer.press(at);
+    pointer.release(at);
+    EXPECT_TRUE(dialogs.requests().empty());
+}
+
+} // namespace
+
+// ---- Editing a measurement's overview as the overview view shows it ----
+
+namespace {
+
+// What the overview view does with the controller's curves: after each
+// broadcast it asks for them again and hands the plot one record per curve,
+// with the level range the controller gives.
+class OverviewCurves : public MEZDelegate::Listener
+{
+public:
+    OverviewCurves(MEZDelegate& d, GraphDisplay& p) : delegate(d), plot(p)
+    {
+        delegate.addListener(this);
+        delegate.recomputeOverview = true;
+        refresh();
+    }
+    ~OverviewCurves() override { delegate.removeListener(this); }
+    void delegateChanged(int) override { refresh(); }
+
+    // The equaliser handles of the last refresh; null when there are none.
+    const GraphDisplay::Curve* handles() const
+    {
+        for (const auto* c : plot.curves)
+            if (c->kind == MEZDelegate::CurveEqHandles)
+                return c;
+        return nullptr;
+    }
+
+    int refreshes = 0;
+
+private:
+    void refresh()
+    {
+        const float* axis = nullptr;
+        const float* second = nullptr;
+        const float* data[MEZDelegate::kMaxOverviewCurves] {};
+        const char* names[MEZDelegate::kMaxOverviewCurves] {};
+        const int* points = nullptr;
+        const int* kinds = nullptr;
+        int count = 0;
+        float maxDb = 0.0f;
+        delegate.getOverviewCurves(axis, second, data, count, points, kinds, names, maxDb);
+        plot.yMax = maxDb;
+        plot.yMin = maxDb - currentProject.display.range_dB;
+        if (count == 0)
+            return;
+        plot.curves.clear();
+        for (int i = 0; i < count; ++i) {
+            GraphDisplay::Curve& c = records[(size_t)i];
+            c.kind = kinds[i];
+            c.numPoints = points[i];
+            c.x = kinds[i] == MEZDelegate::CurveEqHandles ? data[i] + MEZDelegate::kEqHandleX : axis;
+            c.y = data[i];
+            c.colour = kinds[i] == MEZDelegate::CurveMeasured ? palette[(size_t)i % std::size(palette)]
+                                                              : juce::Colours::white;
+            c.lineWidth = kinds[i] == MEZDelegate::CurveEq ? 2.0f : 1.5f;
+            c.name = names[i];
+            plot.curves.add(&c);
+        }
+        ++refreshes;
+        plot.repaint();
+    }
+
+    const juce::Colour palette[3] { juce::Colour(0xffff9040), juce::Colour(0xff40c0ff), juce::Colour(0xff80e060) };
+    MEZDelegate& delegate;
+    GraphDisplay& plot;
+    GraphDisplay::Curve records[MEZDelegate::kMaxOverviewCurves];
+};
+
+class MeasuredOverviewEditing : public PlotFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlotFixture::SetUp();
+        SyntheticRoom room;
+        room.speakers = 2;
+        room.path = [](int, int speaker) {
+            SyntheticPath path;
+            path.delay = 120 + 40 * speaker;
+            path.gain = speaker == 0 ? 0.8f : 0.5f;
+            path.bell_Hz = 300.0f;
+            path.bell_dB = -5.0f;
+            return path;
+        };
+        synthetic::makeMeasurement(delegate, room);
+        for (ProjectState* p : { &delegate.project, &currentProject }) {
+            p->overview.eq_show = 1;
+            p->display.spk_select = 0;
+            p->display.eq_select = -1;
+        }
+        plot.setSize(700, 400);
+        plot.marginLeft = 40;
+        plot.marginBottom = 34;
+        plot.xTransform = &log;
+        plot.xMin = 0.02;
+        plot.xMax = 20.0;
+        plot.xTicks = xTicks;
+        plot.numXTicks = (int)std::size(xTicks);
+        plot.yTicks = yTicks;
+        plot.numYTicks = (int)std::size(yTicks);
+        frequencyPlotLook(plot);
+        curves = std::make_unique<OverviewCurves>(delegate, plot);
+    }
+    void TearDown() override
+    {
+        curves.reset();
+        PlotFixture::TearDown();
+    }
+
+    juce::Point<int> pixelOf(double kHz, double dB) const
+    {
+        return { juce::roundToInt(plot.xToPixel(kHz)), juce::roundToInt(plot.yToPixel(dB)) };
+    }
+    // Comes to rest at `at` from elsewhere (the pointer may stand there already).
+    void hover(juce::Point<int> at)
+    {
+        pointer.move(at.translated(0, 40));
+        pointer.move(at);
+    }
+    // Where the plot draws handle i of the controller's handle curve.
+    juce::Point<int> handlePixel(int i) const
+    {
+        const auto* h = curves->handles();
+        return h != nullptr && i < h->numPoints ? pixelOf(h->x[i], h->y[i]) : juce::Point<int> { -1, -1 };
+    }
+
+    juce::Image snapshot()
+    {
+        juce::Image image(juce::Image::ARGB, plot.getWidth(), plot.getHeight(), true);
+        juce::Graphics g(image);
+        g.fillAll(background);
+        plot.paintEntireComponent(g, true);
+        return image;
+    }
+
+    const juce::Colour background { 0xff303030 };
+    const double xTicks[10] = { 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20 };
+    const double yTicks[9] = { -60, -50, -40, -30, -20, -10, 0, 10, 20 };
+    InlineTaskRunner runner;
+    LogTransformation log;
+    GraphDisplay plot { &delegate, 0 };
+    PointerWindow pointer { plot };
+    std::unique_ptr<OverviewCurves> curves;
+};
+
+TEST_F(MeasuredOverviewEditing, AddAndDragABellOnTheShownCurve)
+{
+    ASSERT_GT(curves->refreshes, 0);
+    ASSERT_EQ(curves->handles(), nullptr);
+    const float offset = delegate.eqDisplayOffset[0];
+
+    // The flat equaliser curve as shown, at 1 kHz: the new-EQ popup, Bell.
+    ScriptedDialogs dialogs;
+    dialogs.expectMenu(bell);
+    pointer.move(pixelOf(1.0, offset));
+    EXPECT_EQ(plot.hintText, "Click to add a new EQ");
+    pointer.press(pixelOf(1.0, offset));
+    pointer.release(pixelOf(1.0, offset));
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    const int slot = currentProject.display.eq_select;
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(currentMixer.eq[0][slot].type, bell);
+    EXPECT_NEAR(currentMixer.eq[0][slot].freq, 1000.0f, 20.0f);
+
+    // The view refetched its curves on the broadcast: one handle where the user clicked.
+    ASSERT_NE(curves->handles(), nullptr);
+    ASSERT_EQ(curves->handles()->numPoints, 1);
+    const auto grabbed = handlePixel(0);
+    EXPECT_LE(grabbed.getDistanceFrom(pixelOf(1.0, offset)), 2);
+    hover(grabbed);
+    EXPECT_EQ(plot.hoverText, "Bell 0.0dB Q2.0");
+
+    // Dragged to 2 kHz and 4 dB above the curve; nothing changes before the release.
+    const auto target = pixelOf(2.0, offset + 4.0);
+    pointer.press(grabbed);
+    EXPECT_TRUE(plot.dragActive);
+    pointer.drag(pixelOf(1.5, offset + 2.0));
+    pointer.drag(target);
+    EXPECT_FLOAT_EQ(currentMixer.eq[0][slot].gain, 0.0f);
+
+    const auto image = snapshot();
+    EXPECT_TRUE(screens::save(image, "plot-eq-editing"));
+    // The grabbed handle and the pointer circle are drawn over the curves.
+    EXPECT_NE(image.getPixelAt(grabbed.x, grabbed.y + 8), background);
+    EXPECT_GT(image.getPixelAt(target.x, target.y).getBrightness(), background.getBrightness() + 0.2f);
+
+    pointer.release(target);
+    EXPECT_NEAR(currentMixer.eq[0][slot].freq, 2000.0f, 50.0f);
+    EXPECT_NEAR(currentMixer.eq[0][slot].gain, 4.0f, 0.25f);
+    // Redrawn where the user let go.
+    EXPECT_EQ(delegate.eqDisplayOffset[0], offset);
+    EXPECT_LE(handlePixel(0).getDistanceFrom(target), 2);
+    hover(handlePixel(0));
+    EXPECT_TRUE(plot.hoverText.startsWith("Bell 4.")) << plot.hoverText;
 }
 
 } // namespace

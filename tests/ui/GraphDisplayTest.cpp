@@ -204,6 +204,22 @@ TEST_F(GraphDisplayHandles, StaleHandleCurvePaintsWithoutEndingTheProgram)
     EXPECT_EQ(at(image, px(25), py(50)).getAlpha(), 0);
 }
 
+TEST_F(GraphDisplayHandles, SecondSectionsHaveNoHandle)
+{
+    // An 18 dB low shelf in slots 0 and 1, a linked Bell in slot 3, selected.
+    setChannelSlot(0, 1, 0, 250.0f, 3.0f, 0);
+    setChannelSlot(0, 4, 0, 750.0f, -3.0f, 0);
+    setChannelSlot(0, 0, 9, 100.0f, 3.0f, 0);
+    setChannelSlot(0, 1, 10, 100.0f, 3.0f, 0);
+    setChannelSlot(0, 3, 5, 750.0f, -3.0f, 5);
+    select(0, 3);
+
+    const auto image = render(plot);
+    EXPECT_EQ(at(image, px(25), py(50)).getAlpha(), 128);
+    EXPECT_EQ(at(image, px(75), py(50)).getAlpha(), 204);
+    EXPECT_NEAR(countRow(image, juce::roundToInt(py(50)), (int)px(75) - 15, (int)px(75) + 15, 102), 18, 1);
+}
+
 TEST_F(GraphDisplayHandles, ExportColours)
 {
     OwnedCurve kind2Line(ramp(20), std::vector<float>(20, 80.0f), red, 3.0f, 2);

@@ -79,6 +79,66 @@ inline std::vector<float> ramp(int n, float from = 0.0f, float to = 100.0f)
     return v;
 }
 
+// A window on the desktop holding a plot: the pointer arrives through the
+// window's peer, which finds the component under it and sends it the mouse
+// events as for a user's mouse (enter, move, down, drag, up).
+class PointerWindow
+{
+public:
+    explicit PointerWindow(juce::Component& plot) : target(plot)
+    {
+        holder.setBounds(40, 40, 1000, 700);
+        plot.setTopLeftPosition(10, 10);
+        holder.addAndMakeVisible(plot);
+        holder.addToDesktop(0);
+        holder.setVisible(true);
+        // The desktop's mouse outlives a window: it may still stand where the
+        // last test left it, so that a first move there would send nothing.
+        send({ -5, -5 }, false);
+    }
+    ~PointerWindow()
+    {
+        holder.removeChildComponent(&target);
+        holder.removeFromDesktop();
+    }
+    PointerWindow(const PointerWindow&) = delete;
+    PointerWindow& operator=(const PointerWindow&) = delete;
+
+    // Points in the plot's own coordinates.
+    void move(juce::Point<int> at) { send(at, false); }
+    // Moves there and presses the left button.
+    void press(juce::Point<int> at)
+    {
+        send(at, false);
+        send(at, true);
+    }
+    void drag(juce::Point<int> at) { send(at, true); }
+    // Moves there with the button held, then lets go.
+    void release(juce::Point<int> at)
+    {
+        send(at, true);
+        send(at, false);
+    }
+
+private:
+    void send(juce::Point<int> at, bool down)
+    {
+        auto* peer = holder.getPeer();
+        ASSERT_NE(peer, nullptr);
+        // Far apart in time, also across windows: no press counts as a double click.
+        static juce::int64 time = juce::Time::currentTimeMillis();
+        time += 1000;
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
+                               holder.getLocalPoint(&target, at).toFloat(),
+                               down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               time);
+    }
+
+    juce::Component& target;
+    juce::Component holder;
+};
+
 // The controller offline (mixertest::MixerFixture), with helpers that write
 // slots and selections into both project copies.
 class PlotFixture : public mixertest::MixerFixture

@@ -328,10 +328,12 @@ void ZeqSim::onMessage(int type, const uint8_t *payload, size_t length)
     if (type != ZEQ_WIRE_DATA)
         controls_.push_back({(char)type, std::vector<uint8_t>(payload, payload + length)});
     switch (type) {
-    case ZEQ_WIRE_DATA:
+    case ZEQ_WIRE_DATA: {
         // What is answered for these bytes at once leaves together, behind
         // any reply still held back. With no answer in time the host's read
-        // times out now: a silence ahead of whatever is held back.
+        // times out now: a silence ahead of whatever is held back, even a
+        // reply due 1 ms on when handling the request took longer than that.
+        const int64_t arrived = now_ms();
         answer_.clear();
         answered_ = false;
         if (device_.run != ZeqSimRun::held) {
@@ -340,8 +342,9 @@ void ZeqSim::onMessage(int type, const uint8_t *payload, size_t length)
         }
         flushAnswer();
         if (!answered_)
-            queue({}, 0, ZEQ_WIRE_SILENCE);
+            outgoing_.push_back({arrived, ZEQ_WIRE_SILENCE, {}});
         return;
+    }
     case ZEQ_WIRE_BIT_MODE:
         if (length >= 2 && payload[1] == cbus_mode)
             setPins(payload[0]);

@@ -7,6 +7,7 @@
 #include "support/FatalExitTrap.h"
 #include "support/PythonOracle.h"
 #include "support/RecordingListener.h"
+#include "support/ScriptedDialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -825,4 +826,188 @@ TEST_F(EqEditing, ReportSectionsMeetScipyAtTheSlotFrequency)
     ASSERT_EQ(levels.size(), std::size(cases));
     for (size_t i = 0; i < levels.size(); ++i)
         EXPECT_NEAR(levels[i], cases[i].levelDb, 0.01) << cases[i].truth;
+}
+
+// ---- Channel link menu ----
+
+namespace
+{
+// A menu item as the tests compare it: id, enabled, ticked.
+struct LinkItem
+{
+    int id;
+    bool enabled, ticked;
+    bool operator==(const LinkItem& o) const { return id == o.id && enabled == o.enabled && ticked == o.ticked; }
+};
+
+std::ostream& operator<<(std::ostream& os, const LinkItem& i)
+{
+    return os << "{" << i.id << (i.enabled ? " on" : " off") << (i.ticked ? " ticked}" : "}");
+}
+
+std::vector<LinkItem> linkItems(const std::vector<ScriptedDialogs::MenuItem>& items)
+{
+    std::vector<LinkItem> out;
+    for (const auto& item : items)
+        if (!item.separator)
+            out.push_back({item.id, item.enabled, item.ticked});
+    return out;
+}
+
+class ChannelLinkMenu : public EqEditing
+{
+protected:
+    void SetUp() override
+    {
+        EqEditing::SetUp();
+        for (DisplayState* d : {&delegate.project.display, &currentProject.display}) {
+            d->spk_auto_link_on = 1;
+            for (auto& preset : d->spk_auto_link)
+                for (int32_t& g : preset)
+                    g = 0;
+        }
+    }
+
+    // Link preset 1's groups, in both copies.
+    void setGroups(const std::vector<int>& groups)
+    {
+        for (DisplayState* d : {&delegate.project.display, &currentProject.display})
+            for (size_t c = 0; c < groups.size(); ++c)
+                d->spk_auto_link[0][c] = groups[c];
+    }
+    std::vector<int> groups(const DisplayState& d) const
+    {
+        return std::vector<int>(d.spk_auto_link[0], d.spk_auto_link[0] + kSpeakers);
+    }
+
+    ScriptedDialogs dialogs;
+};
+} // namespace
+
+TEST_F(ChannelLinkMenu, AllUnlinkedOffersLinkingOnlyAndLinkAllMakesOneGroup)
+{
+    const std::vector<LinkItem> expected = {
+        {500, false, true}, {201, true, false}, {202, true, false}, {203, true, false}, {204, true, false},
+        {205, true, false}, {400, false, false}, {410, false, false}, {420, true, false}, {430, true, false},
+        {500, true, false}};
+    EXPECT_EQ(linkItems(ScriptedDialogs::itemsOf(delegate.buildChannelLinkMenu(0))), expected);
+
+    dialogs.expectMenu(430);
+    listener.changes.clear();
+    delegate.showChannelLinkMenu(0);
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    const auto items = dialogs.last().items;
+    EXPECT_EQ(linkItems(items), expected);
+    const char* const texts[] = {"FL", "FR", "FC", "SL", "SR", "SUB", "", "Unlink Group", "Unlink All",
+                                 "Link All Unlinked Channels", "Link All Channels", "", "Cancel"};
+    ASSERT_EQ(items.size(), std::size(texts));
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].text, juce::String(texts[i])) << i;
+        EXPECT_EQ(items[i].separator, texts[i][0] == 0) << i;
+    }
+    EXPECT_EQ(groups(currentProject.display), (std::vector<int>{1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(groups(delegate.project.display), (std::vector<int>{1, 1, 1, 1, 1, 1}));
+    // Applied as a display change; the mixer and the device are untouched.
+    EXPECT_NE(std::find(listener.changes.begin(), listener.changes.end(), MEZDelegate::ChangeDisplay),
+              listener.changes.end());
+}
+
+TEST_F(ChannelLinkMenu, ItemsByGroup)
+{
+    struct Case { const char* what; std::vector<int> before; int c; std::vector<LinkItem> items; std::vector<int> after; };
+    const Case cases[] = {
+        // FL and FC in 1, SL and SR in 2, SUB alone in 3: dissolved before the menu.
+        {"in a group", {1, 0, 1, 2, 2, 3}, 2,
+         {{300, true, true}, {201, true, false}, {302, true, true}, {503, false, false}, {504, false, false},
+          {205, true, false}, {400, true, false}, {410, true, false}, {420, true, false}, {430, true, false},
+          {500, true, false}},
+         {1, 0, 1, 2, 2, 0}},
+        {"alone while others are grouped", {0, 4, 4, 4, 4, 4}, 0,
+         {{500, false, true}, {501, false, false}, {502, false, false}, {503, false, false}, {504, false, false},
+          {505, false, false}, {400, false, false}, {410, true, false}, {420, false, false}, {430, true, false},
+          {500, true, false}},
+         {0, 4, 4, 4, 4, 4}},
+        {"everyone in the group", {2, 2, 2, 2, 2, 2}, 5,
+         {{300, true, true}, {301, true, true}, {302, true, true}, {303, true, true}, {304, true, true},
+          {305, true, true}, {400, true, false}, {410, true, false}, {420, false, false}, {430, false, false},
+          {500, true, false}},
+         {2, 2, 2, 2, 2, 2}},
+    };
+    for (const Case& k : cases) {
+        setGroups(k.before);
+        dialogs.expectMenu(0);
+        delegate.showChannelLinkMenu(k.c);
+        EXPECT_EQ(linkItems(dialogs.last().items), k.items) << k.what;
+        EXPECT_EQ(groups(currentProject.display), k.after) << k.what;
+    }
+}
+
+TEST_F(ChannelLinkMenu, Choices)
+{
+    struct Case { const char* what; std::vector<int> before; int c, chosen; std::vector<int> after; };
+    const Case cases[] = {
+        {"link to an unlinked one starts the lowest free group", {0, 1, 0, 1, 0, 0}, 2, 204, {0, 1, 2, 1, 2, 0}},
+        {"link into the own group", {1, 1, 0, 0, 0, 0}, 0, 205, {1, 1, 0, 0, 0, 1}},
+        {"unlink one of two dissolves the group", {0, 3, 0, 3, 0, 0}, 1, 303, {0, 0, 0, 0, 0, 0}},
+        {"unlink one of three", {2, 2, 2, 0, 0, 0}, 0, 301, {2, 0, 2, 0, 0, 0}},
+        {"unlink itself", {2, 2, 2, 0, 0, 0}, 0, 300, {0, 2, 2, 0, 0, 0}},
+        {"unlink group", {1, 1, 2, 2, 1, 0}, 4, 400, {0, 0, 2, 2, 0, 0}},
+        {"unlink all", {1, 1, 2, 2, 1, 0}, 4, 410, {0, 0, 0, 0, 0, 0}},
+        {"link all unlinked into the own group", {1, 1, 0, 2, 2, 0}, 0, 420, {1, 1, 1, 2, 2, 1}},
+        {"link all unlinked into a new group", {0, 1, 1, 0, 0, 0}, 3, 420, {2, 1, 1, 2, 2, 2}},
+        {"link all", {1, 1, 2, 2, 0, 0}, 5, 430, {1, 1, 1, 1, 1, 1}},
+        {"cancel", {1, 1, 0, 0, 0, 0}, 0, 500, {1, 1, 0, 0, 0, 0}},
+        {"dismissed", {1, 1, 0, 0, 0, 0}, 0, 0, {1, 1, 0, 0, 0, 0}},
+        {"an id out of range", {1, 1, 0, 0, 0, 0}, 0, 206, {1, 1, 0, 0, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        setGroups(k.before);
+        dialogs.expectMenu(k.chosen);
+        delegate.showChannelLinkMenu(k.c);
+        EXPECT_EQ(groups(currentProject.display), k.after) << k.what;
+        EXPECT_EQ(groups(delegate.project.display), k.after) << k.what;
+    }
+}
+
+TEST_F(ChannelLinkMenu, OtherPresetsAreLeftAlone)
+{
+    for (DisplayState* d : {&delegate.project.display, &currentProject.display}) {
+        d->spk_auto_link_on = 3;
+        d->spk_auto_link[0][1] = 7;
+        d->spk_auto_link[0][2] = 7;
+    }
+    dialogs.expectMenu(430);
+    delegate.showChannelLinkMenu(4);
+    for (int c = 0; c < kSpeakers; ++c)
+        EXPECT_EQ(currentProject.display.spk_auto_link[2][c], 1) << c;
+    EXPECT_EQ(groups(currentProject.display), (std::vector<int>{0, 7, 7, 0, 0, 0}));
+}
+
+TEST_F(ChannelLinkMenu, SelectionModesAndOff)
+{
+    struct Case { int mode, c; uint64_t before, after; int selectBefore, selectAfter; };
+    const Case cases[] = {
+        {11, 2, 0b000011, 0b000111, 0, 0},
+        {11, 1, 0b000011, 0b000001, 1, 0}, // the edited loudspeaker left the selection
+        {12, 4, 0b000011, 0b010000, 0, 4},
+        {11, 0, 0b000001, 0b000001, 0, 0}, // an empty selection keeps the first loudspeaker
+        {0, 4, 0b000011, 0b000011, 0, 0},
+        {11, 6, 0b000011, 0b000011, 0, 0}, // no such loudspeaker
+    };
+    for (const Case& k : cases) {
+        for (ProjectState* p : {&delegate.project, &currentProject}) {
+            p->display.spk_auto_link_on = k.mode;
+            p->display.spk_include = k.before;
+            p->display.spk_select = k.selectBefore;
+            p->overview.phantom = 1;
+        }
+        delegate.showChannelLinkMenu(k.c);
+        const bool acts = k.mode != 0 && k.c < kSpeakers;
+        for (ProjectState* p : {&delegate.project, &currentProject}) {
+            EXPECT_EQ(p->display.spk_include, k.after) << k.mode << " " << k.c;
+            EXPECT_EQ(p->display.spk_select, k.selectAfter) << k.mode << " " << k.c;
+            EXPECT_EQ(p->overview.phantom, acts ? 0 : 1) << k.mode << " " << k.c;
+        }
+    }
+    EXPECT_TRUE(dialogs.requests().empty());
 }

@@ -1,5 +1,5 @@
 # Equaliser editing: offline against the calibration library and scipy.
-zeq_test(roomwright_delegate_eq SOURCES MEZDelegateEqTest.cpp LIBS roomwright_lib LABELS unit oracle JUCE)
+zeq_test(roomwright_delegate_eq SOURCES MEZDelegateEqTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS unit oracle JUCE)
 # What the edits write to the simulated device.
 zeq_test(roomwright_delegate_eq_online SOURCES MEZDelegateEqOnlineTest.cpp
          LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)

@@ -218,16 +218,8 @@ protected:
     // The panel shown in a window of its own, for review.
     static juce::Image showAndSave(juce::Component& panel, const juce::String& name)
     {
-        juce::DocumentWindow window(name, juce::Colours::black, 0, true);
-        window.setUsingNativeTitleBar(false);
-        window.setTitleBarHeight(0);
-        window.setContentNonOwned(&panel, true);
-        panel.setVisible(true);
-        window.setVisible(true);
-        pagedriver::settle();
-        EXPECT_TRUE(screens::save(panel, name));
-        auto image = panel.createComponentSnapshot(panel.getLocalBounds(), true, 1.0f);
-        window.clearContentComponent();
+        auto image = screens::showAndSave(panel, name);
+        EXPECT_TRUE(image.isValid());
         return image;
     }
 
