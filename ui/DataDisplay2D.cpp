@@ -367,12 +367,14 @@ juce::PopupMenu DataDisplay2D::buildEqMenu(int eq) const
         menu.addItem(qUnavailableId, "Q", false);
     }
 
-    // A two-section type needs a free slot in every loudspeaker of the
-    // group, or the change is refused.
+    // A two-section type needs a free slot here. An equaliser without a
+    // second section yet needs one in every loudspeaker of its group too, or
+    // the controller refuses the change.
     bool roomForSecondSection = controller->countFreeEQSlots(channel) >= 1;
-    for (int i = 0; i < speakers; ++i)
-        if (controller->isEQLinkedToChannel(channel, eq, i) == 1 && controller->countFreeEQSlots(i) < 1)
-            roomForSecondSection = false;
+    if (!hasSecondSection(channel, eq))
+        for (int i = 0; i < speakers; ++i)
+            if (controller->isEQLinkedToChannel(channel, eq, i) == 1 && controller->countFreeEQSlots(i) < 1)
+                roomForSecondSection = false;
     juce::PopupMenu types;
     for (const int type : expertTypes) {
         const bool twoSlots = MEZDelegate::getSecondSectionType(type) != 0;
@@ -433,6 +435,13 @@ void DataDisplay2D::showEqMenu(int eq)
     } else if (result > changeTypeId && result < changeTypeId + MEZ_EQ_TYPE_COUNT) {
         controller->changeEQType(channel, result - changeTypeId, eq);
     }
+}
+
+bool DataDisplay2D::hasSecondSection(int channel, int eq)
+{
+    if (channel < 0 || channel >= kMixerChannels || eq < 0 || eq >= kMixerEqSlots)
+        return false;
+    return MEZDelegate::getSecondSectionType(currentProject.mixer.eq[channel][eq].type) != 0;
 }
 
 int DataDisplay2D::slotOfGroup(int other, int channel, int eq)

@@ -121,6 +121,8 @@ private:
     // Shown synchronously through the dialog seam; the controller acts on the choice.
     void showNewEqMenu();
     void showEqMenu(int eq);
+    // Slot eq of `channel` holds the first section of a two-section type.
+    static bool hasSecondSection(int channel, int eq);
     // The slot of loudspeaker `other` that carries the link group of slot eq
     // of `channel`; -1 none.
     static int slotOfGroup(int other, int channel, int eq);

@@ -723,12 +723,10 @@ void MEZDelegate::getWaterfallCurves(const float*& axis, const float** curves, i
 
     int n = 0;
     if (speaker >= 0 && speaker < librarySpeakers()) {
-        bool eqShown = false;
         if (wf.eq) {
             setSmoothing(smoothing.resolution, smoothing.resolution, d.f_min_Hz, d.f_max_Hz);
             n += addEqOverlay(bank, names, n, speaker, currentMixer.apply_bm != 0, level, "EQ",
                               eqDisplayOffset[EqPlotDecay]);
-            eqShown = true;
         }
         setSmoothing(smoothing.width, smoothing.resolution, d.f_min_Hz, d.f_max_Hz);
         const int bands = mezState.num_bands;
@@ -754,7 +752,8 @@ void MEZDelegate::getWaterfallCurves(const float*& axis, const float** curves, i
 
         finishSpectra(bank, n);
         if (wf.normalize) {
-            const int reference = eqShown ? direct + 1 : direct;
+            // Slice 1, which follows the direct sound, with or without the equaliser.
+            const int reference = direct + 1;
             for (int c = direct; c < n; ++c)
                 if (c != reference)
                     for (int b = 0; b < bands; ++b)

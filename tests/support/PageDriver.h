@@ -69,6 +69,15 @@ inline void typeInto(juce::Slider& slider, const juce::String& text)
     settle();
 }
 
+// Types into a text editor and leaves it, as a click elsewhere does: the
+// editor's listeners get the focus loss.
+inline void typeInto(juce::TextEditor& editor, const juce::String& text)
+{
+    editor.setText(text, true);
+    editor.focusLost(juce::Component::focusChangedByMouseClick);
+    settle();
+}
+
 // The text a slider's text box shows.
 inline juce::String textOf(const juce::Slider& slider)
 {

@@ -225,7 +225,7 @@ namespace {
 
 constexpr int speakers = 3;
 const char* const speakerNames[speakers] = { "FL", "FR", "SUB" };
-constexpr int bell = 5, lowShelf = 3, lowShelf18 = 9;
+constexpr int bell = 5, lowShelf = 3, lowShelf18 = 9, lowShelf24 = 11;
 
 class PlotEqEditing : public PlotFixture
 {
@@ -505,6 +505,22 @@ TEST_F(PlotEqEditing, EqMenuWithoutQAndTypesWithoutRoom)
     EXPECT_TRUE(item(items, 300)->enabled);
     EXPECT_TRUE(item(items, 301)->ticked);
     EXPECT_TRUE(item(items, 350)->enabled);
+
+    // An 18 dB shelf keeps its second sections when it becomes a 24 dB one:
+    // the full loudspeaker 1 is no reason to refuse, and the change is made.
+    const int own = bellSlot == 0 ? 1 : 0;
+    setChannelSlot(0, bellSlot, lowShelf18, 1000.0f, 3.0f, 7);
+    setChannelSlot(0, own, lowShelf18 + 1, 1000.0f, 3.0f, 0);
+    setChannelSlot(1, 0, lowShelf18, 1000.0f, 3.0f, 7);
+    setChannelSlot(1, 1, lowShelf18 + 1, 1000.0f, 3.0f, 0);
+    ASSERT_EQ(delegate.countFreeEQSlots(1), 0);
+    items = itemsOf(plot.buildEqMenu(bellSlot));
+    ASSERT_TRUE(item(items, 7000 + lowShelf24)->enabled);
+    delegate.changeEQType(0, lowShelf24, bellSlot);
+    EXPECT_EQ(currentMixer.eq[0][bellSlot].type, lowShelf24);
+    EXPECT_EQ(currentMixer.eq[0][own].type, lowShelf24 + 1);
+    EXPECT_EQ(currentMixer.eq[1][0].type, lowShelf24);
+    EXPECT_EQ(currentMixer.eq[1][1].type, lowShelf24 + 1);
 }
 
 TEST_F(PlotEqEditing, LinkChoiceForAnotherChannelUnlinksThatChannelsSlot)

@@ -181,10 +181,13 @@ TEST_F(MainComponentTest, TabsAndWhatSwitchingAsksOfThePages)
     delegate.measurementComponent->calls.clear();
     delegate.audioComponent->calls.clear();
     main->setCurrentTabIndex(2);
-    EXPECT_EQ(delegate.audioComponent->calls, juce::StringArray({"refresh", "delegateChanged 2"}));
+    // Taking the loudspeaker names announces the measurement settings.
+    EXPECT_EQ(delegate.audioComponent->calls,
+              juce::StringArray({"refresh", "delegateChanged 5", "delegateChanged 2"}));
     EXPECT_EQ(delegate.measurementComponent->calls,
               juce::StringArray({"applyLoudspeakerNames", "applyMicrophoneNames"}));
-    EXPECT_EQ(listener.changes, (std::vector<int> {MEZDelegate::ChangeDisplay}));
+    EXPECT_EQ(listener.changes,
+              (std::vector<int> {MEZDelegate::ChangeMeasurementSettings, MEZDelegate::ChangeDisplay}));
     EXPECT_EQ(main->getTabBackgroundColour(2), juce::Colour(0xff63a8ff));
     EXPECT_EQ(main->getTabBackgroundColour(0), juce::Colours::white);
 
@@ -237,6 +240,6 @@ TEST_F(MainComponentTest, ScreenshotWithTheWordmark)
             blue += c.getBlue() > 200 && c.getRed() < 140 && c.getGreen() > 130 && c.getGreen() < 200;
         }
     EXPECT_GT(blue, 20);
-    // Left of the wordmark and below the tab bar: the page's dark background.
-    EXPECT_EQ(image.getPixelAt(700, 400), juce::Colour(0xff222222));
+    // Below the tab bar and the measurement page's controls: its dark background.
+    EXPECT_EQ(image.getPixelAt(500, 700), juce::Colour(0xff222222));
 }
