@@ -13,6 +13,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cstdio>
 #include <vector>
 
 class AudioComponent;
@@ -541,17 +542,39 @@ public:
 
     // ==== Text report (MEZDelegateReport.cpp) ====
 
-    // False when the user cancelled.
+    // Asks for a file and writes the report into it; false when the user
+    // cancelled. A file that cannot be written is reported to the user and
+    // leaves an older file of that name as it was.
     bool saveReport();
+    // The processing of every loudspeaker of the applied mixer in words, then
+    // its equalisers as biquad coefficients at 48 kHz.
+    void writeReport(FILE* file);
 
     // ==== Controller dialogs (MEZDelegateDialogs.cpp) ====
+    // Each editor runs in a modal alert window: the accepting button returns
+    // 1, "Cancel" (also Escape) 0.
 
-    // Stops playback and offers to save unsaved changes; true to go on quitting.
+    // Stops playback and offers to save unsaved changes; true to go on
+    // quitting. After "Save" only a project that is saved now may quit.
     bool askToSaveChanges();
-    // Preset editor: mode 0 auralization, 1 link, 2 DSP presets.
+    // Group and selection editors; "Cancel" puts the applied display state
+    // back into the working copy.
+    void editSpkMicSelections();
+    void editMicPositionGroups();
+    void editLoudspeakerGroups();
+    // Preset editor: mode 0 auralization, 1 link, 2 DSP presets; stores on "OK" only.
     void editPresets(int mode);
+    // Copies one auralization preset's directions and ear set-up onto another.
+    void copyAuralizationPresets();
+    // Copies the main configuration or a DSP preset (copyDspPreset).
     void copyPresets();
     void showAboutBox();
+
+private:
+    // hasUnsavedChanges, with the edited mixer in place while "Before" shows the saved one.
+    bool editsUnsaved();
+
+public:
 
     // ==== Test-signal and auralization stream (MEZDelegateNoise.cpp) ====
 
