@@ -363,11 +363,31 @@ public:
 
     // ==== Test sweep and verification measurement (MEZDelegateVerification.cpp) ====
 
-    // Peak level in dBFS of a sweep (microphone below 0: a loudspeaker test),
-    // 100 when nothing was measured.
+    // Peak level in dBFS of one sweep through loudspeaker spk_test_sweep
+    // (microphone below 0), or of silence while that microphone records a
+    // calibrator; 100 when nothing was measured. The device is restored.
     float testSweep(int microphone);
-    // True when a verification measurement was made.
+    // Measures the tuned system at one position with the processing chosen in
+    // the verification dialog, into the verification curves; true when a
+    // verification was made.
     bool testMeasurement();
+
+    // What the test sweep's callback shares with the message thread: the
+    // running peak (absolute sample value) and the microphone whose channel
+    // counts (-1: every recorded channel).
+    struct TestSweepLevel
+    {
+        std::atomic<float> peak { 0.0f };
+        std::atomic<int> microphone { -1 };
+    };
+    static TestSweepLevel testSweepLevel;
+    // The test sweep's stream callback (user data: its playrec_context):
+    // pre-roll silence, the peak of the recorded block, the playback with the
+    // output channel offset, done once both are complete. A missing input
+    // buffer while recording ends the program (status 1). Returns 0.
+    static int testSweepCallback(const void* input, void* output, unsigned long frames,
+                                 const PaStreamCallbackTimeInfo* timeInfo, unsigned long statusFlags,
+                                 void* userData);
 
     // ==== Measurement processing and library set-up (MEZDelegateProcessing.cpp) ====
 
