@@ -22,3 +22,11 @@ FatalExitHandler setFatalExitHandler(FatalExitHandler handler)
 {
     return installed.exchange(handler);
 }
+
+void exitOnLibraryError(int err, const char* line)
+{
+    if (err == 0)
+        return;
+    std::fprintf(stderr, line, "", err);
+    fatalExit(err);
+}

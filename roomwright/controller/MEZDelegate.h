@@ -12,6 +12,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <cstdio>
 #include <vector>
 
 class AudioComponent;
@@ -361,11 +363,31 @@ public:
 
     // ==== Test sweep and verification measurement (MEZDelegateVerification.cpp) ====
 
-    // Peak level in dBFS of a sweep (microphone below 0: a loudspeaker test),
-    // 100 when nothing was measured.
+    // Peak level in dBFS of one sweep through loudspeaker spk_test_sweep
+    // (microphone below 0), or of silence while that microphone records a
+    // calibrator; 100 when nothing was measured. The device is restored.
     float testSweep(int microphone);
-    // True when a verification measurement was made.
+    // Measures the tuned system at one position with the processing chosen in
+    // the verification dialog, into the verification curves; true when a
+    // verification was made.
     bool testMeasurement();
+
+    // What the test sweep's callback shares with the message thread: the
+    // running peak (absolute sample value) and the microphone whose channel
+    // counts (-1: every recorded channel).
+    struct TestSweepLevel
+    {
+        std::atomic<float> peak { 0.0f };
+        std::atomic<int> microphone { -1 };
+    };
+    static TestSweepLevel testSweepLevel;
+    // The test sweep's stream callback (user data: its playrec_context):
+    // pre-roll silence, the peak of the recorded block, the playback with the
+    // output channel offset, done once both are complete. A missing input
+    // buffer while recording ends the program (status 1). Returns 0.
+    static int testSweepCallback(const void* input, void* output, unsigned long frames,
+                                 const PaStreamCallbackTimeInfo* timeInfo, unsigned long statusFlags,
+                                 void* userData);
 
     // ==== Measurement processing and library set-up (MEZDelegateProcessing.cpp) ====
 
@@ -520,17 +542,39 @@ public:
 
     // ==== Text report (MEZDelegateReport.cpp) ====
 
-    // False when the user cancelled.
+    // Asks for a file and writes the report into it; false when the user
+    // cancelled. A file that cannot be written is reported to the user and
+    // leaves an older file of that name as it was.
     bool saveReport();
+    // The processing of every loudspeaker of the applied mixer in words, then
+    // its equalisers as biquad coefficients at 48 kHz.
+    void writeReport(FILE* file);
 
     // ==== Controller dialogs (MEZDelegateDialogs.cpp) ====
+    // Each editor runs in a modal alert window: the accepting button returns
+    // 1, "Cancel" (also Escape) 0.
 
-    // Stops playback and offers to save unsaved changes; true to go on quitting.
+    // Stops playback and offers to save unsaved changes; true to go on
+    // quitting. After "Save" only a project that is saved now may quit.
     bool askToSaveChanges();
-    // Preset editor: mode 0 auralization, 1 link, 2 DSP presets.
+    // Group and selection editors; "Cancel" puts the applied display state
+    // back into the working copy.
+    void editSpkMicSelections();
+    void editMicPositionGroups();
+    void editLoudspeakerGroups();
+    // Preset editor: mode 0 auralization, 1 link, 2 DSP presets; stores on "OK" only.
     void editPresets(int mode);
+    // Copies one auralization preset's directions and ear set-up onto another.
+    void copyAuralizationPresets();
+    // Copies the main configuration or a DSP preset (copyDspPreset).
     void copyPresets();
     void showAboutBox();
+
+private:
+    // hasUnsavedChanges, with the edited mixer in place while "Before" shows the saved one.
+    bool editsUnsaved();
+
+public:
 
     // ==== Test-signal and auralization stream (MEZDelegateNoise.cpp) ====
 

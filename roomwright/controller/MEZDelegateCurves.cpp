@@ -8,6 +8,7 @@
 #include "render/m2n_api.h"
 #include "roomwright/controller/AudibilityThreshold.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/CurveShaping.h"
 #include "roomwright/controller/FatalExit.h"
 
 #include <algorithm>
@@ -42,27 +43,11 @@ constexpr float kClarityTrimDb = 6.0f;
 constexpr float kNoiseStartMs = -4000.0f;
 constexpr float kNoiseLengthMs = 100.0f;
 
-// Time domain: curves this long are decimated for the plot to about
-// kDecimatedPoints; the long-window markers.
-constexpr int kDecimateFrom = 2000;
-constexpr int kDecimatedPoints = 1000;
+// Time domain: the long-window markers.
 constexpr float kMarkerFloor = -10.0f;
 constexpr float kMarkerSpike = -0.5f;
 
-// Smoothing choices: (width in 1/w octave, grid resolution in bands per octave).
-struct Smoothing
-{
-    float width;
-    float resolution;
-};
-constexpr Smoothing kSmoothings[] = {
-    {1.0f, 12.0f},    // 0 "1 Oct"
-    {3.0f, 12.0f},    // 1 "1/3 Oct"
-    {6.0f, 18.0f},    // 2 "1/6 Oct"
-    {12.0f, 24.0f},   // 3 "1/12 Oct"
-    {18.0f, 36.0f},   // 4 "1/18 Oct"
-    {100.0f, 200.0f}, // 5 "Max Res"
-};
+using namespace curveShaping;
 
 const char* const kMeanNames[] = {"Power Mean", "Power Sum", "Amplitude Mean", "Amplitude Sum", "Maximum", "Minimum"};
 const char* const kHarmonicNames[] = {"Harmonic Distortion 2", "Harmonic Distortion 3", "Harmonic Distortion 4",
@@ -224,12 +209,6 @@ int processingFlags()
 int crossoverFlags()
 {
     return currentProject.display.apply_bm_xo ? kFlagsCrossoversOnly : 0;
-}
-
-Smoothing smoothingOf(int choice)
-{
-    return choice >= 0 && choice < (int)(sizeof kSmoothings / sizeof kSmoothings[0]) ? kSmoothings[choice]
-                                                                                  : kSmoothings[0];
 }
 
 void setSmoothing(float width, float resolution, float fMin, float fMax)
@@ -430,25 +409,6 @@ int speakerCurves(uint64_t selection, bool bassManaged, int flags, Member* out)
         out[count++] = {bitOf(i), flags, speakerName(i), hasBit(subs, i), i};
     }
     return count;
-}
-
-// Keeps per run of g samples the one of largest magnitude, with its sign.
-int decimate(float* curve, int points)
-{
-    if (points < kDecimateFrom)
-        return points;
-    const int g = points / kDecimatedPoints;
-    const int out = points / g;
-    for (int i = 0; i < out; ++i) {
-        float best = curve[i * g];
-        for (int j = 1; j < g; ++j) {
-            const float v = curve[i * g + j];
-            if (std::fabs(v) > std::fabs(best))
-                best = v;
-        }
-        curve[i] = best;
-    }
-    return out;
 }
 
 // The band nearest to frequency f (in log frequency); -1 for f not positive.
@@ -763,12 +723,10 @@ void MEZDelegate::getWaterfallCurves(const float*& axis, const float** curves, i
 
     int n = 0;
     if (speaker >= 0 && speaker < librarySpeakers()) {
-        bool eqShown = false;
         if (wf.eq) {
             setSmoothing(smoothing.resolution, smoothing.resolution, d.f_min_Hz, d.f_max_Hz);
             n += addEqOverlay(bank, names, n, speaker, currentMixer.apply_bm != 0, level, "EQ",
                               eqDisplayOffset[EqPlotDecay]);
-            eqShown = true;
         }
         setSmoothing(smoothing.width, smoothing.resolution, d.f_min_Hz, d.f_max_Hz);
         const int bands = mezState.num_bands;
@@ -794,7 +752,8 @@ void MEZDelegate::getWaterfallCurves(const float*& axis, const float** curves, i
 
         finishSpectra(bank, n);
         if (wf.normalize) {
-            const int reference = eqShown ? direct + 1 : direct;
+            // Slice 1, which follows the direct sound, with or without the equaliser.
+            const int reference = direct + 1;
             for (int c = direct; c < n; ++c)
                 if (c != reference)
                     for (int b = 0; b < bands; ++b)

@@ -6,15 +6,13 @@
 
 #include "common/calib_api.h"
 #include "common/ov_biquad.h"
-#include "common/ov_eq_type.h"
 #include "common/ov_iir.h"
 #include "common/playrec.h"
 #include "common/playrec_drift.h"
-#include "device/zeq_commands.h"
-#include "device/zeq_device.h"
-#include "device/zeq_validate.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/FatalExit.h"
+#include "roomwright/controller/MeasurementDevice.h"
+#include "roomwright/controller/MeasurementSupport.h"
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "ui/BackgroundTask.h"
 #include "ui/Dialogs.h"
@@ -30,21 +28,14 @@
 
 namespace
 {
-// The controller's curve buffers hold at most this many bands and samples.
-constexpr int kMaxSmoothingBands = 2048;
-constexpr int kMaxResponseSamples = 192000;
+using namespace measurementSupport;
+
 constexpr int kPeakModePosition = 11;
 constexpr float kPeakTooHigh_dB = -1.0f;
 constexpr float kPeakTooLow_dB = -40.0f;
 // The routing moves on this long after a block's sweep has been recorded.
 constexpr float kSwitchAfterSweep_s = 0.3f;
 constexpr int kPollMs = 10;
-constexpr int kDeviceCells = 6;
-constexpr int kModeOffset = 2; // measurement mode of device output c is c + 2
-constexpr int kNormalMode = 0;
-constexpr float kSubOverheadUnset_dB = 96.0f; // above: no sub overhead chosen
-constexpr float kSubOverheadMax_dB = 20.0f;
-constexpr int kDeviceOff = 0;
 
 enum Answer
 {
@@ -62,94 +53,11 @@ struct SpeakerList
     int speakers[kMaxSpeakers] {};
 };
 
-bool isPassType(int type)
-{
-    return type == 1 || type == 2 || (type >= 18 && type <= 34);
-}
-
-bool differs(float a, float b)
-{
-    return !(a == b);
-}
-
-template <class T> T shared(const T& field)
-{
-    return __atomic_load_n(&field, __ATOMIC_ACQUIRE);
-}
-
-AlertButton button(const char* text, int result, int key = 0)
-{
-    return { text, result, key != 0 ? juce::KeyPress(key) : juce::KeyPress() };
-}
-
-void errorBox(const juce::String& message)
-{
-    Dialogs::get().alert({ std::nullopt, "ERROR!", message, { button("OK", kContinue) } });
-}
-
-void attentionBox(const juce::String& message)
-{
-    Dialogs::get().alert({ std::nullopt, "Attention", message, { button("OK", kContinue) } });
-}
-
-int ask(const juce::String& title, const juce::String& message, std::vector<AlertButton> buttons)
-{
-    return Dialogs::get().alert({ juce::MessageBoxIconType::InfoIcon, title, message, std::move(buttons) });
-}
-
-void guardBuffer(int needed, int limit)
-{
-    if (needed > limit) {
-        std::fprintf(stderr, "%s: Constant OCTSPECSIZE_MAX is too small (should be >= %d)!\n", "", needed);
-        fatalExit(-1);
-    }
-}
-
 juce::String deviceName(const char (&names)[kDeviceNameCount][kDeviceNameSize], int count, int index)
 {
     if (index < 0 || index >= count || index >= kDeviceNameCount)
         return {};
     return juce::String::fromUTF8(names[index], (int)strnlen(names[index], kDeviceNameSize));
-}
-
-// One cell as the device can take it: a value out of its range would be
-// refused and look like a broken link, retried without end.
-int writeCell(int type, const EqSlot& slot, int output, int cell)
-{
-    zeq_eq_cell value { type, slot.freq, slot.gain, slot.qfct };
-    if (zeq_eq_cell_validate(&value, &value) != 0)
-        std::printf("Warning: invalid values found in EQ %d for channel %d. Replaced by valid values.\n", cell,
-                    output);
-    return zeq_set_eq(connectedDevice, &value, (unsigned)output, (unsigned)cell);
-}
-
-// The pass-type cells of the first six slots of every loudspeaker: OFF for the
-// measurement, or back to their own type. Stops at the first failure.
-int writePassCells(const MeasurementSettings& m, bool restore)
-{
-    for (int j = 0; j < std::min<int>(m.nchan_spk, kMaxSpeakers); ++j)
-        for (int k = 0; k < kDeviceCells; ++k) {
-            const EqSlot& slot = currentMixer.eq[j][k];
-            if (!isPassType(slot.type))
-                continue;
-            const int status
-                = writeCell(restore ? ov_eq_type_from_mez(slot.type) : kDeviceOff, slot, m.chmap_spk[j], k);
-            if (status != 0)
-                return status;
-        }
-    return 0;
-}
-
-int writeSubOverhead(float dB)
-{
-    if (dB > kSubOverheadUnset_dB)
-        return 0;
-    return zeq_set_sub_overhead(connectedDevice, std::clamp(dB, -kSubOverheadMax_dB, kSubOverheadMax_dB));
-}
-
-int setMode(int output)
-{
-    return zeq_set_measurement_mode(connectedDevice, output + kModeOffset, 0);
 }
 
 // Polls the engine while it plays and records, and routes the device's
@@ -177,10 +85,7 @@ public:
                 route(list.outputs[0]);
                 return;
             }
-            if (shared(noiseContext.preroll_count) < noiseContext.preroll_frames)
-                context.setProgress(-1.0);
-            else
-                context.setProgress(playrec_progress(&noiseContext));
+            publishEngineProgress(context);
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
         }
     }
@@ -194,7 +99,7 @@ private:
 
     void route(int output)
     {
-        if (connectedDevice != nullptr && setMode(output) != 0) {
+        if (connectedDevice != nullptr && MeasurementDevice::route(output) != 0) {
             playrec_stop(&noiseContext);
             std::fprintf(stderr, "%s: Error when setting ZEQ measurement mode!\n", "");
         }
@@ -213,7 +118,7 @@ class MeasurementRun
 public:
     MeasurementRun(MEZDelegate& delegate, const SpeakerList& list)
         : delegate(delegate), m(currentProject.measurement), list(list), blockLength(mezState.buf_len),
-          hadSavedProject(delegate.hasSavedProject)
+          hadSavedProject(delegate.hasSavedProject), device(delegate, m)
     {
     }
 
@@ -236,7 +141,7 @@ public:
         playrec_set_callback(&noiseContext, nullptr);
         playrec_set_devices(&noiseContext, m.input_device_id, m.output_device_id);
 
-        prepareDevice();
+        device.prepare(list.outputs[0]);
 
         m.time_drift_correction = 0;
         for (int k = 0; k < kMaxMicPositions; ++k)
@@ -277,38 +182,6 @@ private:
         const juce::String in = deviceName(names.input_names, names.input_count, m.input_device_index);
         const juce::String out = deviceName(names.output_names, names.output_count, m.output_device_index);
         return in.isNotEmpty() && in == out;
-    }
-
-    void prepareDevice()
-    {
-        if (connectedDevice == nullptr)
-            return;
-        delegate.sendProcessingSwitches(true);
-        while (connectedDevice != nullptr) {
-            int status = writePassCells(m, false);
-            if (status == 0 && differs(m.sub_overhead_dB, currentMixer.sub_overhead_dB))
-                status = writeSubOverhead(m.sub_overhead_dB);
-            if (status == 0)
-                status = setMode(list.outputs[0]);
-            if (status == 0)
-                return;
-            delegate.handleCommError();
-        }
-    }
-
-    void restoreDevice()
-    {
-        while (connectedDevice != nullptr) {
-            int status = zeq_set_measurement_mode(connectedDevice, kNormalMode, 0);
-            delegate.sendProcessingSwitches(false);
-            if (status == 0)
-                status = writePassCells(m, true);
-            if (status == 0 && differs(m.sub_overhead_dB, currentMixer.sub_overhead_dB))
-                status = writeSubOverhead(currentMixer.sub_overhead_dB);
-            if (status == 0)
-                return;
-            delegate.handleCommError();
-        }
     }
 
     // Every position in turn; false when the run ended early.
@@ -451,7 +324,7 @@ private:
 
     void finish()
     {
-        restoreDevice();
+        device.restore();
         playback = {};
         // A run that recorded nothing keeps the previous measurement.
         if (!completed && copied && m.nrooms <= 1 && measurementRecording != nullptr)
@@ -465,6 +338,7 @@ private:
     const SpeakerList& list;
     const int blockLength;
     const bool hadSavedProject;
+    MeasurementDevice device;
     std::vector<float> playback;
     bool drift = false;
     bool copied = false;
@@ -492,14 +366,8 @@ void MEZDelegate::newMeasurement()
     const PaDeviceInfo* input = m.input_device_id >= 0 ? Pa_GetDeviceInfo(m.input_device_id) : nullptr;
     if (output == nullptr)
         return errorBox("Audio output device error - Please choose another one.");
-    if (connectedDevice == nullptr) {
-        auto* app = juce::JUCEApplicationBase::getInstance();
-        const juce::String name = app != nullptr ? app->getApplicationName() : juce::String("Roomwright");
-        Dialogs::get().alert({ juce::MessageBoxIconType::InfoIcon, "Alert",
-                               "To make measurements, restart " + name + " with ZEQ connected",
-                               { button("OK", kContinue) } });
-        return;
-    }
+    if (connectedDevice == nullptr)
+        return showRestartAlert();
     if (input == nullptr)
         return errorBox("Audio input device error - Please choose another one.");
     if (input->maxInputChannels < 1)
@@ -524,8 +392,7 @@ void MEZDelegate::newMeasurement()
         ++measurementGeneration;
     }
 
-    guardBuffer(mezState.num_bands, kMaxSmoothingBands);
-    guardBuffer(mezState.ir_len, kMaxResponseSamples);
+    guardCurveBuffers(mezState.num_bands, mezState.ir_len);
 
     project.mixer = currentMixer;
 

@@ -1,6 +1,7 @@
 #include "roomwright/controller/MEZDelegate.h"
 
 #include "common/calib_api.h"
+#include "roomwright/controller/CalibrationSetup.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/measurement/MeasurementComponent.h"
@@ -17,10 +18,6 @@
 
 namespace
 {
-constexpr float kSweepStart_Hz = 20.0f;
-constexpr float kSweepEnd_Hz = 24000.0f;
-constexpr float kSmoothWidth = 3.0f;
-constexpr float kSmoothSpacing = 6.0f;
 constexpr int kTruncateMode = 1;   // one common shift per microphone position
 constexpr int kCalibrateMode = 1;  // each position against its loudspeaker 0
 constexpr int kPeakModeProcessing = 10;
@@ -43,11 +40,6 @@ void endWith(const char* format, int status)
 {
     std::fprintf(stderr, format, "");
     fatalExit(status);
-}
-
-int blockLength(const MeasurementSettings& m)
-{
-    return static_cast<int>(std::lround((m.sweep_pad_s + m.sweep_len_s) * m.sfreq_Hz));
 }
 
 // The text and the position list of the "Gain/Delay" box.
@@ -113,27 +105,8 @@ void MEZDelegate::initCalibrationLibrary(const float* excitation, int length, bo
     currentProject.measurement.spk_each_position = 1;
 
     const MeasurementSettings& m = currentProject.measurement;
-    mez_params params {};
-    params.fs = m.sfreq_Hz;
-    params.num_mics = m.nchan_mic;
-    params.num_spks = m.nchan_spk;
-    params.lfe_mask = m.subs;
-    params.excitation = excitation;
-    params.buf_len = excitation != nullptr ? length : blockLength(m);
-    params.wait_len = static_cast<int32_t>(std::lround(m.sweep_pad_s * m.sfreq_Hz));
-    params.f_start = kSweepStart_Hz;
-    params.f_end = kSweepEnd_Hz;
-    // The analysed length cannot exceed the block, else the library refuses.
-    params.ir_ms = m.sfreq_Hz > 0.0f
-                       ? std::min(currentProject.display.ir_len_max_ms, params.buf_len * 1000.0f / m.sfreq_Hz)
-                       : currentProject.display.ir_len_max_ms;
-    params.smooth_width = kSmoothWidth;
-    params.smooth_spacing = kSmoothSpacing;
-    params.num_eqs = currentMixer.neq + 2;
-    params.miccal_count = m.mic_cal_loaded ? kMicCalPoints : 0;
-    params.miccal_freq = m.mic_cal_Hz;
-    params.miccal_db = m.mic_cal_dB;
-
+    const mez_params params = calibrationParams(currentProject, m.nchan_mic, excitation,
+                                                excitation != nullptr ? length : sweepBlockLength(m));
     const int status = mez_init(&mezState, &mezMeasurement, &params);
     if (status != 0) {
         std::fprintf(stderr, "%s: Could not initialize MEZ library, %d\n", "", status);
@@ -188,27 +161,16 @@ void MEZDelegate::mezlibSubmitMeasurement(int count, const uint64_t* masks)
             for (int i = 0; i < speakers; ++i) {
                 if (one && ((maskList[0] >> i) & 1) == 0)
                     continue;
-                const bool lowCut = m.low_cut_spk_Hz[i] > 0.0f;
-                if (lowCut) {
-                    ov_biquad_state state {};
-                    ov_iir_biquadf(&lowCutSections[i], &state, measurementExcitation, measurementExcitation, length);
-                }
-                for (int j = 0; j < mics; ++j) {
-                    const float* response = measurementRecording != nullptr
-                                                ? measurementRecording + ((size_t)j * speakers + i) * length
-                                                : measurementExcitation;
-                    const float gain = m.gain_sweep_dB + m.gain_spk_dB[i] - m.gain_mic_dB[j];
-                    const int status = lowCut
-                                           ? mez_submit_responses(&mezState, &mezMeasurement, mezMeasurement.excitation,
-                                                                  measurementExcitation, response, length, j, i, gain,
-                                                                  m.mic_cal_on)
-                                           : mez_submit_responses(&mezState, &mezMeasurement, measurementExcitation,
-                                                                  nullptr, response, length, j, i, gain, m.mic_cal_on);
-                    if (status != 0)
-                        endWith("%s: Error when submitting the responses!\n", status);
-                }
-                if (lowCut)
-                    std::memcpy(measurementExcitation, mezMeasurement.excitation, (size_t)length * sizeof(float));
+                const int status = submitSpeakerResponses(
+                    mezState, mezMeasurement, m, i, mics,
+                    [&](int j) {
+                        return measurementRecording != nullptr
+                                   ? measurementRecording + ((size_t)j * speakers + i) * length
+                                   : measurementExcitation;
+                    },
+                    length);
+                if (status != 0)
+                    endWith("%s: Error when submitting the responses!\n", status);
             }
             for (uint64_t mask : maskList) {
                 const int status = mez_truncate_rirs(&mezState, kTruncateMode, mask, 0, 0, &mezMeasurement);

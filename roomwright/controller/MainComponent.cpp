@@ -2,6 +2,7 @@
 
 #include "roomwright/controller/CalibrateLayoutComponent.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/Wordmark.h"
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "roomwright/remote/DemoComponent.h"
 #include "roomwright/remote/ZOKAComponent.h"
@@ -24,14 +25,6 @@ constexpr int kWidth = 1024, kHeight = 720;
 const juce::Colour kBackground(0xff222222);
 const juce::Colour kCurrentTab(0xff63a8ff);
 const juce::Colour kOtherTab(juce::Colours::white);
-
-// Our own neutral wordmark: the program's name beside three rising bars.
-const char* const kLogoSvg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="320" height="62" viewBox="0 0 320 62">
-  <rect x="2" y="34" width="10" height="24" rx="2" fill="#63a8ff"/>
-  <rect x="16" y="20" width="10" height="38" rx="2" fill="#63a8ff"/>
-  <rect x="30" y="6" width="10" height="52" rx="2" fill="#63a8ff"/>
-  <text x="52" y="50" font-family="Sans" font-size="44" fill="#ffffff">Roomwright</text>
-</svg>)svg";
 
 juce::Rectangle<int> fromRight(juce::Rectangle<int> r, int width)
 {
@@ -73,7 +66,7 @@ MainComponent::MainComponent(MEZDelegate& d)
     sendButton.addListener(this);
     addChildComponent(sendButton);
 
-    logo = juce::Drawable::createFromSVG(*juce::parseXML(kLogoSvg));
+    logo = Wordmark::createDrawable();
 
     measurementPage = std::make_unique<MeasurementComponent>(delegate);
     tuningPage = std::make_unique<CalibrateLayoutComponent>(delegate);

@@ -46,6 +46,16 @@ constexpr int fewerLabelsWidth = 750;
 constexpr double narrowUnlabelled[] = { 0.07, 0.09 };
 constexpr double narrowerUnlabelled[] = { 0.03, 0.05, 0.3, 0.5, 0.7, 0.9, 3, 5, 7, 9 };
 
+// Direct-sound window (ms): the lower end may start before the response's
+// origin, the upper end stops at the longest window, at most directCapMs.
+constexpr double directFirstMs = -20.0;
+constexpr double directUpperFirstMs = -19.0;
+constexpr double directLowerLastMs = 300.0;
+constexpr double directCapMs = 200.0;
+constexpr double directStepMs = 0.1;
+constexpr double directSkew = 0.4;
+constexpr double directGapMs = 1.0;
+
 // Data space of the level axis and of the X readout.
 constexpr int eqHandleX = MEZDelegate::kEqHandleX;
 const char* const frequencyLabel = "frequency [kHz]";
@@ -196,6 +206,32 @@ void AnalysisView::setUpFrequencyPlot()
 bool AnalysisView::hasMeasurement()
 {
     return measurementRecording != nullptr;
+}
+
+void AnalysisView::setUpDirectSoundRange(DoubleSlider& range)
+{
+    const double limit = std::min((double)controller->project.display.ir_len_max_ms, directCapMs);
+    range.setName("Direct Sound Range");
+    range.setRange(directFirstMs, limit);
+    range.setLowerRange(directFirstMs, directLowerLastMs, directStepMs, 1.0);
+    range.setUpperRange(directUpperFirstMs, limit, directStepMs, 1.0);
+    range.setLowerUnit(" ms");
+    range.setUpperUnit(" ms");
+    range.setSkewFactor(directSkew);
+    range.setThumbGap(directGapMs);
+}
+
+void AnalysisView::showDirectSoundRange(DoubleSlider& range, float startMs, float stopMs)
+{
+    const double limit = std::min((double)controller->project.display.ir_len_max_ms, directCapMs);
+    range.setRange(directFirstMs, limit);
+    range.setUpperRange(directUpperFirstMs, limit, directStepMs, 1.0);
+    range.setValues(startMs, stopMs);
+}
+
+bool AnalysisView::showsWindow(const DoubleSlider& range, float startMs, float stopMs)
+{
+    return (float)range.slider.getMinValue() == startMs && (float)range.slider.getMaxValue() == stopMs;
 }
 
 void AnalysisView::styleLabel(juce::Label& label)

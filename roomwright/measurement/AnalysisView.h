@@ -10,6 +10,7 @@
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
+#include "ui/DoubleSlider.h"
 #include "ui/GraphDisplay.h"
 #include "ui/LogTransformation.h"
 
@@ -32,6 +33,8 @@ public:
     static constexpr int kFrequencyTicks = 28;
     static constexpr int kMaxTicks = 100;       // per axis
     static constexpr int kMaxTimePoints = MEZDelegate::kMaxTimeCurvePoints;
+    // The plot's equaliser mode that edits no equaliser.
+    static constexpr int kNoEqEditing = 3;
     static const double frequencyTicksKHz[kFrequencyTicks];
 
     // Colour and stroke width of a curve of this kind; an ordinary curve
@@ -95,6 +98,14 @@ protected:
     void updateTimeDomainGraph();
     // A measurement exists to draw.
     static bool hasMeasurement();
+    // The direct-sound window of the Decay and Distortion views: -20 ms up
+    // to the longest response window (at most 200 ms), in 0.1 ms steps, the
+    // thumbs a millisecond apart, short times taking more of the length.
+    void setUpDirectSoundRange(DoubleSlider& range);
+    // Follows a changed longest window and shows the window start .. stop.
+    void showDirectSoundRange(DoubleSlider& range, float startMs, float stopMs);
+    // The thumbs stand at start .. stop.
+    static bool showsWindow(const DoubleSlider& range, float startMs, float stopMs);
     // The label texts of the views' label controls.
     static void styleLabel(juce::Label& label);
     static void styleComboBox(juce::ComboBox& box);

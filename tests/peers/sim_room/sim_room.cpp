@@ -16,7 +16,8 @@ jack_client_t* J(void* p) { return static_cast<jack_client_t*>(p); }
 constexpr size_t kRingFrames = 131072;
 static_assert((kRingFrames & (kRingFrames - 1)) == 0, "ring size is a power of two");
 constexpr size_t kMaxPeriodFrames = 16384;
-static_assert(kRingFrames >= size_t(SimRoom::kMaxDelayFrames) + kMaxPeriodFrames, "ring holds delay and period");
+static_assert(kRingFrames >= size_t(SimRoom::kMaxDelayFrames) + size_t(SimRoom::kMaxStageDelayFrames) + kMaxPeriodFrames,
+              "ring holds delays and period");
 } // namespace
 
 RoomPath bellPath(int delayFrames, double gain, double f_hz, double dB, double q, double fs)
@@ -69,6 +70,10 @@ SimRoom::SimRoom(int speakers, int mics, const std::string& name)
     }
     client_ = c;
     paths_.resize(size_t(speakers) * size_t(mics));
+    stages_.reset(new std::atomic<const DeviceStage*>[size_t(speakers)]);
+    for (int k = 0; k < speakers; ++k)
+        stages_[size_t(k)].store(nullptr);
+    stageStates_.resize(size_t(speakers));
     rings_.assign(size_t(speakers), std::vector<float>(kRingFrames, 0.0f));
     ringMask_ = kRingFrames - 1;
     micOut_.assign(size_t(mics), std::vector<float>(kMaxPeriodFrames, 0.0f));
@@ -89,6 +94,17 @@ bool SimRoom::setPath(int speaker, int mic, const RoomPath& path)
         path.delayFrames < 0 || path.delayFrames > kMaxDelayFrames)
         return false;
     paths_[size_t(speaker) * size_t(mics_) + size_t(mic)] = PathState{path};
+    return true;
+}
+
+bool SimRoom::setDeviceStage(int speaker, const DeviceStage& stage)
+{
+    if (!ok() || speaker < 0 || speaker >= speakers_ || stage.delayFrames < 0 ||
+        stage.delayFrames > kMaxStageDelayFrames)
+        return false;
+    std::lock_guard<std::mutex> hold(stageLock_);
+    ownedStages_.push_back(std::make_unique<DeviceStage>(stage));
+    stages_[size_t(speaker)].store(ownedStages_.back().get(), std::memory_order_release);
     return true;
 }
 
@@ -145,6 +161,16 @@ std::string SimRoom::describe() const
             o << "path " << s << " " << m << " " << p.delayFrames << " " << p.gain << " " << p.b[0]
               << " " << p.b[1] << " " << p.b[2] << " " << p.a[0] << " " << p.a[1] << "\n";
         }
+    for (int s = 0; ok() && s < speakers_; ++s) {
+        const DeviceStage* st = stages_[size_t(s)].load(std::memory_order_acquire);
+        if (st == nullptr)
+            continue;
+        o << "stage " << s << " " << st->delayFrames << " " << st->gain;
+        for (int k = 0; k < DeviceStage::kSections; ++k)
+            o << " " << st->b[k][0] << " " << st->b[k][1] << " " << st->b[k][2] << " " << st->a[k][0] << " "
+              << st->a[k][1];
+        o << "\n";
+    }
     return o.str();
 }
 
@@ -157,14 +183,32 @@ int SimRoom::process(unsigned frames, void* self)
 void SimRoom::run(unsigned frames)
 {
     const int live = live_.load(std::memory_order_relaxed);
+    int stageDelay[kMaxSpeakers] = {};
     for (int s = 0; s < speakers_; ++s) {
         const int port = monoFeed_ ? 0 : s;
         const auto* in = static_cast<const float*>(jack_port_get_buffer(
             static_cast<jack_port_t*>(inPorts_[size_t(port)]), frames));
         std::vector<float>& ring = rings_[size_t(s)];
         const bool sounds = live < 0 || live == s;
-        for (unsigned f = 0; f < frames; ++f)
-            ring[(write_ + f) & ringMask_] = sounds ? in[f] : 0.0f;
+        const DeviceStage* st = stages_[size_t(s)].load(std::memory_order_acquire);
+        StageState& mem = stageStates_[size_t(s)];
+        stageDelay[s] = st != nullptr ? st->delayFrames : 0;
+        for (unsigned f = 0; f < frames; ++f) {
+            double v = sounds ? in[f] : 0.0;
+            if (st != nullptr) {
+                for (int k = 0; k < DeviceStage::kSections; ++k) {
+                    const double y = st->b[k][0] * v + st->b[k][1] * mem.x1[k] + st->b[k][2] * mem.x2[k] -
+                                     st->a[k][0] * mem.y1[k] - st->a[k][1] * mem.y2[k];
+                    mem.x2[k] = mem.x1[k];
+                    mem.x1[k] = v;
+                    mem.y2[k] = mem.y1[k];
+                    mem.y1[k] = y;
+                    v = y;
+                }
+                v *= st->gain;
+            }
+            ring[(write_ + f) & ringMask_] = float(v);
+        }
     }
     // Every microphone runs every period, heard or not, so its filters stay
     // in step when the offset moves.
@@ -177,7 +221,8 @@ void SimRoom::run(unsigned frames)
                 PathState& st = paths_[size_t(s) * size_t(mics_) + size_t(m)];
                 if (st.p.gain == 0.0)
                     continue;
-                const double x = rings_[size_t(s)][(write_ + f - size_t(st.p.delayFrames)) & ringMask_];
+                const size_t delay = size_t(st.p.delayFrames) + size_t(stageDelay[s]);
+                const double x = rings_[size_t(s)][(write_ + f - delay) & ringMask_];
                 const double v = st.p.b[0] * x + st.p.b[1] * st.x1 + st.p.b[2] * st.x2 -
                                  st.p.a[0] * st.y1 - st.p.a[1] * st.y2;
                 st.x2 = st.x1;

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,17 @@ struct RoomPath
     double a[2] = {0.0, 0.0};         // a1, a2 (a0 = 1), a stable filter
 };
 
+// What the simulated device does to one output before it leaves: a delay,
+// a gain whose sign is the polarity, and six biquad sections in a row.
+struct DeviceStage
+{
+    static constexpr int kSections = 6;
+    int delayFrames = 0;                       // 0 .. SimRoom::kMaxStageDelayFrames
+    double gain = 1.0;                         // linear, negative for inverted polarity
+    double b[kSections][3] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    double a[kSections][2] = {};               // a1, a2 (a0 = 1) of each section
+};
+
 // A path through a peaking section (the audio cookbook's) of f_hz, dB and q
 // at the sample rate fs.
 RoomPath bellPath(int delayFrames, double gain, double f_hz, double dB, double q, double fs);
@@ -34,6 +47,7 @@ class SimRoom
 {
 public:
     static constexpr int kMaxDelayFrames = 48000;
+    static constexpr int kMaxStageDelayFrames = 9600;
     static constexpr int kMaxSpeakers = 32;
     static constexpr int kMaxMics = 32;
 
@@ -64,6 +78,11 @@ public:
     // What a muted loudspeaker already emitted still reaches the microphones.
     void setLive(int speaker) { live_.store(speaker); }
     int live() const { return live_.load(); }
+    // The device's processing of loudspeaker s's feed, applied before its
+    // paths; at any time, taken by the audio thread without locks (replaced
+    // stages are kept until the room is destroyed). False for an index or a
+    // delay out of range. Without one the feed passes unchanged.
+    bool setDeviceStage(int speaker, const DeviceStage& stage);
     // Output port k carries microphone k + offset (silence past the last), so
     // the one recorded input can stand for a microphone moved between positions.
     void setMicOffset(int offset) { micOffset_.store(offset); }
@@ -78,8 +97,10 @@ public:
                const std::vector<std::string>& mics) const;
 
     // The room as text for sim_room_model.py: one "key value..." line each
-    // (speakers, mics, mono_feed, live, noise, then one "path" line per path
-    // with speaker, mic, delay, gain, b0 b1 b2 a1 a2).
+    // (speakers, mics, mono_feed, live, noise, mic_offset, then one "path"
+    // line per path with speaker, mic, delay, gain, b0 b1 b2 a1 a2, and one
+    // "stage" line per device stage with speaker, delay, gain, then b0 b1 b2
+    // a1 a2 of each section).
     std::string describe() const;
 
     double noiseAmplitude() const { return noise_; }
@@ -105,6 +126,15 @@ private:
     std::vector<std::vector<float>> micOut_;  // per microphone: this period's signal
     std::vector<void*> inPorts_, outPorts_;
     std::vector<PathState> paths_;            // speaker-major: speaker x mics + mic
+    struct StageState
+    {
+        double x1[DeviceStage::kSections] = {}, x2[DeviceStage::kSections] = {};
+        double y1[DeviceStage::kSections] = {}, y2[DeviceStage::kSections] = {};
+    };
+    std::unique_ptr<std::atomic<const DeviceStage*>[]> stages_; // per loudspeaker, null = none
+    std::vector<StageState> stageStates_;
+    std::vector<std::unique_ptr<DeviceStage>> ownedStages_;     // every stage handed over
+    mutable std::mutex stageLock_;                              // guards ownedStages_, never the audio thread
     std::vector<std::vector<float>> rings_;   // per loudspeaker: its feed history
     size_t ringMask_ = 0;
     size_t write_ = 0;

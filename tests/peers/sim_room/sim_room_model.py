@@ -14,9 +14,19 @@ import numpy as np
 from scipy.signal import lfilter
 
 
+def device_stage(x, stage):
+    """The simulated device's processing of one output: six sections, the
+    gain (its sign the polarity) and the delay."""
+    delay, gain, coefficients = int(stage[0]), stage[1], stage[2:]
+    for k in range(6):
+        b0, b1, b2, a1, a2 = coefficients[5 * k: 5 * k + 5]
+        x = lfilter([b0, b1, b2], [1.0, a1, a2], x)
+    return np.concatenate([np.zeros(delay), gain * x])[: len(x)]
+
+
 def main():
     desc, feeds_path, channels, out_path = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-    room = {"paths": []}
+    room = {"paths": [], "stages": {}}
     with open(desc) as f:
         for line in f:
             words = line.split()
@@ -24,6 +34,8 @@ def main():
                 continue
             if words[0] == "path":
                 room["paths"].append([float(w) for w in words[1:]])
+            elif words[0] == "stage":
+                room["stages"][int(words[1])] = [float(w) for w in words[2:]]
             else:
                 room[words[0]] = float(words[1])
     speakers, mics = int(room["speakers"]), int(room["mics"])
@@ -37,6 +49,8 @@ def main():
         if live >= 0 and s != live:
             continue
         x = feeds[:, 0 if mono else s]
+        if s in room["stages"]:
+            x = device_stage(x, room["stages"][s])
         delayed = np.concatenate([np.zeros(delay), x])[:frames]
         out[:, m] += gain * lfilter([b0, b1, b2], [1.0, a1, a2], delayed)
     # Output port k carries microphone k + offset.

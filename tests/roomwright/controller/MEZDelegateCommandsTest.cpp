@@ -234,6 +234,7 @@ TEST_F(CommandsTest, KeysResolveInRegistrationOrderAndReachTheirCommands)
     ScriptedDialogs dialogs;
     dialogs.expectFile("Please select measurement data...", juce::File());
     dialogs.expectFile("Save measurement data as...", juce::File());
+    dialogs.expectAlert("Alert", 1); // "Test Sweep" offline
 
     struct Key
     {
@@ -306,6 +307,7 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     dialogs.expectFile("Please select measurement data...", juce::File());
     dialogs.expectAlert("Reset Mixer", 0);
     dialogs.expectAlert("Gain/Delay", 0); // "Compute Gains & Delays" asks for a position
+    dialogs.expectAlert("ERROR!", 1);     // "Test Sweep" finds no input device (below)
     dialogs.expectAlert("Measuring", 0);   // "Measure" asks before overwriting the measurement
     InlineTaskRunner tasks;
     // A simulated device, so the commands' device writes go through.
@@ -343,7 +345,8 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
                                    MEZDelegate::ChangeDisplay}, {}, {}, false},
         {CommandIDs::revertMixerToZeq, mixerChanged, {}, {}, false},
         {CommandIDs::computeGainsDelays, mixerChanged, {}, {}, false},
-        {CommandIDs::testSweep, {}, {"showPeakLevel 100 1"}, {}, false}, // loudspeaker 2 is a subwoofer
+        // Loudspeaker 2 is a subwoofer; the sweep refreshes the device lists on the page first.
+        {CommandIDs::testSweep, {}, {"refresh", "showPeakLevel 100 1"}, {}, false},
         {CommandIDs::measure,
          {MEZDelegate::ChangeMeasurementSettings, MEZDelegate::ChangeChannelLayout, MEZDelegate::ChangeMixer,
           MEZDelegate::ChangeDisplay},
@@ -358,7 +361,12 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         delegate.measurementComponent->calls.clear();
         delegate.demoComponent->calls.clear();
         delegate.audioComponent->calls.clear();
+        // Without an input device the test sweep stops at its check: no audio here.
+        const int32_t input = currentProject.measurement.input_device_id;
+        if (r.id == CommandIDs::testSweep)
+            currentProject.measurement.input_device_id = -1;
         EXPECT_TRUE(manager().invokeDirectly(r.id, false));
+        currentProject.measurement.input_device_id = input;
         EXPECT_EQ(listener.changes, r.changes);
         EXPECT_EQ(delegate.measurementComponent->calls.joinIntoString("|"), r.measurementCalls.joinIntoString("|"));
         EXPECT_EQ(delegate.demoComponent->calls, r.demoCalls);

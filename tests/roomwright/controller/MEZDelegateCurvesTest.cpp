@@ -504,7 +504,7 @@ TEST_F(CurvesTest, WaterfallSliceNamesFollowTheRangeTable)
     }
 }
 
-TEST_F(CurvesTest, WaterfallNormalisesToTheFirstSliceOrTheDirectSound)
+TEST_F(CurvesTest, WaterfallNormalisesToTheFirstSliceWithOrWithoutTheEqualiser)
 {
     measure(plainRoom(1));
     WaterfallSettings& wf = currentProject.waterfall;
@@ -522,7 +522,7 @@ TEST_F(CurvesTest, WaterfallNormalisesToTheFirstSliceOrTheDirectSound)
         const Spectra s = waterfall();
         ASSERT_EQ(s.count, raw.count);
         const int direct = eq ? 2 : 0;
-        const int reference = eq ? 3 : 0;
+        const int reference = direct + 1; // slice 1
         for (int c = 0; c < s.count; ++c)
             for (int b = 0; b < s.points[c]; b += 13) {
                 if (c < direct)

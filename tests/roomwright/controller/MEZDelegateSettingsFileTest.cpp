@@ -4,10 +4,7 @@
 
 #include "roomwright/tuning/ResetMixerDialog.h"
 #include "support/Screens.h"
-
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "support/WithoutPermissionOverride.h"
 
 #include <map>
 #include <set>
@@ -19,27 +16,6 @@ namespace
 {
 constexpr int kContinue = 1;
 constexpr int kCancel = 0;
-
-// Drops the file-permission override of root from this thread while it lives,
-// so a read-only folder is read-only for the test too.
-class WithoutPermissionOverride
-{
-public:
-    WithoutPermissionOverride()
-    {
-        header.version = _LINUX_CAPABILITY_VERSION_3;
-        header.pid = 0;
-        syscall(SYS_capget, &header, saved);
-        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        syscall(SYS_capset, &header, reduced);
-    }
-    ~WithoutPermissionOverride() { syscall(SYS_capset, &header, saved); }
-
-private:
-    __user_cap_header_struct header {};
-    __user_cap_data_struct saved[2] {};
-};
 
 class SettingsFileTest : public ControllerTest
 {

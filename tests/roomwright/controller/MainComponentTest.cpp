@@ -107,6 +107,7 @@ TEST_F(MainComponentTest, EditPresetsKeepsTheSelection)
     setPreset(1, true, "Cinema");
     delegate.project.display.preset = 1;
     main->refreshPresetMenu();
+    dialogs.expectAlert("Edit Presets", 0);
     combo->setSelectedId(MainComponent::editPresetsId, juce::sendNotificationSync);
     runMessageLoop();
     EXPECT_EQ(combo->getSelectedId(), 3);

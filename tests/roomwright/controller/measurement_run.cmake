@@ -11,3 +11,9 @@ target_compile_definitions(zeq_sim_room_program PRIVATE
   ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
   ZEQ_TEST_SIM_ROOM_PROGRAM="$<TARGET_FILE:zeq-sim-room>")
 add_dependencies(zeq_sim_room_program zeq_ftd2xx zeq-sim-room)
+
+# Test sweeps and verification measurements, end to end through the same peers.
+zeq_test(roomwright_verification SOURCES MEZDelegateVerificationTest.cpp
+         LIBS roomwright_lib zeq_sim sim_room_bridge zeq_test_dialogs LABELS audio gui oracle JUCE)
+target_compile_definitions(roomwright_verification PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
+add_dependencies(roomwright_verification zeq_ftd2xx)

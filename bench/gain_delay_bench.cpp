@@ -1,0 +1,138 @@
+// One gain step on channel 0's strip while all 16 loudspeakers share one link
+// group, with a synthetic 16-loudspeaker x 32-position measurement loaded: the
+// strip's edit, the controller's full apply and the Overview's recompute.
+// Target: one frame, 16 ms (median and p95). Offline, and online against the
+// simulated device with the link's real pauses (16 outputs, 4 writes each);
+// and the edit with its apply alone, without the view.
+#include <benchmark/benchmark.h>
+
+#include "device/sim_env.h"
+#include "device/zeq_device.h"
+#include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/measurement/OverviewComponent.h"
+#include "roomwright/tuning/GainDelayPanel.h"
+#include "support/AppServices.h"
+#include "support/InlineTaskRunner.h"
+#include "support/SyntheticMeasurement.h"
+#include "zeq_sim.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kSpeakers = 16, kPositions = 32;
+
+struct Loaded
+{
+    Loaded()
+    {
+        modelCode = 4096;
+        initProjectState(currentProject, 16000);
+        SyntheticRoom room;
+        room.speakers = kSpeakers;
+        room.positions = kPositions;
+        room.path = [](int position, int speaker) {
+            SyntheticPath path;
+            path.delay = 100 + 37 * speaker + 11 * position;
+            path.bell_Hz = 200.0f * (1 + speaker % 5);
+            path.bell_dB = -4.0f;
+            return path;
+        };
+        synthetic::makeMeasurement(delegate, room);
+        DisplayState& display = currentProject.display;
+        display.spk_auto_link_on = 1;
+        for (int i = 0; i < kSpeakers; ++i)
+            display.spk_auto_link[0][i] = 1;
+        currentProject.overview.mic = kPositions; // the mean over every position
+        std::memcpy(&delegate.project, &currentProject, sizeof currentProject);
+        delegate.updateCalibrationParams(false);
+        panel = std::make_unique<GainDelayPanel>(&delegate);
+        overview = std::make_unique<OverviewComponent>(&delegate);
+        overview->setSize(1400, 800);
+        overview->update();
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    AppServices services;
+    InlineTaskRunner tasks;
+    MEZDelegate delegate;
+    std::unique_ptr<GainDelayPanel> panel;
+    std::unique_ptr<OverviewComponent> overview;
+};
+
+Loaded& loaded()
+{
+    static Loaded l;
+    return l;
+}
+
+juce::Slider* findSlider(juce::Component& root, const juce::String& name)
+{
+    for (auto* c : root.getChildren()) {
+        if (auto* s = dynamic_cast<juce::Slider*>(c); s != nullptr && c->getName() == name)
+            return s;
+        if (auto* s = findSlider(*c, name))
+            return s;
+    }
+    return nullptr;
+}
+
+double percentile(const std::vector<double>& v, double p)
+{
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return s[std::min(s.size() - 1, (size_t)(p * (double)(s.size() - 1) + 0.5))];
+}
+
+void gainStep(benchmark::State& state, bool online, bool recompute = true)
+{
+    Loaded& l = loaded();
+    std::string socket;
+    zeqtest::ZeqSim sim;
+    if (online) {
+        socket = zeqtest::prepareDriverEnvironment();
+        zeq_usleep_set_scale(1.0);
+        if (!sim.start(socket) || zeq_open(&deviceRecord, 115200) != 0) {
+            state.SkipWithError("simulated device not reachable");
+            return;
+        }
+        connectedDevice = &deviceRecord;
+        sentMixer = currentMixer;
+    }
+    juce::Slider* slider = findSlider(*l.panel->getStrips().getStrip(0), "gain slider");
+    std::vector<double> ms;
+    int k = 0;
+    for (auto _ : state) {
+        const auto start = juce::Time::getHighResolutionTicks();
+        // The value a drag step gives, notified as the drag does.
+        slider->setValue((k++ % 2) == 0 ? 0.5 : 0.0, juce::sendNotificationSync);
+        if (recompute)
+            l.overview->update();
+        ms.push_back(juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks() - start) * 1000.0);
+    }
+    state.counters["median_ms"] = percentile(ms, 0.5);
+    state.counters["p95_ms"] = percentile(ms, 0.95);
+    state.counters["frame_ms"] = 16.0;
+    if (online) {
+        state.counters["requests_per_step"] = (double)sim.requests().size() / (double)ms.size();
+        zeq_close(connectedDevice);
+        connectedDevice = nullptr;
+        sim.stop();
+        zeqtest::removeSocketDirectory(socket);
+    }
+}
+
+void gainStepOffline(benchmark::State& state) { gainStep(state, false); }
+void gainStepOnline(benchmark::State& state) { gainStep(state, true); }
+// The strip's edit and the controller's apply alone, without the view.
+void gainStepApplyOnly(benchmark::State& state) { gainStep(state, false, false); }
+
+} // namespace
+
+BENCHMARK(gainStepOffline)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(gainStepApplyOnly)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(gainStepOnline)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK_MAIN();
