@@ -199,6 +199,30 @@ TEST_F(MeasurementPageOnlineTest, MeasureShowsTheRecordingsLevelAndEndsTheGuidan
     EXPECT_TRUE(screens::save(*page, "measurement_page_measured"));
 }
 
+TEST_F(MeasurementPageOnlineTest, StartShowsTheTestSweepsLevel)
+{
+    auto* start = find<juce::Button>(*page, "start button");
+    auto* first = find<juce::Label>(*page, "peak label");
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(start->isEnabled());
+    ASSERT_NE(measurementExcitation, nullptr);
+    const double want = predicted_dB(0); // loudspeaker 0 on output 0
+    page->calls.clear();
+    start->triggerClick();
+    const auto shownLevel = [&] {
+        for (const auto& call : page->calls)
+            if (call.startsWith("showPeakLevel"))
+                return true;
+        return false;
+    };
+    runUntil(shownLevel);
+    settle();
+    ASSERT_TRUE(page->calls[page->calls.size() - 1].startsWith("showPeakLevel")) << page->calls.joinIntoString("|");
+    EXPECT_NEAR(levelOf(first->getText()), want, 1.0) << first->getText();
+    EXPECT_EQ(find<juce::Label>(*page, "measure peak label")->getText(), "Peak: - dBfs");
+    EXPECT_EQ(measurementLoaded, 0); // a test sweep keeps no measurement
+}
+
 TEST_F(MeasurementPageOnlineTest, ReleasingTheMouseOnADeviceComboListsTheDevicesAgain)
 {
     auto* input = find<juce::ComboBox>(*page, "input combo");
