@@ -6,6 +6,7 @@
 
 #include "common/playrec.h"
 #include "roomwright/controller/AudioState.h"
+#include "room_devices.h"
 #include "sim_room.h"
 #include "sim_room_bridge.h"
 
@@ -54,16 +55,9 @@ protected:
     void chooseRoomAsSoundCard()
     {
         DeviceNameLists& names = delegate->project.device_names;
-        delegate->getAudioDeviceNames(names);
         int in = -1, out = -1;
-        for (int i = 0; i < names.input_count; ++i)
-            if (room->clientName() == names.input_names[i])
-                in = i;
-        for (int i = 0; i < names.output_count; ++i)
-            if (room->clientName() == names.output_names[i])
-                out = i;
-        ASSERT_GE(in, 0);
-        ASSERT_GE(out, 0);
+        ASSERT_TRUE(zeqtest::findRoomDevices(*delegate, names, room->clientName(), in, out))
+            << "the room " << room->clientName() << " is not among the sound cards";
         MeasurementSettings& w = delegate->project.measurement;
         w.input_device_index = in;
         w.output_device_index = out;

@@ -10,6 +10,7 @@
 #include "roomwright/controller/CommandIDs.h"
 #include "roomwright/controller/OfflineController.h"
 #include "roomwright/measurement/MeasurementComponent.h"
+#include "roomwright/controller/room_devices.h"
 #include "sim_room.h"
 #include "sim_room_bridge.h"
 #include "support/PageDriver.h"
@@ -114,7 +115,9 @@ protected:
     void chooseRoomAsSoundCard()
     {
         DeviceNameLists& names = delegate->project.device_names;
-        delegate->getAudioDeviceNames(names);
+        int listedIn = -1, listedOut = -1;
+        ASSERT_TRUE(zeqtest::findRoomDevices(*delegate, names, room->clientName(), listedIn, listedOut))
+            << "the room " << room->clientName() << " is not among the sound cards";
         currentProject.device_names = names; // both copies hold the lists, as after start-up
         page->refresh();
         auto* input = find<juce::ComboBox>(*page, "input combo");
