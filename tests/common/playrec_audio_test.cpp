@@ -155,7 +155,7 @@ TEST(PlayrecAudio, TwoContextsRunAtOnce)
     ASSERT_EQ(playrec_setup_recording(&meas.c, 6 * kFrames, 2, 0, 0, 48000.0f), 0);
 
     StreamPorts filePorts, measPorts;
-    startContext(bay, file.c, 2 * kPreroll, filePorts);
+    startContext(bay, file.c, kPreroll + 48000, filePorts); // 1 s into the recording
     startContext(bay, meas.c, kPreroll, measPorts);
     ASSERT_EQ(filePorts.in.size(), 0u);
     ASSERT_EQ(filePorts.out.size(), 1u);
