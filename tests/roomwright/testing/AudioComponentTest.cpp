@@ -3,7 +3,9 @@
 // the balance ends, a project in stereo playback, and the holder's one tab.
 #include "TestingPageFixture.h"
 
+#include "roomwright/controller/MainComponent.h"
 #include "roomwright/testing/DisplayComponentAudio.h"
+#include "support/Screens.h"
 #include "support/RecordingListener.h"
 
 #include <algorithm>
@@ -450,5 +452,74 @@ TEST_F(TestingPageTest, TheFiveOtherPanelsAreNeverShown)
         }
     }
     window.clearContentComponent();
+}
+} // namespace
+
+// ---- In the main window ----
+
+namespace
+{
+class TestingTabInMainWindow : public ::testing::Test
+{
+protected:
+    TestingTabInMainWindow()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+        // No device: offline, with the loudspeaker setup dialog's default.
+        dialogs.expectAlert("Can not connect to ZEQ", 0).expectAlert("Choose Loudspeaker Setup", 1);
+        delegate.connect();
+        delegate.initStartupState(delegate.project);
+        main = std::make_unique<MainComponent>(delegate);
+        main->setSize(1402, 877);
+    }
+
+    ~TestingTabInMainWindow() override
+    {
+        main.reset();
+        playbackLength = 0;
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    }
+
+    AppServices services;
+    ScriptedDialogs dialogs;
+    CORVASTICLookAndFeel lookAndFeel;
+    MEZDelegate delegate;
+    std::unique_ptr<MainComponent> main;
+};
+
+TEST_F(TestingTabInMainWindow, ScreenshotWithAWavFileInHeadphoneMode)
+{
+    const float rate = currentProject.measurement.sfreq_Hz;
+    const juce::File wav = juce::File::createTempFile(".wav");
+    ASSERT_TRUE(writeTestWav(wav, 2, (int)rate * 95, rate)); // 1:35
+    ASSERT_TRUE(delegate.wavLoad(wav));
+    wav.deleteFile();
+    delegate.setPlaybackRange(42.0f, 12.0f, 80.0f); // the loop moves
+    delegate.setPlaybackRange(42.0f, 12.0f, 80.0f); // then the position
+    delegate.project.noise.mode = 1;
+    delegate.project.noise.type = 13;
+    delegate.setNoiseSettings(delegate.project.noise);
+
+    main->setCurrentTabIndex(2);
+    settle();
+    AudioComponent* page = delegate.audioComponent;
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isShowing());
+    EXPECT_EQ(pagedriver::find<juce::Label>(*page, "elapsed time")->getText(), "0:30   /   -0:38");
+    EXPECT_EQ(pagedriver::find<juce::Label>(*page, "loop start time")->getText(), "0:12");
+    EXPECT_EQ(pagedriver::find<juce::Label>(*page, "loop end time")->getText(), "1:20");
+    EXPECT_EQ(pagedriver::find<juce::Button>(*page, "Choose...")->getButtonText(), "Change...");
+    EXPECT_TRUE(pagedriver::find<juce::Button>(*page, "Save...")->isEnabled());
+    EXPECT_TRUE(pagedriver::find<juce::Slider>(*page, "transport slider")->isEnabled());
+
+    const juce::Image image = main->createComponentSnapshot(main->getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE(screens::save(image, "testing"));
+    // The page's own background, left of the routing boxes and above the tabs.
+    for (juce::Point<int> p : { juce::Point<int>(5, 80), juce::Point<int>(700, 90), juce::Point<int>(990, 60) }) {
+        const juce::Point<int> at = main->getLocalPoint(page, p);
+        EXPECT_EQ(image.getPixelAt(at.x, at.y).getARGB(), 0xff222222u) << p.toString();
+    }
+    // The auralization tab in its accent colour.
+    EXPECT_EQ(page->getDisplayComponent().getTabBackgroundColour(0), juce::Colour(0xff63a8ff));
 }
 } // namespace

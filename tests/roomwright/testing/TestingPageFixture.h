@@ -5,6 +5,7 @@
 
 #include "SimulatedMidiTracker.h"
 
+#include "common/wav_io.h"
 #include "roomwright/controller/AudioState.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZDelegate.h"
@@ -17,10 +18,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+// Writes a 16-bit WAV file of a quiet sine; false when it failed.
+inline bool writeTestWav(const juce::File& file, int channels, int frames, float rate)
+{
+    wav_info info {};
+    info.channels = channels;
+    info.sample_rate = rate;
+    info.sample_type = WAV_S16;
+    wav_file* out = wav_open(file.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+    if (out == nullptr)
+        return false;
+    std::vector<float> samples((size_t)channels * (size_t)frames);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.1f * std::sin(0.05f * (float)(i / (size_t)channels));
+    const bool written = wav_write_frames(out, samples.data(), frames) == frames;
+    return wav_close(out) == 0 && written;
+}
 
 class TestingPageTest : public ::testing::Test
 {

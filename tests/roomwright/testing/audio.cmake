@@ -5,3 +5,14 @@ zeq_test(roomwright_testing_tab
          LIBS roomwright_lib midi_tracker zeq_test_dialogs LABELS gui JUCE)
 set_property(TEST roomwright_testing_tab APPEND PROPERTY ENVIRONMENT
              "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+# Start/Stop and "Save..." on the harness's JACK server: offline, with the
+# simulated serial IMU and MIDI tracker.
+zeq_test(roomwright_testing_tab_audio
+         SOURCES AudioComponentAudioTest.cpp
+         LIBS roomwright_lib midi_tracker serial_imu zeq_test_dialogs LABELS audio gui JUCE)
+# Online: the simulated device, the simulated room as the sound card.
+zeq_test(roomwright_testing_tab_online
+         SOURCES AudioComponentOnlineTest.cpp
+         LIBS roomwright_lib midi_tracker zeq_sim sim_room_bridge zeq_test_dialogs LABELS audio gui JUCE)
+target_compile_definitions(roomwright_testing_tab_online PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
+add_dependencies(roomwright_testing_tab_online zeq_ftd2xx)
