@@ -35,6 +35,8 @@ constexpr int kWavFileType = 13;          // "noise:type" of a WAV file's playba
 constexpr int kHeadphoneMode = 1;         // "noise:mode": headphone auralization
 constexpr int kStereoMode = 2;            //               stereo playback
 
+const char* const kDegrees = "\xcb\x9a"; // UTF-8 of the ring above
+
 const char* const kCarPattern = "C*.zeqc";
 const char* const kSongPattern = "S*.wav";
 const char* const kRoadPattern = "R*.wav";
@@ -66,9 +68,9 @@ std::vector<PanelControl> table()
         Row::label("yaw label", "yaw", {296, 411, 55, 20}).left(),
         Row::label("pitch label", "pitch", {296, 431, 55, 20}).left(),
         Row::label("roll label", "roll", {296, 451, 55, 20}).left(),
-        Row::slider("yaw slider", {348, 412, 200, 20}, -180, 180, 1).box(kAngleBoxWidth),
-        Row::slider("pitch slider", {348, 432, 200, 20}, -180, 180, 1).box(kAngleBoxWidth),
-        Row::slider("roll slider", {348, 452, 200, 20}, -180, 180, 1).box(kAngleBoxWidth),
+        Row::slider("yaw slider", {348, 412, 200, 20}, -180, 180, 1, kDegrees).box(kAngleBoxWidth),
+        Row::slider("pitch slider", {348, 432, 200, 20}, -180, 180, 1, kDegrees).box(kAngleBoxWidth),
+        Row::slider("roll slider", {348, 452, 200, 20}, -180, 180, 1, kDegrees).box(kAngleBoxWidth),
 
         Row::label("volume heading label", "Volume", {528, 40, 120, 25}).font(kHeadingFont).left(),
         Row::slider("volume slider", {556, 76, 88, 372}, 0, 100, 1).box(kAngleBoxWidth),
@@ -97,7 +99,12 @@ std::vector<PanelControl> table()
         Row::slider("reference gain slider", {872, 260, 164, 24}, -30, 10, 0.5, " dB").box(kLevelBoxWidth),
         Row::toggle("headphones eq toggle button", "Headphones EQ", {796, 283, 150, 24}),
         Row::label("ls label", "LS", {810, 311, 40, 20}).font(kSmallFont).left(),
+        Row::value("low shelf gain label", "-6.2 dB", {856, 311, 70, 20}, -12, 12, 0.1, " dB").font(kSmallFont),
+        Row::value("low shelf frequency label", "105 Hz", {925, 311, 80, 20}, 40, 500, 1, " Hz").font(kSmallFont),
         Row::label("hs label", "HS", {810, 335, 40, 20}).font(kSmallFont).left(),
+        Row::value("high shelf gain label", "2.1 dB", {856, 335, 70, 20}, -12, 12, 0.1, " dB").font(kSmallFont),
+        Row::value("high shelf frequency label", "2500 Hz", {925, 335, 80, 20}, 1000, 10000, 10, " Hz")
+            .font(kSmallFont),
         Row::toggle("subwoofer toggle button", "Subwoofer", {796, 359, 150, 24}),
         Row::label("roadnoise trim label", "Roadnoise Trim", {796, 387, 132, 24}).left(),
         Row::slider("road trim slider", {815, 407, 221, 24}, -12, 12, 0.5, " dB").box(kLevelBoxWidth),
@@ -205,21 +212,6 @@ template <typename T> T* ZOKAComponent::control(const char* name) const
     return nullptr;
 }
 
-std::unique_ptr<LabelValue> ZOKAComponent::makeLabelValue(const char* name, const char* text, const char* unit,
-                                                          double minimum, double maximum, double step,
-                                                          double value, juce::Rectangle<int> bounds)
-{
-    auto label = std::make_unique<LabelValue>(name, text, unit);
-    label->setFont(juce::Font(kSmallFont, juce::Font::plain).withTypefaceStyle("Regular"));
-    label->setRange(minimum, maximum, step, 1.0);
-    label->setValue(value);
-    label->setEditable(true, true, false);
-    label->addListener(this);
-    label->setBounds(bounds);
-    addAndMakeVisible(*label);
-    return label;
-}
-
 juce::TextButton* ZOKAComponent::makeTextButton(const char* name, const char* text, juce::Rectangle<int> bounds)
 {
     auto button = std::make_unique<juce::TextButton>(text);
@@ -236,7 +228,7 @@ ZOKAComponent::ZOKAComponent(MEZDelegate* d)
     : delegate(d)
 {
     children = PanelBuilder::build(*this, table(), PanelBuilder::Style {15.0f, kToneBoxWidth, 20, false},
-                                   {this, this, this, nullptr});
+                                   {this, this, this, nullptr, this});
 
     carList = control<juce::ComboBox>("car combo box");
     seatList = control<juce::ComboBox>("seat combo box");
@@ -260,8 +252,6 @@ ZOKAComponent::ZOKAComponent(MEZDelegate* d)
     yawSlider = control<juce::Slider>("yaw slider");
     pitchSlider = control<juce::Slider>("pitch slider");
     rollSlider = control<juce::Slider>("roll slider");
-    for (juce::Slider* angle : {yawSlider, pitchSlider, rollSlider})
-        angle->setTextValueSuffix(juce::String(juce::CharPointer_UTF8("\xcb\x9a")));
     volumeSlider = control<juce::Slider>("volume slider");
     volumeSlider->setSliderStyle(juce::Slider::LinearVertical);
     volumeSlider->setValue(volumeStep, juce::dontSendNotification);
@@ -312,19 +302,10 @@ ZOKAComponent::ZOKAComponent(MEZDelegate* d)
     aboutButton->setVisible(false);
     setDataButton = makeTextButton("set data button", "Set Data", {796, 72, 240, 25});
 
-    auto keep = [this](std::unique_ptr<LabelValue> label) {
-        auto* raw = label.get();
-        extras.push_back(std::move(label));
-        return raw;
-    };
-    lowShelfGain = keep(makeLabelValue("low shelf gain label", "-6.2 dB", " dB", -12, 12, 0.1, -6.2,
-                                       {856, 311, 70, 20}));
-    lowShelfFreq = keep(makeLabelValue("low shelf frequency label", "105 Hz", " Hz", 40, 500, 1, 105,
-                                       {925, 311, 80, 20}));
-    highShelfGain = keep(makeLabelValue("high shelf gain label", "2.1 dB", " dB", -12, 12, 0.1, 2.1,
-                                        {856, 335, 70, 20}));
-    highShelfFreq = keep(makeLabelValue("high shelf frequency label", "2500 Hz", " Hz", 1000, 10000, 10, 2500,
-                                        {925, 335, 80, 20}));
+    lowShelfGain = control<LabelValue>("low shelf gain label");
+    lowShelfFreq = control<LabelValue>("low shelf frequency label");
+    highShelfGain = control<LabelValue>("high shelf gain label");
+    highShelfFreq = control<LabelValue>("high shelf frequency label");
 
     alwaysEnabled = {setDataButton, aboutButton, control<juce::Component>("configuration label"),
                      control<juce::Component>("remote heading label"), control<juce::Component>("dsp heading label")};

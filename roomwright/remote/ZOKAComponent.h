@@ -123,9 +123,6 @@ public:
 
 private:
     template <typename T> T* control(const char* name) const;
-    std::unique_ptr<LabelValue> makeLabelValue(const char* name, const char* text, const char* unit,
-                                               double minimum, double maximum, double step, double value,
-                                               juce::Rectangle<int> bounds);
     juce::TextButton* makeTextButton(const char* name, const char* text, juce::Rectangle<int> bounds);
 
     void chooseDirectory();
@@ -153,8 +150,8 @@ private:
     bool onStartStop();
 
     MEZDelegate* delegate;
-    PanelBuilder::Children children;               // labels, toggles, lists and sliders, in table order
-    std::vector<std::unique_ptr<juce::Component>> extras; // text buttons and value labels
+    PanelBuilder::Children children;                      // every control but the text buttons, in table order
+    std::vector<std::unique_ptr<juce::Component>> extras; // the text buttons
 
     juce::ComboBox* carList = nullptr;
     juce::ComboBox* seatList = nullptr;
