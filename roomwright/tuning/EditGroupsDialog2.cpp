@@ -21,7 +21,6 @@ constexpr int kRefLabelX = 746, kRefLabelWidth = 35;
 constexpr int kReferenceX = 784, kReferenceWidth = 100;
 // "Ref" ids: "None" is 1, position k (from 0) is k + 2.
 constexpr int kNoneId = 1, kFirstPositionId = 2;
-
 } // namespace
 
 EditGroupsDialog2::EditGroupsDialog2(MEZDelegate* d) : delegate(d)
@@ -30,7 +29,6 @@ EditGroupsDialog2::EditGroupsDialog2(MEZDelegate* d) : delegate(d)
         Row& row = rows[(size_t)i];
         const int y = kRowTop + kRowPitch * i;
         const juce::String number(i + 1);
-
         const auto at = [y](int x, int width) { return juce::Rectangle<int>(x, y, width, kControlHeight); };
 
         groupcontrols::setUpToggle(row.active, "Name", this);
