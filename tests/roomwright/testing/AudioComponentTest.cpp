@@ -504,7 +504,7 @@ TEST_F(TestingTabInMainWindow, ScreenshotWithAWavFileInHeadphoneMode)
     settle();
     AudioComponent* page = delegate.audioComponent;
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->isShowing());
+    EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(pagedriver::find<juce::Label>(*page, "elapsed time")->getText(), "0:30   /   -0:38");
     EXPECT_EQ(pagedriver::find<juce::Label>(*page, "loop start time")->getText(), "0:12");
     EXPECT_EQ(pagedriver::find<juce::Label>(*page, "loop end time")->getText(), "1:20");
