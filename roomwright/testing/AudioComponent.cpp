@@ -750,6 +750,7 @@ void AudioComponent::startStopClicked()
 
 void AudioComponent::delegateChanged(int change)
 {
+    calls.add("delegateChanged " + juce::String(change));
     if (change == MEZDelegate::ChangeDisplay)
         refreshPage();
 }

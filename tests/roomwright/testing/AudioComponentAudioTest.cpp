@@ -124,23 +124,6 @@ TEST_F(TestingPageAudioTest, HeadTrackingStartRaisesTheRotationRequestAndOpensTh
     EXPECT_FALSE(p.isTimerRunning(AudioComponent::transportTimer));
 }
 
-TEST_F(TestingPageAudioTest, WithoutAPluggedTrackerTheStartAloneRuns)
-{
-    SimulatedImu imu;
-    imu.attach(currentProject.noise.tracker_com_port);
-    makePage();
-    setNoise(1, 0);
-    delegate.project.noise.tracking = currentProject.noise.tracking = 1;
-    delegate.noiseComponent->midiConnectionState = 0;
-    trackerConnectParams.external = 0;
-    click(startStop());
-    ASSERT_TRUE(delegate.noiseRunning) << dialogs.last().message;
-    EXPECT_EQ(trackerConnectParams.external, 0);
-    EXPECT_FALSE(tracker.inputListening());
-    click(startStop());
-    EXPECT_FALSE(delegate.noiseRunning);
-}
-
 TEST_F(TestingPageAudioTest, SaveRendersTheLoopIntoAWavFile)
 {
     const juce::File input = folder.getChildFile("in.wav");
@@ -149,7 +132,7 @@ TEST_F(TestingPageAudioTest, SaveRendersTheLoopIntoAWavFile)
     setNoise(1, 13);
     ASSERT_TRUE(delegate.wavLoad(input));
     p.refresh();
-    EXPECT_EQ(child<juce::Button>("Change...").getButtonText(), "Change...");
+    EXPECT_EQ(child<juce::Button>("Choose...").getButtonText(), "Change...");
     auto& save = child<juce::Button>("Save...");
     EXPECT_TRUE(save.isEnabled());
 

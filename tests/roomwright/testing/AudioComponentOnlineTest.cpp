@@ -26,6 +26,7 @@ protected:
             p->measurement.sfreq_Hz = kRate;
             p->measurement.chmap_spk[3] = 9; // loudspeaker 3 on output 9
             p->noise.tracking = p->noise.rotation = 0;
+            p->display.spk_include = firstBits(p->measurement.nchan_spk);
         }
         mezState.fs = kRate;
         playbackLength = 0;
@@ -93,7 +94,7 @@ TEST_F(TestingPageOnlineTest, WavFileInStereoPlaybackMovesTheTransport)
     click(child<juce::Button>("Choose..."));
     wav.deleteFile();
     ASSERT_TRUE(delegate->isWavLoaded());
-    EXPECT_EQ(child<juce::Button>("Change...").getButtonText(), "Change...");
+    EXPECT_EQ(child<juce::Button>("Choose...").getButtonText(), "Change...");
     EXPECT_EQ(child<juce::Label>("elapsed time").getText(), "0:00   /   -0:05");
 
     delegate->project.noise.mode = 2;
