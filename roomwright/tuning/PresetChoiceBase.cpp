@@ -1,14 +1,13 @@
 #include "roomwright/tuning/PresetChoiceBase.h"
 
-#include "roomwright/tuning/DialogControls.h"
 #include "roomwright/tuning/PresetNames.h"
 
 PresetChoiceBase::PresetChoiceBase(const Layout& layout, int firstId) : firstPresetId(firstId)
 {
     for (MenuComboBox* combo : {&source, &destination})
-        dialogcontrols::setUpCombo(*combo, this);
+        presetnames::setUpChoiceCombo(*combo, this);
     for (juce::Label* label : {&sourceLabel, &destinationLabel})
-        dialogcontrols::setUpLabel(*label);
+        presetnames::setUpChoiceLabel(*label);
 
     sourceLabel.setBounds(layout.sourceLabel);
     source.setBounds(layout.source);
@@ -28,18 +27,14 @@ void PresetChoiceBase::addToBoth(const juce::String& text, int id)
 
 void PresetChoiceBase::addPresets(const int32_t* on, const char (*names)[kNameSize], int count)
 {
-    for (int i = 0; i < count; ++i) {
-        const juce::String name = presetnames::read(names[i]);
-        // A combo item without text would be skipped anyway; keep the ids in step.
-        if (on[i] != 0 && name.isNotEmpty())
-            addToBoth(name, firstPresetId + i);
-    }
+    for (MenuComboBox* combo : {&source, &destination})
+        presetnames::addActivePresets(*combo, on, names, count, firstPresetId);
 }
 
 void PresetChoiceBase::selectFirstItems()
 {
     for (MenuComboBox* combo : {&source, &destination})
-        dialogcontrols::selectFirstItem(*combo);
+        presetnames::selectFirstItem(*combo);
 }
 
 int PresetChoiceBase::sourceIndex() const

@@ -1,7 +1,7 @@
 #include "roomwright/tuning/PresetChoiceDialog.h"
 
 #include "roomwright/controller/MEZDelegate.h"
-#include "roomwright/tuning/DialogControls.h"
+#include "roomwright/tuning/PresetNames.h"
 
 namespace
 {
@@ -26,7 +26,7 @@ PresetChoiceDialog::PresetChoiceDialog(MEZDelegate& delegate) : PresetChoiceBase
     destination.addItem("Default DSP Config & All Presets", kMainAndAllPresetsId);
     selectFirstItems();
 
-    dialogcontrols::setUpCombo(copyMode, this);
+    presetnames::setUpChoiceCombo(copyMode, this);
     int id = 1;
     for (const char* mode : kCopyModes)
         copyMode.addItem(mode, id++);

@@ -20,4 +20,35 @@ void store(char (&slot)[kNameSize], const juce::String& text)
     std::memset(slot, 0, sizeof slot);
     std::memcpy(slot, utf8, cut);
 }
+
+void addActivePresets(juce::ComboBox& combo, const int32_t* on, const char (*names)[kNameSize], int count,
+                      int firstId)
+{
+    for (int i = 0; i < count; ++i) {
+        const juce::String name = read(names[i]);
+        if (on[i] != 0 && name.isNotEmpty())
+            combo.addItem(name, firstId + i);
+    }
+}
+void setUpChoiceCombo(juce::ComboBox& combo, juce::ComboBox::Listener* listener)
+{
+    combo.setEditableText(false);
+    combo.setJustificationType(juce::Justification::centredLeft);
+    combo.setTextWhenNothingSelected({});
+    combo.setTextWhenNoChoicesAvailable("(no choices)");
+    combo.addListener(listener);
+}
+
+void setUpChoiceLabel(juce::Label& label, juce::Justification justification)
+{
+    label.setFont(juce::Font(15.0f, juce::Font::plain).withTypefaceStyle("Regular"));
+    label.setJustificationType(justification);
+    label.setEditable(false, false, false);
+}
+
+void selectFirstItem(juce::ComboBox& combo)
+{
+    if (combo.getNumItems() > 0)
+        combo.setSelectedItemIndex(0, juce::dontSendNotification);
+}
 } // namespace presetnames

@@ -1,6 +1,6 @@
 #include "roomwright/tuning/ResetMixerDialog.h"
 
-#include "roomwright/tuning/DialogControls.h"
+#include "roomwright/tuning/PresetNames.h"
 
 namespace
 {
@@ -12,7 +12,7 @@ const juce::Rectangle<int> kEqualizerBounds { 152, 24, 96, 24 };
 
 ResetMixerDialog::ResetMixerDialog()
 {
-    dialogcontrols::setUpLabel(label, juce::Justification::centredRight);
+    presetnames::setUpChoiceLabel(label, juce::Justification::centredRight);
     label.setBounds(kLabelBounds);
     gainDelay.setBounds(kGainDelayBounds);
     equalizer.setBounds(kEqualizerBounds);

@@ -1,7 +1,6 @@
 #include "roomwright/tuning/VerificationMeasurementDialog.h"
 
 #include "roomwright/controller/MEZDelegate.h"
-#include "roomwright/tuning/DialogControls.h"
 #include "roomwright/tuning/PresetNames.h"
 
 namespace
@@ -18,7 +17,7 @@ VerificationMeasurementDialog::VerificationMeasurementDialog(MEZDelegate& d) : d
     const MixerState& mixer = delegate.project.mixer;
     const MeasurementSettings& m = delegate.project.measurement;
 
-    dialogcontrols::setUpCombo(position, this);
+    presetnames::setUpChoiceCombo(position, this);
     for (int p = 0; p < std::min<int>(m.nchan_mic, kMaxMicPositions); ++p) {
         const juce::String name = presetnames::read(m.names_mic[p]);
         if (name.isNotEmpty())
@@ -26,7 +25,7 @@ VerificationMeasurementDialog::VerificationMeasurementDialog(MEZDelegate& d) : d
     }
     // Position 1 may be unnamed: the first listed position, never none while
     // there is one, so that the measurement gets a position from 0.
-    dialogcontrols::selectFirstItem(position);
+    presetnames::selectFirstItem(position);
     position.setBounds(kPositionBounds);
 
     const std::pair<juce::ToggleButton*, bool> toggles[] = {
@@ -45,7 +44,7 @@ VerificationMeasurementDialog::VerificationMeasurementDialog(MEZDelegate& d) : d
     }
 
     for (juce::Label* label : { &positionLabel, &processingLabel })
-        dialogcontrols::setUpLabel(*label);
+        presetnames::setUpChoiceLabel(*label);
     positionLabel.setBounds(kPositionLabelBounds);
     processingLabel.setBounds(kProcessingLabelBounds);
 
