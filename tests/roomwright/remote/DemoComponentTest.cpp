@@ -284,13 +284,13 @@ TEST_F(DemoPage, TransportShowsTheLoadedFileAndSkips)
         const char *time, *first, *last;
     };
     const Case cases[] = {
-        {125 * kRate, 65.0f, 5.0f, 120.0f, 125.0, "1:00   /   -0:55", "0:05", "2:00"},
+        {62 * kRate, 61.0f, 1.0f, 62.0f, 62.0, "1:00   /   -0:01", "0:01", "1:02"},
         // Shorter than half a second: a range of one second still.
         {3000, 0.0f, 0.0f, 1.0f, 1.0, "0:00   /   -0:00", "0:00", "0:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames);
-        ASSERT_TRUE(delegate.wavLoad(song("S1 Long.wav", c.frames)));
+        ASSERT_TRUE(delegate.wavLoad(song("S1 Long.wav", c.frames, 1)));
         delegate.setPlaybackRange(c.loopStart, c.loopStart, c.loopEnd); // the loop first,
         delegate.setPlaybackRange(c.position, c.loopStart, c.loopEnd);  // then the position in it
         page->updateView();
@@ -302,12 +302,12 @@ TEST_F(DemoPage, TransportShowsTheLoadedFileAndSkips)
         EXPECT_EQ(label("loop end label").getText(), c.last);
     }
 
-    ASSERT_TRUE(delegate.wavLoad(song("S1 Long.wav", 125 * kRate)));
-    delegate.setPlaybackRange(65.0f, 0.0f, 125.0f);
+    ASSERT_TRUE(delegate.wavLoad(song("S1 Long.wav", 62 * kRate, 1)));
+    delegate.setPlaybackRange(30.0f, 0.0f, 62.0f);
     page->updateView();
     pagedriver::click(button(">>"));
-    EXPECT_EQ(playbackPosition.load(), 75 * kRate);
+    EXPECT_EQ(playbackPosition.load(), 40 * kRate);
     pagedriver::click(button("<<"));
     pagedriver::click(button("<<"));
-    EXPECT_EQ(playbackPosition.load(), 55 * kRate);
+    EXPECT_EQ(playbackPosition.load(), 20 * kRate);
 }
