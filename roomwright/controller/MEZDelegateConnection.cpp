@@ -9,6 +9,7 @@
 #include "device/zeq_device.h"
 #include "device/zeq_exchange.h"
 #include "device/zeq_formats.h"
+#include "roomwright/controller/AudioDeviceNames.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MEZPreferences.h"
@@ -89,14 +90,6 @@ void showOfflineTitle()
         app->getMainWindow()->setOnlineTitle(false);
 }
 
-void copyDeviceNames(char (&names)[kDeviceNameCount][kDeviceNameSize], int32_t& count,
-                     const playrec_device_list& list)
-{
-    count = juce::jmin(list.count, kDeviceNameCount);
-    for (int i = 0; i < count; ++i)
-        std::snprintf(names[i], kDeviceNameSize, "%s", list.devices[i].info->name);
-}
-
 // The last entry named `wanted`, else the system default; -1 when neither.
 int chooseDevice(const char (&names)[kDeviceNameCount][kDeviceNameSize], const playrec_device_list& list,
                  const juce::String& wanted)
@@ -122,8 +115,8 @@ void chooseAudioDevices(ProjectState& state)
     playrec_device_list outputs {};
     playrec_list_devices(&inputs, &outputs);
     DeviceNameLists& names = state.device_names;
-    copyDeviceNames(names.input_names, names.input_count, inputs);
-    copyDeviceNames(names.output_names, names.output_count, outputs);
+    copyAudioDeviceNames(names.input_names, names.input_count, inputs);
+    copyAudioDeviceNames(names.output_names, names.output_count, outputs);
 
     MEZPreferences& preferences = RoomwrightApplication::getPreferences();
     MeasurementSettings& m = state.measurement;

@@ -4,6 +4,7 @@
 #include "common/playrec.h"
 #include "device/zeq_direction.h"
 #include "device/zeq_formats.h"
+#include "roomwright/controller/AudioDeviceNames.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/RoomwrightApplication.h"
@@ -70,18 +71,6 @@ int lowestBit(uint64_t mask)
         if ((mask >> i) & 1)
             return i;
     return 0;
-}
-
-void copyDeviceNames(char (&names)[kDeviceNameCount][kDeviceNameSize], int32_t& count,
-                     const playrec_device_list& list)
-{
-    std::memset(names, '0', sizeof names);
-    count = std::min(list.count, kDeviceNameCount);
-    for (int i = 0; i < count; ++i) {
-        std::strncpy(names[i], list.devices[i].info != nullptr ? list.devices[i].info->name : "",
-                     kDeviceNameSize);
-        names[i][kDeviceNameSize - 1] = 0;
-    }
 }
 
 // The device at list position `position`, remembered under its name; false
@@ -156,8 +145,8 @@ void MEZDelegate::getAudioDeviceNames(DeviceNameLists& names)
         return;
     playrec_reinit();
     playrec_list_devices(&audioInputs, &audioOutputs);
-    copyDeviceNames(names.input_names, names.input_count, audioInputs);
-    copyDeviceNames(names.output_names, names.output_count, audioOutputs);
+    copyAudioDeviceNames(names.input_names, names.input_count, audioInputs);
+    copyAudioDeviceNames(names.output_names, names.output_count, audioOutputs);
 }
 
 void MEZDelegate::setAudioDevices(const MeasurementSettings& measurement)
