@@ -1,5 +1,7 @@
 #include "roomwright/testing/PanelBuilder.h"
 
+#include "ui/DoubleSlider.h"
+#include "ui/LabelValue.h"
 #include "ui/MenuComboBox.h"
 #include "ui/SliderWithEndPoints.h"
 
@@ -43,8 +45,7 @@ std::unique_ptr<juce::Component> PanelBuilder::make(const PanelControl& row, con
 
     case Kind::label: {
         auto label = std::make_unique<juce::Label>(row.name, row.text);
-        const float height = row.fontHeight > 0.0f ? row.fontHeight : style.fontHeight;
-        label->setFont(juce::Font(height, juce::Font::plain).withTypefaceStyle("Regular"));
+        label->setFont(labelFont(row, style));
         label->setJustificationType(row.justification);
         label->setEditable(false, false, false);
         if (style.darkEditorText)
@@ -103,9 +104,35 @@ std::unique_ptr<juce::Component> PanelBuilder::make(const PanelControl& row, con
             slider->addListener(listeners.slider);
         return slider;
     }
+
+    case Kind::value: {
+        auto value = std::make_unique<LabelValue>(row.name, row.text, juce::String::fromUTF8(row.suffix));
+        value->setFont(labelFont(row, style));
+        value->setJustificationType(row.justification);
+        value->setRange(row.minimum, row.maximum, row.step, 1.0);
+        if (row.textAtMinimum != nullptr)
+            value->setTextAtMinimum(row.textAtMinimum);
+        value->setEditable(true, false, false);
+        if (listeners.label != nullptr)
+            value->addListener(listeners.label);
+        return value;
+    }
+
+    case Kind::doubleSlider: {
+        auto slider = std::make_unique<DoubleSlider>();
+        slider->setName(row.name);
+        slider->addListener(listeners.slider);
+        return slider;
+    }
     }
     jassertfalse;
     return std::make_unique<juce::Component>(row.name);
+}
+
+juce::Font PanelBuilder::labelFont(const PanelControl& row, const Style& style)
+{
+    const float height = row.fontHeight > 0.0f ? row.fontHeight : style.fontHeight;
+    return juce::Font(height, juce::Font::plain).withTypefaceStyle("Regular");
 }
 
 void PanelBuilder::setUpSlider(juce::Slider& slider, const PanelControl& row, const Style& style)
@@ -116,5 +143,5 @@ void PanelBuilder::setUpSlider(juce::Slider& slider, const PanelControl& row, co
     // No value is set: the slider's 0 is pulled into the range, so each one
     // starts at the value of its range nearest to 0.
     slider.setRange(row.minimum, row.maximum, row.step);
-    slider.setTextValueSuffix(row.suffix);
+    slider.setTextValueSuffix(juce::String::fromUTF8(row.suffix));
 }

@@ -35,6 +35,7 @@ public:
         juce::Button::Listener* button = nullptr;
         juce::ComboBox::Listener* combo = nullptr;
         MultiselectComboBox::Listener* multiselect = nullptr;
+        juce::Label::Listener* label = nullptr; // value fields only
     };
 
     using Children = std::vector<std::unique_ptr<juce::Component>>;
@@ -47,4 +48,5 @@ private:
     static std::unique_ptr<juce::Component> make(const PanelControl& row, const Style& style,
                                                  const Listeners& listeners);
     static void setUpSlider(juce::Slider& slider, const PanelControl& row, const Style& style);
+    static juce::Font labelFont(const PanelControl& row, const Style& style);
 };

@@ -17,7 +17,9 @@ struct PanelControl
         combo,       // MenuComboBox, text not editable
         multiselect, // MultiselectComboBox, no items, empty selection allowed
         slider,      // juce::Slider, linear horizontal, text box right
-        endSlider    // SliderWithEndPoints, as slider, with optional end texts
+        endSlider,   // SliderWithEndPoints, as slider, with optional end texts
+        value,       // LabelValue, editable by a single click, range and unit as a slider's
+        doubleSlider // DoubleSlider, its limits left to the panel
     };
 
     Kind kind = Kind::label;
@@ -29,7 +31,7 @@ struct PanelControl
     float fontHeight = 0.0f;
     juce::Justification justification = juce::Justification::centredRight;
 
-    // Sliders; a text box width of 0 takes the panel's.
+    // Sliders and value fields (suffix: the unit); a text box width of 0 takes the panel's.
     double minimum = 0.0;
     double maximum = 0.0;
     double step = 0.0;
@@ -83,6 +85,20 @@ struct PanelControl
         auto row = slider(name, bounds, minimum, maximum, step, suffix);
         row.kind = Kind::endSlider;
         return row;
+    }
+
+    // A value field starts with its text, left-aligned.
+    static PanelControl value(const char* name, const char* text, juce::Rectangle<int> bounds, double minimum,
+                              double maximum, double step, const char* unit = "")
+    {
+        auto row = slider(name, bounds, minimum, maximum, step, unit);
+        row.kind = Kind::value;
+        row.text = text;
+        return row.left();
+    }
+    static PanelControl doubleSlider(const char* name, juce::Rectangle<int> bounds)
+    {
+        return make(Kind::doubleSlider, name, "", bounds);
     }
 
     // ---- Settings on a row ----
