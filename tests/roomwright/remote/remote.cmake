@@ -1,0 +1,8 @@
+# The remote-tuning page against the real controller offline: its directory,
+# lists and handlers under the display, and playing on the harness's server.
+zeq_test(roomwright_remote_page SOURCES ZOKAComponentTest.cpp
+         LIBS zeq_synthetic_measurement zeq_test_dialogs LABELS gui oracle JUCE)
+set_property(TEST roomwright_remote_page APPEND PROPERTY ENVIRONMENT
+             "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+zeq_test(roomwright_remote_playing SOURCES ZOKAComponentPlayingTest.cpp
+         LIBS zeq_synthetic_measurement zeq_test_dialogs LABELS audio gui oracle JUCE)
