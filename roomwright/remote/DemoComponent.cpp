@@ -51,11 +51,6 @@ constexpr float kAdvanceBeforeEnd_s = 1.0f; // the next song starts in the last 
 
 const auto quiet = juce::dontSendNotification;
 
-juce::String minutesSeconds(int seconds)
-{
-    return juce::String::formatted("%d:%02d", seconds / 60, seconds % 60);
-}
-
 juce::String deviceName(const char* name)
 {
     return juce::String::fromUTF8(name, (int)strnlen(name, kDeviceNameSize));
@@ -286,34 +281,11 @@ void DemoComponent::updateView()
 
 void DemoComponent::updateTimeDisplay(bool updateRange)
 {
-    float length = 0.0f, position = 0.0f, first = 0.0f, last = 0.0f;
-    delegate->getPlaybackTimes(&length, &position, &first, &last, nullptr);
-    const int rPosition = (int)std::lround(position);
-    const int rFirst = (int)std::lround(first);
-    const int rLast = (int)std::lround(last);
-    if (updateRange) {
-        // Each thumb is held on its side of the middle one: open the range,
-        // place the middle, then close in on it.
-        transport.setRange(0.0, (double)std::lround(length), 1.0);
-        transport.setMinValue(0.0, quiet, false);
-        transport.setMaxValue(transport.getMaximum(), quiet, false);
-        transport.setValue(rPosition, quiet);
-        transport.setMinValue(rFirst, quiet, false);
-        transport.setMaxValue(rLast, quiet, false);
-    }
-    transport.setValue(rPosition, quiet);
-
-    const int elapsed = rPosition - rFirst;
-    const int remaining = rLast - rPosition;
-    timeLabel.setText(juce::String::formatted("%d:%02d   /   -%d:%02d", elapsed / 60, elapsed % 60, remaining / 60,
-                                              remaining % 60),
-                      quiet);
-    loopStartLabel.setText(minutesSeconds(rFirst), quiet);
-    loopEndLabel.setText(minutesSeconds(rLast), quiet);
+    const TransportDisplay::Times t = transportDisplay.show(*delegate, updateRange);
 
     // Only a song that plays moves on; a stopped page or the live input stays.
     const bool playingFile = delegate->noiseRunning && delegate->project.noise.type == kWavFileType;
-    if (songCount <= 0 || !playingFile || advancing || position + kAdvanceBeforeEnd_s < length)
+    if (songCount <= 0 || !playingFile || advancing || t.position + kAdvanceBeforeEnd_s < t.length)
         return;
     advancing = true;
     currentSong = currentSong + 1 >= songCount ? 0 : currentSong + 1;

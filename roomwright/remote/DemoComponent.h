@@ -6,6 +6,7 @@
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/remote/TransportDisplay.h"
 #include "ui/MenuComboBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -100,6 +101,7 @@ private:
     juce::Label timeLabel { "time label", "101 / -120" };
     juce::Label loopStartLabel { "loop start label", "0" };
     juce::Label loopEndLabel { "loop end label", "0" };
+    TransportDisplay transportDisplay { transport, timeLabel, loopStartLabel, loopEndLabel };
     juce::TextButton startStopButton { "Start/Stop" };
     juce::TextButton audioFileButton { "Audio File" };
     juce::TextButton setSongsButton { "Set Songs" };

@@ -273,3 +273,41 @@ TEST_F(DemoPage, PictureWithThreeSongsAndThreePresets)
     EXPECT_EQ(image.getPixelAt(590, 740).getARGB(), 0xff222222u);
     EXPECT_EQ(image.getPixelAt(560, 5).getARGB(), 0xff222222u);
 }
+
+TEST_F(DemoPage, TransportShowsTheLoadedFileAndSkips)
+{
+    struct Case
+    {
+        int frames;
+        float position, loopStart, loopEnd; // s, as set
+        double maximum;                     // the slider's range
+        const char *time, *first, *last;
+    };
+    const Case cases[] = {
+        {62 * kRate, 61.0f, 1.0f, 62.0f, 62.0, "1:00   /   -0:01", "0:01", "1:02"},
+        // Shorter than half a second: a range of one second still.
+        {3000, 0.0f, 0.0f, 1.0f, 1.0, "0:00   /   -0:00", "0:00", "0:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        ASSERT_TRUE(delegate.wavLoad(song("S1 Long.wav", c.frames, 1)));
+        delegate.setPlaybackRange(c.loopStart, c.loopStart, c.loopEnd); // the loop first,
+        delegate.setPlaybackRange(c.position, c.loopStart, c.loopEnd);  // then the position in it
+        page->updateView();
+        auto& transport = *pagedriver::find<juce::Slider>(*page, "transport");
+        EXPECT_EQ(transport.getMaximum(), c.maximum);
+        EXPECT_EQ(transport.getValue(), std::round(c.position));
+        EXPECT_EQ(label("time label").getText(), c.time);
+        EXPECT_EQ(label("loop start label").getText(), c.first);
+        EXPECT_EQ(label("loop end label").getText(), c.last);
+    }
+
+    ASSERT_TRUE(delegate.wavLoad(song("S1 Long.wav", 62 * kRate, 1)));
+    delegate.setPlaybackRange(30.0f, 0.0f, 62.0f);
+    page->updateView();
+    pagedriver::click(button(">>"));
+    EXPECT_EQ(playbackPosition.load(), 40 * kRate);
+    pagedriver::click(button("<<"));
+    pagedriver::click(button("<<"));
+    EXPECT_EQ(playbackPosition.load(), 20 * kRate);
+}

@@ -47,13 +47,13 @@ protected:
         songs.deleteRecursively();
     }
 
-    // A song of `frames` stereo frames in the songs folder.
-    juce::File song(const juce::String& name, int frames)
+    // A song of `frames` frames in the songs folder; a mono file plays on both channels.
+    juce::File song(const juce::String& name, int frames, int channels = 2)
     {
         const juce::File f = songs.getChildFile(name);
         runPythonOracle("tests/roomwright/controller/wav_oracle.py",
-                        "write '" + f.getFullPathName().toStdString() + "' " + std::to_string(kRate) + " 2 "
-                            + std::to_string(frames));
+                        "write '" + f.getFullPathName().toStdString() + "' " + std::to_string(kRate) + " "
+                            + std::to_string(channels) + " " + std::to_string(frames));
         return f;
     }
 
