@@ -43,10 +43,8 @@ enum Tab
     decayTab,
     timeDomainTab,
     clarityTab,
-    distortionTab,
-    tabCount
+    distortionTab
 };
-const char* const kViewNames[tabCount] = {"Overview", "Detail", "Decay", "Time Domain", "Clarity", "Distortion"};
 
 const char* const kSmoothingNames[] = {"1 Oct", "1/3 Oct", "1/6 Oct", "1/12 Oct", "1/18 Oct", "Max Res"};
 
@@ -190,6 +188,7 @@ int32_t* legendOf(ProjectState& p, int tab)
 
 CalibrateComponent::CalibrateComponent(MEZDelegate* d)
     : delegate(d),
+      displayComponent(d),
       loudspeakerSelect("loudspeaker select combo box"),
       microphoneSelect("microphone select combo box"),
       irLengthMaxValue("Max IR length", "0 ms", " ms")
@@ -210,9 +209,6 @@ CalibrateComponent::CalibrateComponent(MEZDelegate* d)
     microphonesLabel.setBounds(kMicrophonesLabelBounds);
 
     displayComponent.setName("display component");
-    for (const char* name : kViewNames)
-        displayComponent.addTab(name, juce::Colours::white, nullptr, false);
-    displayComponent.setCurrentTabIndex(overviewTab);
 
     showVerificationToggle.setName("test show toggle button");
     showVerificationToggle.setButtonText("Show Verification");
@@ -441,7 +437,7 @@ void CalibrateComponent::refreshSelection()
     applyXoToggle.setEnabled(delegate->hasSmallSpeakers() || delegate->hasPassFilterEQs());
     applyXoToggle.setToggleState(display.apply_bm_xo != 0, juce::dontSendNotification);
 
-    // TODO(host): refresh the view on the current tab.
+    displayComponent.refresh();
     delegateChanged(MEZDelegate::ChangeDisplayTab);
 
     const bool unlocked = display.lock == 0;
@@ -708,7 +704,7 @@ void CalibrateComponent::buttonClicked(juce::Button* button)
     if (button == &showVerificationToggle) {
         delegate->setShowVerification(showVerificationToggle.getToggleState());
     } else if (button == &saveGraphButton) {
-        // TODO(host): export the current view's plot.
+        displayComponent.saveGraphImage();
     } else if (button == &applyXoToggle) {
         delegate->project.display.apply_bm_xo = applyXoToggle.getToggleState() ? 1 : 0;
         delegate->setDisplayState(delegate->project.display);

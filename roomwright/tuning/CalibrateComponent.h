@@ -7,6 +7,7 @@
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/measurement/DisplayComponent.h"
 #include "ui/DoubleSlider.h"
 #include "ui/LabelValue.h"
 #include "ui/MenuComboBox.h"
@@ -92,7 +93,7 @@ private:
     juce::Slider distortionRangeDbSlider;
     juce::Label loudspeakersLabel;
     juce::Label microphonesLabel;
-    juce::TabbedComponent displayComponent { juce::TabbedButtonBar::TabsAtTop };
+    DisplayComponent displayComponent;
     MultiselectComboBox loudspeakerSelect;
     MultiselectComboBox microphoneSelect;
     juce::ToggleButton showVerificationToggle;

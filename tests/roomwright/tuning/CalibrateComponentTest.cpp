@@ -480,3 +480,12 @@ TEST_F(CalibrateTest, ConstructionAndLayout)
     EXPECT_EQ(range.getSkewFactor(), 0.5);
     EXPECT_EQ(range.getTextValueSuffix(), " dB");
 }
+
+TEST_F(CalibrateTest, SaveGraphAsksTheHostForAFile)
+{
+    makePanel();
+    dialogs.expectFile("Save graph image as...", juce::File()); // cancelled
+    pagedriver::click(control<juce::Button>("save graph button"));
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(dialogs.last().kind, ScriptedDialogs::Kind::file);
+}

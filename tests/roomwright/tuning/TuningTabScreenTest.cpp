@@ -60,7 +60,14 @@ TEST_F(TuningScreen, SixteenOutputsAndTheCompactBar)
 {
     showTuning(16000, 16, 1800, 1000);
     EXPECT_GE(selection().getWidth(), 713);
-    saveTab("tuning_16");
+    const juce::Image image = saveTab("tuning_16");
+    // The current view's tab wears the host's marking colour.
+    auto* views = pagedriver::find<juce::TabbedComponent>(selection(), "display component");
+    ASSERT_NE(views, nullptr);
+    ASSERT_EQ(views->getCurrentTabIndex(), 0);
+    juce::Component* overviewTab = views->getTabbedButtonBar().getTabButton(0);
+    const auto area = tab().getLocalArea(overviewTab, overviewTab->getLocalBounds());
+    EXPECT_TRUE(screens::hasColour(image.getClippedImage(area), juce::Colour(0xff63a8ffu)));
 
     tab().setMinimised(true);
     pagedriver::settle();
