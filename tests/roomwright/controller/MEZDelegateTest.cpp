@@ -144,6 +144,7 @@ TEST_F(MEZDelegateTest, PagesLeaveTheListAndTheRegistryWhenDeleted)
     delegate.addListener(&other);
     {
         CalibrateComponent calibrate(&delegate);
+        other.changes.clear(); // what the panel's views announce as they are built
         delegate.project.display.normalize_dB = 12.0f;
         delegate.callListeners(MEZDelegate::ChangeDisplay);
         juce::Slider* normalize = nullptr;
