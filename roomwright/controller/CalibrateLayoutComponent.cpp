@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr int kSplitterWidth = 20, kSplitterHeight = 400; // before layout
 constexpr int kSplitterItem = 5;
 constexpr int kAnalysisMinWidth = 713;
 constexpr int kWidth = 1024, kHeight = 720;
@@ -27,8 +26,6 @@ CalibrateLayoutComponent::CalibrateLayoutComponent(MEZDelegate& d)
     addAndMakeVisible(*calibrateComponent);
 
     splitter = std::make_unique<SplitterBar>("Splitter Bar");
-    splitter->setSize(kSplitterWidth, kSplitterHeight);
-    splitter->setClickingTogglesState(true);
     addAndMakeVisible(*splitter);
 
     addAndMakeVisible(paneTabs);

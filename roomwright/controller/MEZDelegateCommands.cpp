@@ -2,6 +2,7 @@
 
 #include "roomwright/controller/CommandIDs.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/MainComponent.h"
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "roomwright/remote/DemoComponent.h"
 #include "roomwright/remote/ZOKAComponent.h"
@@ -15,6 +16,9 @@ namespace
 constexpr int kCtrl = juce::ModifierKeys::commandModifier;
 constexpr int kCtrlShift = juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier;
 constexpr int kNoKey = 0;
+// Main tab indices of the pages the main component builds but never shows.
+constexpr int kDemoTab = 3;
+constexpr int kRemoteTab = 4;
 
 struct CommandRow
 {
@@ -242,16 +246,25 @@ bool MEZDelegate::perform(const InvocationInfo& info)
         compareBeforeAfter();
         announceMixerChange(*this);
         break;
-    case CommandIDs::startStop:
-        if (noiseRunning)
-            stopNoise(false);
-        else
-            startNoise();
+    case CommandIDs::startStop: {
+        // Main tab 4, the remote-tuning page, plays through its own controls;
+        // on tab 3, the demo page, a start plays the page's current song.
+        const int mainTab = mainComponent != nullptr ? mainComponent->getCurrentTabIndex() : -1;
+        if (mainTab != kRemoteTab) {
+            if (noiseRunning) {
+                stopNoise(false);
+            } else {
+                if (mainTab == kDemoTab && demoComponent != nullptr)
+                    demoComponent->ensureCurrentSong();
+                startNoise();
+            }
+        }
         if (audioComponent != nullptr)
             audioComponent->refresh();
         if (demoComponent != nullptr)
             demoComponent->updateView();
         break;
+    }
     default:
         if (juce::JUCEApplication* app = juce::JUCEApplication::getInstance())
             return app->perform(info);

@@ -315,7 +315,7 @@ bool MEZDelegate::testMeasurement()
     {
         VerificationMeasurementDialog dialog(*this);
         AlertRequest request { juce::MessageBoxIconType::InfoIcon, "Verification Measurement", {},
-                               { button("Measure", kMeasure, juce::KeyPress::returnKey),
+                               { button("Measure", kMeasure),
                                  button("Cancel", kCancel, juce::KeyPress::escapeKey) },
                                &dialog };
         answer = Dialogs::get().alert(request);

@@ -17,6 +17,7 @@ constexpr int timeMarginLeft = 50;
 const juce::Colour background { 0xff333333 };
 const juce::Colour gridColour { 0xff808080 };
 constexpr float labelFontHeight = 15.0f;
+constexpr int sliderBoxWidth = 55, sliderBoxHeight = 20;
 
 // Curve styles by kind; ordinary curves take the palette.
 const AnalysisView::Style eqStyle { juce::Colour(0x800000ff), 6.0f };
@@ -29,6 +30,8 @@ constexpr float ordinaryWidth = 2.0f;
 // minLevelSteps steps over the axis wins.
 constexpr double levelSteps[] = { 20.0, 10.0, 5.0, 2.0, 1.0 };
 constexpr double minLevelSteps = 7.0;
+// The Clarity view's level steps: dB, or a linear amplitude of about 1.4.
+constexpr double decaySteps[] = { 20.0, 10.0, 5.0, 2.0, 1.0, 0.2 };
 // Widening of a level step whose ticks would not fit: x2, x5, x10, ...
 constexpr double widening[] = { 2.0, 5.0, 10.0 };
 
@@ -73,6 +76,39 @@ double firstStep(const double (&ladder)[N], double span, double minSteps)
     return ladder[N - 1];
 }
 
+// Ticks k * step for k from trunc(bottom / step) to trunc(top / step), the
+// step the first of the ladder with more than minLevelSteps steps, widened
+// until at most AnalysisView::kMaxTicks ticks remain.
+template <size_t N>
+int ladderTicks(const double (&ladder)[N], double top, double bottom, double* ticks, double& step)
+{
+    step = ladder[N - 1];
+    if (!std::isfinite(top) || !std::isfinite(bottom))
+        return 0;
+    const double chosen = firstStep(ladder, top - bottom, minLevelSteps);
+    double lo = 0.0, hi = 0.0;
+    for (double scale = 1.0;; scale *= 10.0) {
+        bool fits = false;
+        for (double w : { 1.0, widening[0], widening[1] }) {
+            step = chosen * scale * w;
+            lo = std::trunc(bottom / step);
+            hi = std::trunc(top / step);
+            if (hi < lo)
+                lo = hi;
+            if (hi - lo < AnalysisView::kMaxTicks) {
+                fits = true;
+                break;
+            }
+        }
+        if (fits)
+            break;
+    }
+    int n = 0;
+    for (double k = lo; k <= hi && n < AnalysisView::kMaxTicks; k += 1.0)
+        ticks[n++] = k * step;
+    return n;
+}
+
 bool sameTick(double a, double b)
 {
     return std::fabs(a - b) < 1e-9;
@@ -99,31 +135,12 @@ AnalysisView::Style AnalysisView::curveStyle(int kind, int& palette)
 
 int AnalysisView::levelTicks(double top, double bottom, double* ticks, double& step)
 {
-    step = levelSteps[std::size(levelSteps) - 1];
-    if (!std::isfinite(top) || !std::isfinite(bottom))
-        return 0;
-    const double chosen = firstStep(levelSteps, top - bottom, minLevelSteps);
-    double lo = 0.0, hi = 0.0;
-    for (double scale = 1.0;; scale *= 10.0) {
-        bool fits = false;
-        for (double w : { 1.0, widening[0], widening[1] }) {
-            step = chosen * scale * w;
-            lo = std::trunc(bottom / step);
-            hi = std::trunc(top / step);
-            if (hi < lo)
-                lo = hi;
-            if (hi - lo < kMaxTicks) {
-                fits = true;
-                break;
-            }
-        }
-        if (fits)
-            break;
-    }
-    int n = 0;
-    for (double k = lo; k <= hi && n < kMaxTicks; k += 1.0)
-        ticks[n++] = k * step;
-    return n;
+    return ladderTicks(levelSteps, top, bottom, ticks, step);
+}
+
+int AnalysisView::decayTicks(double top, double bottom, double* ticks, double& step)
+{
+    return ladderTicks(decaySteps, top, bottom, ticks, step);
 }
 
 bool AnalysisView::frequencyLabelMask(int width, bool* mask)
@@ -173,7 +190,7 @@ AnalysisView::AnalysisView(MEZDelegate* controller_, int eqMode, int capacity, A
       records(new GraphDisplay::Curve[(size_t)capacity])
 {
     graph->marginTop = marginTop;
-    graph->marginLeft = axis == Axis::time ? timeMarginLeft : marginLeft;
+    graph->marginLeft = axis == Axis::frequency ? marginLeft : timeMarginLeft;
     graph->marginRight = marginRight;
     graph->marginBottom = marginBottom;
     if (axis == Axis::frequency)
@@ -249,6 +266,12 @@ void AnalysisView::styleComboBox(juce::ComboBox& box)
     box.setTextWhenNoChoicesAvailable("(no choices)");
 }
 
+void AnalysisView::styleSlider(juce::Slider& slider)
+{
+    slider.setSliderStyle(juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, sliderBoxWidth, sliderBoxHeight);
+}
+
 juce::String AnalysisView::slotName(const char* slot)
 {
     return juce::String::fromUTF8(slot, (int)strnlen(slot, kNameSize));
@@ -291,7 +314,8 @@ void AnalysisView::updateFrequencyTicks()
 void AnalysisView::updateTimeTicks()
 {
     double step = 0.0;
-    graph->numYTicks = amplitudeTicks(top, bottom, yTickValues, step);
+    graph->numYTicks = axis == Axis::decay ? decayTicks(top, bottom, yTickValues, step)
+                                           : amplitudeTicks(top, bottom, yTickValues, step);
     graph->yTicksTransformed = false;
     graph->yTickLabelled = nullptr;
 
@@ -355,12 +379,12 @@ void AnalysisView::updateTimeDomainGraph()
     showTimeCurves(count, points, start, stop, levelDb, td.legend);
 }
 
-void AnalysisView::showTimeCurves(int count, int p, float start, float stop, float levelDb, int legend)
+int AnalysisView::fillTimeRecords(int count, int p, float start, float stop)
 {
     count = std::min(count, recordCapacity);
     p = std::min(p, kMaxTimePoints);
     if (count <= 0 || p <= 0)
-        return;
+        return 0;
     startMs = start;
     stopMs = stop;
     float* x = timeAxis.get();
@@ -376,8 +400,14 @@ void AnalysisView::showTimeCurves(int count, int p, float start, float stop, flo
         r.lineWidth = ordinaryWidth;
         r.name = juce::String::fromUTF8(curveNames[(size_t)i] != nullptr ? curveNames[(size_t)i] : "");
     }
-    numCurves = count;
+    return count;
+}
 
+void AnalysisView::showTimeCurves(int count, int p, float start, float stop, float levelDb, int legend)
+{
+    count = fillTimeRecords(count, p, start, stop);
+    if (count == 0)
+        return;
     top = std::pow(10.0f, levelDb / 20.0f);
     bottom = -top;
     updateTicks();
@@ -390,6 +420,7 @@ void AnalysisView::showTimeCurves(int count, int p, float start, float stop, flo
 
 void AnalysisView::handOver(int count, int legend)
 {
+    numCurves = count;
     graph->gridColour = gridColour;
     graph->curves.clearQuick();
     for (int i = 0; i < count; ++i)

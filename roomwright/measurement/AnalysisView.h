@@ -27,7 +27,8 @@ public:
     enum class Axis
     {
         frequency, // logarithmic, kHz, level in dB
-        time       // linear, ms, linear amplitude
+        time,      // linear, ms, linear amplitude
+        decay      // linear, ms, level in dB or linear amplitude (the Clarity view)
     };
 
     static constexpr int kFrequencyTicks = 28;
@@ -56,6 +57,9 @@ public:
     // Which of the 28 frequency ticks get a label at a view width; false
     // when every tick is labelled (the mask is then left untouched).
     static bool frequencyLabelMask(int width, bool* mask);
+    // Ticks of the Clarity view's level axis: as levelTicks, with 0.2 as
+    // the finest step so that a linear axis of about 1.4 gets ticks too.
+    static int decayTicks(double top, double bottom, double* ticks, double& step);
     // Amplitude ticks of the time-domain view (at most kMaxTicks).
     static int amplitudeTicks(double top, double bottom, double* ticks, double& step);
     // Time tick step (ms) that keeps ticks 30 pixels apart; 0 when no step fits.
@@ -96,6 +100,21 @@ protected:
     // time-domain getter over the window of the working settings (the long
     // window while its offset mode is on). Needs kMaxTimeDomainCurves records.
     void updateTimeDomainGraph();
+    // Fills records 0 .. count - 1 with the time curves in curveValues and
+    // curveNames: kind 0, p points over startMs .. stopMs, palette colours,
+    // width 2. Returns the number of records filled (0 when there is
+    // nothing to show).
+    int fillTimeRecords(int count, int p, float startMs, float stopMs);
+    GraphDisplay::Curve& record(int i) { return records[(size_t)i]; }
+    // The time window the time ticks are spaced for, before any curves came.
+    void setTimeWindow(float start, float stop)
+    {
+        startMs = start;
+        stopMs = stop;
+    }
+    // Hands records 0 .. count - 1 to the plot with the grid and the legend
+    // flags, and repaints it.
+    void handOver(int count, int legend);
     // A measurement exists to draw.
     static bool hasMeasurement();
     // The direct-sound window of the Decay and Distortion views: -20 ms up
@@ -109,6 +128,8 @@ protected:
     // The label texts of the views' label controls.
     static void styleLabel(juce::Label& label);
     static void styleComboBox(juce::ComboBox& box);
+    // A horizontal slider with its editable value box on the right.
+    static void styleSlider(juce::Slider& slider);
     // Calls add(index, name) for every one of the first `count` entries
     // whose bit is set in `mask` and whose name is not empty (a nameless
     // loudspeaker or position has no item).
@@ -141,7 +162,6 @@ private:
     // Curves of p points each over startMs .. stopMs, amplitudes up to
     // 10^(levelDb / 20).
     void showTimeCurves(int count, int p, float startMs, float stopMs, float levelDb, int legend);
-    void handOver(int count, int legend);
     void updateFrequencyTicks();
     void updateTimeTicks();
 

@@ -10,7 +10,6 @@ const juce::Rectangle<int> toggleBounds { 476, 4, 156, 24 };
 const juce::Rectangle<int> filterBoxBounds { 108, 36, 176, 24 };
 const juce::Rectangle<int> frequencyBounds { 292, 36, 160, 24 };
 const juce::Rectangle<int> octavesBounds { 460, 36, 160, 24 };
-constexpr int textBoxWidth = 55, textBoxHeight = 20;
 
 // The display filter, item id = timedomain:ir_filter + 1.
 const char* const filters[] = { "Filter Off", "Low Pass", "High Pass", "Band Pass" };
@@ -78,12 +77,6 @@ TimeDomainComponent::TimeDomainComponent(MEZDelegate* controller_)
 }
 
 TimeDomainComponent::~TimeDomainComponent() = default;
-
-void TimeDomainComponent::styleSlider(juce::Slider& slider)
-{
-    slider.setSliderStyle(juce::Slider::LinearHorizontal);
-    slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, textBoxWidth, textBoxHeight);
-}
 
 void TimeDomainComponent::update()
 {

@@ -28,7 +28,6 @@ public:
 private:
     // Which controls the filter choice and the long window leave enabled.
     void enableControls();
-    static void styleSlider(juce::Slider& slider);
 
     juce::Label micLabel { "mic label", "Microphone" };
     MenuComboBox micBox { "mic combo box" };

@@ -1,15 +1,12 @@
 // The "Copy Auralization Presets:" chooser: a source and a destination among
-// the switched-on auralization presets. It copies nothing itself; the
-// controller reads the getters after the window closed.
+// the switched-on auralization presets.
 #pragma once
 
-#include "ui/MenuComboBox.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "roomwright/tuning/PresetChoiceBase.h"
 
 class MEZDelegate;
 
-class APresetChoiceDialog : public juce::Component, private juce::ComboBox::Listener
+class APresetChoiceDialog : public PresetChoiceBase
 {
 public:
     explicit APresetChoiceDialog(MEZDelegate& delegate);
@@ -18,16 +15,6 @@ public:
     int getSource() const;
     int getDestination() const;
 
-    void paint(juce::Graphics&) override {}
-    void resized() override {}
-
 private:
-    void comboBoxChanged(juce::ComboBox*) override {}
-
-    MenuComboBox source { "Source" };
-    juce::Label sourceLabel { {}, "Source" };
-    juce::Label destinationLabel { {}, "Destination" };
-    MenuComboBox destination { "Destination" };
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(APresetChoiceDialog)
 };

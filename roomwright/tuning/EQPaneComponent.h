@@ -1,9 +1,16 @@
-// The full mixer pane of the "Tuning" tab.
-// For now the least the controller calls on it; each call is recorded, so
-// tests can see what the controller asked.
+// The full mixer pane of the "Tuning" tab: the six processing panels stacked
+// top to bottom. The panels edit and apply by themselves; the pane builds
+// them, lays them out, reloads and re-enables them, and reports the width it
+// needs beside the selection panel.
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/tuning/BMGTCrossoversPanel.h"
+#include "roomwright/tuning/CorvasticPanel.h"
+#include "roomwright/tuning/EQPanel.h"
+#include "roomwright/tuning/GainDelayPanel.h"
+#include "roomwright/tuning/SubsonicSubOverheadPanel.h"
+#include "roomwright/tuning/ToneControlPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,21 +18,36 @@ class EQPaneComponent : public juce::Component,
                         public MEZDelegate::Listener
 {
 public:
+    // The controller outlives the pane. Registers with it and listens to it.
     explicit EQPaneComponent(MEZDelegate* delegate);
     ~EQPaneComponent() override;
 
-    // The width the pane needs for one channel strip and its panels.
-    int getRequiredWidth() const;
-    // Reloads the panels from the controller's state.
+    // Reloads every panel from the working state without notifications, then
+    // enables the pane exactly while the mixer is not locked.
     void refreshPanels();
+    // The controls that depend on the loudspeaker set-up or the selected slot.
+    void updateEnabled();
+    // The width that shows one channel strip whole.
+    int getRequiredWidth() const;
 
     void delegateChanged(int change) override;
     void paint(juce::Graphics& g) override;
-
-    juce::StringArray calls; // the calls received, in order
+    void resized() override;
 
 private:
+    // Layout item 1: the gain and delay panel shrinks to one strip and grows
+    // to show all of them.
+    void setGainDelayItem();
+
     MEZDelegate* delegate;
+    // In layout order, top to bottom; item i of the layout is the i-th panel.
+    SubsonicSubOverheadPanel subsonicPanel;
+    GainDelayPanel gainDelayPanel;
+    EQPanel eqPanel;
+    BMGTCrossoversPanel bmgtPanel;
+    ToneControlPanel tonePanel;
+    CorvasticPanel upmixPanel;
+    juce::StretchableLayoutManager layout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EQPaneComponent)
 };

@@ -15,6 +15,11 @@ const juce::Rectangle<int> kLimiterCombo { 430, 2, 110, 20 };
 constexpr int kFrameY = 16;
 constexpr int kViewportX = 8, kViewportY = 32;
 constexpr int kViewportRightMargin = 8, kViewportBottomMargin = 8;
+// The panel's size less its viewport's, from the layout rather than from the
+// current bounds: a panel laid out smaller than its frame (a pane of no
+// width) must still ask for the room its strips need.
+constexpr int kFrameWidth = kViewportX + kViewportRightMargin;
+constexpr int kFrameHeight = kViewportY + kViewportBottomMargin;
 constexpr int kScrollBarThickness = 10;
 constexpr int kHorizontalStep = 24;
 
@@ -107,17 +112,17 @@ void GainDelayPanel::fillLinkCombo()
 
 int GainDelayPanel::getRequiredWidth() const
 {
-    return strips.getRequiredWidth() + viewport.getScrollBarThickness() + getWidth() - viewport.getWidth();
+    return strips.getRequiredWidth() + viewport.getScrollBarThickness() + kFrameWidth;
 }
 
 int GainDelayPanel::getRequiredHeight() const
 {
-    return strips.getRequiredHeight() + getHeight() - viewport.getHeight();
+    return strips.getRequiredHeight() + kFrameHeight;
 }
 
 int GainDelayPanel::getMinimumHeight() const
 {
-    return strips.getMinimumHeight() + getHeight() - viewport.getHeight();
+    return strips.getMinimumHeight() + kFrameHeight;
 }
 
 void GainDelayPanel::paint(juce::Graphics& g)
@@ -133,8 +138,7 @@ void GainDelayPanel::resized()
     delaySyncToggle.setBounds(kDelaySyncToggle);
     limiterCombo.setBounds(kLimiterCombo);
     frame.setBounds(0, kFrameY, w, h - kFrameY);
-    viewport.setBounds(kViewportX, kViewportY, w - kViewportX - kViewportRightMargin,
-                       h - kViewportY - kViewportBottomMargin);
+    viewport.setBounds(kViewportX, kViewportY, w - kFrameWidth, h - kFrameHeight);
 }
 
 void GainDelayPanel::buttonClicked(juce::Button* button)

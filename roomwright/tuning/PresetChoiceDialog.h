@@ -1,15 +1,12 @@
 // The "Copy Presets:" chooser: a source and a destination among the main
-// configuration and the switched-on DSP presets, and what to copy. It copies
-// nothing itself; the controller reads the getters after the window closed.
+// configuration and the switched-on DSP presets, and what to copy.
 #pragma once
 
-#include "ui/MenuComboBox.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "roomwright/tuning/PresetChoiceBase.h"
 
 class MEZDelegate;
 
-class PresetChoiceDialog : public juce::Component, private juce::ComboBox::Listener
+class PresetChoiceDialog : public PresetChoiceBase
 {
 public:
     static constexpr int kMainConfigId = 1;       // "Default DSP Config"
@@ -27,17 +24,7 @@ public:
     // the selected ones; -1 when none is selected.
     int getCopyMode() const;
 
-    void paint(juce::Graphics&) override {}
-    void resized() override {}
-
 private:
-    // The choices are read when the window closes.
-    void comboBoxChanged(juce::ComboBox*) override {}
-
-    MenuComboBox source { "Source" };
-    juce::Label sourceLabel { {}, "Source" };
-    juce::Label destinationLabel { {}, "Destination" };
-    MenuComboBox destination { "Destination" };
     MenuComboBox copyMode { "Copy Mode" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetChoiceDialog)

@@ -39,10 +39,16 @@ void setUpChoiceCombo(juce::ComboBox& combo, juce::ComboBox::Listener* listener)
     combo.addListener(listener);
 }
 
-void setUpChoiceLabel(juce::Label& label)
+void setUpChoiceLabel(juce::Label& label, juce::Justification justification)
 {
     label.setFont(juce::Font(15.0f, juce::Font::plain).withTypefaceStyle("Regular"));
-    label.setJustificationType(juce::Justification::centredLeft);
+    label.setJustificationType(justification);
     label.setEditable(false, false, false);
+}
+
+void selectFirstItem(juce::ComboBox& combo)
+{
+    if (combo.getNumItems() > 0)
+        combo.setSelectedItemIndex(0, juce::dontSendNotification);
 }
 } // namespace presetnames

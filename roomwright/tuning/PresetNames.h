@@ -25,5 +25,8 @@ void addActivePresets(juce::ComboBox& combo, const int32_t* on, const char (*nam
 // The common look of the choice dialogs' combos (not editable, text on the
 // left, "(no choices)" when empty) and labels (15-point plain text).
 void setUpChoiceCombo(juce::ComboBox& combo, juce::ComboBox::Listener* listener);
-void setUpChoiceLabel(juce::Label& label);
+void setUpChoiceLabel(juce::Label& label, juce::Justification justification = juce::Justification::centredLeft);
+// Shows the combo's first item, if any, without notifying: a choice combo
+// with items never starts empty, whatever ids its items have.
+void selectFirstItem(juce::ComboBox& combo);
 } // namespace presetnames

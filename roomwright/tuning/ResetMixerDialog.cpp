@@ -1,20 +1,28 @@
 #include "roomwright/tuning/ResetMixerDialog.h"
 
+#include "roomwright/tuning/PresetNames.h"
+
 namespace
 {
-constexpr int kWidth = 260;
-constexpr int kRowHeight = 24;
-constexpr int kMargin = 8;
+constexpr int kWidth = 248, kHeight = 48;
+const juce::Rectangle<int> kLabelBounds { 0, 0, 150, 24 };
+const juce::Rectangle<int> kGainDelayBounds { 152, 0, 96, 24 };
+const juce::Rectangle<int> kEqualizerBounds { 152, 24, 96, 24 };
 } // namespace
 
 ResetMixerDialog::ResetMixerDialog()
 {
-    for (juce::ToggleButton* toggle : {&gainDelay, &equalizer}) {
+    presetnames::setUpChoiceLabel(label, juce::Justification::centredRight);
+    label.setBounds(kLabelBounds);
+    gainDelay.setBounds(kGainDelayBounds);
+    equalizer.setBounds(kEqualizerBounds);
+    for (juce::ToggleButton* toggle : { &gainDelay, &equalizer }) {
         toggle->setName(toggle->getButtonText());
         toggle->setToggleState(true, juce::dontSendNotification);
-        addAndMakeVisible(*toggle);
     }
-    setSize(kWidth, 2 * kRowHeight + 2 * kMargin);
+    for (juce::Component* child : std::initializer_list<juce::Component*> { &label, &gainDelay, &equalizer })
+        addAndMakeVisible(child);
+    setSize(kWidth, kHeight);
 }
 
 bool ResetMixerDialog::getResetGainDelay() const
@@ -25,11 +33,4 @@ bool ResetMixerDialog::getResetGainDelay() const
 bool ResetMixerDialog::getResetEqualizer() const
 {
     return equalizer.getToggleState();
-}
-
-void ResetMixerDialog::resized()
-{
-    auto area = getLocalBounds().reduced(kMargin);
-    gainDelay.setBounds(area.removeFromTop(kRowHeight));
-    equalizer.setBounds(area.removeFromTop(kRowHeight));
 }

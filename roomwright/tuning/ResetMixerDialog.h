@@ -13,9 +13,13 @@ public:
     bool getResetGainDelay() const;
     bool getResetEqualizer() const;
 
-    void resized() override;
+    // Children keep their fixed bounds and nothing is drawn, so the alert
+    // window's background shows.
+    void paint(juce::Graphics&) override {}
+    void resized() override {}
 
 private:
+    juce::Label label { "Reset label", "Reset the following:" };
     juce::ToggleButton gainDelay { "Gain/Delay" };
     juce::ToggleButton equalizer { "Equalizer" };
 

@@ -2,28 +2,32 @@
 
 namespace
 {
-const juce::Colour kBackground(0xff222222);
-const juce::Colour kArrow(0xffbbbbbb);
-const juce::Colour kArrowHighlighted(0xff63a8ff);
-constexpr float kArrowHeight = 12.0f;
+constexpr int kInitialWidth = 20, kInitialHeight = 400;
+constexpr int kArrowHalfHeight = 5;
+const juce::Colour kBar(0xff808080);
+const juce::Colour kArrow(0xffffffff);
+} // namespace
+
+SplitterBar::SplitterBar(const juce::String& name) : juce::Button(name)
+{
+    setClickingTogglesState(true);
+    setSize(kInitialWidth, kInitialHeight);
 }
 
-SplitterBar::SplitterBar(const juce::String& name)
-    : juce::Button(name)
+void SplitterBar::resized()
 {
+    const float w = (float)getWidth();
+    const int m = getHeight() / 2;
+    const float top = (float)(m - kArrowHalfHeight), middle = (float)m, bottom = (float)(m + kArrowHalfHeight);
+    rightArrow.clear();
+    rightArrow.addTriangle(0.0f, top, w, middle, 0.0f, bottom);
+    leftArrow.clear();
+    leftArrow.addTriangle(w, top, 0.0f, middle, w, bottom);
 }
 
-void SplitterBar::paintButton(juce::Graphics& g, bool highlighted, bool down)
+void SplitterBar::paintButton(juce::Graphics& g, bool, bool)
 {
-    g.fillAll(kBackground);
-    const auto area = getLocalBounds().toFloat();
-    const float w = std::min(area.getWidth() - 2.0f, kArrowHeight * 0.5f);
-    const float cx = area.getCentreX(), cy = area.getCentreY(), h = kArrowHeight * 0.5f;
-    juce::Path arrow;
-    if (getToggleState())
-        arrow.addTriangle(cx + w * 0.5f, cy - h, cx + w * 0.5f, cy + h, cx - w * 0.5f, cy);
-    else
-        arrow.addTriangle(cx - w * 0.5f, cy - h, cx - w * 0.5f, cy + h, cx + w * 0.5f, cy);
-    g.setColour(highlighted || down ? kArrowHighlighted : kArrow);
-    g.fillPath(arrow);
+    g.fillAll(kBar);
+    g.setColour(kArrow);
+    g.fillPath(getToggleState() ? leftArrow : rightArrow);
 }

@@ -1,22 +1,15 @@
 #include "roomwright/tuning/VerificationMeasurementDialog.h"
 
 #include "roomwright/controller/MEZDelegate.h"
-
-#include <cstring>
+#include "roomwright/tuning/PresetNames.h"
 
 namespace
 {
-constexpr int kWidth = 520;
-constexpr int kHeight = 156;
-constexpr int kLeftColumn = 40;
-constexpr int kRightColumn = 296;
-constexpr int kLabelTop = 32;
-constexpr int kFirstRowTop = 60;
-constexpr int kRowHeight = 24;
-constexpr int kLabelWidth = 144;
-constexpr int kComboWidth = 224;
-constexpr int kToggleWidth = 224;
-constexpr float kLabelFontHeight = 15.0f;
+constexpr int kWidth = 520, kHeight = 156;
+const juce::Rectangle<int> kPositionLabelBounds { 40, 32, 144, 24 };
+const juce::Rectangle<int> kPositionBounds { 40, 60, 224, 24 };
+const juce::Rectangle<int> kProcessingLabelBounds { 296, 32, 224, 24 };
+const juce::Rectangle<int> kFirstToggleBounds { 296, 60, 224, 24 }; // the others follow below it
 } // namespace
 
 VerificationMeasurementDialog::VerificationMeasurementDialog(MEZDelegate& d) : delegate(d)
@@ -24,36 +17,40 @@ VerificationMeasurementDialog::VerificationMeasurementDialog(MEZDelegate& d) : d
     const MixerState& mixer = delegate.project.mixer;
     const MeasurementSettings& m = delegate.project.measurement;
 
-    for (juce::Label* label : {&positionLabel, &processingLabel}) {
-        label->setFont(juce::Font(kLabelFontHeight, juce::Font::plain).withTypefaceStyle("Regular"));
-        label->setJustificationType(juce::Justification::centredLeft);
-        label->setEditable(false, false, false);
-        addAndMakeVisible(*label);
-    }
-
-    position.setEditableText(false);
-    position.setJustificationType(juce::Justification::centredLeft);
-    position.setTextWhenNothingSelected({});
-    position.setTextWhenNoChoicesAvailable("(no choices)");
+    presetnames::setUpChoiceCombo(position, this);
     for (int p = 0; p < std::min<int>(m.nchan_mic, kMaxMicPositions); ++p) {
-        const juce::String name = juce::String::fromUTF8(m.names_mic[p], (int)strnlen(m.names_mic[p], kNameSize));
+        const juce::String name = presetnames::read(m.names_mic[p]);
         if (name.isNotEmpty())
             position.addItem(name, p + 1);
     }
-    position.setSelectedId(1, juce::dontSendNotification);
-    addAndMakeVisible(position);
+    // Position 1 may be unnamed: the first listed position, never none while
+    // there is one, so that the measurement gets a position from 0.
+    presetnames::selectFirstItem(position);
+    position.setBounds(kPositionBounds);
 
     const std::pair<juce::ToggleButton*, bool> toggles[] = {
-        {&gainDelay, mixer.apply_trim != 0},
-        {&equalizer, mixer.apply_eq != 0},
-        {&bassManagement, mixer.apply_bm != 0},
-        {&toneControl, mixer.apply_tc != 0},
+        { &gainDelay, mixer.apply_trim != 0 },
+        { &equalizer, mixer.apply_eq != 0 },
+        { &bassManagement, mixer.apply_bm != 0 },
+        { &toneControl, mixer.apply_tc != 0 },
     };
+    juce::Rectangle<int> bounds = kFirstToggleBounds;
     for (auto [toggle, on] : toggles) {
         toggle->setName(toggle->getButtonText());
         toggle->setToggleState(on, juce::dontSendNotification);
-        addAndMakeVisible(*toggle);
+        toggle->addListener(this);
+        toggle->setBounds(bounds);
+        bounds.translate(0, bounds.getHeight());
     }
+
+    for (juce::Label* label : { &positionLabel, &processingLabel })
+        presetnames::setUpChoiceLabel(*label);
+    positionLabel.setBounds(kPositionLabelBounds);
+    processingLabel.setBounds(kProcessingLabelBounds);
+
+    for (juce::Component* child : std::initializer_list<juce::Component*> {
+             &gainDelay, &equalizer, &bassManagement, &position, &toneControl, &positionLabel, &processingLabel })
+        addAndMakeVisible(child);
     setSize(kWidth, kHeight);
 }
 
@@ -65,16 +62,4 @@ int VerificationMeasurementDialog::getOptions(VerificationMeasurementOptions& op
     options.applyToneControl = toneControl.getToggleState();
     options.microphonePosition = position.getSelectedId() - 1;
     return options.microphonePosition;
-}
-
-void VerificationMeasurementDialog::resized()
-{
-    positionLabel.setBounds(kLeftColumn, kLabelTop, kLabelWidth, kRowHeight);
-    position.setBounds(kLeftColumn, kFirstRowTop, kComboWidth, kRowHeight);
-    processingLabel.setBounds(kRightColumn, kLabelTop, kToggleWidth, kRowHeight);
-    int y = kFirstRowTop;
-    for (juce::ToggleButton* toggle : {&gainDelay, &equalizer, &bassManagement, &toneControl}) {
-        toggle->setBounds(kRightColumn, y, kToggleWidth, kRowHeight);
-        y += kRowHeight;
-    }
 }

@@ -21,7 +21,9 @@ struct VerificationMeasurementOptions
     int32_t microphonePosition = -1;  // position to measure at, from 0; -1 when the combo shows none
 };
 
-class VerificationMeasurementDialog : public juce::Component
+class VerificationMeasurementDialog : public juce::Component,
+                                      private juce::Button::Listener,
+                                      private juce::ComboBox::Listener
 {
 public:
     explicit VerificationMeasurementDialog(MEZDelegate& delegate);
@@ -29,9 +31,16 @@ public:
     // Fills the record from the toggles and the combo; returns the position.
     int getOptions(VerificationMeasurementOptions& options);
 
-    void resized() override;
+    // Children keep their fixed bounds and nothing is drawn, so the alert
+    // window's background shows.
+    void paint(juce::Graphics&) override {}
+    void resized() override {}
 
 private:
+    // The choices are read when the window closes.
+    void buttonClicked(juce::Button*) override {}
+    void comboBoxChanged(juce::ComboBox*) override {}
+
     MEZDelegate& delegate;
     juce::ToggleButton gainDelay { "Gains / Delays" };
     juce::ToggleButton equalizer { "Equalizer" };

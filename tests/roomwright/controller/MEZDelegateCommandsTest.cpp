@@ -329,37 +329,35 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         ID id;
         std::vector<int> changes;
         juce::StringArray measurementCalls;
-        juce::StringArray demoCalls;
         bool testingRefreshed;
     };
     const std::vector<int> mixerChanged = {MEZDelegate::ChangeMixer, MEZDelegate::ChangeDisplay};
     const Row rows[] = {
-        {CommandIDs::openMeasurement, {}, {}, {}, false}, // cancelled: nothing refreshed
-        {CommandIDs::saveMeasurement, {}, {}, {}, false},
-        {CommandIDs::revertToSaved, mixerChanged, {"refresh"}, {}, false},
-        {CommandIDs::exportZeq, {}, {}, {}, false},
-        {CommandIDs::importZeq, mixerChanged, {}, {}, false},
-        {CommandIDs::resetMixer, mixerChanged, {}, {}, false},
+        {CommandIDs::openMeasurement, {}, {}, false}, // cancelled: nothing refreshed
+        {CommandIDs::saveMeasurement, {}, {}, false},
+        {CommandIDs::revertToSaved, mixerChanged, {"refresh"}, false},
+        {CommandIDs::exportZeq, {}, {}, false},
+        {CommandIDs::importZeq, mixerChanged, {}, false},
+        {CommandIDs::resetMixer, mixerChanged, {}, false},
         // The mixer goes back through setMixerState, which broadcasts too.
         {CommandIDs::revertMixer, {MEZDelegate::ChangeDisplay, MEZDelegate::ChangeMixer, MEZDelegate::ChangeMixer,
-                                   MEZDelegate::ChangeDisplay}, {}, {}, false},
-        {CommandIDs::revertMixerToZeq, mixerChanged, {}, {}, false},
-        {CommandIDs::computeGainsDelays, mixerChanged, {}, {}, false},
+                                   MEZDelegate::ChangeDisplay}, {}, false},
+        {CommandIDs::revertMixerToZeq, mixerChanged, {}, false},
+        {CommandIDs::computeGainsDelays, mixerChanged, {}, false},
         // Loudspeaker 2 is a subwoofer; the sweep refreshes the device lists on the page first.
-        {CommandIDs::testSweep, {}, {"refresh", "showPeakLevel 100 1"}, {}, false},
+        {CommandIDs::testSweep, {}, {"refresh", "showPeakLevel 100 1"}, false},
         {CommandIDs::measure,
          {MEZDelegate::ChangeMeasurementSettings, MEZDelegate::ChangeChannelLayout, MEZDelegate::ChangeMixer,
           MEZDelegate::ChangeDisplay},
-         {"refresh", "refresh"}, {}, false}, // the run refreshes the device lists on the page first
-        {CommandIDs::startStop, {}, {}, {"updateView"}, true},
-        {CommandIDs::beforeAfter, mixerChanged, {}, {}, false},
-        {CommandIDs::beforeAfter, mixerChanged, {}, {}, false},
+         {"refresh", "refresh"}, false}, // the run refreshes the device lists on the page first
+        {CommandIDs::startStop, {}, {}, true},
+        {CommandIDs::beforeAfter, mixerChanged, {}, false},
+        {CommandIDs::beforeAfter, mixerChanged, {}, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(juce::String::toHexString(r.id).toStdString());
         listener.changes.clear();
         delegate.measurementComponent->calls.clear();
-        delegate.demoComponent->calls.clear();
         delegate.audioComponent->calls.clear();
         // Without an input device the test sweep stops at its check: no audio here.
         const int32_t input = currentProject.measurement.input_device_id;
@@ -369,7 +367,6 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         currentProject.measurement.input_device_id = input;
         EXPECT_EQ(listener.changes, r.changes);
         EXPECT_EQ(delegate.measurementComponent->calls.joinIntoString("|"), r.measurementCalls.joinIntoString("|"));
-        EXPECT_EQ(delegate.demoComponent->calls, r.demoCalls);
         EXPECT_EQ(delegate.audioComponent->calls.contains("refresh"), r.testingRefreshed);
     }
     delegate.removeListener(&listener);

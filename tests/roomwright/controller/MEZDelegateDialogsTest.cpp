@@ -107,52 +107,6 @@ TEST_F(DialogsTest, GroupAndSelectionEditorsResynchroniseOnCancel)
         }
 }
 
-TEST_F(DialogsTest, PresetEditorStoresOnlyOnOk)
-{
-    struct Table
-    {
-        int mode;
-        std::function<int32_t*(ProjectState&)> on;
-        std::function<char*(ProjectState&, int)> name;
-    };
-    const Table tables[] = {
-        {0, [](ProjectState& p) { return p.noise.auralization_on; },
-         [](ProjectState& p, int i) { return p.noise.auralization_name[i]; }},
-        {1, [](ProjectState& p) { return p.display.spk_auto_link_show; },
-         [](ProjectState& p, int i) { return p.display.spk_auto_link_name[i]; }},
-        {2, [](ProjectState& p) { return p.display.preset_on; },
-         [](ProjectState& p, int i) { return p.display.preset_name[i]; }},
-    };
-    // Twelve two-byte characters: only eleven fit into 23 bytes.
-    const juce::String longName = juce::String::fromUTF8(u8"ÄÄÄÄÄÄÄÄÄÄÄÄ");
-    const char* const stored = u8"ÄÄÄÄÄÄÄÄÄÄÄ";
-    for (const Table& t : tables)
-        for (int answer : {kOk, kCancel}) {
-            SCOPED_TRACE("mode " + std::to_string(t.mode) + (answer == kOk ? " OK" : " Cancel"));
-            startOffline(delegate);
-            std::strcpy(t.name(delegate.project, 2), "Before");
-            t.on(delegate.project)[2] = 0;
-            currentProject = delegate.project;
-            dialogs.expectAlert("Edit Presets", answer, [&](const ScriptedDialogs::Request& r) {
-                expectFrame(r, {}, "OK");
-                ASSERT_NE(dynamic_cast<AuralizationDialog*>(r.custom), nullptr);
-                EXPECT_EQ(r.custom->getWidth(), 350);
-                EXPECT_EQ(r.custom->getHeight(), 360);
-                auto* editor = childNamed<juce::TextEditor>(r.custom, "name 3");
-                auto* toggle = childNamed<juce::ToggleButton>(r.custom, "on 3");
-                ASSERT_TRUE(editor != nullptr && toggle != nullptr);
-                EXPECT_EQ(editor->getText(), "Before");
-                editor->setText(longName);
-                toggle->setToggleState(true, juce::sendNotificationSync);
-            });
-            delegate.editPresets(t.mode);
-            for (ProjectState* p : {&delegate.project, &currentProject}) {
-                EXPECT_STREQ(t.name(*p, 2), answer == kOk ? stored : "Before");
-                EXPECT_EQ(t.on(*p)[2], answer == kOk ? 1 : 0);
-            }
-        }
-}
-
 TEST_F(DialogsTest, AuralizationPresetCopy)
 {
     auto prepare = [&] {
@@ -205,7 +159,7 @@ TEST_F(DialogsTest, AuralizationPresetCopy)
             auto* source = childNamed<juce::ComboBox>(r.custom, "Source");
             auto* destination = childNamed<juce::ComboBox>(r.custom, "Destination");
             ASSERT_TRUE(source != nullptr && destination != nullptr);
-            EXPECT_EQ(source->getSelectedId(), c.firstOff ? 0 : 1) << "id 1 preselected when it exists";
+            EXPECT_EQ(source->getSelectedId(), c.firstOff ? 2 : 1) << "the first listed preset preselected";
             source->setSelectedId(c.sourceId, juce::sendNotificationSync);
             destination->setSelectedId(c.destinationId, juce::sendNotificationSync);
         });
@@ -244,15 +198,7 @@ TEST_F(DialogsTest, AuralizationPresetCopy)
 
 TEST_F(DialogsTest, DspPresetCopyPassesTheChoicesOn)
 {
-    // Trims carry `mark`, the tone control `mark + 1000`.
-    auto marked = [](float mark) {
-        MixerState m;
-        initMixerState(m);
-        for (int i = 0; i < kMixerChannels; ++i)
-            m.gain_trim[i] = mark;
-        m.bass_freq = 1000.0f + mark;
-        return m;
-    };
+    auto marked = &mixertest::markedMixer;
     auto prepare = [&] {
         startOffline(delegate);
         currentMixer = marked(100);

@@ -207,21 +207,25 @@ TEST_F(UnsavedChanges, WithAPresetCurrentTheMainConfigurationIsCompared)
 
 TEST_F(UnsavedChanges, SavingUnlocksTheMixerOfAnUnlockedProject)
 {
+    delegate.mixerLocked = true;
     EQPaneComponent pane(&delegate);
     EQPaneComponentSmall small(&delegate);
+    EXPECT_FALSE(pane.isEnabled());
+    EXPECT_FALSE(small.isEnabled());
 
-    delegate.mixerLocked = true;
     currentProject.display.lock = 1;
     delegate.markProjectSaved();
     EXPECT_TRUE(delegate.mixerLocked);
-    EXPECT_TRUE(pane.calls.isEmpty());
+    EXPECT_FALSE(pane.isEnabled());
 
+    // The unlock refreshes both, which enables them.
     currentProject.display.lock = 0;
     delegate.markProjectSaved();
     EXPECT_FALSE(delegate.mixerLocked);
-    EXPECT_EQ(pane.calls, juce::StringArray("refreshPanels"));
-    EXPECT_EQ(small.calls, juce::StringArray("refresh"));
+    EXPECT_TRUE(pane.isEnabled());
+    EXPECT_TRUE(small.isEnabled());
 
+    pane.setEnabled(false);
     delegate.markProjectSaved(); // already unlocked: no refresh
-    EXPECT_EQ(pane.calls.size(), 1);
+    EXPECT_FALSE(pane.isEnabled());
 }

@@ -314,6 +314,7 @@ TEST_F(VerificationTest, NoPositionOrCancelMeasuresNothingAndLeavesMeasurementMo
         int answer;
         bool emptyFirstName;
     };
+    // The only position unnamed: the box lists none and reports -1.
     for (const Case& c : {Case {"Cancel", 0, false}, Case {"no position", kMeasure, true}}) {
         SCOPED_TRACE(c.what);
         if (c.emptyFirstName)
@@ -322,6 +323,10 @@ TEST_F(VerificationTest, NoPositionOrCancelMeasuresNothingAndLeavesMeasurementMo
         sim.clearLog();
         int reported = 99;
         dialogs.expectAlert("Verification Measurement", c.answer, [&](const ScriptedDialogs::Request& r) {
+            // "Measure" without a key, "Cancel" on Escape.
+            ASSERT_EQ(r.buttons.size(), 2u);
+            EXPECT_TRUE(r.buttons[0].text == "Measure" && !r.buttons[0].key.isValid());
+            EXPECT_EQ(r.buttons[1].key, juce::KeyPress(juce::KeyPress::escapeKey));
             VerificationMeasurementOptions options;
             reported = static_cast<VerificationMeasurementDialog*>(r.custom)->getOptions(options);
         });

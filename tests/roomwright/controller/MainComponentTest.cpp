@@ -28,6 +28,10 @@ juce::Component* findByName(juce::Component& root, const juce::String& name)
     return nullptr;
 }
 
+// The mixer pane's width for a channel strip (528), the strips' scroll bar
+// (10), the gain and delay panel's frame (16) and the pane's margin (10).
+constexpr int kPaneWidth = 528 + 10 + 16 + 10;
+
 void runMessageLoop()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
@@ -175,7 +179,7 @@ TEST_F(MainComponentTest, TabsAndWhatSwitchingAsksOfThePages)
     ASSERT_EQ(main->getNumTabs(), 3);
     EXPECT_EQ(main->getTabNames(), juce::StringArray({"Measurement", "Tuning", "Testing"}));
     EXPECT_EQ(main->getCurrentTabIndex(), 0);
-    EXPECT_EQ(main->getRequiredWidth(), 318 + 718);
+    EXPECT_EQ(main->getRequiredWidth(), kPaneWidth + 718);
 
     RecordingListener listener;
     delegate.addListener(&listener);
@@ -211,11 +215,11 @@ TEST_F(MainComponentTest, SplitterSwitchesTheMixerPane)
             pane = tabs;
     ASSERT_NE(splitter, nullptr);
     ASSERT_NE(pane, nullptr);
-    EXPECT_EQ(pane->getWidth(), 318);
+    EXPECT_EQ(pane->getWidth(), kPaneWidth);
     EXPECT_EQ(pane->getRight(), 1402);
 
     struct Step { bool minimised; int width; const char* tab; };
-    for (const Step& s : {Step{true, 144, "small"}, Step{false, 318, "large"}}) {
+    for (const Step& s : {Step{true, 144, "small"}, Step{false, kPaneWidth, "large"}}) {
         splitter->triggerClick();
         runMessageLoop();
         EXPECT_EQ(layout->isMinimised(), s.minimised);

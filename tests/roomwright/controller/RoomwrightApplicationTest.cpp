@@ -60,9 +60,12 @@ TEST(RoomwrightApplication, StartsIntoItsWindowAndShutsDownInOrder)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->getName(), "Roomwright - offline");
     ASSERT_NE(window->getConstrainer(), nullptr);
-    EXPECT_EQ(window->getConstrainer()->getMinimumWidth(), 318 + 718);
+    // The mixer pane's width for a channel strip (528), the strips' scroll bar
+    // (10), the gain and delay panel's frame (16) and the pane's margin (10).
+    const int paneWidth = 528 + 10 + 16 + 10;
+    EXPECT_EQ(window->getConstrainer()->getMinimumWidth(), paneWidth + 718);
     EXPECT_EQ(window->getConstrainer()->getMinimumHeight(), 730);
-    EXPECT_GE(window->getWidth(), 318 + 718);
+    EXPECT_GE(window->getWidth(), paneWidth + 718);
     EXPECT_NE(window->getMenuBarComponent(), nullptr);
     auto* tabs = dynamic_cast<juce::TabbedComponent*>(window->getContentComponent());
     ASSERT_NE(tabs, nullptr);

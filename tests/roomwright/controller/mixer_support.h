@@ -18,6 +18,18 @@ inline bool sameBytes(const MixerState& a, const MixerState& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// A mixer told apart by its mark: every gain trim is `mark`, the tone
+// control's bass frequency 1000 + mark.
+inline MixerState markedMixer(float mark)
+{
+    MixerState m;
+    initMixerState(m);
+    for (int i = 0; i < kMixerChannels; ++i)
+        m.gain_trim[i] = mark;
+    m.bass_freq = 1000.0f + mark;
+    return m;
+}
+
 class MixerFixture : public ::testing::Test
 {
 protected:

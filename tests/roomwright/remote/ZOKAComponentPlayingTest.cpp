@@ -54,6 +54,7 @@ TEST_F(ZokaPlayingTest, StartsChangesSongSpeedAndCarWhilePlaying)
     wav("S1 First.wav", 2, kRate);
     wav("S2 Second.wav", 2, kRate * 2);
     wav("R1 City.wav", 6, kRate);
+    wav("R2 Town.wav", 4, kRate);
     setData(dir);
     ASSERT_EQ(page->pageReady, 1);
     useDefaultOutput();
@@ -87,6 +88,11 @@ TEST_F(ZokaPlayingTest, StartsChangesSongSpeedAndCarWhilePlaying)
     EXPECT_TRUE(delegate.playbackRunning);
     EXPECT_EQ(page->speedIndex, 2);
     EXPECT_EQ(roadSource.load(), 2);
+    // Another road while it plays: stopped, loaded, started again.
+    choose(dialogs, *list("road combo box"), 2);
+    EXPECT_TRUE(delegate.playbackRunning);
+    EXPECT_EQ(roadChannels.load(), 4);
+    EXPECT_EQ(page->speedIndex, 2);
     choose(dialogs, *list("speed combo box"), 1);
     EXPECT_FALSE(delegate.playbackRunning);
     EXPECT_EQ(page->speedIndex, 0);

@@ -375,3 +375,43 @@ TEST_F(ZokaPageTest, SlidersAndSwitchesStoreTheirValues)
     EXPECT_EQ(currentProject.noise.binaural_sub_on, 1);
     EXPECT_EQ(page->binauralSub[0], 1.0f);
 }
+
+TEST_F(ZokaPageTest, SeatRoadOutputAndSkipHandlers)
+{
+    saveCar("C1 Sedan.zeqc", 1.0f);
+    wav("S1 Song.wav", 2, kRate * 30);
+    wav("R1 City.wav", 4, 4800);
+    wav("R2 Town.wav", 8, 4800);
+    setData(dir);
+
+    // Seat: the auralization preset chosen by its id.
+    delegate.project.noise.auralization_on[2] = 1;
+    page->updateFromSettings();
+    choose(dialogs, *list("seat combo box"), 3);
+    EXPECT_EQ(currentProject.noise.auralization_select, 2);
+    EXPECT_EQ(list("seat combo box")->getSelectedId(), 3);
+
+    // Road: the second road's pairs become the speeds.
+    choose(dialogs, *list("road combo box"), 2);
+    EXPECT_EQ(page->roadIndex, 1);
+    EXPECT_EQ(roadChannels.load(), 8);
+    EXPECT_EQ(list("speed combo box")->getNumItems(), 5);
+
+    // Output device: the list position becomes the applied choice.
+    delegate.project.device_names.output_count = 2;
+    std::strcpy(delegate.project.device_names.output_names[0], "card one");
+    std::strcpy(delegate.project.device_names.output_names[1], "card two");
+    page->updateFromSettings();
+    choose(dialogs, *list("output combo box"), 2);
+    EXPECT_EQ(delegate.project.measurement.output_device_index, 1);
+    EXPECT_EQ(currentProject.measurement.output_device_index, 1);
+
+    // ">>" and "<<" move the song's position by ten seconds.
+    click(*button("forward button"));
+    EXPECT_EQ(playbackPosition.load(), 10 * kRate);
+    EXPECT_EQ(slider("transport slider")->getValue(), 10.0);
+    click(*button("forward button"));
+    click(*button("back button"));
+    EXPECT_EQ(playbackPosition.load(), 10 * kRate);
+    EXPECT_EQ(label("time label")->getText(), "0:10   /   -0:20");
+}

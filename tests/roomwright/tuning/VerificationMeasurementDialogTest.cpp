@@ -1,13 +1,13 @@
 // The verification box's content, filled from the working project.
 #include "roomwright/tuning/VerificationMeasurementDialog.h"
 
-#include "../controller/OfflineController.h"
+#include "roomwright/controller/OfflineController.h"
 #include "support/AppServices.h"
-#include "support/Screens.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -24,58 +24,107 @@ bool ticked(juce::Component& dialog, const char* name)
     auto* toggle = dynamic_cast<juce::ToggleButton*>(child(dialog, name));
     return toggle != nullptr && toggle->getToggleState();
 }
-} // namespace
 
-TEST(VerificationMeasurementDialog, ShowsTheMixerSwitchesAndTheNamedPositions)
+class VerificationMeasurementDialogTest : public ::testing::Test
 {
+protected:
+    void SetUp() override { startOffline(delegate); }
+
     AppServices services;
     MEZDelegate delegate;
-    startOffline(delegate);
-    MeasurementSettings& m = delegate.project.measurement;
-    m.nchan_mic = 3;
-    std::strcpy(m.names_mic[0], "Sofa");
-    std::strcpy(m.names_mic[1], "Desk");
-    std::strcpy(m.names_mic[2], "");
-    MixerState& mixer = delegate.project.mixer;
-    mixer.apply_trim = 1;
-    mixer.apply_eq = 0;
-    mixer.apply_bm = 1;
-    mixer.apply_tc = 0;
+};
+} // namespace
 
+TEST_F(VerificationMeasurementDialogTest, LaysOutTheChoicesAtTheirPlaces)
+{
     VerificationMeasurementDialog dialog(delegate);
-    EXPECT_EQ(dialog.getWidth(), 520);
-    EXPECT_EQ(dialog.getHeight(), 156);
-    EXPECT_TRUE(ticked(dialog, "Gains / Delays"));
-    EXPECT_FALSE(ticked(dialog, "Equalizer"));
-    EXPECT_TRUE(ticked(dialog, "Bass Management & Crossovers"));
-    EXPECT_FALSE(ticked(dialog, "Tone Control"));
-    auto* combo = dynamic_cast<juce::ComboBox*>(child(dialog, "Microphone position"));
-    ASSERT_NE(combo, nullptr);
-    ASSERT_EQ(combo->getNumItems(), 2); // a position without a name gets no item
-    EXPECT_EQ(combo->getItemId(1), 2);
-    EXPECT_EQ(combo->getItemText(1), "Desk");
-    // As the alert window shows it: over the window's background.
-    juce::Image shot(juce::Image::ARGB, dialog.getWidth(), dialog.getHeight(), true);
+    EXPECT_EQ(dialog.getBounds(), juce::Rectangle<int>(0, 0, 520, 156));
+    const struct
     {
-        juce::Graphics g(shot);
-        g.fillAll(dialog.getLookAndFeel().findColour(juce::AlertWindow::backgroundColourId));
-        g.drawImageAt(dialog.createComponentSnapshot(dialog.getLocalBounds()), 0, 0);
+        const char* name;
+        juce::Rectangle<int> bounds;
+        const char* text; // of the labels
+    } children[] = {
+        {"Microphone position label", {40, 32, 144, 24}, "Microphone position"},
+        {"Microphone position", {40, 60, 224, 24}, nullptr},
+        {"ZEQ processing label", {296, 32, 224, 24}, "ZEQ processing"},
+        {"Gains / Delays", {296, 60, 224, 24}, nullptr},
+        {"Equalizer", {296, 84, 224, 24}, nullptr},
+        {"Bass Management & Crossovers", {296, 108, 224, 24}, nullptr},
+        {"Tone Control", {296, 132, 224, 24}, nullptr},
+    };
+    for (const auto& c : children) {
+        juce::Component* found = child(dialog, c.name);
+        ASSERT_NE(found, nullptr) << c.name;
+        EXPECT_TRUE(found->isVisible()) << c.name;
+        EXPECT_EQ(found->getBounds(), c.bounds) << c.name;
+        if (c.text != nullptr)
+            EXPECT_EQ(dynamic_cast<juce::Label*>(found)->getText(), c.text);
     }
-    screens::save(shot, "verification_measurement_dialog");
+}
 
-    VerificationMeasurementOptions options;
-    EXPECT_EQ(dialog.getOptions(options), 0);
-    EXPECT_TRUE(options.applyGainDelay);
-    EXPECT_FALSE(options.applyEqs);
-    EXPECT_TRUE(options.applyBmgtCrossovers);
-    EXPECT_FALSE(options.applyToneControl);
-    combo->setSelectedId(2);
-    EXPECT_EQ(dialog.getOptions(options), 1);
-    EXPECT_EQ(options.microphonePosition, 1);
+TEST_F(VerificationMeasurementDialogTest, TogglesShowTheWorkingApplyFlags)
+{
+    const int32_t rows[][4] = {{1, 0, 1, 0}, {0, 1, 0, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}};
+    for (const auto& flags : rows) {
+        MixerState& mixer = delegate.project.mixer;
+        mixer.apply_trim = flags[0];
+        mixer.apply_eq = flags[1];
+        mixer.apply_bm = flags[2];
+        mixer.apply_tc = flags[3];
+        // The applied mixer differs: the dialog shows the working one.
+        currentMixer.apply_trim = currentMixer.apply_eq = currentMixer.apply_bm = currentMixer.apply_tc = 7;
+        VerificationMeasurementDialog dialog(delegate);
+        EXPECT_EQ(ticked(dialog, "Gains / Delays"), flags[0] != 0);
+        EXPECT_EQ(ticked(dialog, "Equalizer"), flags[1] != 0);
+        EXPECT_EQ(ticked(dialog, "Bass Management & Crossovers"), flags[2] != 0);
+        EXPECT_EQ(ticked(dialog, "Tone Control"), flags[3] != 0);
+        VerificationMeasurementOptions options;
+        dialog.getOptions(options);
+        EXPECT_EQ(options.applyGainDelay, flags[0] != 0);
+        EXPECT_EQ(options.applyEqs, flags[1] != 0);
+        EXPECT_EQ(options.applyBmgtCrossovers, flags[2] != 0);
+        EXPECT_EQ(options.applyToneControl, flags[3] != 0);
+    }
+}
 
-    // The first position without a name: nothing is selected.
-    std::strcpy(m.names_mic[0], "");
-    VerificationMeasurementDialog unnamed(delegate);
-    EXPECT_EQ(unnamed.getOptions(options), -1);
-    EXPECT_EQ(options.microphonePosition, -1);
+TEST_F(VerificationMeasurementDialogTest, StartsOnTheFirstNamedPosition)
+{
+    const struct
+    {
+        int positions;
+        std::vector<const char*> names;
+        std::vector<int> ids;
+        int reported; // position "Measure" untouched measures at
+        const char* why;
+    } cases[] = {
+        {3, {"Sofa", "Desk", "Door"}, {1, 2, 3}, 0, "three positions, three items"},
+        {3, {"", "Desk", "Door"}, {2, 3}, 1, "position 1 unnamed: the next listed one"},
+        {3, {"Sofa", "", "Door"}, {1, 3}, 0, "a gap in the ids"},
+        {2, {"Sofa", "Desk", "Door"}, {1, 2}, 0, "only the positions in use"},
+        {2, {"", ""}, {}, -1, "none named: none to measure at"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        MeasurementSettings& m = delegate.project.measurement;
+        m.nchan_mic = c.positions;
+        for (size_t p = 0; p < c.names.size(); ++p)
+            std::strcpy(m.names_mic[p], c.names[p]);
+        VerificationMeasurementDialog dialog(delegate);
+        auto* combo = dynamic_cast<juce::ComboBox*>(child(dialog, "Microphone position"));
+        ASSERT_NE(combo, nullptr);
+        std::vector<int> ids;
+        for (int i = 0; i < combo->getNumItems(); ++i) {
+            ids.push_back(combo->getItemId(i));
+            EXPECT_EQ(combo->getItemText(i), c.names[(size_t)combo->getItemId(i) - 1]);
+        }
+        EXPECT_EQ(ids, c.ids);
+        VerificationMeasurementOptions options;
+        EXPECT_EQ(dialog.getOptions(options), c.reported);
+        EXPECT_EQ(options.microphonePosition, c.reported);
+        if (!c.ids.empty()) {
+            combo->setSelectedId(c.ids.back(), juce::sendNotificationSync);
+            EXPECT_EQ(dialog.getOptions(options), c.ids.back() - 1);
+        }
+    }
 }
