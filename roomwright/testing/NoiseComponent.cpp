@@ -1,11 +1,13 @@
 #include "roomwright/testing/NoiseComponent.h"
 
+#include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/ProjectState.h"
 #include "ui/DoubleSlider.h"
 #include "ui/LabelValue.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +28,9 @@ const char* const kDegrees = "\xcb\x9a"; // U+02DA, UTF-8
 // lowest value, the step and the least gap between the thumbs (ms).
 constexpr double kWindowStart = -20.0, kWindowStartMax = 300.0, kWindowStopMin = -19.0;
 constexpr double kWindowStep = 0.1, kWindowGap = 1.0;
+
+// The tracker reports radians; the controller holds degrees.
+constexpr float kDegreesPerRadian = 57.29578f;
 
 // Level sliders at their "Off" minimum store this.
 constexpr float kOffLevel = -120.0f;
@@ -143,6 +148,21 @@ constexpr C::Child kNeverShown[] = {
 // Shown only while playing: the serial tracker's readout.
 constexpr C::Child kTrackerTexts[] = {C::trackerHeading, C::trackerText1, C::trackerText2, C::trackerText3,
                                       C::trackerText4};
+// Shown while playing stereo through the binaural renderer.
+constexpr C::Child kMeters[] = {C::subPeakMeter,    C::subCompressorMeter,  C::subLimiterMeter,
+                                C::sub2PeakMeter,   C::sub2CompressorMeter, C::sub2LimiterMeter};
+// Where each meter finds its value among the renderer's ten, and its format.
+struct MeterRow
+{
+    C::Child child;
+    int value;
+    const char* format;
+};
+constexpr MeterRow kMeterRows[] = {
+    {C::subPeakMeter, 0, "Peak: %2.0f dB"},  {C::subCompressorMeter, 2, "Gain: %2.0f dB"},
+    {C::subLimiterMeter, 3, "Gain: %2.0f dB"}, {C::sub2PeakMeter, 5, "Peak: %2.0f dB"},
+    {C::sub2CompressorMeter, 7, "Gain: %2.0f dB"}, {C::sub2LimiterMeter, 8, "Gain: %2.0f dB"},
+};
 
 // A field of NoiseSettings that a control edits: a single value, or one per
 // auralization preset.
@@ -268,6 +288,14 @@ juce::String nameText(const char (&name)[kNameSize])
 {
     return juce::String::fromUTF8(name, (int)strnlen(name, kNameSize));
 }
+
+// A readout value truncated toward zero; a value no int holds shows 0.
+juce::String truncatedText(float value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 2.0e9f)
+        return "0";
+    return juce::String((int)value);
+}
 } // namespace
 
 NoiseComponent::NoiseComponent(MEZDelegate* d, Midi::MidiPorts& ports) : delegate(d), trackerDriver(ports)
@@ -301,9 +329,11 @@ NoiseComponent::NoiseComponent(MEZDelegate* d, Midi::MidiPorts& ports) : delegat
 
 NoiseComponent::~NoiseComponent()
 {
+    // No tracker report may reach the panel while it goes away.
+    trackerDriver.disconnect();
     delegate->unregisterComponent(this);
-    stopTimer(0);
-    stopTimer(1);
+    stopTimer(readoutTimer);
+    stopTimer(repaintTimer);
     for (auto& child : children)
         child.reset();
 }
@@ -331,7 +361,76 @@ void NoiseComponent::paint(juce::Graphics& g)
 
 void NoiseComponent::resized() {}
 
-void NoiseComponent::timerCallback(int) {}
+void NoiseComponent::timerCallback(int timerID)
+{
+    if (timerID == repaintTimer)
+    {
+        stopTimer(repaintTimer);
+        const juce::MessageManagerLock lock;
+        if (repaintPending.exchange(false))
+            repaint();
+        return;
+    }
+    showReadout();
+    showMeters();
+}
+
+void NoiseComponent::showReadout()
+{
+    MEZDelegate::HeadTrackerOrientation o {};
+    delegate->getHeadTrackerOrientation(o);
+    const float values[] = {o.yaw, o.pitch, o.roll, o.rate};
+    const Child texts[] = {trackerText1, trackerText2, trackerText3, trackerText4};
+    for (int i = 0; i < 4; ++i)
+        as<juce::Label>(texts[i]).setText(truncatedText(values[i]), juce::dontSendNotification);
+}
+
+void NoiseComponent::showMeters()
+{
+    if (!delegate->noiseRunning || !binauralRendererReady.load())
+        return;
+    MEZDelegate::AuralizationMeters meters {};
+    delegate->getAuralizationMeters(meters);
+    for (const auto& m : kMeterRows)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, m.format, (double)meters.values[m.value]);
+        as<juce::Label>(m.child).setText(text, juce::dontSendNotification);
+    }
+}
+
+// ---- Head tracker ----
+
+void NoiseComponent::onOrientation(float yaw, float pitch, float roll)
+{
+    delegate->setHeadOrientation(-yaw * kDegreesPerRadian, pitch * kDegreesPerRadian, roll * kDegreesPerRadian);
+    requestRepaint();
+}
+
+void NoiseComponent::onQuaternion(float, float, float, float)
+{
+    requestRepaint();
+}
+
+void NoiseComponent::onConnectionState(int state)
+{
+    if (state != midiConnectionState)
+        midiConnectionState = state;
+}
+
+void NoiseComponent::requestRepaint()
+{
+    // Reports come far faster than the panel needs drawing: one repaint per 20 ms at most.
+    if (!repaintPending.exchange(true))
+        startTimer(repaintTimer, repaintDelayMs);
+}
+
+void NoiseComponent::orientFromSliders()
+{
+    delegate->setHeadOrientation((float)as<juce::Slider>(yawSlider).getValue(),
+                                 (float)as<juce::Slider>(pitchSlider).getValue(),
+                                 (float)as<juce::Slider>(rollSlider).getValue());
+}
 
 // ---- Refresh ----
 
@@ -342,7 +441,7 @@ void NoiseComponent::refreshPresets()
 
     refreshMicrophoneBox(micLCombo, n.mic_L[p]);
     refreshMicrophoneBox(micRCombo, n.mic_R[p]);
-    as<juce::ComboBox>(auralizationCombo).setSelectedId(p + 1, juce::dontSendNotification);
+    refreshPresetBox();
 
     refreshRirWindow();
     for (const auto& f : kValueFields)
@@ -359,6 +458,46 @@ void NoiseComponent::refreshPresets()
     as<juce::Slider>(rollSlider).setValue(delegate->headRoll.load(), juce::dontSendNotification);
 
     updateEnabled();
+    refreshPlayingState();
+}
+
+void NoiseComponent::refreshPresetBox()
+{
+    const NoiseSettings& n = delegate->project.noise;
+    auto& box = as<juce::ComboBox>(auralizationCombo);
+    box.clear(juce::dontSendNotification);
+    for (int p = 0; p < kAuralizationPresets; ++p)
+    {
+        const auto name = nameText(n.auralization_name[p]);
+        if (n.auralization_on[p] != 0 && name.isNotEmpty())
+            box.addItem(name, p + 1);
+    }
+    box.addItem("Edit Presets...", editPresetsId);
+    box.addItem("Copy Presets...", copyPresetsId);
+    box.setSelectedId(currentPreset() + 1, juce::dontSendNotification);
+}
+
+void NoiseComponent::refreshPlayingState()
+{
+    const NoiseSettings& n = delegate->project.noise;
+    if (delegate->noiseRunning)
+    {
+        if (!isTimerRunning(readoutTimer))
+            startTimer(readoutTimer, readoutIntervalMs);
+        for (Child c : kTrackerTexts)
+            getChild(c).setVisible(true);
+        if (n.mode == 2 && n.save_binaural != 0)
+            for (Child c : kMeters)
+                getChild(c).setVisible(true);
+    }
+    else
+    {
+        stopTimer(readoutTimer);
+        for (Child c : kTrackerTexts)
+            getChild(c).setVisible(false);
+        for (Child c : kMeters)
+            getChild(c).setVisible(false);
+    }
 }
 
 void NoiseComponent::refreshMicrophoneBox(Child child, int selected)
@@ -456,6 +595,11 @@ void NoiseComponent::buttonClicked(juce::Button* button)
         return;
     f->in(delegate->project.noise, currentPreset()) = button->getToggleState() ? 1 : 0;
     apply();
+    // The driver sends it only while its output port is open.
+    if (f->child == trackingToggle)
+        trackerDriver.sendTrackingMessage();
+    if (f->child == rotationToggle)
+        orientFromSliders();
     updateEnabled();
 }
 
@@ -464,6 +608,12 @@ void NoiseComponent::sliderValueChanged(juce::Slider* slider)
     if (rirWindow().isInnerSlider(slider))
     {
         editRirWindow();
+        return;
+    }
+    // The rotation sliders only turn the head; nothing is applied.
+    if (slider == &getChild(yawSlider) || slider == &getChild(pitchSlider) || slider == &getChild(rollSlider))
+    {
+        orientFromSliders();
         return;
     }
     const auto* f = fieldOf(kSliderFields, *slider, *this);
@@ -517,4 +667,78 @@ void NoiseComponent::labelTextChanged(juce::Label* label)
     refreshPresets();
 }
 
-void NoiseComponent::comboBoxChanged(juce::ComboBox*) {}
+// ---- Preset and ear microphones ----
+
+void NoiseComponent::comboBoxChanged(juce::ComboBox* box)
+{
+    const int id = box->getSelectedId();
+    if (id <= 0)
+        return;
+    if (box == &getChild(auralizationCombo))
+        choosePreset(id);
+    else if (box == &getChild(micLCombo) || box == &getChild(micRCombo))
+        chooseEarMicrophone(box == &getChild(micLCombo) ? micLCombo : micRCombo, id);
+}
+
+void NoiseComponent::choosePreset(int id)
+{
+    if (id == editPresetsId || id == copyPresetsId)
+    {
+        // The dialogs edit presets in place: the stream keeps playing.
+        if (id == editPresetsId)
+            delegate->editPresets(0);
+        else
+            delegate->copyAuralizationPresets();
+        refreshPresets();
+        apply();
+        updateEnabled();
+        return;
+    }
+    const int preset = id - 1;
+    if (preset == delegate->project.noise.auralization_select)
+        return;
+    const bool playing = delegate->noiseRunning;
+    stopForChange(playing);
+    delegate->project.noise.auralization_select = preset;
+    apply();
+    refreshPresets();
+    delegate->initAuralizationRenderer();
+    restartAfterChange(playing);
+    delegate->callListeners(MEZDelegate::ChangeDisplay);
+}
+
+void NoiseComponent::chooseEarMicrophone(Child box, int id)
+{
+    NoiseSettings& n = delegate->project.noise;
+    const int p = currentPreset();
+    int32_t& mic = box == micLCombo ? n.mic_L[p] : n.mic_R[p];
+    const int chosen = id - 1;
+    if (chosen == mic)
+        return;
+    const bool playing = delegate->noiseRunning;
+    stopForChange(playing);
+    mic = chosen;
+    apply();
+    delegate->initAuralizationRenderer();
+    // The ear offsets depend on whether the two microphones differ.
+    updateEnabled();
+    restartAfterChange(playing);
+}
+
+void NoiseComponent::stopForChange(bool playing)
+{
+    if (!playing)
+        return;
+    delegate->fadeOutNoise();
+    // The serial head tracker keeps its orientation across the restart.
+    delegate->stopNoise(true);
+}
+
+void NoiseComponent::restartAfterChange(bool playing)
+{
+    if (!playing)
+        return;
+    delegate->startNoiseFadeIn();
+    // A refusal has told the user; the change stays applied, the stream stopped.
+    delegate->startNoise();
+}

@@ -77,6 +77,19 @@ public:
     void sliderValueChanged(juce::Slider* slider) override;
     void labelTextChanged(juce::Label* label) override;
 
+    // Midi::TrackerDriver::Listener. onOrientation and onQuaternion come on
+    // the MIDI input thread.
+    void onOrientation(float yaw, float pitch, float roll) override;
+    void onQuaternion(float, float, float, float) override;
+    void onConnectionState(int state) override;
+
+    static constexpr int readoutTimer = 0;   // readout and meters while playing
+    static constexpr int repaintTimer = 1;   // one-shot repaint after tracker reports
+    static constexpr int readoutIntervalMs = 200;
+    static constexpr int repaintDelayMs = 20;
+    static constexpr int editPresetsId = 11;
+    static constexpr int copyPresetsId = 12;
+
 private:
     MEZDelegate* delegate;
 
@@ -100,6 +113,16 @@ private:
     void refreshRirWindow();
     void editRirWindow();
     void enableGroup(const std::vector<Child>& group, bool enabled);
+    void refreshPresetBox();
+    void refreshPlayingState();
+    void choosePreset(int id);
+    void chooseEarMicrophone(Child box, int id);
+    void stopForChange(bool playing);
+    void restartAfterChange(bool playing);
+    void orientFromSliders();
+    void requestRepaint();
+    void showReadout();
+    void showMeters();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(NoiseComponent)
 };

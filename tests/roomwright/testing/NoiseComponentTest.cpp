@@ -5,12 +5,21 @@
 
 #include "PanelFixture.h"
 #include "SimulatedMidiTracker.h"
+#include "simulated_imu.h"
+
+#include "platform/comport/comport.h"
+#include "render/head_tracker.h"
+#include "render/ht_packet.h"
 
 #include "ui/DoubleSlider.h"
 #include "ui/LabelValue.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <set>
 #include <stdexcept>
 
@@ -593,6 +602,422 @@ TEST_F(NoisePanelTest, PerPresetFieldsFollowTheCurrentPreset)
     EXPECT_EQ(child<juce::Label>(*panel, "mic LR distance value").getText(), "180 mm");
     EXPECT_DOUBLE_EQ(child<juce::Slider>(*panel, "range slider").getValue(), 180.0);
     EXPECT_FALSE(child<juce::Button>(*panel, "lr swap toggle button").getToggleState());
+}
+
+// ---- Preset box ----
+
+constexpr int kOk = 1, kCancel = 0;
+
+// Presets 1, 3 and 4 active and named, 2 active without a name, the rest off;
+// preset 3 differs from 1 in its ear distance.
+void presetsForTheBox(NoiseSettings& n)
+{
+    for (int p = 0; p < kAuralizationPresets; ++p)
+    {
+        n.auralization_on[p] = p < 4 ? 1 : 0;
+        std::snprintf(n.auralization_name[p], kNameSize, "Seat %d", p + 1);
+    }
+    n.auralization_name[1][0] = '\0';
+    std::strcpy(n.auralization_name[6], "Off seat");
+    n.mic_LR_dist[0] = 180.0f;
+    n.mic_LR_dist[2] = 160.0f;
+    n.auralization_select = 0;
+}
+
+TEST_F(NoisePanelTest, PresetBoxListsTheActiveNamedPresetsThenTheTwoDialogs)
+{
+    presetsForTheBox(working());
+    working().auralization_select = 3;
+    applyWorking();
+    auto panel = makePanel();
+    panel->refreshPresets();
+    auto& box = child<juce::ComboBox>(*panel, "auralization combo box");
+    std::vector<std::pair<int, juce::String>> items;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        items.emplace_back(box.getItemId(i), box.getItemText(i));
+    EXPECT_EQ(items, (std::vector<std::pair<int, juce::String>>{
+                         {1, "Seat 1"}, {3, "Seat 3"}, {4, "Seat 4"}, {11, "Edit Presets..."}, {12, "Copy Presets..."}}));
+    EXPECT_EQ(box.getSelectedId(), 4);
+
+    // No separator between the presets and the dialogs.
+    dialogs.expectMenu(0);
+    box.showPopup();
+    pagedriver::settle();
+    const auto menu = dialogs.last().items;
+    ASSERT_EQ(menu.size(), 5u);
+    for (const auto& item : menu)
+        EXPECT_FALSE(item.separator) << item.text;
+    EXPECT_TRUE(listener.changes.empty());
+}
+
+TEST_F(NoisePanelTest, AnotherPresetWhileStoppedAppliesRefreshesAndBroadcasts)
+{
+    presetsForTheBox(working());
+    working().mode = 1;
+    applyWorking();
+    auto panel = makePanel();
+    panel->refreshPresets();
+    auto& box = child<juce::ComboBox>(*panel, "auralization combo box");
+    EXPECT_EQ(child<juce::Label>(*panel, "mic LR distance value").getText(), "180 mm");
+
+    pagedriver::choose(dialogs, box, 3);
+    EXPECT_EQ(currentProject.noise.auralization_select, 2);
+    EXPECT_EQ(working().auralization_select, 2);
+    EXPECT_EQ(child<juce::Label>(*panel, "mic LR distance value").getText(), "160 mm");
+    EXPECT_EQ(box.getSelectedId(), 3);
+    EXPECT_EQ(listener.changes, std::vector<int>({MEZDelegate::ChangeDisplay}));
+    EXPECT_FALSE(delegate.noiseRunning);
+
+    // The current preset again: nothing happens.
+    listener.changes.clear();
+    pagedriver::choose(dialogs, box, 3);
+    EXPECT_TRUE(listener.changes.empty());
+    EXPECT_EQ(currentProject.noise.auralization_select, 2);
+}
+
+TEST_F(NoisePanelTest, EditPresetsSwitchingTheCurrentOneOffShowsTheFirstActive)
+{
+    presetsForTheBox(working());
+    working().mode = 1;
+    working().auralization_select = 2;
+    applyWorking();
+    auto panel = makePanel();
+    panel->refreshPresets();
+    auto& box = child<juce::ComboBox>(*panel, "auralization combo box");
+
+    dialogs.expectMenu(NoiseComponent::editPresetsId);
+    dialogs.expectAlert("Edit Presets", kOk, [](const ScriptedDialogs::Request& r) {
+        ASSERT_NE(r.custom, nullptr);
+        auto* on = dynamic_cast<juce::Button*>(r.custom->findChildWithID("on 3"));
+        ASSERT_NE(on, nullptr);
+        on->setToggleState(false, juce::sendNotificationSync);
+    });
+    box.showPopup();
+    pagedriver::settle();
+    EXPECT_EQ(currentProject.noise.auralization_on[2], 0);
+    EXPECT_EQ(currentProject.noise.auralization_select, 0);
+    EXPECT_EQ(box.getSelectedId(), 1);
+    EXPECT_EQ(box.getNumItems(), 4); // Seat 1, Seat 4 and the two dialogs
+    EXPECT_EQ(child<juce::Label>(*panel, "mic LR distance value").getText(), "180 mm");
+    // Neither dialog broadcasts a change.
+    EXPECT_TRUE(listener.changes.empty());
+}
+
+TEST_F(NoisePanelTest, CancelInEitherDialogStillRefreshesAppliesAndReenables)
+{
+    struct Case
+    {
+        int id;
+        const char* title;
+    };
+    for (const Case c : {Case{NoiseComponent::editPresetsId, "Edit Presets"},
+                         Case{NoiseComponent::copyPresetsId, "Copy Auralization Presets:"}})
+    {
+        SCOPED_TRACE(c.title);
+        startOffline(delegate);
+        presetsForTheBox(working());
+        working().mode = 1;
+        working().auralization_select = 2;
+        working().hp_eq = 0;
+        applyWorking();
+        auto panel = makePanel();
+        panel->refreshPresets();
+        auto& box = child<juce::ComboBox>(*panel, "auralization combo box");
+
+        // Edits the dialog did not make are applied too, and the enable
+        // rules follow them.
+        working().hp_eq = 1;
+        working().mic_LR_dist[2] = 150.0f;
+        EXPECT_FALSE(child<juce::Label>(*panel, "ls gain value").isEnabled());
+        dialogs.expectMenu(c.id);
+        dialogs.expectAlert(c.title, kCancel);
+        box.showPopup();
+        pagedriver::settle();
+        EXPECT_EQ(currentProject.noise.hp_eq, 1);
+        EXPECT_FLOAT_EQ(currentProject.noise.mic_LR_dist[2], 150.0f);
+        EXPECT_EQ(child<juce::Label>(*panel, "mic LR distance value").getText(), "150 mm");
+        EXPECT_TRUE(child<juce::Label>(*panel, "ls gain value").isEnabled());
+        EXPECT_EQ(box.getSelectedId(), 3);
+        EXPECT_TRUE(listener.changes.empty());
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+}
+
+// ---- Ear microphones ----
+
+TEST_F(NoisePanelTest, EarChangeWhileStoppedAppliesAndReenablesWithoutABroadcast)
+{
+    auto& m = delegate.project.measurement;
+    m.nchan_mic = 3;
+    for (int i = 0; i < 3; ++i)
+        std::snprintf(m.names_mic[i], kNameSize, "Mic %d", i + 1);
+    currentProject.measurement = m;
+    working().mode = 1;
+    working().mic_L[0] = 0;
+    working().mic_R[0] = 0;
+    applyWorking();
+    auto panel = makePanel();
+    panel->refreshPresets();
+    EXPECT_FALSE(child<juce::Label>(*panel, "mic LR distance value").isEnabled());
+
+    pagedriver::choose(dialogs, child<juce::ComboBox>(*panel, "mic R combo box"), 3);
+    EXPECT_EQ(currentProject.noise.mic_R[0], 2);
+    EXPECT_EQ(currentProject.noise.mic_L[0], 0);
+    // The two ears differ now: their offsets are enabled.
+    EXPECT_TRUE(child<juce::Label>(*panel, "mic LR distance value").isEnabled());
+
+    pagedriver::choose(dialogs, child<juce::ComboBox>(*panel, "mic L combo box"), 2);
+    EXPECT_EQ(currentProject.noise.mic_L[0], 1);
+    EXPECT_TRUE(listener.changes.empty());
+    EXPECT_FALSE(delegate.noiseRunning);
+}
+
+// ---- Head tracking ----
+
+// Waits for the driver's port check to report a state.
+bool waitForState(NoiseComponent& panel, int state)
+{
+    for (int k = 0; k < 100 && panel.midiConnectionState != state; ++k)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    return panel.midiConnectionState == state;
+}
+
+TEST_F(NoisePanelTest, ConnectionStateFollowsTheDriver)
+{
+    auto panel = makePanel();
+    EXPECT_EQ(panel->midiConnectionState, 0);
+    tracker.plugIn(Midi::TrackerDriver::primaryPortName);
+    EXPECT_TRUE(waitForState(*panel, Midi::MidiDuplex::portsListed));
+    ASSERT_TRUE(delegate.connectHeadTracker());
+    EXPECT_EQ(panel->midiConnectionState, Midi::MidiDuplex::openPrimary);
+    // The Testing tab's stop closes the driver.
+    panel->getTrackerDriver().disconnect();
+    EXPECT_EQ(panel->midiConnectionState, Midi::MidiDuplex::noPorts);
+    EXPECT_TRUE(waitForState(*panel, Midi::MidiDuplex::portsListed));
+}
+
+// A tracker of the head-tracking module that takes its orientation from
+// ht_set_orientation, as while a stream runs with rotation or tracking.
+class ExternalTracker
+{
+public:
+    ExternalTracker()
+    {
+        ImuConnectParams params;
+        ImuTrackerSettings settings;
+        ht_default_settings(&params, &settings);
+        params.external = 1;
+        connected = ht_connect(&params, &settings) == 0;
+    }
+    ~ExternalTracker()
+    {
+        ht_close();
+        serialHeadTracker = nullptr;
+    }
+    // The orientation the next audio block takes (degrees; yaw mirrored).
+    std::vector<float> euler() const
+    {
+        ht_update();
+        float e[3] {};
+        ht_get_euler(serialHeadTracker, e);
+        return {e[0], e[1], e[2]};
+    }
+    bool connected = false;
+};
+
+TEST_F(NoisePanelTest, OrientationReportsTurnTheHead)
+{
+    ExternalTracker module;
+    ASSERT_TRUE(module.connected);
+    auto panel = makePanel();
+    tracker.plugIn(Midi::TrackerDriver::primaryPortName);
+    ASSERT_TRUE(delegate.connectHeadTracker());
+
+    // Radians exact in the report's 1/2048 steps.
+    ASSERT_TRUE(tracker.sendReport(SimulatedMidiTracker::orientationReport(0.5f, -0.25f, 0.125f)));
+    EXPECT_NEAR(delegate.headYaw.load(), -28.648f, 0.01f);
+    EXPECT_NEAR(delegate.headPitch.load(), -14.324f, 0.01f);
+    EXPECT_NEAR(delegate.headRoll.load(), 7.162f, 0.01f);
+    // The module got the same angles: it gives the yaw back mirrored.
+    const auto e = module.euler();
+    EXPECT_NEAR(e[0], 28.648f, 0.01f);
+    EXPECT_NEAR(e[1], -14.324f, 0.01f);
+    EXPECT_NEAR(e[2], 7.162f, 0.01f);
+
+    // The refresh shows the stored, negated yaw on the slider.
+    panel->refreshPresets();
+    EXPECT_DOUBLE_EQ(child<juce::Slider>(*panel, "volume slider", 0).getValue(), -29.0);
+    EXPECT_TRUE(listener.changes.empty());
+}
+
+// Counts its paints.
+class CountingPanel : public NoiseComponent
+{
+public:
+    using NoiseComponent::NoiseComponent;
+    void paint(juce::Graphics& g) override
+    {
+        ++paints;
+        NoiseComponent::paint(g);
+    }
+    std::atomic<int> paints { 0 };
+};
+
+TEST_F(NoisePanelTest, ReportsRepaintAtMostOncePer20Ms)
+{
+    CountingPanel panel(&delegate, tracker);
+    juce::DocumentWindow window("panel", juce::Colours::black, 0, true);
+    window.setContentNonOwned(&panel, true);
+    window.setVisible(true);
+    pagedriver::settle();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    tracker.plugIn(Midi::TrackerDriver::primaryPortName);
+    ASSERT_TRUE(delegate.connectHeadTracker());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    panel.paints = 0;
+
+    // Every 5 ms for a second, from a thread of their own.
+    std::atomic<int> sent { 0 };
+    std::thread reports([&] {
+        for (int i = 0; i < 200; ++i)
+        {
+            if (tracker.sendReport(SimulatedMidiTracker::orientationReport(0.001f * (float)i, 0.0f, 0.0f)))
+                ++sent;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    while (sent.load() < 200 && reports.joinable())
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        if (sent.load() >= 190)
+            break;
+    }
+    reports.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(sent.load(), 200);
+    EXPECT_GE(panel.paints.load(), 1);
+    // Reports span just over a second; 20 ms apart that is at most 52 repaints.
+    EXPECT_LE(panel.paints.load(), 52);
+    window.clearContentComponent();
+}
+
+TEST_F(NoisePanelTest, HeadTrackingSendsTheTrackingMessageOnlyWhileThePortIsOpen)
+{
+    working().mode = 1;
+    applyWorking();
+    auto panel = makePanel();
+    panel->refreshPresets();
+    auto& toggle = child<juce::Button>(*panel, "tracking toggle button");
+    const SimulatedMidiTracker::Bytes trackingMessage {0xF0, 0x00, 0x21, 0x42, 0x01, 0x00, 0x01, 0xF7};
+
+    pagedriver::click(toggle);
+    EXPECT_EQ(currentProject.noise.tracking, 1);
+    EXPECT_TRUE(tracker.sent().empty());
+
+    tracker.plugIn(Midi::TrackerDriver::primaryPortName);
+    ASSERT_TRUE(delegate.connectHeadTracker());
+    for (int state : {0, 1})
+    {
+        const size_t before = tracker.sent().size();
+        pagedriver::click(toggle);
+        EXPECT_EQ(currentProject.noise.tracking, state);
+        const auto sent = tracker.sent();
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(sent.back(), trackingMessage);
+    }
+    // Tracking on: the rotation controls give way to it.
+    EXPECT_FALSE(child<juce::Button>(*panel, "rotation toggle button").isEnabled());
+}
+
+TEST_F(NoisePanelTest, RotationTurnsTheHeadFromTheSliders)
+{
+    ExternalTracker module;
+    ASSERT_TRUE(module.connected);
+    working().mode = 1;
+    applyWorking();
+    auto panel = makePanel();
+    panel->refreshPresets();
+    child<juce::Slider>(*panel, "volume slider", 0).setValue(30, juce::dontSendNotification);
+    child<juce::Slider>(*panel, "volume slider", 1).setValue(-10, juce::dontSendNotification);
+    child<juce::Slider>(*panel, "volume slider", 2).setValue(5, juce::dontSendNotification);
+
+    pagedriver::click(child<juce::Button>(*panel, "rotation toggle button"));
+    EXPECT_EQ(currentProject.noise.rotation, 1);
+    EXPECT_EQ(std::vector<float>({delegate.headYaw, delegate.headPitch, delegate.headRoll}),
+              std::vector<float>({30, -10, 5}));
+    auto e = module.euler();
+    EXPECT_NEAR(e[0], -30.0f, 1e-3f);
+    EXPECT_NEAR(e[1], -10.0f, 1e-3f);
+    EXPECT_NEAR(e[2], 5.0f, 1e-3f);
+    // Rotation on: head tracking gives way to it.
+    EXPECT_FALSE(child<juce::Button>(*panel, "tracking toggle button").isEnabled());
+
+    // A slider turns the head and applies nothing.
+    const NoiseSettings applied = currentProject.noise;
+    child<juce::Slider>(*panel, "volume slider", 2).setValue(-45, juce::sendNotificationSync);
+    EXPECT_EQ(delegate.headRoll.load(), -45.0f);
+    EXPECT_EQ(delegate.headYaw.load(), 30.0f);
+    EXPECT_NEAR(module.euler()[2], -45.0f, 1e-3f);
+    EXPECT_EQ(std::memcmp(&applied, &currentProject.noise, sizeof applied), 0);
+    EXPECT_TRUE(listener.changes.empty());
+}
+
+// ---- Readout and meters ----
+
+TEST_F(NoisePanelTest, ReadoutWithoutASerialTrackerShowsZeros)
+{
+    auto panel = makePanel();
+    for (const char* name : {"text Tracker 1", "text Tracker 2", "text Tracker 3", "text Tracker 4"})
+        child<juce::Label>(*panel, name).setText("7", juce::dontSendNotification);
+    panel->timerCallback(NoiseComponent::readoutTimer);
+    for (const char* name : {"text Tracker 1", "text Tracker 2", "text Tracker 3", "text Tracker 4"})
+        EXPECT_EQ(child<juce::Label>(*panel, name).getText(), "0") << name;
+    // Not playing: the meters keep their texts.
+    EXPECT_EQ(child<juce::Label>(*panel, "sub peak meter").getText(), "Peak: 0 dB");
+}
+
+TEST_F(NoisePanelTest, ReadoutShowsTheSerialTrackerTruncated)
+{
+    constexpr int kPort = 23;
+    SimulatedImu imu;
+    imu.attach(kPort);
+    imu.startStreaming(0, 0, 0);
+    ImuConnectParams params;
+    ImuTrackerSettings settings;
+    ht_default_settings(&params, &settings);
+    params.port = kPort;
+    settings.max_rate = 2000.0f; // the turn below counts as read
+    const int connected = ht_connect(&params, &settings);
+    imu.stopStreaming();
+    ASSERT_EQ(connected, 0);
+    uint8_t drain[2048];
+    while (ReadCOMDevice(kPort, drain, sizeof drain) > 0)
+    {
+    }
+    ht_parse_packets_clear();
+    serialHeadTracker.load()->orientation = {1.0f, 0.0f, 0.0f, 0.0f};
+    ht_reset(serialHeadTracker);
+    ht_update();
+
+    // One block of 10 ms turning at -1290 deg/s: a yaw of -12.9 degrees.
+    const auto packet = SimulatedImu::gyroPacket(0, 0, SimulatedImu::countsForDegPerSec(-1290.0));
+    imu.send(packet);
+    size_t unread = 0;
+    for (int i = 0; i < 2000 && unread < packet.size(); ++i)
+    {
+        comport_stats(kPort, &unread, nullptr);
+        if (unread < packet.size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ht_update();
+
+    auto panel = makePanel();
+    panel->timerCallback(NoiseComponent::readoutTimer);
+    EXPECT_EQ(child<juce::Label>(*panel, "text Tracker 1").getText(), "-12");
+    EXPECT_EQ(child<juce::Label>(*panel, "text Tracker 2").getText(), "0");
+    EXPECT_EQ(child<juce::Label>(*panel, "text Tracker 3").getText(), "0");
+    ht_close();
+    serialHeadTracker = nullptr;
 }
 
 // ---- Screenshot ----

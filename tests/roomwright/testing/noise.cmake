@@ -2,6 +2,13 @@
 # simulated MIDI head tracker behind its driver.
 zeq_test(roomwright_noise_panel
          SOURCES NoiseComponentTest.cpp
-         LIBS roomwright_lib midi_tracker zeq_test_dialogs LABELS gui JUCE)
+         LIBS roomwright_lib midi_tracker serial_imu zeq_test_dialogs LABELS gui JUCE)
 set_property(TEST roomwright_noise_panel APPEND PROPERTY ENVIRONMENT
              "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+# The panel while the stream plays on the harness's JACK server, heard through
+# a capture client of the test's own.
+zeq_test(roomwright_noise_panel_playback
+         SOURCES NoiseComponentPlaybackTest.cpp
+         LIBS roomwright_lib jack_loopback zeq_sim zeq_synthetic_measurement zeq_test_dialogs LABELS audio gui JUCE)
+target_compile_definitions(roomwright_noise_panel_playback PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
+add_dependencies(roomwright_noise_panel_playback zeq_ftd2xx)
