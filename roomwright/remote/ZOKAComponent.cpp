@@ -3,6 +3,7 @@
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/RoomwrightApplication.h"
+#include "roomwright/remote/OscPortListener.h"
 #include "roomwright/tuning/PresetNames.h"
 #include "ui/Dialogs.h"
 
@@ -326,9 +327,8 @@ ZOKAComponent::~ZOKAComponent()
     if (currentPage == this)
         currentPage = nullptr;
     delegate->unregisterComponent(this);
+    closeReceiveFile(false);
 }
-
-void ZOKAComponent::sendDspParams() {}
 
 void ZOKAComponent::paint(juce::Graphics& g)
 {
@@ -524,7 +524,8 @@ void ZOKAComponent::timerCallback(int timerId)
 {
     if (timerId == PositionTimer && currentPage != nullptr)
         currentPage->updatePlayPosition(false);
-    // The song position goes to the remote application once its endpoint exists.
+    if (timerId == SongPositionTimer)
+        sendSongPosition();
 }
 
 // ---- The ZOKA directory ----
@@ -562,6 +563,7 @@ bool ZOKAComponent::loadZokaDirectory()
         setControlsEnabled(true);
         updateFromSettings();
         pageReady = 1;
+        bindReceivePorts();
         return true;
     }
     setControlsEnabled(false);
@@ -934,7 +936,8 @@ void ZOKAComponent::labelTextChanged(juce::Label* label)
 {
     if (label == lowShelfGain || label == lowShelfFreq || label == highShelfGain || label == highShelfFreq)
         applyAuralizationSettings();
-    // The endpoint fields take effect with the OSC endpoints.
+    else
+        endpointLabelChanged(label);
 }
 
 void ZOKAComponent::mouseUp(const juce::MouseEvent& event)

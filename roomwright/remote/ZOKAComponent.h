@@ -14,7 +14,13 @@
 #include "roomwright/testing/PanelBuilder.h"
 #include "ui/LabelValue.h"
 
+class OscPortListener;
+
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_osc/juce_osc.h>
+
+#include <cstdio>
+#include <memory>
 
 #include <vector>
 
@@ -46,9 +52,45 @@ public:
     // Shows the page's and the controller's state again; with the home folder
     // as ZOKA directory it only disables the controls.
     void updateFromSettings();
-    // Sends the parameter-exchange file to the DSP application; the DSP
-    // endpoint is not built yet, so nothing is sent.
+    // ---- OSC endpoints (ZOKAComponentOsc.cpp) ----
+    // One message with one argument to an endpoint; the remote ones only
+    // after the remote sender's connection attempt, sendDspChunk only after
+    // the DSP sender's. Send results are not looked at.
+    void sendRemoteInt(const juce::String& address, int value);
+    void sendRemoteString(const juce::String& address, const juce::String& value);
+    void sendDspInt(const juce::String& address, int value);
+    void sendDspChunk(const juce::String& chunk);
+    // The dispatch of one incoming message (ignored while the page is not
+    // ready or handles another message).
+    void oscMessageReceived(const juce::OSCMessage& message);
+    // A message from a receive port: dispatched only when the datagram came
+    // from that endpoint's address and its address belongs to that endpoint.
+    void receivedOnPort(bool dspPort, const juce::OSCMessage& message, const juce::String& sender);
+    // Binds both receive ports again from the controller's fields; a port
+    // that cannot be bound is reported once through the dialog seam.
+    void bindReceivePorts();
+    // The endpoint labels' callbacks: the field, the preference, the notice.
+    void setRemoteAddress(const juce::String& text);
+    void setRemoteSendPort(const juce::String& text);
+    void setRemoteReceivePort(const juce::String& text);
+    void setDspAddress(const juce::String& text);
+    void setDspSendPort(const juce::String& text);
+    void setDspReceivePort(const juce::String& text);
+    // A port as typed: optional sign and leading digits, 0 without digits.
+    static int32_t parsePort(const juce::String& text);
+
+    // ---- Parameter-file transfer (ZOKAComponentDspParams.cpp) ----
+    // Writes the applied mixer into the exchange folder and sends that file
+    // to the DSP application; a failed write sends nothing.
     void sendDspParams();
+    // Sends one text file: start, chunks of at most 100 reads of at most 63
+    // characters (1 ms apart), and after 100 ms the stop with the count.
+    // False, with the alert, when the file cannot be opened.
+    bool sendDspParamsFile(const juce::File& file);
+    // One of the four "dsp_params" messages.
+    void receiveDspParams(const juce::OSCMessage& message);
+    // Largest received file; a transfer beyond it is dropped.
+    static constexpr long kMaxReceiveBytes = 1L << 20;
 
     // The page's auralization controls into the working noise settings, then
     // applied with the mixer; and the controls back from the noise settings.
@@ -120,6 +162,20 @@ public:
 
     // The page whose transport timer 0 refreshes; the last one made.
     static ZOKAComponent* currentPage;
+
+    // ---- OSC state ----
+    juce::OSCSender remoteSender;
+    juce::OSCSender dspSender;
+    int remoteConnected = 0;              // 1 after the sender's one connection attempt
+    int dspConnected = 0;
+    FILE* receiveFile = nullptr;          // the transfer being received
+    juce::File receivePartFile;           // its temporary file in the exchange folder
+    long receivedBytes = 0;
+    int receivedChunks = 0;
+    // Shared by all pages: messages being handled, the head-reference triple.
+    static int messageDepth;
+    static int orientationStep;
+    static float pendingYaw, pendingPitch, pendingRoll;
 
 private:
     template <typename T> T* control(const char* name) const;
@@ -197,6 +253,26 @@ private:
     // Never disabled: "Set Data", "About", "Configuration", the endpoint
     // headings and the DSP endpoint's labels.
     std::vector<juce::Component*> alwaysEnabled;
+
+    // ---- OSC (ZOKAComponentOsc.cpp, ZOKAComponentDspParams.cpp) ----
+    void connectSender(juce::OSCSender& sender, int& connected, const juce::String& address, int port);
+    void connectRemote();
+    void connectDsp();
+    void showZokaAlert(const juce::String& message);
+    void sendFullState();
+    void sendSeatsAndPresets();
+    void sendSpeeds();
+    void sendSongTimes();
+    void sendSongPosition();
+    void selectFromRemote(juce::ComboBox& list, int index);
+    void headReference(int axis, float degrees);
+    // A label edit of one of the six endpoint fields; false for other labels.
+    bool endpointLabelChanged(juce::Label* label);
+    void endpointNotice();
+    void closeReceiveFile(bool keep);
+
+    std::unique_ptr<OscPortListener> remoteListener;
+    std::unique_ptr<OscPortListener> dspListener;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZOKAComponent)
 };

@@ -32,7 +32,7 @@ struct StreamPorts
 
 inline StreamPorts portAudioPorts(JackLoopback& bay)
 {
-    return {bay.ports("^PortAudio:", false), bay.ports("^PortAudio:", true)};
+    return {bay.ports("^" + kPortAudioClient + ":", false), bay.ports("^" + kPortAudioClient + ":", true)};
 }
 
 inline std::vector<std::string> without(const std::vector<std::string>& all, const std::vector<std::string>& old)
@@ -52,7 +52,7 @@ inline void startContext(JackLoopback& bay, playrec_context& c, int preroll, Str
     ASSERT_EQ(playrec_start(&c, 0, preroll), 0);
     const StreamPorts after = portAudioPorts(bay);
     ports = {without(after.in, before.in), without(after.out, before.out)};
-    ASSERT_TRUE(bay.disconnectFromSystem("PortAudio"));
+    ASSERT_TRUE(bay.disconnectFromSystem(kPortAudioClient));
 }
 
 // After patching: the patch must be in place before the pre-roll ends.

@@ -89,8 +89,8 @@ TEST(AudioHarness, JackLoopbackRecordsWhatItPlays)
     ASSERT_EQ(Pa_StartStream(stream), paNoError);
 
     // PortAudio connects to the system ports on start; replace that by the loop.
-    ASSERT_TRUE(patch.disconnectFromSystem("PortAudio"));
-    ASSERT_EQ(patch.loopClient("PortAudio"), 2);
+    ASSERT_TRUE(patch.disconnectFromSystem(zeqtest::kPortAudioClient));
+    ASSERT_EQ(patch.loopClient(zeqtest::kPortAudioClient), 2);
     loop.go = true;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -8,6 +8,11 @@
 
 namespace zeqtest {
 
+// The JACK client of a PortAudio stream, as a pattern: PortAudio names it
+// "PortAudio", and the server renames it "PortAudio-01" and so on while
+// another process's PortAudio (one listing the devices) holds that name.
+inline const std::string kPortAudioClient = "PortAudio(-[0-9]+)?";
+
 class JackLoopback
 {
 public:

@@ -30,6 +30,15 @@ struct ViewFlags
     }
 };
 
+// The selection panel's "Normalize" value: every refresh reads it from the working state.
+double shownNormalize(const juce::Component& panel)
+{
+    for (auto* c : panel.getChildren())
+        if (auto* s = dynamic_cast<juce::Slider*>(c); s != nullptr && s->getName() == "normalize slider")
+            return s->getValue();
+    return std::nan("");
+}
+
 ViewFlags flagsOf(const MEZDelegate& d)
 {
     return {d.recomputeOverview, d.recomputeWaterfall, d.recomputeDetail,
@@ -47,6 +56,7 @@ TEST_F(MixerApplication, LightFormBroadcastsNothingAndLeavesTheFlags)
 {
     CalibrateComponent calibrate(&delegate);
     delegate.addListener(&listener);
+    delegate.project.display.normalize_dB = 12.0f; // edited, not applied
     delegate.recomputeDetail = true;
     MixerState m = delegate.project.mixer;
     m.gain_trim[1] = -3.5f;
@@ -56,13 +66,14 @@ TEST_F(MixerApplication, LightFormBroadcastsNothingAndLeavesTheFlags)
     EXPECT_TRUE(sameBytes(currentMixer, m));
     EXPECT_TRUE(listener.changes.empty());
     EXPECT_EQ(flagsOf(delegate), (ViewFlags {false, false, true, false, false, false}));
-    EXPECT_EQ(calibrate.calls, juce::StringArray("refreshSelection"));
+    EXPECT_EQ(shownNormalize(calibrate), 12.0); // the selection controls were refreshed
 }
 
 TEST_F(MixerApplication, FullFormBroadcastsDisplayThenMixerBeforeTheSelectionRefresh)
 {
     CalibrateComponent calibrate(&delegate);
     delegate.addListener(&listener);
+    delegate.project.display.normalize_dB = 12.0f;
     MixerState m = delegate.project.mixer;
     m.eq[0][0] = {5, 1000.0f, -4.0f, 2.0f};
 
@@ -72,8 +83,7 @@ TEST_F(MixerApplication, FullFormBroadcastsDisplayThenMixerBeforeTheSelectionRef
     EXPECT_EQ(listener.changes, (Changes {MEZDelegate::ChangeDisplay, MEZDelegate::ChangeMixer}));
     // The distortion view never recomputes for a mixer change.
     EXPECT_EQ(flagsOf(delegate), (ViewFlags {true, true, true, false, true, true}));
-    EXPECT_EQ(calibrate.calls,
-              juce::StringArray("delegateChanged 2", "delegateChanged 3", "refreshSelection"));
+    EXPECT_EQ(shownNormalize(calibrate), 12.0);
 }
 
 TEST_F(MixerApplication, ClarityBandLevelsAreTheRoomModelsLevels)

@@ -144,8 +144,15 @@ TEST_F(MEZDelegateTest, PagesLeaveTheListAndTheRegistryWhenDeleted)
     delegate.addListener(&other);
     {
         CalibrateComponent calibrate(&delegate);
+        other.changes.clear(); // what the panel's views announce as they are built
+        delegate.project.display.normalize_dB = 12.0f;
         delegate.callListeners(MEZDelegate::ChangeDisplay);
-        EXPECT_EQ(calibrate.calls, juce::StringArray("delegateChanged 2"));
+        juce::Slider* normalize = nullptr;
+        for (auto* c : calibrate.getChildren())
+            if (c->getName() == "normalize slider")
+                normalize = dynamic_cast<juce::Slider*>(c);
+        ASSERT_NE(normalize, nullptr);
+        EXPECT_EQ(normalize->getValue(), 12.0); // the panel heard ChangeDisplay
     }
     EXPECT_EQ(delegate.calibrateComponent, nullptr);
     delegate.callListeners(MEZDelegate::ChangeMixer); // would reach a deleted page otherwise

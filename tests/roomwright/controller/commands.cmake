@@ -5,3 +5,5 @@ add_dependencies(roomwright_commands zeq_ftd2xx)
 zeq_test(roomwright_menu_bar SOURCES MEZMenuBarTest.cpp LIBS roomwright_lib LABELS gui JUCE)
 zeq_test(roomwright_device_records SOURCES MEZDelegateDeviceRecordsTest.cpp LIBS roomwright_lib midi_tracker
          LABELS gui JUCE)
+# The Start/Stop rows open PortAudio on the harness's JACK server.
+set_tests_properties(roomwright_commands PROPERTIES RESOURCE_LOCK jack)

@@ -15,6 +15,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SyntheticMeasurement.h"
 #include "roomwright/controller/OfflineController.h"
+#include "OscPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ protected:
         mainConfigBackup = currentMixer;
         dir = juce::File::createTempFile("zoka");
         ASSERT_TRUE(dir.createDirectory());
+        // A loaded directory binds the receive ports; tests run side by side.
+        oscpeer::freePorts(delegate.receivePort, delegate.receivePort2);
         page = std::make_unique<ZOKAComponent>(&delegate);
     }
 

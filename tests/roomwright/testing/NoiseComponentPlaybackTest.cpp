@@ -153,7 +153,7 @@ protected:
     // Patches the stream's first output into the capture.
     bool patch()
     {
-        const auto outs = bay.ports("^PortAudio:", true);
+        const auto outs = bay.ports("^" + zeqtest::kPortAudioClient + ":", true);
         return !outs.empty() && bay.connect(outs[0], capture.portName());
     }
 
