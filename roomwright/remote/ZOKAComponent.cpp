@@ -4,6 +4,7 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "roomwright/remote/OscPortListener.h"
+#include "roomwright/remote/TransportDisplay.h"
 #include "roomwright/tuning/PresetNames.h"
 #include "ui/Dialogs.h"
 
@@ -149,11 +150,6 @@ std::vector<juce::File> listKind(const juce::File& folder, const char* pattern, 
         files.resize((size_t)limit);
     }
     return files;
-}
-
-juce::String minutesSeconds(int seconds)
-{
-    return juce::String::formatted("%d:%02d", seconds / 60, seconds % 60);
 }
 
 MEZPreferences& preferences()
@@ -425,23 +421,7 @@ void ZOKAComponent::showPlayingState()
 
 void ZOKAComponent::updatePlayPosition(bool resetRange)
 {
-    float length = 0.0f, position = 0.0f, first = 0.0f, last = 0.0f;
-    delegate->getPlaybackTimes(&length, &position, &first, &last, nullptr);
-    const int lengthS = juce::roundToInt(length), positionS = juce::roundToInt(position);
-    const int firstS = juce::roundToInt(first), lastS = juce::roundToInt(last);
-    if (resetRange) {
-        // A file shorter than half a second still gets a range to draw.
-        transportSlider->setRange(0.0, (double)std::max(1, lengthS), 1.0);
-        transportSlider->setMinAndMaxValues(firstS, lastS, juce::dontSendNotification);
-    }
-    transportSlider->setValue(positionS, juce::dontSendNotification);
-
-    const int elapsed = positionS - firstS, remaining = lastS - positionS;
-    timeLabel->setText(juce::String::formatted("%d:%02d   /   -%d:%02d", elapsed / 60, elapsed % 60,
-                                               remaining / 60, remaining % 60),
-                       juce::dontSendNotification);
-    loopStartLabel->setText(minutesSeconds(firstS), juce::dontSendNotification);
-    loopEndLabel->setText(minutesSeconds(lastS), juce::dontSendNotification);
+    TransportDisplay(*transportSlider, *timeLabel, *loopStartLabel, *loopEndLabel).show(*delegate, resetRange);
 }
 
 void ZOKAComponent::updateFromSettings()
