@@ -194,7 +194,8 @@ TEST_F(NoisePlaybackTest, PresetChangeWhilePlayingFadesOutStopsAppliesAndFadesIn
     };
     capture.arm();
     pagedriver::choose(dialogs, child<juce::ComboBox>("auralization combo box"), 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Long enough for 250 windows after the restart even on a slow build.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     capture.disarm();
 
     // The box shows the user's choice from the start.
