@@ -25,3 +25,13 @@ function(zeq_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# zeq_widget_code(<target>): in the checking builds, code made mostly of JUCE
+# widgets compiles at -O1, which takes about half the time of -O2 here: the
+# toolkit's inline code is most of what gets optimised, and none of it is a
+# hot path (the signal processing lives in common/ and render/, kept at -O2).
+function(zeq_widget_code target)
+  if(ZEQ_SANITIZE OR ZEQ_TSAN)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
