@@ -163,17 +163,27 @@ protected:
 
 } // namespace
 
-TEST_F(FirmwareFlow, AboutBoxOfflineDoesNothingAndEscapeCloses)
+// Offline, either update button says that no ZEQ is connected and starts nothing.
+TEST_F(FirmwareFlow, AboutBoxOfflineSaysNoZeqIsConnectedAndEscapeCloses)
 {
     dialogs.expectAlert(cannotConnect, 0);
     startUp();
-    for (int answer : { aboutZeq, aboutHdmi, aboutClose })
+    for (int answer : { aboutZeq, aboutHdmi }) {
         dialogs.expectAlert(about, answer);
-    for (int k = 0; k < 3; ++k)
+        dialogs.expectAlert("No ZEQ connected", 1);
         delegate().showAbout();
+        EXPECT_EQ(dialogs.pending(), 0);
+        const auto r = dialogs.last();
+        EXPECT_TRUE(r.message.contains("offline")) << r.message;
+        ASSERT_EQ(r.buttons.size(), 1u);
+        EXPECT_EQ(r.buttons[0].text, "OK");
+    }
+    dialogs.expectAlert(about, aboutClose);
+    delegate().showAbout();
     EXPECT_EQ(dialogs.pending(), 0);
-    EXPECT_EQ(dialogs.requests().size(), 4u); // no box after any of them
+    EXPECT_EQ(dialogs.requests().size(), 6u); // nothing after "Close"
     EXPECT_TRUE(tasks.runs().empty());
+    EXPECT_FALSE(delegate().isOnline());
 
     const auto r = dialogs.last();
     EXPECT_TRUE(r.message.endsWith("\n\nVersion 9.1.1")) << r.message;
