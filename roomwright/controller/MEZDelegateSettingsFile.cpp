@@ -4,6 +4,7 @@
 
 #include "common/ov_eq_type.h"
 #include "device/zeq_file.h"
+#include "device/zeq_file_report.h"
 #include "device/zeq_safe_file.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DataFileChooser.h"
@@ -217,17 +218,22 @@ void MEZDelegate::importZEQFile()
     zeq_inputs inputs {};
     zeq_presets presets {};
     zeq_calibration calibration {};
-    int status = zeq_control_load(&control, path.c_str());
+    zeq_file_report report;
+    zeq_file_report_init(&report);
+    int status = zeq_control_load_report(&control, path.c_str(), &report);
     if (status == 0)
-        status = zeq_setup_load(&setup, path.c_str(), model);
+        status = zeq_setup_load_report(&setup, path.c_str(), model, &report);
     if (status == 0)
-        status = zeq_inputs_load(&inputs, path.c_str(), model);
+        status = zeq_inputs_load_report(&inputs, path.c_str(), model, &report);
     if (status == 0)
-        status = zeq_presets_load(&presets, path.c_str());
+        status = zeq_presets_load_report(&presets, path.c_str(), &report);
     if (status == 0)
-        status = zeq_calibration_load(&calibration, path.c_str(), model);
+        status = zeq_calibration_load_report(&calibration, path.c_str(), model, &report);
     if (status != 0) {
-        showError("Could not read .zeq file.");
+        // The reader's reason: the line and key at fault.
+        char reason[ZEQ_FILE_REASON_SIZE + ZEQ_FILE_KEY_SIZE + 32];
+        zeq_file_report_describe(&report, reason, sizeof reason);
+        showError(juce::String("Could not read .zeq file.\n\n") + juce::String::fromUTF8(reason));
         return;
     }
 
