@@ -27,8 +27,8 @@ constexpr int hdmiCarried = 46052;
 const char* const firmwareFailedTitle = "WARNING: ZEQ firmware update failed!";
 const char* const offlineTitle = "No ZEQ connected";
 const char* const offlineMessage =
-    "Setwright runs offline, so there is no firmware to update.\n"
-    "Connect ZEQ and start Setwright again to update it.";
+    "Setwright runs offline.\n"
+    "Connect ZEQ and start Setwright again to update its firmware.";
 const char* const aboutNotice =
     "Setwright edits the settings of the ZEQ multichannel audio processor\n"
     "and updates its firmware.";
