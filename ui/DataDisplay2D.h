@@ -6,10 +6,17 @@
 //
 // Owners set the public settings directly after construction. GraphDisplay
 // derives from it and draws the curves.
+//
+// Painting comes in two layers: what changes only with the settings and the
+// data (titles, ticks, grid and, in GraphDisplay, the curves) is kept as an
+// image (PlotLayer) and drawn again only when any of it changed; the readout,
+// the hover box and the handles are drawn over it on every paint. A pointer
+// move repaints only the places of the overlay.
 #pragma once
 
 #include "ui/AxisTransformation.h"
 #include "ui/OV_StringFormater.h"
+#include "ui/PlotLayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -56,6 +63,10 @@ public:
     static juce::String tickLabel(double value, bool stripLeadingZero);
     // A tick is drawn when it lies in the range widened by 1e-6 of its width.
     static bool tickInRange(double value, double rangeStart, double rangeEnd);
+
+    // How many times the kept layer was drawn (a paint that finds it
+    // still right only copies it).
+    int layerRenders() const { return layer.renders(); }
 
     // The popup of a press on the equaliser curve away from any handle.
     juce::PopupMenu buildNewEqMenu() const;
@@ -106,6 +117,18 @@ public:
     int grabbedEq = -1;
 
 protected:
+    // The kept layer: background, axis titles, tick labels and grid lines.
+    virtual void paintLayer(juce::Graphics& g);
+    // Everything the layer is drawn from.
+    virtual void addToFingerprint(PlotLayer::Fingerprint& f) const;
+    // Drawn over the layer on every paint: the readout.
+    virtual void paintOverlay(juce::Graphics& g);
+    // Where the overlay draws now: the readout's strip, the hover or hint
+    // box and the dragged handle with the pointer's circle.
+    juce::RectangleList<int> overlayRegion() const;
+    // Repaints where the overlay was (before) and where it is now.
+    void repaintOverlay(const juce::RectangleList<int>& before);
+
     // Drawing-space ends of both ranges.
     void transformedRanges(double& x0, double& x1, double& y0, double& y1) const;
     // The level by which the controller raised this view's equaliser curve.
@@ -129,6 +152,10 @@ private:
     // Labels and grid lines of the X (xAxis) or Y ticks.
     void paintTicks(juce::Graphics& g, bool xAxis, int stripHeight);
     void paintYTitle(juce::Graphics& g);
+    // The bottom strip: the X title and the readout.
+    juce::Rectangle<int> bottomStrip() const;
+
+    PlotLayer layer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DataDisplay2D)
 };

@@ -91,6 +91,14 @@ float clarityEnergies[kBlocks];
 float verificationSpectra[kMaxSpeakers][kBands];
 float verificationTimeCurves[kMaxSpeakers][kSamples];
 
+// The spectra of single loudspeakers, kept for gain steps (mez_plot_cached).
+struct KeptCurves
+{
+    KeptCurves() { mez_curve_cache_init(&cache); }
+    ~KeptCurves() { mez_curve_cache_free(&cache); }
+    mez_curve_cache cache;
+} keptCurves;
+
 // Names formatted by the producers.
 char overviewEqName[kNameLength];
 char overviewSumName[kNameLength];
@@ -221,8 +229,8 @@ void setSmoothing(float width, float resolution, float fMin, float fMax)
 void spectrum(int flags, uint64_t speakers, uint64_t mics, int centre, float lengthMs, float startMs, float gainDb,
               float* out, int mode = 1)
 {
-    const int err = mez_plot(&mezState, &mezMeasurement, flags, speakers, mics, mezState.lfe_mask, centre, lengthMs,
-                             startMs, gainDb, mode, out, 0.0f, 0.0f, 0.0f);
+    const int err = mez_plot_cached(&keptCurves.cache, &mezState, &mezMeasurement, flags, speakers, mics,
+                                    mezState.lfe_mask, centre, lengthMs, startMs, gainDb, mode, out, 0.0f, 0.0f, 0.0f);
     check(err, "%s: Error in mez_freq_plot!\n");
 }
 
@@ -464,6 +472,11 @@ float* MEZDelegate::verificationSpectrum(int speaker)
 float* MEZDelegate::verificationTimeCurve(int speaker)
 {
     return verificationTimeCurves[std::clamp(speaker, 0, kMaxSpeakers - 1)];
+}
+
+void MEZDelegate::forgetKeptCurves()
+{
+    mez_curve_cache_clear(&keptCurves.cache);
 }
 
 // ---- Setters ----
