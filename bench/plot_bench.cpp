@@ -24,6 +24,14 @@
 namespace {
 
 constexpr int width = 1400, height = 800;
+// What the analysis views paint behind their plots, and give them.
+const juce::Colour viewBackground { 0xff333333 };
+
+// The toolkit up once for the whole run: its font list is read once.
+void bringUpToolkit()
+{
+    static juce::ScopedJuceInitialiser_GUI toolkit;
+}
 
 struct Curves
 {
@@ -60,10 +68,16 @@ struct Curves
 
 // The anchor: each curve as one filled rectangle per pixel column from the
 // lowest to the highest point in it (joined to the column before), 1.5 px
-// high at least, through the toolkit's rectangle fill.
+// high at least, through the toolkit's rectangle fill; the points mapped to
+// pixels once each.
 void drawSpans(juce::Graphics& g, const GraphDisplay& plot, const Curves& curves)
 {
     const auto area = plot.plotArea();
+    const bool logX = plot.xTransform != nullptr;
+    const double x0 = logX ? std::log(plot.xMin) : plot.xMin, x1 = logX ? std::log(plot.xMax) : plot.xMax;
+    const float xScale = (float)(area.getWidth() / (x1 - x0));
+    const float yScale = (float)(area.getHeight() / (plot.yMax - plot.yMin));
+    const float bottom = (float)area.getBottom();
     std::vector<float> low((size_t)area.getWidth()), high((size_t)area.getWidth());
     g.reduceClipRegion(area);
     for (size_t c = 0; c < curves.records.size(); ++c) {
@@ -74,8 +88,9 @@ void drawSpans(juce::Graphics& g, const GraphDisplay& plot, const Curves& curves
         float lastY = 0.0f;
         int lastColumn = -1;
         for (size_t i = 0; i < xs.size(); ++i) {
-            const int column = (int)(plot.xToPixel(xs[i]) - (float)area.getX());
-            const float y = plot.yToPixel(ys[i]);
+            const float x = logX ? std::log(xs[i]) : xs[i];
+            const int column = (int)(((float)(x - x0)) * xScale);
+            const float y = bottom - (ys[i] - (float)plot.yMin) * yScale;
             if (column < 0 || column >= area.getWidth())
                 continue;
             float& lo = low[(size_t)column];
@@ -101,6 +116,7 @@ struct SpectraPlot
 {
     SpectraPlot()
     {
+        bringUpToolkit();
         plot.setSize(width, height);
         plot.xTransform = &log;
         plot.xMin = 0.02;
@@ -108,6 +124,7 @@ struct SpectraPlot
         plot.yMin = -40.0;
         plot.yMax = 10.0;
         plot.gridColour = juce::Colour(0x30ffffff);
+        plot.setBackgroundColour(viewBackground);
         plot.xTicks = xTicks;
         plot.numXTicks = (int)std::size(xTicks);
         plot.yTicks = yTicks;
@@ -125,7 +142,6 @@ struct SpectraPlot
         curves.attach(plot);
     }
 
-    juce::ScopedJuceInitialiser_GUI juce;
     LogTransformation log;
     const double xTicks[10] { 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20 };
     const double yTicks[6] { -40, -30, -20, -10, 0, 10 };
@@ -145,6 +161,7 @@ void sixteenSpectra(benchmark::State& state)
     SpectraPlot s;
     juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     juce::Image anchor(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    paintInto(image, s.plot); // the axes, drawn once
     PairedTiming timing;
     int k = 0;
     for (auto _ : state)
@@ -198,6 +215,7 @@ void sixteenSpectraPointerMove(benchmark::State& state)
         timing.run(
             [&] {
                 recorder->region.clear();
+                recorder->all = false;
                 const juce::Point<float> p((float)(100 + (k++ % 1000)), 300.0f);
                 const auto now = juce::Time::getCurrentTime();
                 s.plot.mouseMove(juce::MouseEvent(source, p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &s.plot, &s.plot,
@@ -221,9 +239,10 @@ void sixteenSpectraPointerMove(benchmark::State& state)
 
 void longImpulseResponse(benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
+    bringUpToolkit();
     GraphDisplay plot(nullptr, 3);
     plot.setSize(width, height);
+    plot.setBackgroundColour(viewBackground);
     plot.xMin = 0.0;
     plot.xMax = 4000.0;
     plot.yMin = -1.0;
@@ -237,6 +256,7 @@ void longImpulseResponse(benchmark::State& state)
     curves.add(std::move(x), std::move(y), juce::Colours::white);
     curves.attach(plot);
     juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    paintInto(image, plot); // the axes, drawn once
     PairedTiming timing;
     int k = 0;
     for (auto _ : state)

@@ -22,6 +22,15 @@ void ColumnSpans::begin(int left_, int columns_, float lineWidth)
     broken = true;
     fell = false;
     anySegment = false;
+    lowest = none;
+    highest = -none;
+}
+
+juce::Range<float> ColumnSpans::rows() const
+{
+    if (!anySegment || !(lowest <= highest))
+        return {};
+    return { lowest - halfWidth, highest + halfWidth };
 }
 
 void ColumnSpans::add(float x, float y)
@@ -53,6 +62,8 @@ void ColumnSpans::addSegment(float x0, float y0, float x1, float y1)
     const float ua = std::max(u0, 0.0f), ub = std::min(u1, (float)steps);
     const float slope = u1 > u0 ? (y1 - y0) / (u1 - u0) : 0.0f;
     const auto at = [&](float u) { return u1 > u0 ? y0 + (u - u0) * slope : y0; };
+    lowest = std::min({ lowest, y0, y1 });
+    highest = std::max({ highest, y0, y1 });
 
     const int first = std::min((int)ua, steps - 1), last = std::min((int)ub, steps - 1);
     if (first == last) {
@@ -73,7 +84,8 @@ void ColumnSpans::addSegment(float x0, float y0, float x1, float y1)
     }
 }
 
-void ColumnSpans::draw(juce::Graphics& g) const
+template <typename Span>
+void ColumnSpans::forEachSpan(Span span) const
 {
     if (!anySegment || columns == 0)
         return;
@@ -111,6 +123,83 @@ void ColumnSpans::draw(juce::Graphics& g) const
             x0 = std::max((float)(left + c), x0 - r);
             x1 = std::min((float)(left + c + 1), x1 + r);
         }
-        g.fillRect(juce::Rectangle<float>(x0, top, x1 - x0, bottom - top));
+        span(x0, x1, top, bottom);
     }
+}
+
+void ColumnSpans::draw(juce::Graphics& g) const
+{
+    forEachSpan([&g](float x0, float x1, float top, float bottom) {
+        g.fillRect(juce::Rectangle<float>(x0, top, x1 - x0, bottom - top));
+    });
+}
+
+namespace {
+
+// Blends colour into one pixel at coverage 0..1.
+template <typename Pixel>
+inline void cover(juce::uint8* p, juce::PixelARGB colour, float coverage)
+{
+    if (coverage > 0.0f)
+        reinterpret_cast<Pixel*>(p)->blend(colour, (juce::uint32)std::min(256.0f, coverage * 256.0f));
+}
+
+// Fills one column's span in the pixels of data (clip's top left at its
+// origin): the partly covered end pixels by their coverage, the rows between
+// whole.
+template <typename Pixel>
+void fillColumn(const juce::Image::BitmapData& data, juce::Rectangle<int> clip, juce::PixelARGB colour,
+                bool opaque, int x, float width, float top, float bottom)
+{
+    top = std::max(top, (float)clip.getY());
+    bottom = std::min(bottom, (float)clip.getBottom());
+    if (!(top < bottom))
+        return;
+    const int first = (int)top, last = std::min((int)bottom, clip.getBottom() - 1);
+    auto* p = data.getPixelPointer(x - clip.getX(), first - clip.getY());
+    if (first == last) {
+        cover<Pixel>(p, colour, width * (bottom - top));
+        return;
+    }
+    cover<Pixel>(p, colour, width * ((float)(first + 1) - top));
+    p += data.lineStride;
+    if (width >= 1.0f && opaque) {
+        for (int y = first + 1; y < last; ++y, p += data.lineStride)
+            reinterpret_cast<Pixel*>(p)->set(colour);
+    } else if (width >= 1.0f) {
+        for (int y = first + 1; y < last; ++y, p += data.lineStride)
+            reinterpret_cast<Pixel*>(p)->blend(colour);
+    } else {
+        for (int y = first + 1; y < last; ++y, p += data.lineStride)
+            cover<Pixel>(p, colour, width);
+    }
+    cover<Pixel>(p, colour, width * (bottom - (float)last));
+}
+
+template <typename Pixel, typename ForEach>
+void fillSpans(juce::Image& image, juce::Rectangle<int> clip, juce::Colour colour, ForEach forEach)
+{
+    const juce::Image::BitmapData data(image, clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight(),
+                                       juce::Image::BitmapData::readWrite);
+    const juce::PixelARGB argb = colour.getPixelARGB();
+    const bool opaque = colour.isOpaque();
+    forEach([&](float x0, float x1, float top, float bottom) {
+        const int x = (int)std::floor(x0);
+        if (x >= clip.getX() && x < clip.getRight())
+            fillColumn<Pixel>(data, clip, argb, opaque, x, std::min(1.0f, x1 - x0), top, bottom);
+    });
+}
+
+} // namespace
+
+void ColumnSpans::draw(juce::Image& image, juce::Rectangle<int> clip, juce::Colour colour) const
+{
+    clip = clip.getIntersection(image.getBounds());
+    if (clip.isEmpty())
+        return;
+    const auto forEach = [this](auto span) { forEachSpan(span); };
+    if (image.getFormat() == juce::Image::RGB)
+        fillSpans<juce::PixelRGB>(image, clip, colour, forEach);
+    else if (image.getFormat() == juce::Image::ARGB)
+        fillSpans<juce::PixelARGB>(image, clip, colour, forEach);
 }

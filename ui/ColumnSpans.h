@@ -17,7 +17,7 @@ class ColumnSpans
 {
 public:
     // Steps of a column that the line's x positions are resolved to.
-    static constexpr int kSteps = 8;
+    static constexpr int kSteps = 4;
 
     // Starts a line over the pixel columns left .. left + columns - 1 (the
     // clip area) with a pen of lineWidth pixels.
@@ -28,11 +28,19 @@ public:
     void breakLine();
     // An x fell: the spans are not the line.
     bool falls() const { return fell; }
+    // The rows the spans reach into (empty when none).
+    juce::Range<float> rows() const;
     // Fills the spans in the current colour; nothing when no segment was given.
     void draw(juce::Graphics& g) const;
+    // The same written straight into the pixels of a software image (RGB or
+    // ARGB) whose pixels are those the points were given in, within clip:
+    // no rectangle goes through the rasteriser.
+    void draw(juce::Image& image, juce::Rectangle<int> clip, juce::Colour colour) const;
 
 private:
     void addSegment(float x0, float y0, float x1, float y1);
+    // Calls span(x0, x1, top, bottom) for every column the line covers.
+    template <typename Span> void forEachSpan(Span span) const;
 
     int left = 0, columns = 0;
     float halfWidth = 0.5f;
@@ -42,4 +50,5 @@ private:
     std::vector<float> enter, leave;
     bool broken = true, fell = false, anySegment = false;
     float lastX = 0.0f, lastY = 0.0f;
+    float lowest = 0.0f, highest = 0.0f; // of every segment given
 };

@@ -81,6 +81,13 @@ void DataDisplay2D::setYLabel(const juce::String& label)
     yLabel = label;
 }
 
+void DataDisplay2D::setBackgroundColour(juce::Colour colour)
+{
+    backgroundColour = colour;
+    setOpaque(colour.isOpaque());
+    repaint();
+}
+
 void DataDisplay2D::setXValueFormatter(const OV_StringFormater& formatter)
 {
     xFormatter = std::make_unique<OV_StringFormater>(formatter);
@@ -472,13 +479,29 @@ void DataDisplay2D::resized() {}
 
 void DataDisplay2D::paint(juce::Graphics& g)
 {
-    PlotLayer::Fingerprint f;
-    addToFingerprint(f);
-    layer.draw(g, getWidth(), getHeight(), f.value(), [this](juce::Graphics& l) { paintLayer(l); });
+    // The light look is drawn once into an image of its own: nothing to keep.
+    if (whiteBackground) {
+        paintAxes(g);
+        paintCurves(g, nullptr);
+    } else {
+        PlotLayer::Fingerprint axes, curves;
+        addAxesToFingerprint(axes);
+        addCurvesToFingerprint(curves);
+        layer.draw(g, getWidth(), getHeight(), backgroundColour.isOpaque(),
+                   { axes.value(), [this](juce::Graphics& l) { paintAxes(l); }, curves.value(),
+                     [this](juce::Graphics& l, juce::Image& image) { return paintCurves(l, &image); } });
+    }
     paintOverlay(g);
 }
 
-void DataDisplay2D::addToFingerprint(PlotLayer::Fingerprint& f) const
+juce::RectangleList<int> DataDisplay2D::paintCurves(juce::Graphics&, juce::Image*)
+{
+    return {};
+}
+
+void DataDisplay2D::addCurvesToFingerprint(PlotLayer::Fingerprint&) const {}
+
+void DataDisplay2D::addAxesToFingerprint(PlotLayer::Fingerprint& f) const
 {
     double x0, x1, y0, y1;
     transformedRanges(x0, x1, y0, y1);
@@ -489,7 +512,7 @@ void DataDisplay2D::addToFingerprint(PlotLayer::Fingerprint& f) const
     f.add(numXTicks).addArray(xTicks, numXTicks).add(xTicksTransformed).addArray(xTickLabelled, numXTicks);
     f.add(numYTicks).addArray(yTicks, numYTicks).add(yTicksTransformed).addArray(yTickLabelled, numYTicks);
     f.add(xTransform).add(yTransform);
-    f.add(xLabel).add(yLabel).add(frameColour).add(gridColour).add(whiteBackground);
+    f.add(xLabel).add(yLabel).add(frameColour).add(gridColour).add(backgroundColour);
 }
 
 juce::Rectangle<int> DataDisplay2D::bottomStrip() const
@@ -501,10 +524,12 @@ juce::Rectangle<int> DataDisplay2D::bottomStrip() const
     return { area.getX(), stripY, area.getWidth(), stripHeight };
 }
 
-void DataDisplay2D::paintLayer(juce::Graphics& g)
+void DataDisplay2D::paintAxes(juce::Graphics& g)
 {
     if (whiteBackground)
         g.fillAll(juce::Colours::white);
+    else if (!backgroundColour.isTransparent())
+        g.fillAll(backgroundColour);
     g.setFont(fontHeight);
     g.setColour(frameColour);
 

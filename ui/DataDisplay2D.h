@@ -98,6 +98,11 @@ public:
     juce::Colour frameColour { 0xff808080 };
     juce::Colour gridColour { 0x00000000 }; // alpha 0: no grid
     bool whiteBackground = false;           // the light look of image export
+    // The colour the owner paints behind the plot (transparent: none). An
+    // opaque one is filled by the plot itself, which is then opaque and its
+    // kept layer copied without blending. Set through setBackgroundColour.
+    juce::Colour backgroundColour { 0x00000000 };
+    void setBackgroundColour(juce::Colour colour);
 
     // Pointer and equaliser-editing state.
     static constexpr double outside = std::numeric_limits<double>::infinity();
@@ -117,11 +122,18 @@ public:
     int grabbedEq = -1;
 
 protected:
-    // The kept layer: background, axis titles, tick labels and grid lines.
-    virtual void paintLayer(juce::Graphics& g);
-    // Everything the layer is drawn from.
-    virtual void addToFingerprint(PlotLayer::Fingerprint& f) const;
-    // Drawn over the layer on every paint: the readout.
+    // The kept axes: background, axis titles, tick labels and grid lines.
+    void paintAxes(juce::Graphics& g);
+    // Everything the axes are drawn from (the plot's geometry among it).
+    void addAxesToFingerprint(PlotLayer::Fingerprint& f) const;
+    // Drawn over the axes and kept with them: nothing here, the curves in
+    // GraphDisplay. target is the kept image in device pixels (null when g
+    // paints elsewhere), for drawing straight into its pixels. Returns where
+    // it drew (or more).
+    virtual juce::RectangleList<int> paintCurves(juce::Graphics& g, juce::Image* target);
+    // Everything the curves are drawn from besides the axes.
+    virtual void addCurvesToFingerprint(PlotLayer::Fingerprint& f) const;
+    // Drawn over the kept layer on every paint: the readout.
     virtual void paintOverlay(juce::Graphics& g);
     // Where the overlay draws now: the readout's strip, the hover or hint
     // box and the dragged handle with the pointer's circle.

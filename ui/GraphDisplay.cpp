@@ -81,9 +81,8 @@ bool GraphDisplay::drawnAsHandles(const Curve& curve) const
     return curve.numPoints <= shortCurvePoints && lastPoints > shortCurvePoints;
 }
 
-void GraphDisplay::addToFingerprint(PlotLayer::Fingerprint& f) const
+void GraphDisplay::addCurvesToFingerprint(PlotLayer::Fingerprint& f) const
 {
-    DataDisplay2D::addToFingerprint(f);
     f.add(legendFlags).add(legendLineLength).add(legendFontHeight).add(curves.size());
     for (const auto* c : curves) {
         f.add(c->kind).add(c->numPoints).add(c->colour).add(c->lineWidth).add(c->name);
@@ -92,11 +91,11 @@ void GraphDisplay::addToFingerprint(PlotLayer::Fingerprint& f) const
     }
 }
 
-void GraphDisplay::paintLayer(juce::Graphics& g)
+juce::RectangleList<int> GraphDisplay::paintCurves(juce::Graphics& g, juce::Image* target)
 {
-    DataDisplay2D::paintLayer(g);
-
     juce::Graphics::ScopedSaveState saved(g);
+    const auto area = plotArea();
+    juce::RectangleList<int> drawn;
     g.reduceClipRegion(plotArea());
 
     int shortCurves = 0;
@@ -107,9 +106,16 @@ void GraphDisplay::paintLayer(juce::Graphics& g)
     int legendRow = 0;
     for (int i = curves.size(); --i >= 0;) {
         const Curve& c = *curves.getUnchecked(i);
-        if (!drawnAsHandles(c))
-            paintLine(g, c, legendRow++, shortCurves);
+        if (drawnAsHandles(c))
+            continue;
+        const auto rows = paintLine(g, target, c, legendRow++, shortCurves);
+        if (!rows.isEmpty())
+            drawn.add(juce::Rectangle<float>((float)area.getX(), rows.getStart(), (float)area.getWidth(),
+                                             rows.getLength())
+                          .getSmallestIntegerContainer()
+                          .getIntersection(area));
     }
+    return drawn;
 }
 
 void GraphDisplay::paintOverlay(juce::Graphics& g)
@@ -127,7 +133,8 @@ void GraphDisplay::paintOverlay(juce::Graphics& g)
     }
 }
 
-void GraphDisplay::paintLine(juce::Graphics& g, const Curve& curve, int legendRow, int shortCurves)
+juce::Range<float> GraphDisplay::paintLine(juce::Graphics& g, juce::Image* target, const Curve& curve,
+                                           int legendRow, int shortCurves)
 {
     juce::Colour colour = curve.colour;
     if (whiteBackground) {
@@ -138,21 +145,34 @@ void GraphDisplay::paintLine(juce::Graphics& g, const Curve& curve, int legendRo
     }
     g.setColour(colour);
 
-    // More points than pixel columns: a span per column. A line whose x
-    // falls somewhere is no function of x, and is stroked.
+    // More points than the device's pixel columns: a span per column, in
+    // device pixels. A line whose x falls somewhere is no function of x,
+    // and is stroked.
     const auto area = plotArea();
-    const bool dense = curve.numPoints > area.getWidth();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto columns = (area.toFloat() * scale).getSmallestIntegerContainer();
+    const bool dense = curve.numPoints > columns.getWidth();
+    juce::Range<float> rows;
     if (dense) {
-        spans.begin(area.getX(), area.getWidth(), curve.lineWidth);
-        forEachPixel(curve, [this](float x, float y) { spans.add(x, y); }, [this] { spans.breakLine(); });
-        if (!spans.falls())
+        spans.begin(columns.getX(), columns.getWidth(), curve.lineWidth * scale);
+        forEachPixel(
+            curve, [&](float x, float y) { spans.add(x * scale, y * scale); }, [this] { spans.breakLine(); });
+        if (!spans.falls() && target != nullptr) {
+            // Straight into the kept image's pixels, clipped to the plot area.
+            spans.draw(*target, columns.getIntersection(target->getBounds()), colour);
+        } else if (!spans.falls()) {
+            juce::Graphics::ScopedSaveState device(g);
+            g.addTransform(juce::AffineTransform::scale(1.0f / scale));
             spans.draw(g);
+        }
+        const auto device = spans.rows();
+        rows = { device.getStart() / scale, device.getEnd() / scale };
     }
     if (!dense || spans.falls())
-        strokeLine(g, curve);
+        rows = strokeLine(g, curve);
 
     if (legendFlags == 0)
-        return;
+        return rows;
     const float fh = legendFontHeight;
     const int rowHeight = (int)std::ceil(fh);
     const int L = legendLineLength;
@@ -179,9 +199,11 @@ void GraphDisplay::paintLine(juce::Graphics& g, const Curve& curve, int legendRo
     g.setColour(whiteBackground ? juce::Colours::black : juce::Colours::white);
     g.setFont(g.getCurrentFont().withHeight(fh));
     g.drawText(curve.name, textBox, justification, true);
+    const juce::Range<float> legend((float)A - curve.lineWidth, (float)(A + rowHeight) + curve.lineWidth);
+    return rows.isEmpty() ? legend : rows.getUnionWith(legend);
 }
 
-void GraphDisplay::strokeLine(juce::Graphics& g, const Curve& curve)
+juce::Range<float> GraphDisplay::strokeLine(juce::Graphics& g, const Curve& curve)
 {
     juce::Path path;
     bool broken = true, anySegment = false;
@@ -197,9 +219,13 @@ void GraphDisplay::strokeLine(juce::Graphics& g, const Curve& curve)
             broken = false;
         },
         [&] { broken = true; });
-    if (anySegment)
-        g.strokePath(path, juce::PathStrokeType(curve.lineWidth, juce::PathStrokeType::mitered,
-                                                juce::PathStrokeType::butt));
+    if (!anySegment)
+        return {};
+    g.strokePath(path, juce::PathStrokeType(curve.lineWidth, juce::PathStrokeType::mitered,
+                                            juce::PathStrokeType::butt));
+    // Mitered joints reach out three line widths at the most.
+    const auto bounds = path.getBounds();
+    return { bounds.getY() - 3.0f * curve.lineWidth, bounds.getBottom() + 3.0f * curve.lineWidth };
 }
 
 template <typename Point, typename Gap>

@@ -55,16 +55,18 @@ public:
 protected:
     // The curves drawn as lines, with their legend, are part of the kept
     // layer; the handles are drawn over it.
-    void paintLayer(juce::Graphics& g) override;
-    void addToFingerprint(PlotLayer::Fingerprint& f) const override;
+    juce::RectangleList<int> paintCurves(juce::Graphics& g, juce::Image* target) override;
+    void addCurvesToFingerprint(PlotLayer::Fingerprint& f) const override;
     void paintOverlay(juce::Graphics& g) override;
 
 private:
     // A curve of at most 6 points while the last curve has more.
     bool drawnAsHandles(const Curve& curve) const;
-    void paintLine(juce::Graphics& g, const Curve& curve, int legendRow, int shortCurves);
-    // The plain stroke through every point.
-    void strokeLine(juce::Graphics& g, const Curve& curve);
+    // Returns the rows it drew in.
+    juce::Range<float> paintLine(juce::Graphics& g, juce::Image* target, const Curve& curve, int legendRow,
+                                 int shortCurves);
+    // The plain stroke through every point; returns the rows it drew in.
+    juce::Range<float> strokeLine(juce::Graphics& g, const Curve& curve);
     // Calls point(x, y) for each point in pixels, gap() for each point that
     // breaks the line.
     template <typename Point, typename Gap> void forEachPixel(const Curve& curve, Point point, Gap gap);
