@@ -99,17 +99,23 @@ void gainStep(benchmark::State& state, bool online, bool recompute = true)
     juce::Slider* slider = findSlider(*l.panel->getStrips().getStrip(0), "gain slider");
     PairedTiming timing;
     int k = 0;
-    size_t steps = 0;
+    size_t steps = 0, recomputed = 0;
     for (auto _ : state) {
         timing.runAgainst(PairedTiming::kFrameMs, [&] {
             // The value a drag step gives, notified as the drag does.
             slider->setValue((k++ % 2) == 0 ? 0.5 : 0.0, juce::sendNotificationSync);
-            if (recompute)
+            if (recompute) {
+                // The step asks the view for new curves, and it gets them.
+                recomputed += l.delegate.recomputeOverview ? 1 : 0;
                 l.overview->update();
+                recomputed -= l.delegate.recomputeOverview ? 1 : 0;
+            }
         });
         ++steps;
     }
     timing.report(state, 1.0);
+    if (recompute)
+        state.counters["recomputed_pct"] = 100.0 * (double)recomputed / (double)steps;
     if (online) {
         state.counters["requests_per_step"] = (double)sim.requests().size() / (double)steps;
         zeq_close(connectedDevice);

@@ -111,6 +111,125 @@ private:
     char* at;
 };
 
+// Rounds a bin position toward zero, held to 0..limit + 1 (NaN gives 0).
+int32_t bin_index(float v, int32_t limit)
+{
+    if (!(v > 0.0f)) return 0;
+    if (v >= (float)limit + 1.0f) return limit + 1;
+    return (int32_t)v;
+}
+
+// a + b as the rounded sum and what it rounded away (Knuth's two-sum).
+inline void two_sum(double a, double b, double* sum, double* lost)
+{
+    const double s = a + b, bb = s - a;
+    *sum = s;
+    *lost = (a - (s - bb)) + (b - bb);
+}
+
+// What band_average works in: per band its first and last bin + 1, the band
+// edges in order, and the running sums at each edge (high and low parts).
+struct band_work {
+    int32_t* lo;     // num_bands
+    int32_t* hi;     // num_bands
+    int32_t* edge;   // 2 num_bands
+    double* high;    // 2 num_bands
+    double* low;     // 2 num_bands
+};
+
+size_t band_work_bytes(int32_t num_bands)
+{
+    const size_t n = (size_t)(num_bands > 0 ? num_bands : 0);
+    return 2 * carver::bytes(n, 4) + carver::bytes(2 * n, 4) + 2 * carver::bytes(2 * n, 8);
+}
+
+void take_band_work(char* block, int32_t num_bands, band_work* w)
+{
+    const size_t n = (size_t)(num_bands > 0 ? num_bands : 0);
+    carver c(block);
+    w->lo = c.take<int32_t>(n);
+    w->hi = c.take<int32_t>(n);
+    w->edge = c.take<int32_t>(2 * n);
+    w->high = c.take<double>(2 * n);
+    w->low = c.take<double>(2 * n);
+}
+
+// The sum of power[from .. to - 1], in four running sums side by side.
+double stretch_sum(const float* power, int32_t from, int32_t to)
+{
+    double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+    int32_t i = from;
+    for (; i + 4 <= to; i += 4) {
+        a += power[i];
+        b += power[i + 1];
+        c += power[i + 2];
+        d += power[i + 3];
+    }
+    for (; i < to; ++i) a += power[i];
+    return (a + b) + (c + d);
+}
+
+// The band means of the power spectrum; clamp holds hi at the last bin
+// (plain smoothing), else bands reaching past it are NaN. out may be power.
+// Every band is a difference of running sums taken at the band edges only:
+// the stretch between two neighbouring edges is summed once, however many
+// bands overlap it, and the running sums keep in their low part what the
+// high part rounds away, so a quiet band's sum survives the difference of
+// two large totals (spectra span far more than a double's 16 digits).
+void band_average(float* out, const float* band_freq, int32_t num_bands, float width, float scale,
+                  bool clamp, const float* power, int32_t num_bins, float fs, const band_work* w)
+{
+    const float down = powf(2.0f, -0.5f / width), up = powf(2.0f, 0.5f / width);
+    int32_t count = 0;  // bands with bins
+    for (int32_t i = 0; i < num_bands; ++i) {
+        const float e = band_freq[i] * scale * 2.0f * (float)num_bins / fs;
+        const int32_t lo = bin_index(e * down, num_bins);
+        int32_t hi = bin_index(e * up, num_bins);
+        if (hi < lo + 1) hi = lo + 1;
+        if (clamp && hi > num_bins) hi = num_bins;
+        const bool none = hi > num_bins || lo >= hi;
+        w->lo[i] = none ? -1 : lo;
+        w->hi[i] = hi;
+        count += !none;
+    }
+    if (count == 0) {
+        for (int32_t i = 0; i < num_bands; ++i) out[i] = NAN;
+        return;
+    }
+
+    // The edges in order: both ends of every band, each edge once (the
+    // bands' lows and highs rise with their frequencies).
+    int32_t edges = 0, a = 0, b = 0;
+    for (;;) {
+        while (a < num_bands && w->lo[a] < 0) ++a;
+        while (b < num_bands && w->lo[b] < 0) ++b;
+        if (a >= num_bands && b >= num_bands) break;
+        int32_t next;
+        if (b >= num_bands || (a < num_bands && w->lo[a] <= w->hi[b])) next = w->lo[a++];
+        else next = w->hi[b++];
+        if (edges == 0 || w->edge[edges - 1] != next) w->edge[edges++] = next;
+    }
+    w->high[0] = w->low[0] = 0.0;
+    for (int32_t k = 0; k + 1 < edges; ++k) {
+        double lost;
+        two_sum(w->high[k], stretch_sum(power, w->edge[k], w->edge[k + 1]), &w->high[k + 1], &lost);
+        w->low[k + 1] = w->low[k] + lost;
+    }
+
+    // Each band between its two edges; both only move up from band to band.
+    int32_t from = 0, to = 0;
+    for (int32_t i = 0; i < num_bands; ++i) {
+        if (w->lo[i] < 0) {
+            out[i] = NAN;
+            continue;
+        }
+        while (w->edge[from] != w->lo[i]) ++from;
+        while (w->edge[to] != w->hi[i]) ++to;
+        const double sum = (w->high[to] - w->high[from]) + (w->low[to] - w->low[from]);
+        out[i] = (float)(sum / (double)(w->hi[i] - w->lo[i]));
+    }
+}
+
 // One thread's buffers for a channel and the spectrum of a sum.
 struct work_set {
     float* copy;     // ir_len + kRunIn: the stretch that the filters run over
@@ -119,7 +238,7 @@ struct work_set {
     float* bass;     // ir_len
     float* fft;      // 2 Nir
     float* power;    // ir_bins
-    double* prefix;  // 2 (ir_bins + 1): running sums of the power, high and low parts
+    band_work bands; // for num_bands
 };
 
 bool take_work(const mez_state* st, work_set* w)
@@ -127,7 +246,7 @@ bool take_work(const mez_state* st, work_set* w)
     const size_t ir = (size_t)st->ir_len, bins = (size_t)st->ir_bins;
     const size_t total = carver::bytes(ir + kRunIn, 4) + 3 * carver::bytes(ir, 4) +
                          carver::bytes(2 * (size_t)st->fft_ir.fft_size, 4) + carver::bytes(bins, 4) +
-                         carver::bytes(2 * (bins + 1), 8);
+                         band_work_bytes(st->num_bands);
     char* block = work_scratch.reserve(total);
     if (!block) {
         MEZ_REPORT_ALLOC_FAILURE();
@@ -140,7 +259,7 @@ bool take_work(const mez_state* st, work_set* w)
     w->bass = c.take<float>(ir);
     w->fft = c.take<float>(2 * (size_t)st->fft_ir.fft_size);
     w->power = c.take<float>(bins);
-    w->prefix = c.take<double>(2 * (bins + 1));
+    take_band_work(c.take<char>(band_work_bytes(st->num_bands)), st->num_bands, &w->bands);
     return true;
 }
 
@@ -254,64 +373,14 @@ int make_channel(const plot_request* r, const work_set* w, float* out, int32_t m
     return MEZ_OK;
 }
 
-// Rounds a bin position toward zero, held to 0..limit + 1 (NaN gives 0).
-int32_t bin_index(float v, int32_t limit)
-{
-    if (!(v > 0.0f)) return 0;
-    if (v >= (float)limit + 1.0f) return limit + 1;
-    return (int32_t)v;
-}
-
-// Running sums of power[num_bins] into high[num_bins + 1] and low[num_bins + 1]:
-// sum of the first b bins = high[b] + low[b]. The low part keeps what the
-// high part rounds away, so a quiet band's sum survives the difference of two
-// large totals (spectra span far more than a double's 16 digits).
-void running_sums(const float* power, int32_t num_bins, double* high, double* low)
-{
-    double s = 0.0, lost = 0.0;
-    high[0] = low[0] = 0.0;
-    for (int32_t b = 0; b < num_bins; ++b) {
-        const double v = power[b], t = s + v;
-        lost += fabs(s) >= fabs(v) ? (s - t) + v : (v - t) + s;
-        s = t;
-        high[b + 1] = s;
-        low[b + 1] = lost;
-    }
-}
-
-// The band means of the power spectrum from its running sums; clamp holds hi
-// at the last bin (plain smoothing), else bands reaching past it are NaN.
-// prefix holds 2 (num_bins + 1) doubles; out may be power.
-void band_average(float* out, const float* band_freq, int32_t num_bands, float width, float scale,
-                  bool clamp, const float* power, int32_t num_bins, float fs, double* prefix)
-{
-    const int32_t bins = num_bins > 0 ? num_bins : 0;
-    double* high = prefix;
-    double* low = prefix + bins + 1;
-    running_sums(power, bins, high, low);
-    const float down = powf(2.0f, -0.5f / width), up = powf(2.0f, 0.5f / width);
-    for (int32_t i = 0; i < num_bands; ++i) {
-        const float e = band_freq[i] * scale * 2.0f * (float)num_bins / fs;
-        const int32_t lo = bin_index(e * down, num_bins);
-        int32_t hi = bin_index(e * up, num_bins);
-        if (hi < lo + 1) hi = lo + 1;
-        if (clamp && hi > num_bins) hi = num_bins;
-        if (hi > num_bins || lo >= hi) {
-            out[i] = NAN;
-            continue;
-        }
-        const double sum = (high[hi] - high[lo]) + (low[hi] - low[lo]);
-        out[i] = (float)(sum / (double)(hi - lo));
-    }
-}
-
 // The band curve (mode 1, or read at mode x each band for mode >= 2) of
-// sum[ir_len] into out[num_bands].
+// sum[ir_len] into out[num_bands]; sum may be w->fft, where the transform
+// takes it without a copy.
 void spectrum_bands(const mez_state* st, const work_set* w, const float* sum, int32_t mode, float* out)
 {
     mez_power_spectrum_buf(w->power, sum, &st->fft_ir, st->ir_len, w->fft);
     band_average(out, st->band_freq, st->num_bands, st->smooth_width, mode == 1 ? 1.0f : (float)mode,
-                 mode == 1, w->power, st->ir_bins, st->fs, w->prefix);
+                 mode == 1, w->power, st->ir_bins, st->fs, &w->bands);
 }
 
 }  // namespace
@@ -370,42 +439,76 @@ void follow_band_table(mez_curve_cache* cache, const mez_state* st, const mez_me
     memcpy(cache->band_freq, st->band_freq, table);
 }
 
-// One position's share of a curve.
-struct position_job {
-    const plot_request* r;
-    const int32_t* mics;
-    const int32_t* spks;
-    int32_t num_s;
-    float* bands;               // num_bands per position
-    const float** curves;       // per position: its band curve
-    mez_curve_cache* cache;     // with a single loudspeaker: its unit curves
-    int* status;                // per position
+// One curve made ready: its arguments, lists and what it gathers.
+struct prepared_plot {
+    plot_request r;
+    ov_biquad extra;
+    int32_t mics[MEZ_MAX_MICS], spks[MEZ_MAX_SPKS];
+    int32_t num_m, num_s;
+    mez_curve_cache* cache;    // with a single loudspeaker: its unit curves are kept there
+    float gain_db;
+    float* out;
+    float* bands;              // num_bands per position
+    const float* curves[MEZ_MAX_MICS];  // per position: its band curve
+    int status[MEZ_MAX_MICS];  // per position
 };
 
-void run_position(void* context, int32_t k)
+// Lists the positions and loudspeakers and checks the arguments; returns 0
+// or mez_plot's status.
+int prepare_plot(prepared_plot* p, mez_curve_cache* cache, const mez_state* state, const mez_measurement* meas,
+                 int32_t flags, uint64_t spk_mask, uint64_t mic_mask, uint64_t lfe_set, int32_t ref_spk,
+                 float len_ms, float start_ms, float gain_db, int32_t mode, float* out, float filt_type,
+                 float filt_freq, float filt_bw)
 {
-    const position_job* job = (const position_job*)context;
-    const plot_request* r = job->r;
+    if (mode < 0) return MEZ_ERR_VALUE;
+    const float fs = state->fs;
+    int32_t gate = mez_nint(len_ms * 0.001f * fs);
+    gate = gate < 0 ? 0 : gate > state->ir_len ? state->ir_len : gate;
+    p->num_m = list_bits(mic_mask, state->num_mics, p->mics);
+    p->num_s = list_bits(spk_mask, state->num_spks, p->spks);
+    if (mode == 0 && p->num_m > 1) return MEZ_ERR_VALUE;
+
+    const bool has_extra = mode == 0 && filt_type > 0.0f;
+    if (has_extra) extra_filter(&p->extra, filt_type, filt_freq, filt_bw, fs);
+    p->r = {state, meas, flags, lfe_set, ref_spk, mez_nint(start_ms / 1000.0f * fs) + state->onset_pos,
+            gate, mode, has_extra ? &p->extra : nullptr};
+    // A single loudspeaker without a bass signal scales with its factor: its
+    // unit curves can be kept.
+    const bool keep = cache && mode >= 1 && p->num_s == 1 &&
+                      !(takes_bass(&p->r, 0) && state->xover[p->spks[0]].type != 0);
+    p->cache = keep ? cache : nullptr;
+    if (keep) follow_band_table(cache, state, meas);
+    p->gain_db = gain_db;
+    p->out = out;
+    p->bands = nullptr;
+    return MEZ_OK;
+}
+
+// Position k of a spectrum: its loudspeakers summed in list order, its band
+// curve (kept, or taken from the cache when nothing it came from changed).
+void run_position(prepared_plot* p, int32_t k)
+{
+    const plot_request* r = &p->r;
     const mez_state* st = r->st;
-    const int32_t m = job->mics[k];
-    float* bands = job->bands + (size_t)k * (size_t)st->num_bands;
-    job->curves[k] = bands;
+    const int32_t m = p->mics[k];
+    float* bands = p->bands + (size_t)k * (size_t)st->num_bands;
+    p->curves[k] = bands;
 
     mez_curve_entry* entry = nullptr;
     mez_curve_key key;
-    if (job->cache) {
-        const int32_t s = job->spks[0];
+    if (p->cache) {
+        const int32_t s = p->spks[0];
         make_key(r, m, s, &key);
-        entry = job->cache->entry[m][s];
+        entry = p->cache->entry[m][s];
         if (entry && entry->valid && memcmp(&entry->key, &key, sizeof key) == 0) {
-            job->curves[k] = entry->curve;
-            job->status[k] = MEZ_OK;
+            p->curves[k] = entry->curve;
+            p->status[k] = MEZ_OK;
             return;
         }
-        if (!entry) entry = job->cache->entry[m][s] = (mez_curve_entry*)calloc(1, sizeof(mez_curve_entry));
+        if (!entry) entry = p->cache->entry[m][s] = (mez_curve_entry*)calloc(1, sizeof(mez_curve_entry));
         if (!entry) {
             MEZ_REPORT_ALLOC_FAILURE();
-            job->status[k] = MEZ_ERR_MEMORY;
+            p->status[k] = MEZ_ERR_MEMORY;
             return;
         }
         entry->valid = 0;
@@ -413,29 +516,99 @@ void run_position(void* context, int32_t k)
 
     work_set w;
     if (!take_work(st, &w)) {
-        job->status[k] = MEZ_ERR_MEMORY;
+        p->status[k] = MEZ_ERR_MEMORY;
         return;
     }
-    memset(w.sum, 0, (size_t)st->ir_len * sizeof(float));
-    for (int32_t j = 0; j < job->num_s; ++j) {
-        const int32_t s = job->spks[j];
-        const float factor = job->cache ? 1.0f : channel_factor(r, s);
-        const int status = make_channel(r, &w, w.channel, m, s, takes_bass(r, j), factor);
+    // The sum is made where the transform reads it; a single loudspeaker's
+    // channel is the sum itself.
+    float* sum = w.fft;
+    if (p->num_s != 1) memset(sum, 0, (size_t)st->ir_len * sizeof(float));
+    for (int32_t j = 0; j < p->num_s; ++j) {
+        const int32_t s = p->spks[j];
+        const float factor = p->cache ? 1.0f : channel_factor(r, s);
+        float* channel = p->num_s == 1 ? sum : w.channel;
+        const int status = make_channel(r, &w, channel, m, s, takes_bass(r, j), factor);
         if (status != MEZ_OK) {
-            job->status[k] = status;
+            p->status[k] = status;
             return;
         }
-        for (int32_t i = 0; i < st->ir_len; ++i) w.sum[i] += w.channel[i];
+        if (channel != sum)
+            for (int32_t i = 0; i < st->ir_len; ++i) sum[i] += channel[i];
     }
     if (entry) {
-        spectrum_bands(st, &w, w.sum, r->mode, entry->curve);
+        spectrum_bands(st, &w, sum, r->mode, entry->curve);
         entry->key = key;
         entry->valid = 1;
-        job->curves[k] = entry->curve;
+        p->curves[k] = entry->curve;
     } else {
-        spectrum_bands(st, &w, w.sum, r->mode, bands);
+        spectrum_bands(st, &w, sum, r->mode, bands);
     }
-    job->status[k] = MEZ_OK;
+    p->status[k] = MEZ_OK;
+}
+
+int first_failure(const int* status, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (status[i] != MEZ_OK) return status[i];
+    return MEZ_OK;
+}
+
+// A spectrum from its positions' band curves: their mean, scaled by the
+// gain (and by the factor a kept unit curve left out).
+void finish_spectrum(prepared_plot* p)
+{
+    const int32_t num_bands = p->r.st->num_bands;
+    float g = powf(10.0f, p->gain_db / 10.0f);
+    if (p->cache) {
+        const float factor = channel_factor(&p->r, p->spks[0]);
+        g *= factor * factor;
+    }
+    mez_freq_plot_average(p->out, p->curves, p->num_m, num_bands, MEZ_AVG_MEAN);
+    for (int32_t i = 0; i < num_bands; ++i) p->out[i] *= g;
+}
+
+// The positions of several spectra, numbered through.
+struct spectra_job {
+    prepared_plot* plots;
+    const int32_t* first;  // per plot: the number of its first position
+    int32_t count;
+};
+
+void run_spectra_position(void* context, int32_t item)
+{
+    const spectra_job* job = (const spectra_job*)context;
+    int32_t i = 0;
+    while (i + 1 < job->count && job->first[i + 1] <= item) ++i;
+    run_position(&job->plots[i], item - job->first[i]);
+}
+
+// Computes the spectra (mode >= 1) of plots, every position of all of them
+// spread over the workers at once, into their out. Returns 0 or the status
+// of the first that failed (no out written then).
+int run_spectra(prepared_plot* plots, int32_t count)
+{
+    const int32_t num_bands = plots[0].r.st->num_bands;
+    int32_t first[64 + 1];
+    size_t positions = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        first[i] = (int32_t)positions;
+        positions += (size_t)plots[i].num_m;
+    }
+    first[count] = (int32_t)positions;
+    float* bands = (float*)call_scratch.reserve(carver::bytes(positions * (size_t)num_bands + 1, 4));
+    if (!bands) {
+        MEZ_REPORT_ALLOC_FAILURE();
+        return MEZ_ERR_MEMORY;
+    }
+    for (int32_t i = 0; i < count; ++i) plots[i].bands = bands + (size_t)first[i] * (size_t)num_bands;
+    spectra_job job = {plots, first, count};
+    mez_parallel_for(first[count], run_spectra_position, &job);
+    for (int32_t i = 0; i < count; ++i) {
+        const int status = first_failure(plots[i].status, plots[i].num_m);
+        if (status != MEZ_OK) return status;
+    }
+    for (int32_t i = 0; i < count; ++i) finish_spectrum(&plots[i]);
+    return MEZ_OK;
 }
 
 // The loudspeakers of one position, each into its own channel.
@@ -461,11 +634,66 @@ void run_speaker(void* context, int32_t j)
                                   takes_bass(r, j), channel_factor(r, s));
 }
 
-int first_failure(const int* status, int32_t count)
+// The sum of one position's loudspeakers, each channel on a worker, added
+// in list order as one thread would; then, for a spectrum, its band curve.
+int run_by_speaker(prepared_plot* p)
 {
-    for (int32_t i = 0; i < count; ++i)
-        if (status[i] != MEZ_OK) return status[i];
+    const mez_state* st = p->r.st;
+    const int32_t ir_len = st->ir_len;
+    const size_t bytes = carver::bytes((size_t)p->num_s * (size_t)ir_len, 4) + carver::bytes(st->num_bands, 4);
+    char* block = call_scratch.reserve(bytes);
+    work_set w;
+    if (!block || !take_work(st, &w)) {
+        if (!block) MEZ_REPORT_ALLOC_FAILURE();
+        return MEZ_ERR_MEMORY;
+    }
+    carver c(block);
+    float* channels = c.take<float>((size_t)p->num_s * (size_t)ir_len);
+    p->bands = c.take<float>(st->num_bands);
+    int status[MEZ_MAX_SPKS];
+    speaker_job job = {&p->r, p->mics[0], p->spks, channels, status};
+    mez_parallel_for(p->num_s, run_speaker, &job);
+    const int result = first_failure(status, p->num_s);
+    if (result != MEZ_OK) return result;
+    float* sum = w.fft;
+    memset(sum, 0, (size_t)ir_len * sizeof(float));
+    for (int32_t j = 0; j < p->num_s; ++j) {
+        const float* channel = channels + (size_t)j * (size_t)ir_len;
+        for (int32_t i = 0; i < ir_len; ++i) sum[i] += channel[i];
+    }
+    if (p->r.mode == 0) {
+        const float g = powf(10.0f, p->gain_db / 20.0f);
+        for (int32_t i = 0; i < ir_len; ++i) p->out[i] = sum[i] * g;
+        return MEZ_OK;
+    }
+    spectrum_bands(st, &w, sum, p->r.mode, p->bands);
+    p->curves[0] = p->bands;
+    finish_spectrum(p);
     return MEZ_OK;
+}
+
+// A time curve of at most one loudspeaker.
+int run_time(prepared_plot* p)
+{
+    const mez_state* st = p->r.st;
+    work_set w;
+    if (!take_work(st, &w)) return MEZ_ERR_MEMORY;
+    memset(w.sum, 0, (size_t)st->ir_len * sizeof(float));
+    if (p->num_m == 1 && p->num_s == 1) {
+        const int status = make_channel(&p->r, &w, w.sum, p->mics[0], p->spks[0], takes_bass(&p->r, 0),
+                                        channel_factor(&p->r, p->spks[0]));
+        if (status != MEZ_OK) return status;
+    }
+    const float g = powf(10.0f, p->gain_db / 20.0f);
+    for (int32_t i = 0; i < st->ir_len; ++i) p->out[i] = w.sum[i] * g;
+    return MEZ_OK;
+}
+
+int run_plot(prepared_plot* p)
+{
+    if (p->num_m == 1 && p->num_s > 1) return run_by_speaker(p);
+    if (p->r.mode == 0) return run_time(p);
+    return run_spectra(p, 1);
 }
 
 }  // namespace
@@ -500,96 +728,40 @@ int mez_plot_cached(mez_curve_cache* cache, const mez_state* state, const mez_me
                     int32_t ref_spk, float len_ms, float start_ms, float gain_db, int32_t mode,
                     float* out, float filt_type, float filt_freq, float filt_bw)
 {
-    if (mode < 0) return MEZ_ERR_VALUE;
-    const float fs = state->fs;
-    const int32_t ir_len = state->ir_len, num_bands = state->num_bands;
-    int32_t gate = mez_nint(len_ms * 0.001f * fs);
-    gate = gate < 0 ? 0 : gate > ir_len ? ir_len : gate;
+    prepared_plot p;
+    const int status = prepare_plot(&p, cache, state, meas, flags, spk_mask, mic_mask, lfe_set, ref_spk,
+                                    len_ms, start_ms, gain_db, mode, out, filt_type, filt_freq, filt_bw);
+    return status != MEZ_OK ? status : run_plot(&p);
+}
 
-    int32_t mics[MEZ_MAX_MICS], spks[MEZ_MAX_SPKS];
-    const int32_t num_m = list_bits(mic_mask, state->num_mics, mics);
-    const int32_t num_s = list_bits(spk_mask, state->num_spks, spks);
-    if (mode == 0 && num_m > 1) return MEZ_ERR_VALUE;
-
-    ov_biquad extra;
-    const bool has_extra = mode == 0 && filt_type > 0.0f;
-    if (has_extra) extra_filter(&extra, filt_type, filt_freq, filt_bw, fs);
-    const plot_request r = {state, meas, flags, lfe_set, ref_spk,
-                            mez_nint(start_ms / 1000.0f * fs) + state->onset_pos, gate, mode,
-                            has_extra ? &extra : nullptr};
-
-    // A single loudspeaker without a bass signal scales with its factor: its
-    // unit curves can be kept.
-    const bool keep = cache && mode >= 1 && num_s == 1 &&
-                      !(takes_bass(&r, 0) && state->xover[spks[0]].type != 0);
-    if (keep) follow_band_table(cache, state, meas);
-
-    // What the call gathers: per position a band curve, its status, and for
-    // one position of several loudspeakers a channel each.
-    const bool by_speaker = num_m == 1 && num_s > 1;
-    const size_t slots = (size_t)(num_m > 0 ? num_m : 1);
-    const size_t gathered = carver::bytes(slots * (size_t)num_bands, 4) +
-                            carver::bytes(by_speaker ? (size_t)num_s * (size_t)ir_len : 0, 4) +
-                            carver::bytes(MEZ_MAX_MICS + MEZ_MAX_SPKS, sizeof(int));
-    char* block = call_scratch.reserve(gathered);
-    work_set w;
-    if (!block || !take_work(state, &w)) {
-        if (!block) MEZ_REPORT_ALLOC_FAILURE();
-        return MEZ_ERR_MEMORY;
-    }
-    carver c(block);
-    float* bands = c.take<float>(slots * (size_t)num_bands);
-    float* channels = c.take<float>(by_speaker ? (size_t)num_s * (size_t)ir_len : 0);
-    int* status = c.take<int>(MEZ_MAX_MICS + MEZ_MAX_SPKS);
-    const float* curves[MEZ_MAX_MICS];
-
-    int result = MEZ_OK;
-    if (by_speaker) {
-        // Loudspeakers over the workers; summed in list order as one thread would.
-        speaker_job job = {&r, mics[0], spks, channels, status};
-        mez_parallel_for(num_s, run_speaker, &job);
-        result = first_failure(status, num_s);
-        if (result == MEZ_OK) {
-            memset(w.sum, 0, (size_t)ir_len * sizeof(float));
-            for (int32_t j = 0; j < num_s; ++j) {
-                const float* channel = channels + (size_t)j * (size_t)ir_len;
-                for (int32_t i = 0; i < ir_len; ++i) w.sum[i] += channel[i];
-            }
-            if (mode != 0) {
-                spectrum_bands(state, &w, w.sum, mode, bands);
-                curves[0] = bands;
-            }
-        }
-    } else {
-        // Positions over the workers, each summing its loudspeakers in order.
-        position_job job = {&r, mics, spks, num_s, bands, curves, keep ? cache : nullptr, status};
-        if (mode == 0) {
-            memset(w.sum, 0, (size_t)ir_len * sizeof(float));
-            if (num_m == 1 && num_s == 1) {
-                result = make_channel(&r, &w, w.sum, mics[0], spks[0], takes_bass(&r, 0),
-                                      channel_factor(&r, spks[0]));
-            }
+int mez_plot_many(mez_curve_cache* cache, const mez_state* state, const mez_measurement* meas,
+                  const mez_spectrum_request* requests, int32_t count)
+{
+    if (count < 0 || count > MEZ_PLOT_MANY_MAX) return MEZ_ERR_VALUE;
+    prepared_plot plots[MEZ_PLOT_MANY_MAX];
+    int32_t spectra = 0;
+    uint64_t kept = 0;  // loudspeakers whose unit curves a spectrum of this call keeps
+    for (int32_t i = 0; i < count; ++i) {
+        const mez_spectrum_request& q = requests[i];
+        prepared_plot& p = plots[spectra];
+        const int status = prepare_plot(&p, cache, state, meas, q.flags, q.spk_mask, q.mic_mask, q.lfe_set,
+                                        q.ref_spk, q.len_ms, q.start_ms, q.gain_db, q.mode < 1 ? -1 : q.mode,
+                                        q.out, 0.0f, 0.0f, 0.0f);
+        if (status != MEZ_OK) return status;
+        // Two spectra of one loudspeaker would share its kept curves: the
+        // second is computed without them.
+        if (p.cache && (kept >> p.spks[0]) & 1u) p.cache = nullptr;
+        if (p.cache) kept |= (uint64_t)1 << p.spks[0];
+        // One position of several loudspeakers has its own way; the others go
+        // together.
+        if (p.num_m == 1 && p.num_s > 1) {
+            const int own = run_by_speaker(&p);
+            if (own != MEZ_OK) return own;
         } else {
-            mez_parallel_for(num_m, run_position, &job);
-            result = first_failure(status, num_m);
+            ++spectra;
         }
     }
-
-    if (result == MEZ_OK) {
-        if (mode == 0) {
-            const float g = powf(10.0f, gain_db / 20.0f);
-            for (int32_t i = 0; i < ir_len; ++i) out[i] = w.sum[i] * g;
-        } else {
-            float g = powf(10.0f, gain_db / 10.0f);
-            if (keep) {
-                const float factor = channel_factor(&r, spks[0]);
-                g *= factor * factor;
-            }
-            mez_freq_plot_average(out, curves, num_m, num_bands, MEZ_AVG_MEAN);
-            for (int32_t i = 0; i < num_bands; ++i) out[i] *= g;
-        }
-    }
-    return result;
+    return spectra > 0 ? run_spectra(plots, spectra) : MEZ_OK;
 }
 
 int mez_freq_plot(const mez_state* state, const mez_measurement* meas, int32_t flags,
@@ -710,10 +882,12 @@ namespace {
 int band_average_alone(float* out, const float* band_freq, int32_t num_bands, float width, float scale,
                        bool clamp, const float* power, int32_t num_bins, float fs)
 {
-    double* prefix = (double*)malloc(2 * (size_t)((num_bins > 0 ? num_bins : 0) + 1) * sizeof(double));
-    if (!prefix) return MEZ_ERR_MEMORY;
-    band_average(out, band_freq, num_bands, width, scale, clamp, power, num_bins, fs, prefix);
-    free(prefix);
+    char* block = (char*)malloc(band_work_bytes(num_bands) + 1);
+    if (!block) return MEZ_ERR_MEMORY;
+    band_work w;
+    take_band_work(block, num_bands, &w);
+    band_average(out, band_freq, num_bands, width, scale, clamp, power, num_bins, fs, &w);
+    free(block);
     return MEZ_OK;
 }
 

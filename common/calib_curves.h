@@ -97,6 +97,27 @@ int mez_plot_cached(mez_curve_cache* cache, const mez_state* state, const mez_me
                     int32_t ref_spk, float len_ms, float start_ms, float gain_db, int32_t mode,
                     float* out, float filt_type, float filt_freq, float filt_bw);
 
+// One spectrum of mez_plot_many: mez_plot's arguments of a spectrum (mode >= 1,
+// no extra filter).
+struct mez_spectrum_request {
+    int32_t flags;
+    uint64_t spk_mask, mic_mask, lfe_set;
+    int32_t ref_spk;
+    float len_ms, start_ms, gain_db;
+    int32_t mode;  // >= 1
+    float* out;    // num_bands values
+};
+
+#define MEZ_PLOT_MANY_MAX 64  // spectra of one mez_plot_many call at most
+
+// The spectra of count requests as mez_plot_cached computes them, with the
+// positions of all of them spread over the workers together (one wait for
+// the workers, however many loudspeakers). Returns 0; -3 for a count outside
+// 0..64 or a mode below 1, or a request's failing status: then not every out
+// is written.
+int mez_plot_many(mez_curve_cache* cache, const mez_state* state, const mez_measurement* meas,
+                  const mez_spectrum_request* requests, int32_t count);
+
 // mez_plot with lfe_set = lfe_mask, mode 1 and no extra filter.
 int mez_freq_plot(const mez_state* state, const mez_measurement* meas, int32_t flags,
                   uint64_t spk_mask, uint64_t mic_mask, int32_t ref_spk, float len_ms,

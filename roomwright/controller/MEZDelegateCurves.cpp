@@ -234,6 +234,29 @@ void spectrum(int flags, uint64_t speakers, uint64_t mics, int centre, float len
     check(err, "%s: Error in mez_freq_plot!\n");
 }
 
+// Spectra asked for one after the other and computed by one library call,
+// which spreads all of their positions over the worker threads at once.
+class SpectrumBatch
+{
+public:
+    void add(int flags, uint64_t speakers, uint64_t mics, int centre, float lengthMs, float startMs, float gainDb,
+             float* out)
+    {
+        requests[count++] = { flags, speakers, mics, mezState.lfe_mask, centre, lengthMs, startMs, gainDb, 1, out };
+    }
+    void run()
+    {
+        check(mez_plot_many(&keptCurves.cache, &mezState, &mezMeasurement, requests, count),
+              "%s: Error in mez_freq_plot!\n");
+        count = 0;
+    }
+
+private:
+    static_assert(MEZDelegate::kMaxOverviewCurves <= MEZ_PLOT_MANY_MAX, "a producer's spectra fit one batch");
+    mez_spectrum_request requests[MEZDelegate::kMaxOverviewCurves];
+    int count = 0;
+};
+
 // Plot maximum, range and gain of the spectrum views, sound pressure level included.
 struct LevelReference
 {
@@ -594,8 +617,9 @@ void MEZDelegate::getOverviewCurves(const float*& axis, const float*& secondAxis
 
     const float* averaged[kMaxOverviewCurves];
     int averagedCount = 0;
+    SpectrumBatch batch; // the spectra below, computed together
     auto add = [&](int curveFlags, uint64_t speakers, const char* name, bool subwoofer) {
-        spectrum(curveFlags, speakers, mics, centre, lengthMs, d.ir_start_ms, level.gainDb, bank.curve[n]);
+        batch.add(curveFlags, speakers, mics, centre, lengthMs, d.ir_start_ms, level.gainDb, bank.curve[n]);
         bank.points[n] = bands;
         bank.kinds[n] = CurveMeasured;
         names[n] = name;
@@ -620,18 +644,19 @@ void MEZDelegate::getOverviewCurves(const float*& axis, const float*& secondAxis
     const uint64_t selectedSubs = selected & ms.subs;
     if (ov.phantom && (selected & ~ms.subs) != 0) {
         sum = n;
-        spectrum(flags | kFlagsCombined, selected & ~ms.subs, mics, centre, lengthMs, d.ir_start_ms, level.gainDb,
-                 bank.curve[n]);
+        batch.add(flags | kFlagsCombined, selected & ~ms.subs, mics, centre, lengthMs, d.ir_start_ms, level.gainDb,
+                  bank.curve[n]);
         bank.points[n] = bands;
         bank.kinds[n] = CurveMeasured;
         names[n++] = "Sum";
     }
     if (!bassManaged && bitCount(selectedSubs) > 1) {
-        spectrum(flags, selectedSubs, mics, centre, lengthMs, d.ir_start_ms, level.gainDb, bank.curve[n]);
+        batch.add(flags, selectedSubs, mics, centre, lengthMs, d.ir_start_ms, level.gainDb, bank.curve[n]);
         bank.points[n] = bands;
         bank.kinds[n] = CurveMeasured;
         names[n++] = "Sum SUB";
     }
+    batch.run();
     if (ov.mean) {
         float* mean = bank.curve[n];
         check(mez_freq_plot_average(mean, averaged, averagedCount, bands, ov.mean_type),

@@ -391,3 +391,34 @@ TEST(CalibCurves, KeptCurvesLastUntilCleared)
     mez_curve_cache_clear(&f.cache);
     expect_close(f.kept(MEZ_PLOT_CHANNEL), f.plain(MEZ_PLOT_CHANNEL), "cleared");
 }
+
+// Spectra asked for together are the spectra asked for one by one, kept
+// curves or not: single loudspeakers (one twice, with other flags), sums at
+// one and at two positions.
+TEST(CalibCurves, ManySpectraAtOnceAreEachSpectrum)
+{
+    kept_fixture f;
+    ASSERT_EQ(f.pair.status, 0);
+    for (int m = 0; m < 2; ++m)
+        for (int k = 0; k < 30; ++k) f.impulse(m, 2, f.st.onset_pos + 17 * k + 3 * m, 0.8f / (1 + k));
+    const int32_t flags = MEZ_PLOT_EQ | MEZ_PLOT_CHANNEL;
+    struct Asked {
+        int32_t flags;
+        uint64_t spk, mic;
+    };
+    const Asked asked[] = {{flags, 2, 3}, {flags, 4, 3}, {MEZ_PLOT_CHANNEL, 2, 3}, {flags, 6, 3}, {flags, 6, 1}, {flags, 4, 2}};
+    const int n = (int)(sizeof asked / sizeof asked[0]);
+    std::vector<std::vector<float>> together(n, std::vector<float>(f.st.num_bands, -1.0f));
+    std::vector<mez_spectrum_request> requests;
+    for (int i = 0; i < n; ++i)
+        requests.push_back({asked[i].flags, asked[i].spk, asked[i].mic, 0, -1, f.ir_ms(), 0.0f, 2.0f, 1,
+                            together[i].data()});
+    for (int round = 0; round < 2; ++round) {  // the second from the kept curves
+        ASSERT_EQ(mez_plot_many(&f.cache, &f.st, &f.meas, requests.data(), n), 0);
+        for (int i = 0; i < n; ++i) expect_close(together[i], f.plain(asked[i].flags, asked[i].spk, asked[i].mic), "many");
+        f.st.spk_gain_db[1] = 3.0f;
+    }
+    requests[0].mode = 0;
+    EXPECT_EQ(mez_plot_many(&f.cache, &f.st, &f.meas, requests.data(), n), -3);
+    EXPECT_EQ(mez_plot_many(&f.cache, &f.st, &f.meas, requests.data(), MEZ_PLOT_MANY_MAX + 1), -3);
+}
