@@ -7,6 +7,8 @@
 #include "common/calib_sweep.h"
 #include "common/calib_workers.h"
 
+#include <algorithm>
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -567,19 +569,21 @@ void finish_spectrum(prepared_plot* p)
     for (int32_t i = 0; i < num_bands; ++i) p->out[i] *= g;
 }
 
-// The positions of several spectra, numbered through.
-struct spectra_job {
-    prepared_plot* plots;
-    const int32_t* first;  // per plot: the number of its first position
-    int32_t count;
+// The positions of several spectra: item i is position order[i].position
+// of spectrum order[i].plot.
+struct spectra_item {
+    int32_t plot, position;
 };
 
-void run_spectra_position(void* context, int32_t item)
+struct spectra_job {
+    prepared_plot* plots;
+    const spectra_item* order;
+};
+
+void run_spectra_position(void* context, int32_t i)
 {
     const spectra_job* job = (const spectra_job*)context;
-    int32_t i = 0;
-    while (i + 1 < job->count && job->first[i + 1] <= item) ++i;
-    run_position(&job->plots[i], item - job->first[i]);
+    run_position(&job->plots[job->order[i].plot], job->order[i].position);
 }
 
 // Computes the spectra (mode >= 1) of plots, every position of all of them
@@ -588,21 +592,30 @@ void run_spectra_position(void* context, int32_t item)
 int run_spectra(prepared_plot* plots, int32_t count)
 {
     const int32_t num_bands = plots[0].r.st->num_bands;
-    int32_t first[64 + 1];
     size_t positions = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        first[i] = (int32_t)positions;
-        positions += (size_t)plots[i].num_m;
-    }
-    first[count] = (int32_t)positions;
-    float* bands = (float*)call_scratch.reserve(carver::bytes(positions * (size_t)num_bands + 1, 4));
-    if (!bands) {
+    for (int32_t i = 0; i < count; ++i) positions += (size_t)plots[i].num_m;
+    const size_t bytes = carver::bytes(positions * (size_t)num_bands + 1, 4) +
+                         carver::bytes(positions + 1, sizeof(spectra_item));
+    char* block = call_scratch.reserve(bytes);
+    if (!block) {
         MEZ_REPORT_ALLOC_FAILURE();
         return MEZ_ERR_MEMORY;
     }
-    for (int32_t i = 0; i < count; ++i) plots[i].bands = bands + (size_t)first[i] * (size_t)num_bands;
-    spectra_job job = {plots, first, count};
-    mez_parallel_for(first[count], run_spectra_position, &job);
+    carver c(block);
+    float* bands = c.take<float>(positions * (size_t)num_bands + 1);
+    spectra_item* order = c.take<spectra_item>(positions + 1);
+    size_t n = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        plots[i].bands = bands + n * (size_t)num_bands;
+        for (int32_t k = 0; k < plots[i].num_m; ++k) order[n++] = {i, k};
+    }
+    // The positions that sum the most loudspeakers first: they take longest,
+    // and the others fill in beside them.
+    std::stable_sort(order, order + n, [plots](const spectra_item& a, const spectra_item& b) {
+        return plots[a.plot].num_s > plots[b.plot].num_s;
+    });
+    spectra_job job = {plots, order};
+    mez_parallel_for((int32_t)n, run_spectra_position, &job);
     for (int32_t i = 0; i < count; ++i) {
         const int status = first_failure(plots[i].status, plots[i].num_m);
         if (status != MEZ_OK) return status;
