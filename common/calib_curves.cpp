@@ -121,7 +121,7 @@ int32_t bin_index(float v, int32_t limit)
     return (int32_t)v;
 }
 
-// a + b as the rounded sum and what it rounded away (Knuth's two-sum).
+// a + b as the rounded sum and what it rounded away (the two-sum).
 inline void two_sum(double a, double b, double* sum, double* lost)
 {
     const double s = a + b, bb = s - a;
