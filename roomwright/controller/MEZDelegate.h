@@ -535,6 +535,10 @@ public:
     // Room response, its Schroeder integral, room model, response with the
     // clarity model and its negation; one point per 512-sample block, in dB.
     void getClarityCurves(const float** curves, int& count, int& points, const char** names);
+    // Single loudspeakers' spectra are kept between computations, so that a
+    // gain step only scales them; forgotten whenever the stored responses
+    // change (the library cannot see that happen).
+    static void forgetKeptCurves();
 
     // ==== Saving and loading measurement projects (MEZDelegateProjects.cpp) ====
 
