@@ -25,7 +25,7 @@ static const double kAbsentLfe = -120.0;
 int zeq_with_dictionary(const char* path, int (*read)(const dictionary* d, void* record, int format),
                         void* record, int format)
 {
-    dictionary* d = path != NULL ? zeq_file_load_dictionary(path) : NULL;
+    dictionary* d = zeq_file_load_dictionary(path);
     if (d == NULL) {
         fprintf(stderr, "Error: could not load config file.\n");
         return 1;
@@ -100,29 +100,36 @@ static const char* item_key(char* key, size_t size, const char* section, const c
 
 // ---- Version ----
 
+// The file format and model code of a loaded file; 1 for an unknown model
+// (the format still set).
+static int read_version(const dictionary* d, int* format, int* model)
+{
+    *format = zeq_ini_file_format(d);
+    const char* name = zeq_ini_get_string(d, "version:model", "");
+    static const struct { const char* name; int model; } models[] = {
+        { "ZEQ02A", ZEQ_MODEL_577 }, { "ZEQ04A", ZEQ_MODEL_1089 },
+        { "ZEQ08A", ZEQ_MODEL_2113 }, { "ZEQ", ZEQ_MODEL_4096 },
+    };
+    for (const auto& m : models) {
+        if (strcasecmp(name, m.name) == 0) {
+            *model = m.model;
+            return 0;
+        }
+    }
+    if (name[0] == '\0' && *format == 0) {
+        *model = ZEQ_MODEL_4096;
+        return 0;
+    }
+    return zeq_file_fault(d, "version:model");
+}
+
 int zeq_read_file_version(int* file_format, int* model, const char* path)
 {
     struct Out { int loaded, format, model; } out = { 0, 0, 0 };
     int rc = zeq_with_dictionary(path, [](const dictionary* d, void* o, int) {
         Out* r = (Out*)o;
         r->loaded = 1;
-        r->format = zeq_ini_file_format(d);
-        const char* name = zeq_ini_get_string(d, "version:model", "");
-        static const struct { const char* name; int model; } models[] = {
-            { "ZEQ02A", ZEQ_MODEL_577 }, { "ZEQ04A", ZEQ_MODEL_1089 },
-            { "ZEQ08A", ZEQ_MODEL_2113 }, { "ZEQ", ZEQ_MODEL_4096 },
-        };
-        for (const auto& m : models) {
-            if (strcasecmp(name, m.name) == 0) {
-                r->model = m.model;
-                return 0;
-            }
-        }
-        if (name[0] == '\0' && r->format == 0) {
-            r->model = ZEQ_MODEL_4096;
-            return 0;
-        }
-        return zeq_file_fault(d, "version:model");
+        return read_version(d, &r->format, &r->model);
     }, &out, 0);
     // A loaded file gives its format even when its model is refused.
     if (out.loaded && file_format != NULL)
@@ -504,6 +511,12 @@ int zeq_calibration_read_v4(zeq_calibration* calibration, const char* path)
 
 namespace {
 
+// A section reader of one file format, with the format it is told.
+struct FormatReader {
+    int (*read)(const dictionary* d, void* record, int format);
+    int format;
+};
+
 // What a loader needs of its section.
 template <typename Record>
 struct Section {
@@ -511,7 +524,7 @@ struct Section {
     int needs_model_4096;                     // calibration, inputs, setup
     void (*init)(Record*, int model);
     int (*validate)(Record*);                 // 1 when values were replaced
-    int (*read[5])(Record*, const char* path); // by file format 0..4
+    FormatReader read[5];                     // by file format 0..4
     int (*write)(const Record*, FILE* file);  // the section writer, for the report
 };
 
@@ -531,20 +544,20 @@ std::string written(const Record* record, int (*write)(const Record*, FILE*))
     return out;
 }
 
+// One section from a loaded file. The report (when not null) is being
+// gathered; `path` only gives it the lines of keys.
 template <typename Record>
-int load(Record* record, const char* path, int model, const Section<Record>& s, zeq_file_report* report)
+int load_from(Record* record, const dictionary* d, const char* path, int model, const Section<Record>& s,
+              zeq_file_report* report)
 {
     char reason[ZEQ_FILE_REASON_SIZE];
     auto fail = [&](const char* key, const char* why, const char* section = NULL) {
-        zeq_file_report_fail(report, path, section, key, why);
-        zeq_file_report_end();
+        zeq_file_report_fail(report, d, path, section, key, why);
         return 1;
     };
-    zeq_file_report_begin(report);
     int format = 0, file_model = 0;
-    int rc = zeq_read_file_version(&format, &file_model, path);
-    if (rc != 0)
-        return fail("", "The file can not be read.");
+    if (read_version(d, &format, &file_model) != 0)
+        return fail("version:model", "The model is not known.");
     if (s.needs_model_4096 && file_model != ZEQ_MODEL_4096) {
         char name[ZEQ_MODEL_NAME_MAX + 1];
         zeq_model_name(name, sizeof name, file_model);
@@ -563,7 +576,7 @@ int load(Record* record, const char* path, int model, const Section<Record>& s, 
         snprintf(reason, sizeof reason, "File format %d is not known.", format);
         return fail("version:file_format", reason);
     }
-    if (s.read[format](&scratch, path) != 0) {
+    if (s.read[format].read(d, &scratch, s.read[format].format) != 0) {
         snprintf(reason, sizeof reason, "The %s section can not be read.", s.name);
         // From format 2 on each section reads only its own keys.
         return fail("", reason, format >= 2 ? s.name : NULL);
@@ -574,19 +587,49 @@ int load(Record* record, const char* path, int model, const Section<Record>& s, 
     if (s.validate(&scratch) == 1) {
         zeq_warn_invalid_section(s.name);
         if (report != NULL)
-            zeq_file_report_replaced(report, path, format, written(&raw, s.write).c_str(),
+            zeq_file_report_replaced(report, d, format, written(&raw, s.write).c_str(),
                                      written(&scratch, s.write).c_str());
     }
-    zeq_file_report_end();
     memcpy(record, &scratch, sizeof scratch);
     return 0;
+}
+
+// The same on a dictionary loaded by the caller.
+template <typename Record>
+int load_ini(Record* record, const dictionary* d, const char* path, int model, const Section<Record>& s,
+             zeq_file_report* report)
+{
+    zeq_file_report_begin(report);
+    const int rc = load_from(record, d, path, model, s, report);
+    zeq_file_report_end();
+    return rc;
+}
+
+// The same on the file at `path`, parsed here.
+template <typename Record>
+int load(Record* record, const char* path, int model, const Section<Record>& s, zeq_file_report* report)
+{
+    zeq_file_report_begin(report);
+    struct Call {
+        Record* record; const char* path; int model; const Section<Record>* s; zeq_file_report* report;
+    } call = { record, path, model, &s, report };
+    const int rc = zeq_with_dictionary(path, [](const dictionary* d, void* c, int) {
+        const Call* k = (const Call*)c;
+        return load_from(k->record, d, k->path, k->model, *k->s, k->report);
+    }, &call, 0);
+    // A file that does not load: the parser's fault, noted on the way, or this.
+    if (rc != 0 && report != NULL && !report->failed)
+        zeq_file_report_fail(report, NULL, path, NULL, "", "The file can not be read.");
+    zeq_file_report_end();
+    return rc;
 }
 
 const Section<zeq_control> kControl = {
     "control", 0,
     [](zeq_control* c, int) { zeq_control_init(c); },
     [](zeq_control* c) { return zeq_control_validate(c, c); },
-    { zeq_control_read_v1, zeq_control_read_v1, zeq_control_read_v2, zeq_control_read_v3, zeq_control_read_v4 },
+    { { zeq_control_read_ini, 1 }, { zeq_control_read_ini, 1 }, { zeq_control_read_ini, 2 },
+      { zeq_control_read_ini, 3 }, { zeq_control_read_ini, 4 } },
     zeq_control_write,
 };
 
@@ -594,7 +637,8 @@ const Section<zeq_setup> kSetup = {
     "setup", 1,
     [](zeq_setup* r, int m) { zeq_setup_init(r, m); },
     [](zeq_setup* r) { return zeq_setup_validate(r, r, ZEQ_MODEL_4096); },
-    { zeq_setup_read_v1, zeq_setup_read_v1, zeq_setup_read_v2, zeq_setup_read_v3, zeq_setup_read_v4 },
+    { { zeq_setup_read_ini_v1, 1 }, { zeq_setup_read_ini_v1, 1 }, { zeq_setup_read_ini_v2, 2 },
+      { zeq_setup_read_ini, 3 }, { zeq_setup_read_ini, 4 } },
     zeq_setup_write,
 };
 
@@ -602,7 +646,8 @@ const Section<zeq_inputs> kInputs = {
     "inputs", 1,
     zeq_inputs_init,
     [](zeq_inputs* r) { return zeq_inputs_validate(r, r, ZEQ_NUM_PRESETS); },
-    { zeq_inputs_read_v1, zeq_inputs_read_v1, zeq_inputs_read_v2, zeq_inputs_read_v3, zeq_inputs_read_v4 },
+    { { zeq_inputs_read_ini_v1, 1 }, { zeq_inputs_read_ini_v1, 1 }, { zeq_inputs_read_ini, 2 },
+      { zeq_inputs_read_ini, 3 }, { zeq_inputs_read_ini, 4 } },
     zeq_inputs_write,
 };
 
@@ -610,7 +655,8 @@ const Section<zeq_presets> kPresets = {
     "presets", 0,
     [](zeq_presets* r, int) { zeq_presets_init(r); },
     [](zeq_presets* r) { return zeq_presets_validate(r, r); },
-    { zeq_presets_read_v1, zeq_presets_read_v1, zeq_presets_read_v2, zeq_presets_read_v3, zeq_presets_read_v4 },
+    { { zeq_presets_read_ini_v1, 1 }, { zeq_presets_read_ini_v1, 1 }, { zeq_presets_read_ini, 2 },
+      { zeq_presets_read_ini, 3 }, { zeq_presets_read_ini, 4 } },
     zeq_presets_write,
 };
 
@@ -618,8 +664,8 @@ const Section<zeq_calibration> kCalibration = {
     "calibration", 1,
     zeq_calibration_init,
     [](zeq_calibration* r) { return zeq_calibration_validate(r, r); },
-    { zeq_calibration_read_v1, zeq_calibration_read_v1, zeq_calibration_read_v2, zeq_calibration_read_v3,
-      zeq_calibration_read_v4 },
+    { { zeq_calibration_read_ini_v1, 1 }, { zeq_calibration_read_ini_v1, 1 },
+      { zeq_calibration_read_ini_v2, 2 }, { zeq_calibration_read_ini, 3 }, { zeq_calibration_read_ini, 4 } },
     zeq_calibration_write,
 };
 
@@ -650,6 +696,31 @@ int zeq_calibration_load(zeq_calibration* calibration, const char* path, int mod
     return load(calibration, path, model, kCalibration, NULL);
 }
 
+int zeq_control_load_ini(zeq_control* control, const dictionary* d)
+{
+    return load_ini(control, d, NULL, ZEQ_MODEL_4096, kControl, NULL);
+}
+
+int zeq_setup_load_ini(zeq_setup* setup, const dictionary* d, int model)
+{
+    return load_ini(setup, d, NULL, model, kSetup, NULL);
+}
+
+int zeq_inputs_load_ini(zeq_inputs* inputs, const dictionary* d, int model)
+{
+    return load_ini(inputs, d, NULL, model, kInputs, NULL);
+}
+
+int zeq_presets_load_ini(zeq_presets* presets, const dictionary* d)
+{
+    return load_ini(presets, d, NULL, ZEQ_MODEL_4096, kPresets, NULL);
+}
+
+int zeq_calibration_load_ini(zeq_calibration* calibration, const dictionary* d, int model)
+{
+    return load_ini(calibration, d, NULL, model, kCalibration, NULL);
+}
+
 // ---- Loaders with a report ----
 
 int zeq_read_file_version_report(int* file_format, int* model, const char* path, zeq_file_report* report)
@@ -657,7 +728,7 @@ int zeq_read_file_version_report(int* file_format, int* model, const char* path,
     zeq_file_report_begin(report);
     const int rc = zeq_read_file_version(file_format, model, path);
     if (rc != 0)
-        zeq_file_report_fail(report, path, NULL, "", "The file can not be read.");
+        zeq_file_report_fail(report, NULL, path, NULL, "", "The file can not be read.");
     zeq_file_report_end();
     return rc;
 }
@@ -686,4 +757,34 @@ int zeq_calibration_load_report(zeq_calibration* calibration, const char* path, 
                                 zeq_file_report* report)
 {
     return load(calibration, path, model, kCalibration, report);
+}
+
+int zeq_control_load_ini_report(zeq_control* control, const dictionary* d, const char* path,
+                                zeq_file_report* report)
+{
+    return load_ini(control, d, path, ZEQ_MODEL_4096, kControl, report);
+}
+
+int zeq_setup_load_ini_report(zeq_setup* setup, const dictionary* d, const char* path, int model,
+                              zeq_file_report* report)
+{
+    return load_ini(setup, d, path, model, kSetup, report);
+}
+
+int zeq_inputs_load_ini_report(zeq_inputs* inputs, const dictionary* d, const char* path, int model,
+                               zeq_file_report* report)
+{
+    return load_ini(inputs, d, path, model, kInputs, report);
+}
+
+int zeq_presets_load_ini_report(zeq_presets* presets, const dictionary* d, const char* path,
+                                zeq_file_report* report)
+{
+    return load_ini(presets, d, path, ZEQ_MODEL_4096, kPresets, report);
+}
+
+int zeq_calibration_load_ini_report(zeq_calibration* calibration, const dictionary* d, const char* path, int model,
+                                    zeq_file_report* report)
+{
+    return load_ini(calibration, d, path, model, kCalibration, report);
 }

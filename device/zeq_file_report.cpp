@@ -17,6 +17,7 @@
 #include "device/zeq_file.h"
 #include "device/zeq_file_sections.h"
 #include "device/zeq_ini.h"
+#include "device/zeq_status.h"
 
 namespace {
 
@@ -189,15 +190,11 @@ bool same_value(const char* file, const std::string& used)
     }
 }
 
-// Whether the file (which loads) has the section.
-bool has_section(const char* path, const char* section)
+// Whether the loaded file has the section.
+bool has_section(const dictionary* d, const char* section)
 {
-    dictionary* d = iniparser_load(path);
-    if (d == NULL)
-        return true; // the parser's fault is the one to tell
-    const bool found = iniparser_find_entry(d, section) != 0;
-    iniparser_freedict(d);
-    return found;
+    // Without the file the parser's fault is the one to tell.
+    return d == NULL || iniparser_find_entry(d, section) != 0;
 }
 
 } // namespace
@@ -205,7 +202,25 @@ bool has_section(const char* path, const char* section)
 dictionary* zeq_file_load_dictionary(const char* path)
 {
     std::call_once(complaints_once, [] { iniparser_set_error_callback(parser_complaint); });
-    return iniparser_load(path);
+    int status = ZEQ_OK;
+    dictionary* d = zeq_ini_load(path, &status);
+    if (d != NULL)
+        return d;
+    char reason[ZEQ_FILE_REASON_SIZE];
+    if (status == ZEQ_ERR_TOO_LARGE) {
+        snprintf(reason, sizeof reason,
+                 "The file is far larger than any settings file (more than %d entries or %d MiB).",
+                 (int)ZEQ_INI_MAX_ENTRIES, (int)(ZEQ_INI_MAX_BYTES >> 20));
+        note(0, "", reason);
+    }
+    FILE* f = path != NULL ? fopen(path, "r") : NULL;
+    if (f == NULL) {
+        snprintf(reason, sizeof reason, "The file can not be opened (%s).", strerror(errno));
+        note(0, "", reason);
+    } else {
+        fclose(f);
+    }
+    return NULL;
 }
 
 int zeq_file_fault(const dictionary* d, const char* key)
@@ -257,13 +272,13 @@ void zeq_file_report_end(void)
     pending = Pending();
 }
 
-void zeq_file_report_fail(zeq_file_report* report, const char* path, const char* section, const char* key,
-                          const char* reason)
+void zeq_file_report_fail(zeq_file_report* report, const dictionary* d, const char* path, const char* section,
+                          const char* key, const char* reason)
 {
     if (report == NULL || report->failed)
         return;
     report->failed = 1;
-    if (section != NULL && !has_section(path, section)) {
+    if (section != NULL && !has_section(d, section)) {
         char missing[ZEQ_FILE_REASON_SIZE];
         snprintf(missing, sizeof missing, "The file has no %s section.", section);
         copy_text(report->key, sizeof report->key, "");
@@ -284,14 +299,13 @@ void zeq_file_report_fail(zeq_file_report* report, const char* path, const char*
         report->line = key_line(path, report->key);
 }
 
-void zeq_file_report_replaced(zeq_file_report* report, const char* path, int format, const char* raw,
+void zeq_file_report_replaced(zeq_file_report* report, const dictionary* d, int format, const char* raw,
                               const char* used)
 {
     if (report == NULL)
         return;
     const auto before = written_values(raw);
     const auto after = written_values(used);
-    dictionary* d = zeq_file_load_dictionary(path);
     for (const auto& [key, value] : after) {
         const char* file = d != NULL ? zeq_ini_get_string(d, key.c_str(), NULL) : NULL;
         // A key older formats do not have was converted, not replaced.
@@ -319,8 +333,6 @@ void zeq_file_report_replaced(zeq_file_report* report, const char* path, int for
         }
         report->replaced_total++;
     }
-    if (d != NULL)
-        iniparser_freedict(d);
 }
 
 void zeq_file_report_init(zeq_file_report* report)

@@ -10,6 +10,8 @@
 
 #include <stddef.h>
 
+#include <iniparser.h>
+
 #include "device/zeq_settings.h"
 
 enum {
@@ -53,3 +55,16 @@ int zeq_inputs_load_report(zeq_inputs* inputs, const char* path, int model, zeq_
 int zeq_presets_load_report(zeq_presets* presets, const char* path, zeq_file_report* report);
 int zeq_calibration_load_report(zeq_calibration* calibration, const char* path, int model,
                                 zeq_file_report* report);
+
+// The same on a file already loaded (zeq_ini_load), parsed once for all its
+// sections; `path` gives the report the lines of keys (null: no lines).
+int zeq_control_load_ini_report(zeq_control* control, const dictionary* d, const char* path,
+                                zeq_file_report* report);
+int zeq_setup_load_ini_report(zeq_setup* setup, const dictionary* d, const char* path, int model,
+                              zeq_file_report* report);
+int zeq_inputs_load_ini_report(zeq_inputs* inputs, const dictionary* d, const char* path, int model,
+                               zeq_file_report* report);
+int zeq_presets_load_ini_report(zeq_presets* presets, const dictionary* d, const char* path,
+                                zeq_file_report* report);
+int zeq_calibration_load_ini_report(zeq_calibration* calibration, const dictionary* d, const char* path, int model,
+                                    zeq_file_report* report);

@@ -9,6 +9,7 @@
 
 #include "device/zeq_file.h"
 #include "device/zeq_file_report.h"
+#include "device/zeq_ini.h"
 #include "settings_file_support.h"
 
 namespace {
@@ -101,7 +102,11 @@ TEST(SettingsFileReport, DamagedFilesNameTheLineKeyAndReason)
     };
     std::string stray = base;
     stray.insert(stray.find("[inputs]"), "this line is no setting\n");
+    std::string large = base + "\n[extra]\n";
+    for (int k = 0; k <= ZEQ_INI_MAX_ENTRIES; ++k)
+        large += "key_" + std::to_string(k) + " = 1\n";
     const Case cases[] = {
+        { "a file beyond the parser's limits", large, 31, 0, "", "The file is far larger than any settings file" },
         { "a line that is no setting", stray, 31, line_of(stray, "this line is no setting"), "",
           "\"this line is no setting\" is neither a section, a setting nor a comment." },
         { "a line too long for the parser", with_key(base, "inputs", "input_2_name", long_value.c_str()), 31,
@@ -265,4 +270,31 @@ TEST(SettingsFileReport, ANullReportIsThePlainLoad)
     EXPECT_EQ(zeq_control_load(&b, dir.path("p.zeq").c_str()), 0);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(memcmp(&a, &b, sizeof a), 0);
+}
+
+// Loaded once by the caller, the sections give the same report, lines
+// included, as when each loader reads the file itself.
+TEST(SettingsFileReport, AFileParsedOnceReportsTheSame)
+{
+    ScratchDir dir;
+    const std::string path = dir.path("once.zeq");
+    const std::string text = with_key(golden(), "inputs", "input_3_physical", "ANALOG 9");
+    write_text(path, text);
+    dictionary* d = zeq_ini_load(path.c_str(), nullptr);
+    ASSERT_NE(d, nullptr);
+    Records r;
+    zeq_file_report report;
+    zeq_file_report_init(&report);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zeq_control_load_ini_report(&r.control, d, path.c_str(), &report), 0);
+    EXPECT_EQ(zeq_setup_load_ini_report(&r.setup, d, path.c_str(), ZEQ_MODEL_4096, &report), 0);
+    EXPECT_EQ(zeq_inputs_load_ini_report(&r.inputs, d, path.c_str(), ZEQ_MODEL_4096, &report), 1);
+    EXPECT_EQ(zeq_presets_load_ini_report(&r.presets, d, path.c_str(), &report), 0);
+    EXPECT_EQ(zeq_calibration_load_ini_report(&r.calibration, d, path.c_str(), ZEQ_MODEL_4096, &report), 0);
+    testing::internal::GetCapturedStderr();
+    iniparser_freedict(d);
+    const Loaded l = load_text(text);
+    EXPECT_EQ(l.failed, 4);
+    EXPECT_EQ(described(report), described(l.report));
+    EXPECT_EQ(report.line, key_line(golden(), "inputs", "input_3_physical"));
 }
