@@ -4,15 +4,19 @@
 
 #include "common/ov_eq_type.h"
 #include "device/zeq_file.h"
+#include "device/zeq_file_report.h"
 #include "device/zeq_safe_file.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DataFileChooser.h"
 #include "roomwright/controller/MEZPreferences.h"
+#include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "roomwright/tuning/ResetMixerDialog.h"
 #include "ui/Dialogs.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -210,28 +214,52 @@ void MEZDelegate::importZEQFile()
     RoomwrightApplication::getPreferences().setLastDataFileDirectory(projectFile.isNotEmpty() ? juce::File(projectFile).getParentDirectory()
                                                                   : juce::File());
 
-    const std::string path = chosen.getFullPathName().toStdString();
+    // One parse; the file holds what it holds of the five sections (an
+    // offline export has no control, inputs or presets), but the mixer
+    // comes from its calibration.
+    std::string problem;
+    const std::unique_ptr<dictionary, decltype(&iniparser_freedict)> file(
+        iniLoadFileOnce(chosen.getFullPathName().toRawUTF8(), problem), &iniparser_freedict);
+    if (file == nullptr) {
+        showError("Could not read .zeq file.\n" + juce::String(problem));
+        return;
+    }
+    const dictionary* d = file.get();
+    if (iniparser_find_entry(d, "calibration") == 0) {
+        showError("Could not read .zeq file.\nThe file holds no [calibration] section.");
+        return;
+    }
     const int model = getModelCode();
-    zeq_control control {};
-    zeq_setup setup {};
-    zeq_inputs inputs {};
-    zeq_presets presets {};
+    auto holds = [d](const char* section) { return iniparser_find_entry(d, section) != 0; };
+    zeq_control control = deviceControl;
+    zeq_setup setup = deviceSetup;
+    zeq_inputs inputs = deviceInputs;
+    zeq_presets presets = devicePresets;
     zeq_calibration calibration {};
-    int status = zeq_control_load(&control, path.c_str());
+    const std::string pathText = chosen.getFullPathName().toStdString();
+    const char* path = pathText.c_str();
+    zeq_file_report report;
+    zeq_file_report_init(&report);
+    int status = holds("control") ? zeq_control_load_ini_report(&control, d, path, &report) : 0;
+    if (status == 0 && holds("setup"))
+        status = zeq_setup_load_ini_report(&setup, d, path, model, &report);
+    if (status == 0 && holds("inputs"))
+        status = zeq_inputs_load_ini_report(&inputs, d, path, model, &report);
+    if (status == 0 && holds("presets"))
+        status = zeq_presets_load_ini_report(&presets, d, path, &report);
     if (status == 0)
-        status = zeq_setup_load(&setup, path.c_str(), model);
-    if (status == 0)
-        status = zeq_inputs_load(&inputs, path.c_str(), model);
-    if (status == 0)
-        status = zeq_presets_load(&presets, path.c_str());
-    if (status == 0)
-        status = zeq_calibration_load(&calibration, path.c_str(), model);
+        status = zeq_calibration_load_ini_report(&calibration, d, path, model, &report);
     if (status != 0) {
-        showError("Could not read .zeq file.");
+        // The reader's reason: the line and key at fault.
+        char reason[ZEQ_FILE_REASON_SIZE + ZEQ_FILE_KEY_SIZE + 32];
+        zeq_file_report_describe(&report, reason, sizeof reason);
+        showError(juce::String("Could not read .zeq file.\n") + juce::String::fromUTF8(reason));
         return;
     }
 
-    deviceSettingsSource = 2;
+    // The device records count as loaded once the file held all of them.
+    if (holds("control") && holds("inputs") && holds("presets"))
+        deviceSettingsSource = 2;
     deviceControl = control;
     deviceSetup = setup;
     deviceInputs = inputs;
