@@ -394,7 +394,6 @@ void AudioComponent::refreshSpeakerFields()
 
 void AudioComponent::refresh()
 {
-    calls.add("refresh");
     refreshPage();
 }
 
@@ -750,7 +749,6 @@ void AudioComponent::startStopClicked()
 
 void AudioComponent::delegateChanged(int change)
 {
-    calls.add("delegateChanged " + juce::String(change));
     if (change == MEZDelegate::ChangeDisplay)
         refreshPage();
 }
