@@ -1,5 +1,7 @@
 #include "ui/Dialogs.h"
 
+#include "ui/QueuedDisplayEvents.h"
+
 namespace {
 
 constexpr int kWideMargin = 20; // beside a component that widens its box
@@ -34,17 +36,21 @@ class JuceDialogs final : public Dialogs
 public:
     int alert(const AlertRequest& request) override
     {
-        const auto icon = request.icon.value_or(juce::MessageBoxIconType::NoIcon);
-        juce::AlertWindow window(request.title, request.message, icon);
-        if (request.custom != nullptr)
-            window.addCustomComponent(request.custom);
-        for (const auto& button : request.buttons)
-            window.addButton(button.text, button.result, button.key);
-        if (request.custom != nullptr)
-            fitWideComponent(window, *request.custom);
-        const int result = window.runModalLoop();
-        if (request.custom != nullptr)
-            window.removeCustomComponent(0);
+        int result = 0;
+        {
+            const auto icon = request.icon.value_or(juce::MessageBoxIconType::NoIcon);
+            juce::AlertWindow window(request.title, request.message, icon);
+            if (request.custom != nullptr)
+                window.addCustomComponent(request.custom);
+            for (const auto& button : request.buttons)
+                window.addButton(button.text, button.result, button.key);
+            if (request.custom != nullptr)
+                fitWideComponent(window, *request.custom);
+            result = window.runModalLoop();
+            if (request.custom != nullptr)
+                window.removeCustomComponent(0);
+        }
+        handleQueuedDisplayEvents();
         return result;
     }
 
@@ -58,18 +64,25 @@ public:
             case FileRequest::Kind::save: chosen = chooser.browseForFileToSave(request.warnAboutOverwriting); break;
             case FileRequest::Kind::folder: chosen = chooser.browseForDirectory(); break;
         }
+        handleQueuedDisplayEvents();
         return chosen ? chooser.getResult() : juce::File();
     }
 
     int showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
     {
-        return juce::PopupMenu(menu).showMenu(options);
+        const int result = juce::PopupMenu(menu).showMenu(options);
+        handleQueuedDisplayEvents();
+        return result;
     }
 
     void showMenuAsync(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
                        std::function<void(int)> callback) override
     {
-        juce::PopupMenu(menu).showMenuAsync(options, std::move(callback));
+        juce::PopupMenu(menu).showMenuAsync(options, [callback = std::move(callback)](int chosen) {
+            handleQueuedDisplayEvents();
+            if (callback)
+                callback(chosen);
+        });
     }
 };
 

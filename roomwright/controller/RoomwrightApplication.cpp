@@ -2,6 +2,7 @@
 
 #include "roomwright/controller/MEZMenuBar.h"
 #include "roomwright/controller/MEZPreferences.h"
+#include "ui/QueuedDisplayEvents.h"
 
 namespace
 {
@@ -31,6 +32,9 @@ bool RoomwrightApplication::moreThanOneInstanceAllowed()
 void RoomwrightApplication::initialise(const juce::String&)
 {
     createServices(commandManager, preferences);
+    // Menus of the menu bar and other windows JUCE closes by itself leave
+    // nothing behind either, with or without a window manager.
+    handleQueuedDisplayEvents();
     mainWindow = std::make_unique<MainWindow>(getApplicationName());
     menuBar = std::make_unique<MEZMenuBar>();
 

@@ -3,10 +3,9 @@
 // the display, and keeps running while the box waits for an answer.
 #include <gtest/gtest.h>
 
-#include <juce_core/juce_core.h>
-
-// After JUCE: the X headers define words JUCE uses.
 #include "support/XScreen.h"
+
+#include <juce_core/juce_core.h>
 
 #include <csignal>
 #include <cstdlib>

@@ -1,0 +1,67 @@
+// The X11 declarations of the toolkit are needed here, and only here.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "ui/QueuedDisplayEvents.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+// How often the queue is looked at: a closed window's traces go within this.
+constexpr int kWatchPeriodMs = 20;
+
+// Wakes the event loop while events wait in the client library's queue.
+class QueuedEventWatch final : private juce::Timer, public juce::DeletedAtShutdown
+{
+public:
+    QueuedEventWatch() { startTimer(kWatchPeriodMs); }
+    ~QueuedEventWatch() override
+    {
+        stopTimer();
+        clearSingletonInstance();
+    }
+
+    void wake()
+    {
+#if JUCE_LINUX || JUCE_BSD
+        auto* windowing = juce::XWindowSystem::getInstanceWithoutCreating();
+        ::Display* display = windowing != nullptr ? windowing->getDisplay() : nullptr;
+        if (display == nullptr)
+            return;
+        // Any window of the program receives it; it means nothing to the window.
+        ::Window target = 0;
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers() && target == 0; ++i)
+            if (juce::ComponentPeer* peer = juce::ComponentPeer::getPeer(i))
+                target = (::Window)(juce::pointer_sized_uint)peer->getNativeHandle();
+        if (target == 0)
+            return;
+
+        auto& x = *juce::X11Symbols::getInstance();
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (x.xEventsQueued(display, QueuedAlready) == 0)
+            return;
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = display;
+        event.xclient.window = target;
+        event.xclient.message_type = x.xInternAtom(display, "ZEQ_QUEUED_EVENTS", False);
+        event.xclient.format = 32;
+        x.xSendEvent(display, target, False, NoEventMask, &event);
+        x.xFlush(display);
+#endif
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(QueuedEventWatch)
+
+private:
+    void timerCallback() override { wake(); }
+};
+
+JUCE_IMPLEMENT_SINGLETON(QueuedEventWatch)
+} // namespace
+
+void handleQueuedDisplayEvents()
+{
+    if (auto* watch = QueuedEventWatch::getInstance())
+        watch->wake();
+}
