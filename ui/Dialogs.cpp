@@ -1,6 +1,9 @@
 #include "ui/Dialogs.h"
 
+#include "ui/ModalLoop.h"
 #include "ui/QueuedDisplayEvents.h"
+
+#include <memory>
 
 namespace {
 
@@ -46,7 +49,7 @@ public:
                 window.addButton(button.text, button.result, button.key);
             if (request.custom != nullptr)
                 fitWideComponent(window, *request.custom);
-            result = window.runModalLoop();
+            result = ModalLoop::run(window);
             if (request.custom != nullptr)
                 window.removeCustomComponent(0);
         }
@@ -70,9 +73,11 @@ public:
 
     int showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
     {
-        const int result = juce::PopupMenu(menu).showMenu(options);
+        auto chosen = std::make_shared<std::pair<bool, int>>(false, 0);
+        juce::PopupMenu(menu).showMenuAsync(options, [chosen](int id) { *chosen = { true, id }; });
+        ModalLoop::runUntil([&chosen] { return chosen->first; });
         handleQueuedDisplayEvents();
-        return result;
+        return chosen->second;
     }
 
     void showMenuAsync(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,

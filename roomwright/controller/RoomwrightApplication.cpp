@@ -3,6 +3,7 @@
 #include "roomwright/controller/MEZMenuBar.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "ui/QueuedDisplayEvents.h"
+#include "ui/Dialogs.h"
 
 namespace
 {
@@ -35,6 +36,10 @@ void RoomwrightApplication::initialise(const juce::String&)
     // Menus of the menu bar and other windows JUCE closes by itself leave
     // nothing behind either, with or without a window manager.
     handleQueuedDisplayEvents();
+    // Said once: the refused file was moved aside.
+    if (preferences->getRefusal().isNotEmpty())
+        Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, "Preferences", preferences->getRefusal(),
+                              {{"OK", 1, {}}}});
     mainWindow = std::make_unique<MainWindow>(getApplicationName());
     menuBar = std::make_unique<MEZMenuBar>();
 

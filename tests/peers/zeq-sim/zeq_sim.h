@@ -48,6 +48,10 @@ struct ZeqSimConfig {
     // The loudspeaker setup it starts with: format 0..83 and its flags (bit 0
     // subwoofer); format 0 without flags is the factory's.
     int speaker_fmt = 0, speaker_flags = 0;
+    // Entries kept of each log (requests, control messages): at least the
+    // newest log_limit and never twice as many. 0 keeps all, as tests of a
+    // whole exchange need; a long fuzzing run needs a bound.
+    size_t log_limit = 0;
 
     // What the device reports after a complete upload (ZeqSimFlash): the
     // firmware after the microcontroller image, the DSP version after the
@@ -193,6 +197,12 @@ private:
     void flushAnswer();
     void wake(char why);
     bool baudUnderstood() const;
+    template <class Entry> void trimLog(std::vector<Entry> &log)
+    {
+        const size_t limit = device_.config.log_limit;
+        if (limit != 0 && log.size() >= 2 * limit)
+            log.erase(log.begin(), log.end() - (std::ptrdiff_t)limit);
+    }
 
     mutable std::mutex mutex_;
     ZeqSimDevice device_;
