@@ -7,20 +7,49 @@
 
 namespace
 {
-// How often the queue is looked at: a closed window's traces go within this.
+// How often the queue is looked at while watched: a closed window's traces go
+// within this.
 constexpr int kWatchPeriodMs = 20;
+// How long it is watched after a window closed, a click or a focus change; an
+// idle program is not woken at all.
+constexpr juce::uint32 kWatchSpanMs = 1000;
 
 // Wakes the event loop while events wait in the client library's queue.
-class QueuedEventWatch final : private juce::Timer, public juce::DeletedAtShutdown
+class QueuedEventWatch final : private juce::Timer,
+                               private juce::MouseListener,
+                               private juce::FocusChangeListener,
+                               public juce::DeletedAtShutdown
 {
 public:
-    QueuedEventWatch() { startTimer(kWatchPeriodMs); }
+    QueuedEventWatch()
+    {
+        // Menus and pop-ups the toolkit closes by itself close on a click or
+        // hand the focus back.
+        auto& desktop = juce::Desktop::getInstance();
+        desktop.addGlobalMouseListener(this);
+        desktop.addFocusChangeListener(this);
+    }
     ~QueuedEventWatch() override
     {
         stopTimer();
+        auto& desktop = juce::Desktop::getInstance();
+        desktop.removeGlobalMouseListener(this);
+        desktop.removeFocusChangeListener(this);
         clearSingletonInstance();
     }
 
+    // Wakes now and keeps watching for a while.
+    void watch()
+    {
+        wake();
+        watchedSince = juce::Time::getMillisecondCounter();
+        if (!isTimerRunning())
+            startTimer(kWatchPeriodMs);
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(QueuedEventWatch)
+
+private:
     void wake()
     {
 #if JUCE_LINUX || JUCE_BSD
@@ -51,10 +80,17 @@ public:
 #endif
     }
 
-    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(QueuedEventWatch)
+    juce::uint32 watchedSince = 0;
 
-private:
-    void timerCallback() override { wake(); }
+    void timerCallback() override
+    {
+        wake();
+        if (juce::Time::getMillisecondCounter() - watchedSince > kWatchSpanMs)
+            stopTimer();
+    }
+    void mouseDown(const juce::MouseEvent&) override { watch(); }
+    void mouseUp(const juce::MouseEvent&) override { watch(); }
+    void globalFocusChanged(juce::Component*) override { watch(); }
 };
 
 JUCE_IMPLEMENT_SINGLETON(QueuedEventWatch)
@@ -62,6 +98,6 @@ JUCE_IMPLEMENT_SINGLETON(QueuedEventWatch)
 
 void handleQueuedDisplayEvents()
 {
-    if (auto* watch = QueuedEventWatch::getInstance())
-        watch->wake();
+    if (auto* queued = QueuedEventWatch::getInstance())
+        queued->watch();
 }

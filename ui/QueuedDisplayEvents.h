@@ -7,9 +7,11 @@
 // brings some; without one, the next mouse move.
 #pragma once
 
-// Hands the events waiting in that queue to the event loop now, and from the
-// first call on keeps doing so from a timer on the message thread: it sends
-// the program an event of its own over the connection, which wakes the loop
-// to handle everything queued. Called after each window the dialog and task
-// seams close; does nothing without an X11 display.
+// Hands the events waiting in that queue to the event loop now, and keeps
+// doing so from a timer on the message thread for a second after this call,
+// and, from the first call on, after each click and focus change (menus the
+// toolkit closes by itself): it sends the program an event of its own over
+// the connection, which wakes the loop to handle everything queued. Called
+// after each window the dialog and task seams close; does nothing without an
+// X11 display.
 void handleQueuedDisplayEvents();

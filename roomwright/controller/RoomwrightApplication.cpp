@@ -34,7 +34,8 @@ void RoomwrightApplication::initialise(const juce::String&)
 {
     createServices(commandManager, preferences);
     // Menus of the menu bar and other windows JUCE closes by itself leave
-    // nothing behind either, with or without a window manager.
+    // nothing behind either, with or without a window manager: watched after
+    // each click and focus change.
     handleQueuedDisplayEvents();
     // Said once: the refused file was moved aside.
     if (preferences->getRefusal().isNotEmpty())
