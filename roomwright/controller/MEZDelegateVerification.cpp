@@ -403,6 +403,9 @@ bool MEZDelegate::testMeasurement()
         exitOnLibraryError(mez_updateoctavesmoothing(&state, smoothing.width, smoothing.resolution, display.f_min_Hz,
                                         display.f_max_Hz),
               "%s: Error in mez_updateoctavesmoothing (err = %d)!\n");
+        float* axis = verificationAxis();
+        for (int b = 0; b < std::min<int>(state.num_bands, kMaxCurveBands); ++b)
+            axis[b] = state.band_freq[b] * 0.001f;
 
         for (int j = 0; j < speakers; ++j) {
             verificationKinds[j] = CurveMeasured;

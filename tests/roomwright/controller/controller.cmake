@@ -8,7 +8,7 @@ zeq_test(roomwright_delegate SOURCES MEZDelegateTest.cpp LIBS roomwright_lib LAB
 zeq_test(roomwright_preferences SOURCES MEZPreferencesTest.cpp LIBS roomwright_lib LABELS unit JUCE)
 zeq_test(roomwright_main_component SOURCES MainComponentTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS gui JUCE)
 zeq_test(roomwright_application SOURCES RoomwrightApplicationTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS gui JUCE)
-zeq_test(roomwright_program SOURCES RoomwrightProgramTest.cpp LIBS zeq_juce LABELS gui)
+zeq_test(roomwright_program SOURCES RoomwrightProgramTest.cpp ../../support/XScreen.cpp LIBS zeq_juce X11::X11 LABELS gui)
 target_compile_definitions(roomwright_program PRIVATE ROOMWRIGHT_PROGRAM="$<TARGET_FILE:roomwright>")
 add_dependencies(roomwright_program roomwright)
 
