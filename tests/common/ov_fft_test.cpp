@@ -156,6 +156,63 @@ TEST(OvFft, BuffersAtAnyOffsetGiveTheSameResults)
     }
 }
 
+// The entry points with the object's tables (the vector transform from N = 128
+// where the processor has AVX2) against the DFT, against the table-free
+// transforms (a second implementation) and through a round trip, at every size.
+TEST(OvFft, TransformsWithTheObjectsTablesAgreeAtEverySize)
+{
+    for (int n = 4; n <= (1 << 20); n *= 2) {
+        owned_fft t(0, n, 0, 0);
+        const std::vector<float> x = noise(n, unsigned(n) + 3);
+        std::vector<float> spectrum(static_cast<size_t>(n)), back(static_cast<size_t>(n));
+        std::vector<float> plain(static_cast<size_t>(n)), plain_back(static_cast<size_t>(n));
+        ov_fft_transform_forward(&t.fft, x.data(), spectrum.data());
+        ov_fft_transform_inverse(&t.fft, x.data(), back.data());
+        ov_fft_forward(x.data(), plain.data(), n, t.fft.cos_table, t.fft.bitrev);
+        ov_fft_inverse(x.data(), plain_back.data(), n, t.fft.cos_table, t.fft.bitrev);
+        const double bound = 2e-7 * std::log2(double(n));
+        if (n <= 2048) {
+            EXPECT_LE(relative_error(spectrum, direct_forward(x)), bound) << "forward N=" << n;
+            EXPECT_LE(relative_error(back, direct_inverse(x)), bound) << "inverse N=" << n;
+        }
+        std::vector<double> plain_d(plain.begin(), plain.end()), plain_back_d(plain_back.begin(), plain_back.end());
+        EXPECT_LE(relative_error(spectrum, plain_d), 2.0 * bound) << "forward N=" << n;
+        EXPECT_LE(relative_error(back, plain_back_d), 2.0 * bound) << "inverse N=" << n;
+
+        ov_fft_transform_inverse(&t.fft, spectrum.data(), back.data());
+        double e = 0.0;
+        for (int i = 0; i < n; ++i)
+            e = std::max(e, std::fabs(double(back[size_t(i)]) - x[size_t(i)]));
+        EXPECT_LE(e, bound) << "round trip N=" << n;
+    }
+}
+
+// The object's transforms leave their inputs alone and give the same results
+// at any float offset of the buffers.
+TEST(OvFft, TransformsWithTheObjectsTablesAtAnyOffset)
+{
+    for (int n : {64, 4096, 65536}) {
+        owned_fft t(0, n, 0, 0);
+        const std::vector<float> x = noise(n, 12);
+        std::vector<float> spectrum(static_cast<size_t>(n)), back(static_cast<size_t>(n));
+        ov_fft_transform_forward(&t.fft, x.data(), spectrum.data());
+        ov_fft_transform_inverse(&t.fft, spectrum.data(), back.data());
+        EXPECT_EQ(x, noise(n, 12));
+        const std::vector<float> spectrum_copy = spectrum;
+        std::vector<float> in(size_t(n) + 3), out(size_t(n) + 3);
+        for (int shift = 1; shift <= 3; ++shift) {
+            std::copy(x.begin(), x.end(), in.begin() + shift);
+            ov_fft_transform_forward(&t.fft, in.data() + shift, out.data() + shift);
+            EXPECT_TRUE(std::equal(spectrum.begin(), spectrum.end(), out.begin() + shift)) << n << " " << shift;
+            std::copy(spectrum.begin(), spectrum.end(), in.begin() + shift);
+            ov_fft_transform_inverse(&t.fft, in.data() + shift, out.data() + shift);
+            EXPECT_TRUE(std::equal(back.begin(), back.end(), out.begin() + shift)) << n << " " << shift;
+        }
+        ov_fft_transform_inverse(&t.fft, spectrum.data(), back.data());
+        EXPECT_EQ(spectrum, spectrum_copy) << n;
+    }
+}
+
 TEST(OvFft, BitReversal)
 {
     owned_fft t(0, 8, 0, 0);
@@ -233,6 +290,7 @@ TEST(OvFft, NoWindowUnlessAskedAndFreeClearsTables)
     EXPECT_EQ(fft.window, nullptr);
     EXPECT_EQ(fft.bitrev, nullptr);
     EXPECT_EQ(fft.cos_table, nullptr);
+    EXPECT_EQ(fft.twiddles, nullptr);
 }
 
 TEST(OvFft, SetUpRefusesGeometryOutsideTheBuffers)
