@@ -175,6 +175,7 @@ TEST_F(submit_fixture, BadArgumentsStoreNothing)
     };
     const std::vector<float> rec = delayed(0);
     const std::vector<float> inverse(pair.meas->inverse, pair.meas->inverse + pair.n());
+    std::vector<float> work(static_cast<size_t>(pair.n()));
     for (const bad_case& c : cases) {
         testing::internal::CaptureStderr();
         const int status = mez_submit_responses(pair.state.get(), pair.meas.get(),
@@ -182,6 +183,12 @@ TEST_F(submit_fixture, BadArgumentsStoreNothing)
                                                 c.mic, c.spk, 3.0f, 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
         EXPECT_EQ(status, c.status) << c.message;
+        // The deconvolution step checks the same, with the same message.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(mez_deconvolve(pair.state.get(), pair.meas.get(), pair.meas->inverse, rec.data(), c.size,
+                                 c.mic, c.spk, 3.0f, 0, work.data()),
+                  c.status);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
     }
     for (int i = 0; i < pair.n(); ++i) ASSERT_EQ(resp()[i], 0.0f) << i;
     EXPECT_EQ(std::memcmp(inverse.data(), pair.meas->inverse, inverse.size() * sizeof(float)), 0);
@@ -252,35 +259,15 @@ TEST(CalibSubmitSteps, EqualTheWholeSubmission)
     }
 }
 
-// The steps check their arguments as mez_submit_responses does, store nothing
-// on an error and allocate nothing.
-TEST(CalibSubmitSteps, BadArgumentsAndNoAllocation)
+// The steps allocate nothing; a block longer than buf_len is refused.
+TEST(CalibSubmitSteps, AllocateNothing)
 {
     calib_pair pair(calib_params());
     ASSERT_EQ(pair.status, MEZ_OK);
     const int n = pair.n();
     std::vector<float> work(static_cast<size_t>(n)), rec(96000, 0.5f);
-    struct bad_case {
-        int32_t size, mic, spk;
-        int status;
-        const char* message;
-    };
-    const bad_case cases[] = {
-        {96001, 0, 0, MEZ_ERR_BUFFER_SIZE, "Error: Invalid buffer size 96001, max 96000\n"},
-        {96000, 1, 0, MEZ_ERR_VALUE, "Error: Invalid mic index 1, max 1\n"},
-        {96000, 0, -1, MEZ_ERR_VALUE, "Error: Invalid spk index -1, max 1\n"},
-    };
-    for (const bad_case& c : cases) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(mez_deconvolve(pair.state.get(), pair.meas.get(), pair.meas->inverse, rec.data(), c.size, c.mic,
-                                 c.spk, 0.0f, 0, work.data()),
-                  c.status);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
-    }
-    for (int i = 0; i < n; ++i) ASSERT_EQ(pair.meas->resp[0][0][i], 0.0f) << i;
     EXPECT_EQ(mez_block_spectrum(pair.state.get(), rec.data(), 96001, work.data(), work.data()),
               MEZ_ERR_BUFFER_SIZE);
-
     std::vector<float> spectrum(static_cast<size_t>(n));
     const size_t before = alloc_count();
     ASSERT_EQ(mez_block_spectrum(pair.state.get(), rec.data(), 96000, spectrum.data(), work.data()), MEZ_OK);
