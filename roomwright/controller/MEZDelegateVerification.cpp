@@ -13,6 +13,7 @@
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MeasurementDevice.h"
 #include "roomwright/controller/MeasurementSupport.h"
+#include "roomwright/controller/ResponseProcessing.h"
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "roomwright/tuning/VerificationMeasurementDialog.h"
 #include "ui/BackgroundTask.h"
@@ -387,10 +388,11 @@ bool MEZDelegate::testMeasurement()
 
     if (made) {
         const float* recording = noiseContext.record_buffer;
-        for (int j = 0; j < speakers; ++j)
-            exitOnLibraryError(submitSpeakerResponses(
-                      state, meas, m, j, 1, [&](int) { return recording + (size_t)j * blockLength; }, blockLength),
-                  "%s: Error when submitting the responses!\n");
+        exitOnLibraryError(responseProcessing::submit(
+                               state, meas, m, firstBits(speakers), 1,
+                               [&](int, int j) { return recording + (size_t)j * blockLength; }, blockLength,
+                               responseProcessing::defaultThreads()),
+                           "%s: Error when submitting the responses!\n");
         exitOnLibraryError(mez_truncate_rirs(&state, kTruncateMode, firstBits(speakers), 0, 0, &meas),
               "%s: Error when truncating RIRs!\n");
         exitOnLibraryError(mez_calibrate_delays_gains(&state, &meas, kCalibrateMode), "%s: Error when calibrating delays and gains!\n");
