@@ -69,12 +69,11 @@ struct measurement {
     void process(int threads)
     {
         const int length = mezState.buf_len;
-        responseProcessing::submit(
-            mezState, mezMeasurement, settings, kAllBits, kMics,
-            [&](int j, int i) { return recordings.data() + (size_t(j) * kSpks + size_t(i)) * size_t(length); },
-            length, threads);
         const uint64_t all = kAllBits;
-        responseProcessing::truncate(mezState, mezMeasurement, 1, &all, 1, threads);
+        responseProcessing::process(
+            mezState, mezMeasurement, settings, all, kMics,
+            [&](int j, int i) { return recordings.data() + (size_t(j) * kSpks + size_t(i)) * size_t(length); },
+            length, 1, &all, 1, threads);
         mez_calibrate_delays_gains(&mezState, &mezMeasurement, 1);
     }
 };

@@ -82,30 +82,6 @@ int check_response(const mez_state* state, int32_t size, int32_t mic, int32_t sp
     return MEZ_OK;
 }
 
-// Product of the spectrum y with the inverse h, the microphone curve and the
-// factor scale, in place.
-void apply_inverse(float* y, const float* h, const float* mic_curve, float scale, int32_t n)
-{
-    y[0] *= h[0] * scale;
-    y[1] *= h[1] * scale;
-    if (mic_curve) {
-        y[0] *= mic_curve[0];
-        y[1] *= mic_curve[n / 2];
-        for (int32_t i = 2; i < n; i += 2) {
-            const float yr = y[i], yi = y[i + 1], hr = h[i], hi = h[i + 1];
-            const float m = scale * mic_curve[i / 2];
-            y[i] = (yr * hr - yi * hi) * m;
-            y[i + 1] = (yr * hi + yi * hr) * m;
-        }
-        return;
-    }
-    for (int32_t i = 2; i < n; i += 2) {
-        const float yr = y[i], yi = y[i + 1], hr = h[i], hi = h[i + 1];
-        y[i] = (yr * hr - yi * hi) * scale;
-        y[i + 1] = (yr * hi + yi * hr) * scale;
-    }
-}
-
 }  // namespace
 
 int mez_inverse_spectrum(float* out, const float* x, const float* ref, const ov_fft* fft)
@@ -126,13 +102,10 @@ int mez_inverse_spectrum(float* out, const float* x, const float* ref, const ov_
     return MEZ_OK;
 }
 
-int mez_block_spectrum(const mez_state* state, const float* x, int32_t count, float* out,
-                       float* work)
+int mez_block_spectrum(const mez_state* state, const float* x, int32_t count, float* out)
 {
     if (count < 0 || count > state->buf_len) return MEZ_ERR_BUFFER_SIZE;
-    const ov_fft* fft = &state->fft_buf;
-    place(work, fft->fft_size, 0, x, count, 1.0f);
-    ov_fft_transform_forward(fft, work, out);
+    ov_fft_transform_forward_placed(&state->fft_buf, x, 0, count, nullptr, nullptr, 1.0f, out);
     return MEZ_OK;
 }
 
@@ -151,16 +124,17 @@ int mez_deconvolve(const mez_state* state, mez_measurement* meas, const float* i
     if (status != MEZ_OK) return status;
     const ov_fft* fft = &state->fft_buf;
     const int32_t n = fft->fft_size;
-    float* target = meas->resp[mic][spk];
-    const int32_t b = (int32_t)(state->fs * 20 * 0.001);
-    place(target, n, b, rec, size, 1.0f);
-    ov_fft_transform_forward(fft, target, work);
-    // The factor n undoes the inverse spectrum's 1/n (a power of two: exact
-    // in floats); the gain's division comes with it.
+    // The recording 20 ms into the window, transformed and multiplied in one
+    // sweep. The factor n undoes the inverse spectrum's 1/n (a power of two:
+    // exact in floats); the gain's division comes with it.
+    int32_t b = (int32_t)(state->fs * 20 * 0.001);
+    if (b > n) b = n;
+    const int32_t count = size < n - b ? size : n - b;
     const float g = powf(10.0f, gain_db / 20.0f);
     const float scale = g == 1.0f ? (float)n : (float)n / g;
-    apply_inverse(work, inverse, apply_miccal ? state->miccal_inv : nullptr, scale, n);
-    ov_fft_transform_inverse(fft, work, target);
+    ov_fft_transform_forward_placed(fft, rec, b, count, inverse, apply_miccal ? state->miccal_inv : nullptr, scale,
+                                    work);
+    ov_fft_transform_inverse(fft, work, meas->resp[mic][spk]);
     return MEZ_OK;
 }
 

@@ -45,9 +45,8 @@ int mez_submit_responses(mez_state* state, mez_measurement* meas, const float* e
 // once for different responses. Spectra are packed, N floats.
 
 // Spectrum of count samples of x (0 <= count <= buf_len) zero-padded to N.
-// work: N floats of scratch. Returns 0, or -4 (bad count; nothing written).
-int mez_block_spectrum(const mez_state* state, const float* x, int32_t count, float* out,
-                       float* work);
+// Returns 0, or -4 (bad count; nothing written).
+int mez_block_spectrum(const mez_state* state, const float* x, int32_t count, float* out);
 
 // Regularised inverse of the spectrum X into out (may be x_spectrum):
 // conj(X) / (N max(|X|^2, floor)) as mez_inverse_spectrum; without a

@@ -57,6 +57,23 @@ struct gather_signal {
 #endif
 };
 
+// Forward of a block placed in zeros: sample i is in[i - offset] for
+// offset <= i < offset + count, else 0.
+struct gather_placed {
+    const float *in;
+    int offset, count;
+    const int *bitrev;
+    float at(int i) const { return i >= offset && i - offset < count ? in[i - offset] : 0.0f; }
+    void operator()(int j, float *z) const
+    {
+        z[0] = at(bitrev[j]);
+        z[1] = at(bitrev[j] + 1);
+    }
+#ifdef OV_FFT_SSE2
+    __m128 pair(int j) const { return _mm_set_ps(at(bitrev[j + 1] + 1), at(bitrev[j + 1]), at(bitrev[j] + 1), at(bitrev[j])); }
+#endif
+};
+
 // Inverse: the points are already in place.
 struct in_place {
     const float *d;
@@ -596,6 +613,22 @@ void ov_fft_transform_inverse(const ov_fft *fft, const float *in, float *out)
     }
 #endif
     ov_fft_inverse(in, out, n, fft->cos_table, fft->bitrev);
+}
+
+void ov_fft_transform_forward_placed(const ov_fft *fft, const float *in, int offset, int count, const float *h,
+                                     const float *gains, float scale, float *out)
+{
+    const int n = fft->fft_size;
+#ifdef OV_FFT_AVX2
+    if (vector_transform(n)) {
+        ov_fft_forward_placed_avx2(in, offset, count, h, gains, scale, out, n, fft->twiddles);
+        return;
+    }
+#endif
+    complex_fft(out, n, fft->cos_table, gather_placed{in, offset, count, fft->bitrev}, -1.0f, true);
+    split(out, n, fft->cos_table);
+    if (h)
+        multiply_spectrum(out, h, gains, scale, n);
 }
 
 void ov_fft_analysis_frame_plain(const ov_fft *fft, const float *frame, float *spectrum,

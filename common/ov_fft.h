@@ -72,6 +72,15 @@ void ov_fft_inverse(const float *in, float *out, int n, const float *cos_table,
 void ov_fft_transform_forward(const ov_fft *fft, const float *in, float *out);
 void ov_fft_transform_inverse(const ov_fft *fft, const float *in, float *out);
 
+// The deconvolution's forward step in one sweep: the forward transform of a
+// block placed in zeros, times a spectrum. The signal is count samples of in
+// placed at offset (offset >= 0, count >= 0, offset + count <= N), zeros
+// elsewhere; each bin of its spectrum is then multiplied by h (a packed
+// spectrum of N floats, or null for none), by gains[k] (N/2 + 1 real factors,
+// k the bin, or null for none) and by scale. out: N floats, packed.
+void ov_fft_transform_forward_placed(const ov_fft *fft, const float *in, int offset, int count, const float *h,
+                                     const float *gains, float scale, float *out);
+
 // --- Frames -----------------------------------------------------------------
 // frame: L floats; spectrum and work: N floats; overlap: L floats. The
 // geometry was checked by ov_fft_init: the frames check nothing.

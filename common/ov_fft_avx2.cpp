@@ -162,6 +162,25 @@ struct signal_rows {
     v8 operator()(int p) const { return ld(in + 2 * p); }
 };
 
+// Forward of a block placed in zeros: float i of the signal is
+// in[i - offset] for offset <= i < offset + count, else 0.
+struct placed_rows {
+    const float *in;
+    int offset, count;
+    v8 operator()(int p) const
+    {
+        const int r = 2 * p - offset;
+        if (r >= 0 && r + 8 <= count)
+            return ld(in + r);
+        if (r + 8 <= 0 || r >= count)
+            return _mm256_setzero_ps();
+        float t[8];
+        for (int k = 0; k < 8; ++k)
+            t[k] = r + k >= 0 && r + k < count ? in[r + k] : 0.0f;
+        return ld(t);
+    }
+};
+
 // Inverse: point p of the complex spectrum Z made from the real spectrum X
 // (packed) as merge does: with A = X[p], B = conj(X[M - p]) and W = e^(2 pi i p / N),
 // Z[p] = ((A + B) + i W (A - B)) / N. X[M] is the Nyquist bin, X[0] the DC bin alone.
@@ -289,8 +308,26 @@ void passes(float *d, int n, const ov_fft_plan &plan, int top, const float *tabl
 
 // --- Split: the complex transform Z of the sample pairs into the real
 // spectrum, in place, as split_bin (ov_fft_pass.h) four bins and their
-// mirrors at a time.
-void split(float *out, int n, const float *edge)
+// mirrors at a time; with a product, each bin is multiplied as
+// multiply_spectrum does before it is stored.
+
+struct product {
+    const float *h;     // packed spectrum
+    const float *gains; // real factor per bin, or null
+    float scale;
+};
+
+// Bins k .. k + 3 (in memory order) times the product.
+inline v8 times(v8 x, const product &f, int k)
+{
+    const v8 y = cmul<false>(x, ld(f.h + 2 * k));
+    if (!f.gains)
+        return mul(y, _mm256_set1_ps(f.scale));
+    const __m128 g = _mm_mul_ps(_mm_set1_ps(f.scale), _mm_loadu_ps(f.gains + k));
+    return mul(y, _mm256_set_m128(_mm_unpackhi_ps(g, g), _mm_unpacklo_ps(g, g)));
+}
+
+void split(float *out, int n, const float *edge, const product *f)
 {
     const int half = n / 2, quarter = n / 4;
     split_edges(out, n);
@@ -305,11 +342,23 @@ void split(float *out, int n, const float *edge)
         const v8 o = mul(one_half, sub(zp, zq));
         const v8 t = cmul<false>(o, ld(edge + 2 * k));
         const v8 mit = rot<false>(t); // -i T
-        st(p, add(e, mit));
-        st(q, reverse(conj(sub(e, mit))));
+        const v8 xk = add(e, mit), xm = reverse(conj(sub(e, mit)));
+        st(p, f ? times(xk, *f, k) : xk);
+        st(q, f ? times(xm, *f, half - k - 3) : xm);
     }
-    for (; k < quarter; ++k)
+    for (; k < quarter; ++k) {
         split_bin(out + 2 * k, out + 2 * (half - k), edge[2 * k], edge[2 * k + 1]);
+        if (f) {
+            multiply_bins(out, f->h, f->gains, f->scale, k, k + 1);
+            multiply_bins(out, f->h, f->gains, f->scale, half - k, half - k + 1);
+        }
+    }
+    if (f) {
+        // DC, Nyquist and bin N/4, which pair with no other.
+        out[0] *= f->h[0] * (f->gains ? f->scale * f->gains[0] : f->scale);
+        out[1] *= f->h[1] * (f->gains ? f->scale * f->gains[half] : f->scale);
+        multiply_bins(out, f->h, f->gains, f->scale, quarter, quarter + 1);
+    }
 }
 
 } // namespace
@@ -326,7 +375,19 @@ void ov_fft_forward_avx2(const float *in, float *out, int n, const float *twiddl
     ov_fft_plan_make(points, &plan);
     first_stage<false>(out, points, signal_rows{in});
     passes<false>(out, points, plan, plan.passes - 1, twiddles);
-    split(out, n, twiddles);
+    split(out, n, twiddles, nullptr);
+}
+
+void ov_fft_forward_placed_avx2(const float *in, int offset, int count, const float *h, const float *gains,
+                                float scale, float *out, int n, const float *twiddles)
+{
+    const int points = n / 2;
+    ov_fft_plan plan;
+    ov_fft_plan_make(points, &plan);
+    first_stage<false>(out, points, placed_rows{in, offset, count});
+    passes<false>(out, points, plan, plan.passes - 1, twiddles);
+    const product f = {h, gains, scale};
+    split(out, n, twiddles, h ? &f : nullptr);
 }
 
 void ov_fft_inverse_avx2(const float *in, float *out, int n, const float *twiddles)

@@ -31,6 +31,27 @@ inline void split_bin(float *p, float *q, float c, float s)
     q[1] = -ei - tr;
 }
 
+// Bins from .. to - 1 of a packed spectrum times h (packed), gains[k] (real,
+// or null) and scale, in place.
+inline void multiply_bins(float *out, const float *h, const float *gains, float scale, int from, int to)
+{
+    for (int k = from; k < to; ++k) {
+        const float m = gains ? scale * gains[k] : scale;
+        const float xr = out[2 * k], xi = out[2 * k + 1], hr = h[2 * k], hi = h[2 * k + 1];
+        out[2 * k] = (xr * hr - xi * hi) * m;
+        out[2 * k + 1] = (xr * hi + xi * hr) * m;
+    }
+}
+
+// The product of the packed spectrum out[n] with h, gains (n/2 + 1 real
+// factors, or null) and scale, in place: DC and Nyquist as real values.
+inline void multiply_spectrum(float *out, const float *h, const float *gains, float scale, int n)
+{
+    out[0] *= h[0] * (gains ? scale * gains[0] : scale);
+    out[1] *= h[1] * (gains ? scale * gains[n / 2] : scale);
+    multiply_bins(out, h, gains, scale, 1, n / 2);
+}
+
 } // namespace
 
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(OV_FFT_SCALAR)
@@ -163,6 +184,9 @@ void ov_fft_pass_avx2(float *d, int n, int m, int fft_size, const float *cos_tab
 // (ov_fft_plan.h), N / 2 >= kOvFftPlanMinPoints; only on a processor with
 // AVX2 and FMA. in and out as ov_fft_forward and ov_fft_inverse.
 void ov_fft_forward_avx2(const float *in, float *out, int n, const float *twiddles);
+// ov_fft_transform_forward_placed on the table.
+void ov_fft_forward_placed_avx2(const float *in, int offset, int count, const float *h, const float *gains,
+                                float scale, float *out, int n, const float *twiddles);
 void ov_fft_inverse_avx2(const float *in, float *out, int n, const float *twiddles);
 #endif
 

@@ -203,10 +203,8 @@ void ov_rir_load(const OvRir* rir, OvRirState* state, OvRirWork* work, const flo
         for (int p = 0; p < rir->partitions; ++p) {
             const int from = p * b;
             const int len = rir->response_length - from < b ? rir->response_length - from : b;
-            if (len > 0)
-                std::memcpy(work->time, response + from, sizeof(float) * size_t(len));
-            std::memset(work->time + (len > 0 ? len : 0), 0, sizeof(float) * size_t(n - (len > 0 ? len : 0)));
-            ov_fft_transform_forward(&rir->fft, work->time, work->in_spectrum);
+            ov_fft_transform_forward_placed(&rir->fft, response + from, 0, len > 0 ? len : 0, nullptr, nullptr, 1.0f,
+                                            work->in_spectrum);
             ov_rir_unpack(work->in_spectrum, state->target + size_t(p) * size_t(n), n / 2);
         }
     }

@@ -86,8 +86,8 @@ void ov_rir_destroy(OvRir* rir, OvRirState* state, OvRirWork* work);
 // ---- Response and signal ------------------------------------------------------
 
 // Transforms response (L floats, cut into pieces of B zero-padded to N; null
-// loads silence) into the state's target spectra, using work->time and
-// work->in_spectrum as scratch; with smoothing the filter glides there.
+// loads silence) into the state's target spectra, using work->in_spectrum as
+// scratch; with smoothing the filter glides there.
 void ov_rir_load(const OvRir* rir, OvRirState* state, OvRirWork* work, const float* response);
 
 // Silences the history and the delay line and puts the target spectra in

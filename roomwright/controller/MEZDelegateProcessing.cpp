@@ -158,24 +158,21 @@ void MEZDelegate::mezlibSubmitMeasurement(int count, const uint64_t* masks)
             const int length = mezState.buf_len;
             const int speakers = mezState.num_spks;
             const uint64_t chosen = maskList.size() == 1 ? maskList[0] : kAllBits;
-            const int threads = responseProcessing::defaultThreads();
-            int status = responseProcessing::submit(
+            const responseProcessing::Status status = responseProcessing::process(
                 mezState, mezMeasurement, m, chosen, mezState.num_mics,
                 [&](int j, int i) {
                     return measurementRecording != nullptr
                                ? measurementRecording + ((size_t)j * speakers + i) * length
                                : measurementExcitation;
                 },
-                length, threads);
-            if (status != 0)
-                endWith("%s: Error when submitting the responses!\n", status);
-            status = responseProcessing::truncate(mezState, mezMeasurement, kTruncateMode, maskList.data(),
-                                                  (int)maskList.size(), threads);
-            if (status != 0)
-                endWith("%s: Error when truncating RIRs!\n", status);
-            status = mez_calibrate_delays_gains(&mezState, &mezMeasurement, kCalibrateMode);
-            if (status != 0)
-                endWith("%s: Error when calibrating delays and gains!\n", status);
+                length, kTruncateMode, maskList.data(), (int)maskList.size(), responseProcessing::defaultThreads());
+            if (status.submit != 0)
+                endWith("%s: Error when submitting the responses!\n", status.submit);
+            if (status.truncate != 0)
+                endWith("%s: Error when truncating RIRs!\n", status.truncate);
+            const int calibrated = mez_calibrate_delays_gains(&mezState, &mezMeasurement, kCalibrateMode);
+            if (calibrated != 0)
+                endWith("%s: Error when calibrating delays and gains!\n", calibrated);
         }
 
     private:

@@ -388,13 +388,12 @@ bool MEZDelegate::testMeasurement()
 
     if (made) {
         const float* recording = noiseContext.record_buffer;
-        exitOnLibraryError(responseProcessing::submit(
-                               state, meas, m, firstBits(speakers), 1,
-                               [&](int, int j) { return recording + (size_t)j * blockLength; }, blockLength,
-                               responseProcessing::defaultThreads()),
-                           "%s: Error when submitting the responses!\n");
-        exitOnLibraryError(mez_truncate_rirs(&state, kTruncateMode, firstBits(speakers), 0, 0, &meas),
-              "%s: Error when truncating RIRs!\n");
+        const uint64_t all = firstBits(speakers);
+        const responseProcessing::Status status = responseProcessing::process(
+            state, meas, m, all, 1, [&](int, int j) { return recording + (size_t)j * blockLength; }, blockLength,
+            kTruncateMode, &all, 1, responseProcessing::defaultThreads());
+        exitOnLibraryError(status.submit, "%s: Error when submitting the responses!\n");
+        exitOnLibraryError(status.truncate, "%s: Error when truncating RIRs!\n");
         exitOnLibraryError(mez_calibrate_delays_gains(&state, &meas, kCalibrateMode), "%s: Error when calibrating delays and gains!\n");
         const curveShaping::Smoothing smoothing = curveShaping::smoothingOf(display.smoothing);
         exitOnLibraryError(mez_updateoctavesmoothing(&state, smoothing.width, smoothing.resolution, display.f_min_Hz,

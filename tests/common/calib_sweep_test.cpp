@@ -221,8 +221,8 @@ TEST(CalibSubmitSteps, EqualTheWholeSubmission)
 
     std::vector<float> work(static_cast<size_t>(n)), exc_spectrum(static_cast<size_t>(n)),
         filt_spectrum(static_cast<size_t>(n)), inverse(static_cast<size_t>(n)), filtered_inverse(static_cast<size_t>(n));
-    ASSERT_EQ(mez_block_spectrum(steps.state.get(), exc, len, exc_spectrum.data(), work.data()), MEZ_OK);
-    ASSERT_EQ(mez_block_spectrum(steps.state.get(), filt.data(), len, filt_spectrum.data(), work.data()), MEZ_OK);
+    ASSERT_EQ(mez_block_spectrum(steps.state.get(), exc, len, exc_spectrum.data()), MEZ_OK);
+    ASSERT_EQ(mez_block_spectrum(steps.state.get(), filt.data(), len, filt_spectrum.data()), MEZ_OK);
     mez_inverse_of_spectrum(steps.state.get(), exc_spectrum.data(), nullptr, 0.0f, inverse.data());
 
     struct row {
@@ -266,11 +266,11 @@ TEST(CalibSubmitSteps, AllocateNothing)
     ASSERT_EQ(pair.status, MEZ_OK);
     const int n = pair.n();
     std::vector<float> work(static_cast<size_t>(n)), rec(96000, 0.5f);
-    EXPECT_EQ(mez_block_spectrum(pair.state.get(), rec.data(), 96001, work.data(), work.data()),
+    EXPECT_EQ(mez_block_spectrum(pair.state.get(), rec.data(), 96001, work.data()),
               MEZ_ERR_BUFFER_SIZE);
     std::vector<float> spectrum(static_cast<size_t>(n));
     const size_t before = alloc_count();
-    ASSERT_EQ(mez_block_spectrum(pair.state.get(), rec.data(), 96000, spectrum.data(), work.data()), MEZ_OK);
+    ASSERT_EQ(mez_block_spectrum(pair.state.get(), rec.data(), 96000, spectrum.data()), MEZ_OK);
     mez_inverse_of_spectrum(pair.state.get(), spectrum.data(), nullptr, 0.0f, spectrum.data());
     ASSERT_EQ(mez_deconvolve(pair.state.get(), pair.meas.get(), spectrum.data(), rec.data(), 96000, 0, 0, 3.0f, 0,
                              work.data()),

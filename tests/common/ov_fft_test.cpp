@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace {
 
@@ -210,6 +211,53 @@ TEST(OvFft, TransformsWithTheObjectsTablesAtAnyOffset)
         }
         ov_fft_transform_inverse(&t.fft, spectrum.data(), back.data());
         EXPECT_EQ(spectrum, spectrum_copy) << n;
+    }
+}
+
+// The deconvolution's forward step: a block placed in zeros (at offsets that
+// cut vectors in the middle, or nothing at all), its spectrum times a
+// spectrum, per-bin gains and a scale, against the transform of the placed
+// block and the product written out.
+TEST(OvFft, PlacedBlockTimesASpectrum)
+{
+    struct Case {
+        int n, offset, count;
+        bool product, gains;
+    } cases[] = {
+        {16, 3, 9, false, false},     {64, 0, 64, true, true},      {256, 5, 200, true, false},
+        {4096, 960, 2000, true, true}, {4096, 4095, 1, false, false}, {65536, 961, 40000, true, true},
+        {1024, 100, 0, true, false},
+    };
+    for (const Case &c : cases) {
+        owned_fft t(0, c.n, 0, 0);
+        const std::vector<float> x = noise(c.count > 0 ? c.count : 1, unsigned(c.n + c.offset));
+        const std::vector<float> h = noise(c.n, 5u), g = noise(c.n / 2 + 1, 6u);
+        std::vector<float> placed(static_cast<size_t>(c.n), 0.0f), expect(static_cast<size_t>(c.n)),
+            out(static_cast<size_t>(c.n), 99.0f);
+        std::copy(x.begin(), x.begin() + c.count, placed.begin() + c.offset);
+        ov_fft_transform_forward(&t.fft, placed.data(), expect.data());
+        const float scale = 0.75f;
+        if (c.product) {
+            auto gain = [&](int k) { return c.gains ? double(scale) * g[size_t(k)] : double(scale); };
+            std::vector<float> spectrum = expect;
+            expect[0] = float(double(spectrum[0]) * h[0] * gain(0));
+            expect[1] = float(double(spectrum[1]) * h[1] * gain(c.n / 2));
+            for (int k = 1; k < c.n / 2; ++k) {
+                const std::complex<double> a(spectrum[size_t(2 * k)], spectrum[size_t(2 * k + 1)]);
+                const std::complex<double> b(h[size_t(2 * k)], h[size_t(2 * k + 1)]);
+                const std::complex<double> y = a * b * gain(k);
+                expect[size_t(2 * k)] = float(y.real());
+                expect[size_t(2 * k + 1)] = float(y.imag());
+            }
+        }
+        ov_fft_transform_forward_placed(&t.fft, x.data(), c.offset, c.count, c.product ? h.data() : nullptr,
+                                        c.gains ? g.data() : nullptr, c.product ? scale : 1.0f, out.data());
+        double e = 0.0, peak = 1e-30;
+        for (int i = 0; i < c.n; ++i) {
+            e = std::max(e, std::fabs(double(out[size_t(i)]) - expect[size_t(i)]));
+            peak = std::max(peak, std::fabs(double(expect[size_t(i)])));
+        }
+        EXPECT_LE(e, 4e-7 * std::log2(double(c.n)) * peak) << c.n << " " << c.offset << " " << c.count;
     }
 }
 

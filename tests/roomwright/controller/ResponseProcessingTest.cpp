@@ -68,12 +68,12 @@ Results processWith(int threads)
 {
     const MeasurementSettings& m = currentProject.measurement;
     const int length = mezState.buf_len, speakers = mezState.num_spks;
-    EXPECT_EQ(responseProcessing::submit(
-                  mezState, mezMeasurement, m, kAllBits, mezState.num_mics,
-                  [&](int j, int i) { return measurementRecording + ((size_t)j * speakers + i) * length; }, length,
-                  threads),
-              0);
-    EXPECT_EQ(responseProcessing::truncate(mezState, mezMeasurement, 1, kMasks, 2, threads), 0);
+    const responseProcessing::Status status = responseProcessing::process(
+        mezState, mezMeasurement, m, kAllBits, mezState.num_mics,
+        [&](int j, int i) { return measurementRecording + ((size_t)j * speakers + i) * length; }, length, 1, kMasks,
+        2, threads);
+    EXPECT_EQ(status.submit, 0);
+    EXPECT_EQ(status.truncate, 0);
     EXPECT_EQ(mez_calibrate_delays_gains(&mezState, &mezMeasurement, 1), 0);
     return take();
 }
