@@ -30,8 +30,8 @@ struct ov_fft {
     float *window;    // L/2 entries: square roots of the window's rising half
     int *bitrev;      // N entries: bitrev[i] = i with its log2(N) bits reversed
     float *cos_table; // 5N/4 entries: cos(2 pi i / N); cos_table[j + N/4] = -sin(2 pi j / N)
-    float *twiddles;  // the vector passes' twiddles, computed in double precision (about N
-                      // floats; one spare entry below N = 128, where they are not used)
+    float *twiddles;  // the vector transform's twiddles, computed in double precision
+                      // (about 2N floats; one spare entry below N = 128, where it is not used)
 };
 
 // --- Set-up -----------------------------------------------------------------
@@ -67,8 +67,8 @@ void ov_fft_inverse(const float *in, float *out, int n, const float *cos_table,
 
 // The same two transforms with all of fft's tables (fft->fft_size points): the
 // faster form, on the per-pass twiddles with AVX2 + FMA where the processor
-// has them (from N = 128 up), else as above. Several threads may run them on
-// one fft at once.
+// has them (from N = 128 up), else as above; in and out as above. Several
+// threads may run them on one fft at once.
 void ov_fft_transform_forward(const ov_fft *fft, const float *in, float *out);
 void ov_fft_transform_inverse(const ov_fft *fft, const float *in, float *out);
 
@@ -77,7 +77,8 @@ void ov_fft_transform_inverse(const ov_fft *fft, const float *in, float *out);
 // placed at offset (offset >= 0, count >= 0, offset + count <= N), zeros
 // elsewhere; each bin of its spectrum is then multiplied by h (a packed
 // spectrum of N floats, or null for none), by gains[k] (N/2 + 1 real factors,
-// k the bin, or null for none) and by scale. out: N floats, packed.
+// k the bin, or null for none) and by scale. out: N floats, packed, apart
+// from in and h.
 void ov_fft_transform_forward_placed(const ov_fft *fft, const float *in, int offset, int count, const float *h,
                                      const float *gains, float scale, float *out);
 

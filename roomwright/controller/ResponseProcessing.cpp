@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace
 {
 // Runs job(index, worker) for every index below count on up to `threads`
 // threads (the calling one among them); a worker takes the next index as
-// soon as it is free. Returns the first non-zero result in index order.
+// soon as it is free, so a thread the system refuses only means fewer.
+// Returns the first non-zero result in index order.
 int runJobs(int count, int threads, const std::function<int(int index, int worker)>& job)
 {
     const int workers = std::max(1, std::min(threads, count));
@@ -22,8 +24,11 @@ int runJobs(int count, int threads, const std::function<int(int index, int worke
             results[(size_t)i] = job(i, worker);
     };
     std::vector<std::thread> pool;
-    for (int w = 1; w < workers; ++w)
-        pool.emplace_back(work, w);
+    try {
+        for (int w = 1; w < workers; ++w)
+            pool.emplace_back(work, w);
+    } catch (const std::system_error&) {
+    }
     work(0);
     for (std::thread& t : pool)
         t.join();
