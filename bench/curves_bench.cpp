@@ -1,14 +1,20 @@
 // The views recompute their curves on the message thread: one overview of
-// 16 loudspeakers at 8 positions (48 kHz, 600 ms window, 1/3 octave) and one
-// time-domain view of 16 loudspeakers, from a synthetic measurement made once.
+// 16 loudspeakers at 8 positions (48 kHz, 600 ms window, 1/3 octave), every
+// curve computed afresh (the kept curves forgotten), beside the anchor of 128
+// FFTW single-precision real transforms of 32768 points (one per loudspeaker
+// and position, measured plan, one thread); goal 2 x the anchor. And one
+// time-domain view of 16 loudspeakers. From a synthetic measurement made once.
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZDelegate.h"
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"
 #include "support/SyntheticMeasurement.h"
+#include "PairedTiming.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -55,21 +61,59 @@ Measured& measured()
     return m;
 }
 
+// 128 real transforms of 32768 points through one measured plan.
+class FftwAnchor
+{
+public:
+    static constexpr int kSize = 32768, kTransforms = 128;
+    FftwAnchor()
+        : in(fftwf_alloc_real(kSize)), out(fftwf_alloc_complex(kSize / 2 + 1)),
+          plan(fftwf_plan_dft_r2c_1d(kSize, in, out, FFTW_MEASURE))
+    {
+        for (int i = 0; i < kSize; ++i)
+            in[i] = std::sin(0.01f * (float)i) * std::exp(-(float)i / 8000.0f);
+    }
+    ~FftwAnchor()
+    {
+        fftwf_destroy_plan(plan);
+        fftwf_free(out);
+        fftwf_free(in);
+    }
+    void run()
+    {
+        for (int k = 0; k < kTransforms; ++k)
+            fftwf_execute(plan);
+        benchmark::DoNotOptimize(out[1][0]);
+    }
+
+private:
+    float* in;
+    fftwf_complex* out;
+    fftwf_plan plan;
+};
+
 void overviewRecompute(benchmark::State& state)
 {
     MEZDelegate& d = measured().delegate;
+    FftwAnchor anchor;
     const float *axis = nullptr, *second = nullptr;
     const float* curves[MEZDelegate::kMaxOverviewCurves];
     const char* names[MEZDelegate::kMaxOverviewCurves];
     const int *points = nullptr, *kinds = nullptr;
     int count = 0;
     float maxDb = 0.0f;
-    for (auto _ : state) {
-        d.recomputeOverview = true;
-        d.getOverviewCurves(axis, second, curves, count, points, kinds, names, maxDb);
-        if (count < 16)
-            state.SkipWithError("expected a curve per loudspeaker");
-    }
+    PairedTiming timing;
+    for (auto _ : state)
+        timing.run(
+            [&] {
+                MEZDelegate::forgetKeptCurves();
+                d.recomputeOverview = true;
+                d.getOverviewCurves(axis, second, curves, count, points, kinds, names, maxDb);
+            },
+            [&] { anchor.run(); });
+    if (count < 16)
+        state.SkipWithError("expected a curve per loudspeaker");
+    timing.report(state, 2.0);
     state.counters["curves"] = count;
 }
 

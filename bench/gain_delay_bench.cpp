@@ -1,7 +1,7 @@
 // One gain step on channel 0's strip while all 16 loudspeakers share one link
 // group, with a synthetic 16-loudspeaker x 32-position measurement loaded: the
 // strip's edit, the controller's full apply and the Overview's recompute.
-// Target: one frame, 16 ms (median and p95). Offline, and online against the
+// Anchor: one 60 Hz frame, 16 ms; goal: within it (ratio 1). Offline, and online against the
 // simulated device with the link's real pauses (16 outputs, 4 writes each);
 // and the edit with its apply alone, without the view.
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include "support/InlineTaskRunner.h"
 #include "support/SyntheticMeasurement.h"
 #include "zeq_sim.h"
+#include "PairedTiming.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,13 +81,6 @@ juce::Slider* findSlider(juce::Component& root, const juce::String& name)
     return nullptr;
 }
 
-double percentile(const std::vector<double>& v, double p)
-{
-    std::vector<double> s = v;
-    std::sort(s.begin(), s.end());
-    return s[std::min(s.size() - 1, (size_t)(p * (double)(s.size() - 1) + 0.5))];
-}
-
 void gainStep(benchmark::State& state, bool online, bool recompute = true)
 {
     Loaded& l = loaded();
@@ -103,21 +97,27 @@ void gainStep(benchmark::State& state, bool online, bool recompute = true)
         sentMixer = currentMixer;
     }
     juce::Slider* slider = findSlider(*l.panel->getStrips().getStrip(0), "gain slider");
-    std::vector<double> ms;
+    PairedTiming timing;
     int k = 0;
+    size_t steps = 0, recomputed = 0;
     for (auto _ : state) {
-        const auto start = juce::Time::getHighResolutionTicks();
-        // The value a drag step gives, notified as the drag does.
-        slider->setValue((k++ % 2) == 0 ? 0.5 : 0.0, juce::sendNotificationSync);
-        if (recompute)
-            l.overview->update();
-        ms.push_back(juce::Time::highResolutionTicksToSeconds(juce::Time::getHighResolutionTicks() - start) * 1000.0);
+        timing.runAgainst(PairedTiming::kFrameMs, [&] {
+            // The value a drag step gives, notified as the drag does.
+            slider->setValue((k++ % 2) == 0 ? 0.5 : 0.0, juce::sendNotificationSync);
+            if (recompute) {
+                // The step asks the view for new curves, and it gets them.
+                recomputed += l.delegate.recomputeOverview ? 1 : 0;
+                l.overview->update();
+                recomputed -= l.delegate.recomputeOverview ? 1 : 0;
+            }
+        });
+        ++steps;
     }
-    state.counters["median_ms"] = percentile(ms, 0.5);
-    state.counters["p95_ms"] = percentile(ms, 0.95);
-    state.counters["frame_ms"] = 16.0;
+    timing.report(state, 1.0);
+    if (recompute)
+        state.counters["recomputed_pct"] = 100.0 * (double)recomputed / (double)steps;
     if (online) {
-        state.counters["requests_per_step"] = (double)sim.requests().size() / (double)ms.size();
+        state.counters["requests_per_step"] = (double)sim.requests().size() / (double)steps;
         zeq_close(connectedDevice);
         connectedDevice = nullptr;
         sim.stop();

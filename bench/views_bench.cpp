@@ -1,9 +1,10 @@
 // A frame of the Overview view at its fullest: 16 loudspeakers (two of them
 // subwoofers) at full resolution, one loudspeaker's equaliser, "Sum",
 // "Sum SUB" and the mean, 21 curves; update plus one paint into a 1400 x 800
-// image. Target: one frame, 16 ms. Measured with the curves recomputed (what
-// a change costs), without (a refresh that brings nothing new) and the paint
-// alone.
+// image. Anchor: one 60 Hz frame, 16 ms; goal 8 ms (ratio 0.5). Measured after
+// a change of every curve (the window start moves by half a millisecond, so
+// that nothing kept applies and the plot draws all again), after a refresh
+// that brings nothing new, and the paint alone.
 #include <benchmark/benchmark.h>
 
 #include "roomwright/controller/ControllerGlobals.h"
@@ -12,6 +13,7 @@
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"
 #include "support/SyntheticMeasurement.h"
+#include "PairedTiming.h"
 
 #include <cstring>
 
@@ -73,16 +75,23 @@ void frame(benchmark::State& state, bool recompute, bool withUpdate = true)
     juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     m.delegate.recomputeOverview = true;
     m.view->update();
-    for (auto _ : state) {
-        m.delegate.recomputeOverview = recompute;
-        if (withUpdate)
-            m.view->update();
-        juce::Graphics g(image);
-        m.view->paintEntireComponent(g, true);
-        benchmark::DoNotOptimize(image.getPixelAt(width / 2, height / 2));
-    }
+    PairedTiming timing;
+    int k = 0;
+    for (auto _ : state)
+        timing.runAgainst(PairedTiming::kFrameMs, [&] {
+            if (recompute)
+                currentProject.display.ir_start_ms = (k++ % 2) == 0 ? 0.5f : 0.0f;
+            m.delegate.recomputeOverview = recompute;
+            if (withUpdate)
+                m.view->update();
+            juce::Graphics g(image);
+            m.view->paintEntireComponent(g, true);
+            benchmark::DoNotOptimize(image.getPixelAt(width / 2, height / 2));
+        });
+    currentProject.display.ir_start_ms = 0.0f;
     if (m.view->getNumCurves() != MEZDelegate::kMaxOverviewCurves)
         state.SkipWithError("expected 21 curves");
+    timing.report(state, 0.5);
     state.counters["curves"] = m.view->getNumCurves();
     state.counters["points"] = m.view->getCurve(2).numPoints;
 }

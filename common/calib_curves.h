@@ -9,8 +9,10 @@
 // and the averaging of spectra into curves.
 //
 // Windows are placed relative to onset_pos; lengths and starts are in ms.
-// Work buffers are allocated per call; nothing of the measurement changes
-// except bass_a and bass_b in mez_update_bass_signals.
+// Positions (or, at one position, loudspeakers) are spread over the library's
+// worker threads (common/calib_workers.h); each thread keeps its work buffers
+// from call to call. Nothing of the measurement changes except bass_a and
+// bass_b in mez_update_bass_signals.
 #pragma once
 
 #include "common/calib_context.h"
@@ -61,6 +63,61 @@ int mez_plot(const mez_state* state, const mez_measurement* meas, int32_t flags,
              float len_ms, float start_ms, float gain_db, int32_t mode, float* out,
              float filt_type, float filt_freq, float filt_bw);
 
+// ---- Kept curves ----
+
+// The curves of single loudspeakers that mez_plot_cached keeps: per position
+// and loudspeaker the band curve computed with the channel's factor 1, with
+// everything else it came from. A change of a loudspeaker's gain,
+// attenuation or polarity alone then scales the kept curve instead of
+// filtering and transforming its responses again. The caller owns the record.
+struct mez_curve_entry;
+struct mez_curve_cache {
+    const mez_measurement* meas;   // the store the entries came from
+    int32_t num_bands;             // the band table they were made with
+    float smooth_width;
+    float band_freq[MEZ_MAX_BANDS];
+    struct mez_curve_entry* entry[MEZ_MAX_MICS][MEZ_MAX_SPKS];  // per position and loudspeaker; null until used
+};
+
+// An empty cache (all zero is empty too).
+void mez_curve_cache_init(mez_curve_cache* cache);
+
+// Forgets every kept curve. The cache cannot see the responses change: call
+// it whenever they do (deconvolution, truncation, mez_init).
+void mez_curve_cache_clear(mez_curve_cache* cache);
+
+// Releases the entries; the cache is empty afterwards.
+void mez_curve_cache_free(mez_curve_cache* cache);
+
+// mez_plot that keeps and reuses the unit curves of a single loudspeaker in
+// mode 1 or above without a bass signal (cache may be null: plain mez_plot).
+// The result equals mez_plot's up to rounding.
+int mez_plot_cached(mez_curve_cache* cache, const mez_state* state, const mez_measurement* meas,
+                    int32_t flags, uint64_t spk_mask, uint64_t mic_mask, uint64_t lfe_set,
+                    int32_t ref_spk, float len_ms, float start_ms, float gain_db, int32_t mode,
+                    float* out, float filt_type, float filt_freq, float filt_bw);
+
+// One spectrum of mez_plot_many: mez_plot's arguments of a spectrum (mode >= 1,
+// no extra filter).
+struct mez_spectrum_request {
+    int32_t flags;
+    uint64_t spk_mask, mic_mask, lfe_set;
+    int32_t ref_spk;
+    float len_ms, start_ms, gain_db;
+    int32_t mode;  // >= 1
+    float* out;    // num_bands values
+};
+
+#define MEZ_PLOT_MANY_MAX 64  // spectra of one mez_plot_many call at most
+
+// The spectra of count requests as mez_plot_cached computes them, with the
+// positions of all of them spread over the workers together (one wait for
+// the workers, however many loudspeakers). Returns 0; -3 for a count outside
+// 0..64 or a mode below 1, or a request's failing status: then not every out
+// is written.
+int mez_plot_many(mez_curve_cache* cache, const mez_state* state, const mez_measurement* meas,
+                  const mez_spectrum_request* requests, int32_t count);
+
 // mez_plot with lfe_set = lfe_mask, mode 1 and no extra filter.
 int mez_freq_plot(const mez_state* state, const mez_measurement* meas, int32_t flags,
                   uint64_t spk_mask, uint64_t mic_mask, int32_t ref_spk, float len_ms,
@@ -106,7 +163,7 @@ int mez_freq_plot_average(float* out, const float* const* curves, int32_t count,
 // Smooths power[num_bins] (bin b at b fs / (2 num_bins) Hz) into out[num_bands]:
 // band i is the mean of the bins within a 1/width-octave band around
 // band_freq[i] (at least one bin; NaN when the band starts past the last bin).
-// out may be power. Returns 0, or -2 when the copy of power cannot be allocated.
+// out may be power. Returns 0, or -2 when its running sums cannot be allocated.
 int mez_band_average(float* out, const float* band_freq, int32_t num_bands, float width,
                      const float* power, int32_t num_bins, float fs);
 

@@ -188,24 +188,31 @@ int mez_submit_responses(mez_state* state, mez_measurement* meas, const float* e
 
 int mez_power_spectrum(float* out, const float* x, const ov_fft* fft, int32_t count)
 {
-    const int32_t m = fft->fft_size;
-    float* work = alloc_floats(m);
-    float* spectrum = alloc_floats(m);
-    if (!work || !spectrum) {
+    float* work = alloc_floats(2 * fft->fft_size);
+    if (!work) {
         MEZ_REPORT_ALLOC_FAILURE();
-        free(work);
-        free(spectrum);
         return MEZ_ERR_MEMORY;
     }
-    place(work, m, 0, x, count, 1.0f);
+    const int status = mez_power_spectrum_buf(out, x, fft, count, work);
+    free(work);
+    return status;
+}
+
+int mez_power_spectrum_buf(float* out, const float* x, const ov_fft* fft, int32_t count, float* work)
+{
+    const int32_t m = fft->fft_size;
+    float* spectrum = work + m;
+    if (x != work) place(work, m, 0, x, count, 1.0f);
+    else if (count < m) memset(work + count, 0, (size_t)(m - count) * sizeof(float));
     ov_fft_forward(work, spectrum, m, fft->cos_table, fft->bitrev);
-    out[0] = (float)fmax((double)spectrum[0] * spectrum[0], 1e-20);
-    out[m / 2] = (float)fmax((double)spectrum[1] * spectrum[1], 1e-20);
+    // The floor as a comparison rather than fmax: the loop then runs vectorised
+    // (the same values: a NaN power takes the floor either way).
+    const auto floored = [](double p) { return (float)(p > 1e-20 ? p : 1e-20); };
+    out[0] = floored((double)spectrum[0] * spectrum[0]);
+    out[m / 2] = floored((double)spectrum[1] * spectrum[1]);
     for (int32_t k = 1; k < m / 2; ++k) {
         const double re = spectrum[2 * k], im = spectrum[2 * k + 1];
-        out[k] = (float)fmax(re * re + im * im, 1e-20);
+        out[k] = floored(re * re + im * im);
     }
-    free(work);
-    free(spectrum);
     return MEZ_OK;
 }

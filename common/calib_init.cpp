@@ -141,25 +141,26 @@ void reset_settings(mez_state* s)
     s->global_gain = 1.0f;
 }
 
-}  // namespace
-
-int mez_init(mez_state* state, mez_measurement* meas, const mez_params* params)
+// Samples of the analysed response; 0 when the length is no number or too
+// large to count.
+int32_t ir_length(const mez_params* p)
 {
-    int status = validate(params);
-    if (status != MEZ_OK) return status;
+    const float samples = p->ir_ms / 1000.0f * p->fs;
+    return samples >= 0.5f && samples < (float)INT32_MAX ? mez_nint(samples) : 0;
+}
 
-    memset(state, 0, sizeof *state);
-    memset(meas, 0, sizeof *meas);
+// What follows from valid params: the counts, the analysed length, the onset
+// and the calibration windows, which must lie inside the response.
+int derive_settings(mez_state* state, mez_measurement* meas, const mez_params* params)
+{
     state->fs = params->fs;
     state->num_mics = params->num_mics;
     state->num_spks = params->num_spks;
     state->lfe_mask = params->lfe_mask;
     state->num_eqs = params->num_eqs;
     state->buf_len = params->buf_len;
-    state->ir_len = mez_nint(params->ir_ms / 1000.0f * params->fs);
+    state->ir_len = ir_length(params);
     if (state->ir_len > state->buf_len || state->ir_len < 1) return MEZ_ERR_VALUE;
-
-    // The calibration windows must lie inside the response.
     const int32_t n = mez_next_pow2(state->buf_len);
     mez_sweep(nullptr, params->buf_len, meas->harm_pos, params->wait_len, params->fs,
               params->f_start, params->f_end);
@@ -171,6 +172,33 @@ int mez_init(mez_state* state, mez_measurement* meas, const mez_params* params)
                 state->buf_len, windows_end);
         return MEZ_ERR_BUFFER_SIZE;
     }
+    return MEZ_OK;
+}
+
+}  // namespace
+
+int mez_check_params(const mez_params* params)
+{
+    const int status = validate(params);
+    if (status != MEZ_OK) return status;
+    // Scratch records: the caller's context stays as it is.
+    mez_state* state = (mez_state*)calloc(1, sizeof(mez_state));
+    mez_measurement* meas = (mez_measurement*)calloc(1, sizeof(mez_measurement));
+    const int derived = state && meas ? derive_settings(state, meas, params) : MEZ_ERR_MEMORY;
+    free(state);
+    free(meas);
+    return derived;
+}
+
+int mez_init(mez_state* state, mez_measurement* meas, const mez_params* params)
+{
+    int status = validate(params);
+    if (status != MEZ_OK) return status;
+
+    memset(state, 0, sizeof *state);
+    memset(meas, 0, sizeof *meas);
+    if ((status = derive_settings(state, meas, params)) != MEZ_OK) return status;
+    const int32_t n = mez_next_pow2(state->buf_len);
 
     if ((status = make_fft(&state->fft_buf, n)) != MEZ_OK) return status;
     if (!(meas->excitation = alloc_zeroed(n))) return MEZ_ERR_MEMORY;

@@ -4,6 +4,11 @@
 
 #include "common/calib_context.h"
 
+// Checks params as mez_init does, without touching a context or allocating
+// its buffers: 0 when mez_init would accept them (memory permitting), else
+// the status mez_init would return, with the same line on standard error.
+int mez_check_params(const mez_params* params);
+
 // Validates params, clears state and meas, allocates every buffer, builds the
 // excitation and its inverse spectrum, the band tables and the inverse
 // microphone curve, and resets the processing settings and the response store.

@@ -195,6 +195,11 @@ void sine_bursts(float* out, int32_t count, float f, float t_ms, float w, float 
 
 }  // namespace
 
+int mez_pink_filters_available(float fs)
+{
+    return filters_for(fs) != nullptr ? 1 : 0;
+}
+
 int mez_noise_generator(float freq, float time_ms, float width_oct, int32_t type, int32_t count)
 {
     if (type < 0 || type > 7) return MEZ_ERR_VALUE;

@@ -25,6 +25,10 @@ extern float noiseBlock[MEZ_MAX_SPKS * MEZ_SIGNAL_BLOCK_MAX];
 
 // ---- Generators (write count samples at the start of noiseBlock) ----
 
+// 1 when the pink filters of the generators exist for rate fs (44100, 48000
+// or 96000 Hz), so that the pink noise and pulse types can run; else 0.
+int mez_pink_filters_available(float fs);
+
 // Noise of type 0 white (RMS 0.1), 1 pink, 2 pink through the mid band
 // filter, 3 pink through the 500-2000 Hz octave band pass, 4 pink low-passed
 // at freq, 5 pink high-passed at freq, 6 pink band-passed width_oct octaves

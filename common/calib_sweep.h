@@ -69,3 +69,8 @@ int mez_deconvolve(const mez_state* state, mez_measurement* meas, const float* i
 // Power spectrum of count samples of x zero-padded to M, the size of fft:
 // out[M/2 + 1] = max(|X_k|^2, 1e-20), bins 0..M/2. Returns 0, or -2.
 int mez_power_spectrum(float* out, const float* x, const ov_fft* fft, int32_t count);
+
+// The same with the caller's work[2 M] (nothing allocated, so it may run on
+// several threads at once with their own work). x may be work itself, its
+// count samples already in place: then nothing is copied. Returns 0.
+int mez_power_spectrum_buf(float* out, const float* x, const ov_fft* fft, int32_t count, float* work);

@@ -466,6 +466,28 @@ wav_file* wav_open(const char* path, int mode, wav_info* info)
     return NULL;
 }
 
+// The replaced file's permissions, on the file that replaces it.
+static int keep_target_mode(const wav_file* f)
+{
+    struct stat st;
+    if (stat(f->path, &st) != 0)
+        return 0; // nothing replaced: the new file's own mode stands
+    return fchmod(fileno(f->file), st.st_mode & 07777) != 0;
+}
+
+// A rename is durable once the folder's entry is on disk.
+static void sync_parent_folder(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    char* folder = slash == NULL ? strdup(".") : slash == path ? strdup("/") : strndup(path, (size_t)(slash - path));
+    const int fd = folder != NULL ? open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+    free(folder);
+}
+
 int wav_close(wav_file* f)
 {
     if (!f)
@@ -475,6 +497,7 @@ int wav_close(wav_file* f)
         status |= wav_pad(f);
         status |= wav_check_header(f);
         status |= fflush(f->file) != 0;
+        status |= keep_target_mode(f);
         status |= fsync(fileno(f->file)) != 0;
         status |= fclose(f->file) != 0;
         f->file = NULL;
@@ -483,6 +506,7 @@ int wav_close(wav_file* f)
             if (!status) {
                 free(f->temp_path);
                 f->temp_path = NULL;
+                sync_parent_folder(f->path);
             }
         }
         if (f->write_failed)

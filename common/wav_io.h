@@ -47,9 +47,10 @@ enum { WAV_BUFFER_SIZE = 8192 };
 // Returns the handle, or null after printing why.
 wav_file* wav_open(const char* path, int mode, wav_info* info);
 
-// Finishes a written file (pad byte, final header, flush) and moves it over
-// its target; a file any of whose writes failed is removed instead and the
-// target is left as it was. Closes and frees the handle in every case.
+// Finishes a written file (pad byte, final header, flush to disk) and moves
+// it over its target, whose permissions it takes, then syncs the folder; a
+// file any of whose writes failed is removed instead and the target is left
+// as it was. Closes and frees the handle in every case.
 // Returns 0, or non-zero when a step failed.
 int wav_close(wav_file* f);
 

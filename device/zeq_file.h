@@ -15,6 +15,8 @@
 
 #include <stdio.h>
 
+#include <iniparser.h>
+
 #include "device/zeq_settings.h"
 
 enum {
@@ -68,7 +70,8 @@ int zeq_settings_file_save(const char* path, int model, const zeq_control* contr
 // returns 1 and leaves both as they were.
 int zeq_read_file_version(int* file_format, int* model, const char* path);
 
-// Each loader reads the version, sets the record's defaults, reads the section
+// Files beyond the limits of zeq_ini_load are not parsed and fail. Each
+// loader reads the version, sets the record's defaults, reads the section
 // with the reader of the file's format (below 0 or above 4: failure) and
 // validates it in place, printing the section's warning when values were
 // replaced. Calibration, inputs and setup need model 4096 both in the file and
@@ -79,6 +82,14 @@ int zeq_setup_load(zeq_setup* setup, const char* path, int model);
 int zeq_inputs_load(zeq_inputs* inputs, const char* path, int model);
 int zeq_presets_load(zeq_presets* presets, const char* path);
 int zeq_calibration_load(zeq_calibration* calibration, const char* path, int model);
+
+// The same loaders on a file already loaded (zeq_ini_load), so that a file
+// of several sections is parsed once.
+int zeq_control_load_ini(zeq_control* control, const dictionary* d);
+int zeq_setup_load_ini(zeq_setup* setup, const dictionary* d, int model);
+int zeq_inputs_load_ini(zeq_inputs* inputs, const dictionary* d, int model);
+int zeq_presets_load_ini(zeq_presets* presets, const dictionary* d);
+int zeq_calibration_load_ini(zeq_calibration* calibration, const dictionary* d, int model);
 
 // ---- Readers of file format 4 (fill the record in place; 0 success, 1 failure) ----
 // Absent keys read as values outside every range (-1, -96 or -120), which the

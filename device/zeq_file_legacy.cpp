@@ -70,7 +70,7 @@ static int read_old_setup_common(const dictionary* d, zeq_setup* s)
     return rc;
 }
 
-static int read_setup_v1(const dictionary* d, void* record, int)
+int zeq_setup_read_ini_v1(const dictionary* d, void* record, int)
 {
     zeq_setup* s = (zeq_setup*)record;
     int rc = read_old_setup_common(d, s);
@@ -83,7 +83,7 @@ static int read_setup_v1(const dictionary* d, void* record, int)
     return rc;
 }
 
-static int read_setup_v2(const dictionary* d, void* record, int)
+int zeq_setup_read_ini_v2(const dictionary* d, void* record, int)
 {
     zeq_setup* s = (zeq_setup*)record;
     int rc = read_old_setup_common(d, s);
@@ -114,7 +114,7 @@ static int read_setup_v2(const dictionary* d, void* record, int)
 
 // ---- Inputs (formats 0 and 1) ----
 
-static int read_inputs_v1(const dictionary* d, void* record, int)
+int zeq_inputs_read_ini_v1(const dictionary* d, void* record, int)
 {
     zeq_inputs* in = (zeq_inputs*)record;
     static const int32_t kPresetOfOld[4] = { 3, 0, 1, 2 };
@@ -160,7 +160,7 @@ static int read_inputs_v1(const dictionary* d, void* record, int)
 
 // ---- Presets (formats 0 and 1) ----
 
-static int read_presets_v1(const dictionary* d, void* record, int)
+int zeq_presets_read_ini_v1(const dictionary* d, void* record, int)
 {
     zeq_presets* ps = (zeq_presets*)record;
     int bmgt_bypass = zeq_ini_get_word(d, "calibration:bmgt_bypass", kOffOn, 2, NULL);
@@ -282,13 +282,13 @@ static int read_old_calibration(const dictionary* d, zeq_calibration* c, int for
     return rc;
 }
 
-static int read_calibration_v1(const dictionary* d, void* record, int)
+int zeq_calibration_read_ini_v1(const dictionary* d, void* record, int)
 {
     // Format 0 and 1 share the reader; only the limiter's key differs.
     return read_old_calibration(d, (zeq_calibration*)record, zeq_ini_file_format(d) == 0 ? 0 : 1);
 }
 
-static int read_calibration_v2(const dictionary* d, void* record, int)
+int zeq_calibration_read_ini_v2(const dictionary* d, void* record, int)
 {
     return read_old_calibration(d, (zeq_calibration*)record, 2);
 }
@@ -301,19 +301,19 @@ int zeq_control_read_v1(zeq_control* control, const char* path)
 }
 int zeq_setup_read_v1(zeq_setup* setup, const char* path)
 {
-    return zeq_with_dictionary(path, read_setup_v1, setup, 1);
+    return zeq_with_dictionary(path, zeq_setup_read_ini_v1, setup, 1);
 }
 int zeq_inputs_read_v1(zeq_inputs* inputs, const char* path)
 {
-    return zeq_with_dictionary(path, read_inputs_v1, inputs, 1);
+    return zeq_with_dictionary(path, zeq_inputs_read_ini_v1, inputs, 1);
 }
 int zeq_presets_read_v1(zeq_presets* presets, const char* path)
 {
-    return zeq_with_dictionary(path, read_presets_v1, presets, 1);
+    return zeq_with_dictionary(path, zeq_presets_read_ini_v1, presets, 1);
 }
 int zeq_calibration_read_v1(zeq_calibration* calibration, const char* path)
 {
-    return zeq_with_dictionary(path, read_calibration_v1, calibration, 1);
+    return zeq_with_dictionary(path, zeq_calibration_read_ini_v1, calibration, 1);
 }
 
 int zeq_control_read_v2(zeq_control* control, const char* path)
@@ -322,7 +322,7 @@ int zeq_control_read_v2(zeq_control* control, const char* path)
 }
 int zeq_setup_read_v2(zeq_setup* setup, const char* path)
 {
-    return zeq_with_dictionary(path, read_setup_v2, setup, 2);
+    return zeq_with_dictionary(path, zeq_setup_read_ini_v2, setup, 2);
 }
 int zeq_inputs_read_v2(zeq_inputs* inputs, const char* path)
 {
@@ -334,7 +334,7 @@ int zeq_presets_read_v2(zeq_presets* presets, const char* path)
 }
 int zeq_calibration_read_v2(zeq_calibration* calibration, const char* path)
 {
-    return zeq_with_dictionary(path, read_calibration_v2, calibration, 2);
+    return zeq_with_dictionary(path, zeq_calibration_read_ini_v2, calibration, 2);
 }
 
 int zeq_control_read_v3(zeq_control* control, const char* path)

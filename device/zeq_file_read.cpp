@@ -21,7 +21,7 @@ static const double kAbsentLfe = -120.0;
 int zeq_with_dictionary(const char* path, int (*read)(const dictionary* d, void* record, int format),
                         void* record, int format)
 {
-    dictionary* d = path != NULL ? iniparser_load(path) : NULL;
+    dictionary* d = zeq_ini_load(path, NULL);
     if (d == NULL) {
         fprintf(stderr, "Error: could not load config file.\n");
         return 1;
@@ -83,29 +83,36 @@ static const char* item_key(char* key, size_t size, const char* section, const c
 
 // ---- Version ----
 
+// The file format and model code of a loaded file; 1 for an unknown model
+// (the format still set).
+static int read_version(const dictionary* d, int* format, int* model)
+{
+    *format = zeq_ini_file_format(d);
+    const char* name = zeq_ini_get_string(d, "version:model", "");
+    static const struct { const char* name; int model; } models[] = {
+        { "ZEQ02A", ZEQ_MODEL_577 }, { "ZEQ04A", ZEQ_MODEL_1089 },
+        { "ZEQ08A", ZEQ_MODEL_2113 }, { "ZEQ", ZEQ_MODEL_4096 },
+    };
+    for (const auto& m : models) {
+        if (strcasecmp(name, m.name) == 0) {
+            *model = m.model;
+            return 0;
+        }
+    }
+    if (name[0] == '\0' && *format == 0) {
+        *model = ZEQ_MODEL_4096;
+        return 0;
+    }
+    return 1;
+}
+
 int zeq_read_file_version(int* file_format, int* model, const char* path)
 {
     struct Out { int loaded, format, model; } out = { 0, 0, 0 };
     int rc = zeq_with_dictionary(path, [](const dictionary* d, void* o, int) {
         Out* r = (Out*)o;
         r->loaded = 1;
-        r->format = zeq_ini_file_format(d);
-        const char* name = zeq_ini_get_string(d, "version:model", "");
-        static const struct { const char* name; int model; } models[] = {
-            { "ZEQ02A", ZEQ_MODEL_577 }, { "ZEQ04A", ZEQ_MODEL_1089 },
-            { "ZEQ08A", ZEQ_MODEL_2113 }, { "ZEQ", ZEQ_MODEL_4096 },
-        };
-        for (const auto& m : models) {
-            if (strcasecmp(name, m.name) == 0) {
-                r->model = m.model;
-                return 0;
-            }
-        }
-        if (name[0] == '\0' && r->format == 0) {
-            r->model = ZEQ_MODEL_4096;
-            return 0;
-        }
-        return 1;
+        return read_version(d, &r->format, &r->model);
     }, &out, 0);
     // A loaded file gives its format even when its model is refused.
     if (out.loaded && file_format != NULL)
@@ -479,6 +486,12 @@ int zeq_calibration_read_v4(zeq_calibration* calibration, const char* path)
 
 namespace {
 
+// A section reader of one file format, with the format it is told.
+struct FormatReader {
+    int (*read)(const dictionary* d, void* record, int format);
+    int format;
+};
+
 // What a loader needs of its section.
 template <typename Record>
 struct Section {
@@ -486,16 +499,15 @@ struct Section {
     int needs_model_4096;                     // calibration, inputs, setup
     void (*init)(Record*, int model);
     int (*validate)(Record*);                 // 1 when values were replaced
-    int (*read[5])(Record*, const char* path); // by file format 0..4
+    FormatReader read[5];                     // by file format 0..4
 };
 
 template <typename Record>
-int load(Record* record, const char* path, int model, const Section<Record>& s)
+int load_from(Record* record, const dictionary* d, int model, const Section<Record>& s)
 {
     int format = 0, file_model = 0;
-    int rc = zeq_read_file_version(&format, &file_model, path);
-    if (rc != 0)
-        return rc;
+    if (read_version(d, &format, &file_model) != 0)
+        return 1;
     if (s.needs_model_4096 && (model != ZEQ_MODEL_4096 || file_model != ZEQ_MODEL_4096))
         return 1;
     // The caller's record changes only when the whole section was read.
@@ -504,7 +516,7 @@ int load(Record* record, const char* path, int model, const Section<Record>& s)
     s.init(&scratch, model);
     if (format < 0 || format > ZEQ_FILE_FORMAT)
         return 1;
-    if (s.read[format](&scratch, path) != 0)
+    if (s.read[format].read(d, &scratch, s.read[format].format) != 0)
         return 1;
     if (s.validate(&scratch) == 1)
         zeq_warn_invalid_section(s.name);
@@ -512,62 +524,104 @@ int load(Record* record, const char* path, int model, const Section<Record>& s)
     return 0;
 }
 
+template <typename Record>
+int load(Record* record, const char* path, int model, const Section<Record>& s)
+{
+    struct Call { Record* record; int model; const Section<Record>* s; } call = { record, model, &s };
+    return zeq_with_dictionary(path, [](const dictionary* d, void* c, int) {
+        const Call* k = (const Call*)c;
+        return load_from(k->record, d, k->model, *k->s);
+    }, &call, 0);
+}
+
+const Section<zeq_control> kControl = {
+    "control", 0,
+    [](zeq_control* c, int) { zeq_control_init(c); },
+    [](zeq_control* c) { return zeq_control_validate(c, c); },
+    { { zeq_control_read_ini, 1 }, { zeq_control_read_ini, 1 }, { zeq_control_read_ini, 2 },
+      { zeq_control_read_ini, 3 }, { zeq_control_read_ini, 4 } },
+};
+
+const Section<zeq_setup> kSetup = {
+    "setup", 1,
+    [](zeq_setup* r, int m) { zeq_setup_init(r, m); },
+    [](zeq_setup* r) { return zeq_setup_validate(r, r, ZEQ_MODEL_4096); },
+    { { zeq_setup_read_ini_v1, 1 }, { zeq_setup_read_ini_v1, 1 }, { zeq_setup_read_ini_v2, 2 },
+      { zeq_setup_read_ini, 3 }, { zeq_setup_read_ini, 4 } },
+};
+
+const Section<zeq_inputs> kInputs = {
+    "inputs", 1,
+    zeq_inputs_init,
+    [](zeq_inputs* r) { return zeq_inputs_validate(r, r, ZEQ_NUM_PRESETS); },
+    { { zeq_inputs_read_ini_v1, 1 }, { zeq_inputs_read_ini_v1, 1 }, { zeq_inputs_read_ini, 2 },
+      { zeq_inputs_read_ini, 3 }, { zeq_inputs_read_ini, 4 } },
+};
+
+const Section<zeq_presets> kPresets = {
+    "presets", 0,
+    [](zeq_presets* r, int) { zeq_presets_init(r); },
+    [](zeq_presets* r) { return zeq_presets_validate(r, r); },
+    { { zeq_presets_read_ini_v1, 1 }, { zeq_presets_read_ini_v1, 1 }, { zeq_presets_read_ini, 2 },
+      { zeq_presets_read_ini, 3 }, { zeq_presets_read_ini, 4 } },
+};
+
+const Section<zeq_calibration> kCalibration = {
+    "calibration", 1,
+    zeq_calibration_init,
+    [](zeq_calibration* r) { return zeq_calibration_validate(r, r); },
+    { { zeq_calibration_read_ini_v1, 1 }, { zeq_calibration_read_ini_v1, 1 },
+      { zeq_calibration_read_ini_v2, 2 }, { zeq_calibration_read_ini, 3 }, { zeq_calibration_read_ini, 4 } },
+};
+
 } // namespace
 
 int zeq_control_load(zeq_control* control, const char* path)
 {
-    static const Section<zeq_control> s = {
-        "control", 0,
-        [](zeq_control* c, int) { zeq_control_init(c); },
-        [](zeq_control* c) { return zeq_control_validate(c, c); },
-        { zeq_control_read_v1, zeq_control_read_v1, zeq_control_read_v2, zeq_control_read_v3,
-          zeq_control_read_v4 },
-    };
-    return load(control, path, ZEQ_MODEL_4096, s);
+    return load(control, path, ZEQ_MODEL_4096, kControl);
 }
 
 int zeq_setup_load(zeq_setup* setup, const char* path, int model)
 {
-    static const Section<zeq_setup> s = {
-        "setup", 1,
-        [](zeq_setup* r, int m) { zeq_setup_init(r, m); },
-        [](zeq_setup* r) { return zeq_setup_validate(r, r, ZEQ_MODEL_4096); },
-        { zeq_setup_read_v1, zeq_setup_read_v1, zeq_setup_read_v2, zeq_setup_read_v3, zeq_setup_read_v4 },
-    };
-    return load(setup, path, model, s);
+    return load(setup, path, model, kSetup);
 }
 
 int zeq_inputs_load(zeq_inputs* inputs, const char* path, int model)
 {
-    static const Section<zeq_inputs> s = {
-        "inputs", 1,
-        zeq_inputs_init,
-        [](zeq_inputs* r) { return zeq_inputs_validate(r, r, ZEQ_NUM_PRESETS); },
-        { zeq_inputs_read_v1, zeq_inputs_read_v1, zeq_inputs_read_v2, zeq_inputs_read_v3, zeq_inputs_read_v4 },
-    };
-    return load(inputs, path, model, s);
+    return load(inputs, path, model, kInputs);
 }
 
 int zeq_presets_load(zeq_presets* presets, const char* path)
 {
-    static const Section<zeq_presets> s = {
-        "presets", 0,
-        [](zeq_presets* r, int) { zeq_presets_init(r); },
-        [](zeq_presets* r) { return zeq_presets_validate(r, r); },
-        { zeq_presets_read_v1, zeq_presets_read_v1, zeq_presets_read_v2, zeq_presets_read_v3,
-          zeq_presets_read_v4 },
-    };
-    return load(presets, path, ZEQ_MODEL_4096, s);
+    return load(presets, path, ZEQ_MODEL_4096, kPresets);
 }
 
 int zeq_calibration_load(zeq_calibration* calibration, const char* path, int model)
 {
-    static const Section<zeq_calibration> s = {
-        "calibration", 1,
-        zeq_calibration_init,
-        [](zeq_calibration* r) { return zeq_calibration_validate(r, r); },
-        { zeq_calibration_read_v1, zeq_calibration_read_v1, zeq_calibration_read_v2, zeq_calibration_read_v3,
-          zeq_calibration_read_v4 },
-    };
-    return load(calibration, path, model, s);
+    return load(calibration, path, model, kCalibration);
+}
+
+int zeq_control_load_ini(zeq_control* control, const dictionary* d)
+{
+    return load_from(control, d, ZEQ_MODEL_4096, kControl);
+}
+
+int zeq_setup_load_ini(zeq_setup* setup, const dictionary* d, int model)
+{
+    return load_from(setup, d, model, kSetup);
+}
+
+int zeq_inputs_load_ini(zeq_inputs* inputs, const dictionary* d, int model)
+{
+    return load_from(inputs, d, model, kInputs);
+}
+
+int zeq_presets_load_ini(zeq_presets* presets, const dictionary* d)
+{
+    return load_from(presets, d, ZEQ_MODEL_4096, kPresets);
+}
+
+int zeq_calibration_load_ini(zeq_calibration* calibration, const dictionary* d, int model)
+{
+    return load_from(calibration, d, model, kCalibration);
 }

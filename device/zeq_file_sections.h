@@ -10,9 +10,9 @@
 
 #include "device/zeq_settings.h"
 
-// Loads the file at `path`, runs read(d) and releases the dictionary. When the
-// file cannot be loaded prints "Error: could not load config file." and
-// returns 1.
+// Loads the file at `path` (zeq_ini_load), runs read(d) and releases the
+// dictionary. When the file cannot be loaded prints "Error: could not load
+// config file." and returns 1.
 int zeq_with_dictionary(const char* path, int (*read)(const dictionary* d, void* record, int format),
                         void* record, int format);
 
@@ -22,6 +22,15 @@ int zeq_setup_read_ini(const dictionary* d, void* setup, int format);           
 int zeq_inputs_read_ini(const dictionary* d, void* inputs, int format);           // 2..4
 int zeq_presets_read_ini(const dictionary* d, void* presets, int format);         // 2..4
 int zeq_calibration_read_ini(const dictionary* d, void* calibration, int format); // 3, 4
+
+// The readers of the older formats (zeq_file_legacy.h); the format argument
+// is not used.
+int zeq_setup_read_ini_v1(const dictionary* d, void* setup, int format);             // 0, 1
+int zeq_setup_read_ini_v2(const dictionary* d, void* setup, int format);             // 2
+int zeq_inputs_read_ini_v1(const dictionary* d, void* inputs, int format);           // 0, 1
+int zeq_presets_read_ini_v1(const dictionary* d, void* presets, int format);         // 0, 1
+int zeq_calibration_read_ini_v1(const dictionary* d, void* calibration, int format); // 0, 1
+int zeq_calibration_read_ini_v2(const dictionary* d, void* calibration, int format); // 2
 
 // Copies a name of at most `max` characters into dest (ZEQ_NAME_SIZE bytes),
 // zero-filled and terminated.

@@ -1,12 +1,14 @@
 // INI helpers of the settings file.
 #include "device/zeq_ini.h"
 #include "device/zeq_eq_words.h"
+#include "device/zeq_status.h"
 
 #include <errno.h>
 #include <limits.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 // ---- Word lists ----
 
@@ -142,6 +144,55 @@ int zeq_ini_dump_section(const dictionary* d, const char* section, FILE* file)
     }
     fputs("\n\n", file);
     return ferror(file) ? 1 : 0;
+}
+
+// ---- Loading ----
+
+// ZEQ_OK when the open stream stays within the limits, else ZEQ_ERR_TOO_LARGE.
+// Counts the lines that hold anything but blanks or a comment.
+static int check_limits(FILE* file)
+{
+    char chunk[1 << 16];
+    long bytes = 0, entries = 0;
+    int blank_so_far = 1; // nothing but blanks yet on the current line
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes += (long)n;
+        if (bytes > ZEQ_INI_MAX_BYTES)
+            return ZEQ_ERR_TOO_LARGE;
+        for (size_t i = 0; i < n; i++) {
+            const char c = chunk[i];
+            if (c == '\n') {
+                blank_so_far = 1;
+            } else if (blank_so_far && c != ' ' && c != '\t' && c != '\r') {
+                blank_so_far = 0;
+                if (c != ';' && c != '#' && ++entries > ZEQ_INI_MAX_ENTRIES)
+                    return ZEQ_ERR_TOO_LARGE;
+            }
+        }
+    }
+    return ZEQ_OK;
+}
+
+dictionary* zeq_ini_load(const char* path, int* status)
+{
+    int rc = ZEQ_ERR_READ;
+    dictionary* d = NULL;
+    FILE* file = path != NULL ? fopen(path, "r") : NULL;
+    struct stat st;
+    // Only a regular file: a pipe or device would be read twice or forever.
+    if (file != NULL && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode))
+        rc = st.st_size > ZEQ_INI_MAX_BYTES ? ZEQ_ERR_TOO_LARGE : check_limits(file);
+    if (file != NULL)
+        fclose(file);
+    if (rc == ZEQ_OK) {
+        d = iniparser_load(path);
+        if (d == NULL)
+            rc = ZEQ_ERR_READ;
+    }
+    if (status != NULL)
+        *status = rc;
+    return d;
 }
 
 // ---- Reading ----

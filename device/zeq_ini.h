@@ -19,6 +19,16 @@ enum {
     ZEQ_INI_KEY_SIZE = 64   // bytes of a key, terminator included
 };
 
+// Limits of a file that is parsed at all. The largest file the programs
+// write (a measurement project of 16 loudspeakers, 32 positions, 20
+// equalisers and ten presets) holds at most ZEQ_INI_LARGEST_WRITTEN entries in
+// under 1 MiB; iniparser's time grows with the square of the entries.
+enum {
+    ZEQ_INI_LARGEST_WRITTEN = 18500,
+    ZEQ_INI_MAX_ENTRIES = 3 * ZEQ_INI_LARGEST_WRITTEN, // lines other than blanks and comments
+    ZEQ_INI_MAX_BYTES = 8 << 20
+};
+
 // ---- Word lists (the word's index is the stored value) ----
 
 extern const char* const zeq_words_off_on[2];     // "OFF", "ON"
@@ -74,6 +84,17 @@ void zeq_ini_print_names(FILE* file, const char* prefix, const char* (*name)(int
 // "section:" prefix), then two empty lines. Returns 1 when the stream
 // reports an error, else 0.
 int zeq_ini_dump_section(const dictionary* d, const char* section, FILE* file);
+
+// ---- Loading ----
+
+// Loads the regular file at `path` into a new dictionary (iniparser's rules),
+// after checking, without parsing, that it holds at most ZEQ_INI_MAX_BYTES
+// bytes and ZEQ_INI_MAX_ENTRIES lines that are neither blank nor comments.
+// Returns the dictionary (free it with iniparser_freedict), or null with
+// *status (when status is not null) ZEQ_ERR_TOO_LARGE for a file beyond the
+// limits, ZEQ_ERR_READ for one that cannot be opened or parsed. On success
+// *status is ZEQ_OK.
+dictionary* zeq_ini_load(const char* path, int* status);
 
 // ---- Reading ----
 

@@ -66,40 +66,72 @@ static mode_t new_file_mode(const char* path)
     return 0666 & ~current_umask();
 }
 
-int zeq_safe_save(const char* path, zeq_file_writer write, void* context)
+char* zeq_safe_temp_name(const char* path)
 {
-    if (path == NULL || write == NULL || path[0] == '\0')
-        return ZEQ_ERR_ARGUMENT;
+    if (path == NULL || path[0] == '\0')
+        return NULL;
     static const char suffix[] = ".XXXXXX";
     size_t size = strlen(path) + sizeof suffix;
     char* temp = (char*)malloc(size);
     if (temp == NULL)
-        return ZEQ_ERR_MEMORY;
+        return NULL;
     snprintf(temp, size, "%s%s", path, suffix);
     int fd = mkstemp(temp);
     if (fd < 0) {
         free(temp);
-        return ZEQ_ERR_FILE;
+        return NULL;
     }
-    FILE* file = fdopen(fd, "w");
-    if (file == NULL) {
-        close(fd);
+    close(fd);
+    return temp;
+}
+
+int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, char** temp_out)
+{
+    if (path == NULL || write == NULL || temp_out == NULL || path[0] == '\0')
+        return ZEQ_ERR_ARGUMENT;
+    char* temp = zeq_safe_temp_name(path);
+    if (temp == NULL)
+        return ZEQ_ERR_FILE;
+    FILE* file = fopen(temp, "w");
+    int rc = file != NULL ? write(file, context) : ZEQ_ERR_FILE;
+    if (rc == 0 && (fflush(file) != 0 || ferror(file) || fsync(fileno(file)) != 0))
+        rc = ZEQ_ERR_FILE;
+    if (file != NULL && fclose(file) != 0 && rc == 0)
+        rc = ZEQ_ERR_FILE;
+    if (rc != 0) {
         unlink(temp);
         free(temp);
-        return ZEQ_ERR_FILE;
+        return rc;
     }
-    int rc = write(file, context);
-    if (rc == 0 && (fflush(file) != 0 || ferror(file) || fsync(fd) != 0 ||
-                    fchmod(fd, new_file_mode(path)) != 0))
-        rc = ZEQ_ERR_FILE;
-    if (fclose(file) != 0 && rc == 0)
-        rc = ZEQ_ERR_FILE;
+    *temp_out = temp;
+    return 0;
+}
+
+int zeq_safe_commit(const char* temp, const char* path)
+{
+    if (temp == NULL || path == NULL || path[0] == '\0')
+        return ZEQ_ERR_ARGUMENT;
+    int fd = open(temp, O_RDONLY);
+    if (fd < 0)
+        return ZEQ_ERR_FILE;
+    int rc = fchmod(fd, new_file_mode(path)) != 0 || fsync(fd) != 0 ? ZEQ_ERR_FILE : 0;
+    close(fd);
     if (rc == 0 && rename(temp, path) != 0)
         rc = ZEQ_ERR_FILE;
+    if (rc == 0)
+        sync_folder(path);
+    return rc;
+}
+
+int zeq_safe_save(const char* path, zeq_file_writer write, void* context)
+{
+    char* temp = NULL;
+    int rc = zeq_safe_prepare(path, write, context, &temp);
+    if (rc != 0)
+        return rc;
+    rc = zeq_safe_commit(temp, path);
     if (rc != 0)
         unlink(temp);
-    else
-        sync_folder(path);
     free(temp);
     return rc;
 }

@@ -16,3 +16,23 @@ typedef int (*zeq_file_writer)(FILE* file, void* context);
 // writer's nonzero result, or ZEQ_ERR_FILE (ZEQ_ERR_ARGUMENT for null
 // arguments).
 int zeq_safe_save(const char* path, zeq_file_writer write, void* context);
+
+// ---- A save of several files ----
+// The halves of zeq_safe_save, so that every file of a set is written and on
+// disk before any of them replaces its target.
+
+// Creates an empty temporary file beside `path` (its name plus a unique
+// suffix) for a writer that opens files by name. Returns its path in memory
+// the caller frees, or null.
+char* zeq_safe_temp_name(const char* path);
+
+// Runs `write` on a new temporary file beside `path` and flushes it to disk
+// without renaming it. Returns 0 with *temp set to its path (the caller frees
+// it), else the writer's nonzero result or ZEQ_ERR_FILE with no file left.
+int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, char** temp);
+
+// Moves the written temporary file `temp` over `path`: it takes the mode of
+// the file it replaces (a new one gets 0666 less the umask), is flushed to
+// disk and renamed, and the folder is synced. Returns 0, or ZEQ_ERR_FILE with
+// `temp` left for the caller to remove.
+int zeq_safe_commit(const char* temp, const char* path);

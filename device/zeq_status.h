@@ -8,6 +8,8 @@ enum zeq_status {
     ZEQ_ERR_ARGUMENT = 4,       // an argument out of range
     ZEQ_ERR_MEMORY = 5,         // out of memory
     ZEQ_ERR_FILE = 6,           // a file could not be written; the old one is untouched
+    ZEQ_ERR_READ = 7,           // a file could not be opened or parsed
+    ZEQ_ERR_TOO_LARGE = 8,      // a file is far larger than any the programs write; not parsed
 
     ZEQ_LINK_ERR_IO = -1,       // driver or I/O failure
     ZEQ_LINK_ERR_MODE = -2,     // no link, or a bad link mode

@@ -155,6 +155,32 @@ bool imu_answers(int port)
     return n > 0;
 }
 
+// The head orientation of yaw about z, then pitch about y, then roll about x (degrees).
+Quaternion orientation_of(float yaw, float pitch, float roll)
+{
+    const double Y = -yaw / DEG / 2.0, P = -pitch / DEG / 2.0, R = roll / DEG / 2.0;
+    const double cy = std::cos(Y), sy = std::sin(Y), cp = std::cos(P), sp = std::sin(P);
+    const double cr = std::cos(R), sr = std::sin(R);
+    return {cr * cp * cy + sr * sp * sy, (float)(sr * cp * cy - cr * sp * sy),
+            (float)(cr * sp * cy + sr * cp * sy), (float)(cr * cp * sy - sr * sp * cy)};
+}
+
+// Turns directions (degrees) by the rotation r; sy, sp = -1 mirror azimuths
+// or elevations around it.
+void rotate_directions(Quaternion r, int sy, int sp, const float *azimuth, const float *elevation, int count,
+                       float *out_azimuth, float *out_elevation)
+{
+    quat_normalise(&r);
+    for (int i = 0; i < count; i++) {
+        const double a = sy * azimuth[i] / DEG, e = sp * elevation[i] / DEG;
+        const Vec3 v = vec3_make((float)(std::cos(a) * std::cos(e)), (float)(std::sin(a) * std::cos(e)),
+                                 (float)std::sin(e));
+        const Vec3 t = quat_rotate_point(r, v);
+        out_azimuth[i] = (float)(sy * std::atan2(t.y, t.x) * DEG);
+        out_elevation[i] = (float)(sp * std::asin(std::max(-1.0f, std::min(1.0f, t.z))) * DEG);
+    }
+}
+
 }  // namespace
 
 int ht_default_settings(ImuConnectParams *params, ImuTrackerSettings *settings)
@@ -306,12 +332,7 @@ void ht_set_orientation(float yaw, float pitch, float roll)
     ImuTrackerSettings now;
     if (!ht_box_load(&s->settings_in, &now) || !now.enabled)
         return;
-    const double Y = -yaw / DEG / 2.0, P = -pitch / DEG / 2.0, R = roll / DEG / 2.0;
-    const double cy = std::cos(Y), sy = std::sin(Y), cp = std::cos(P), sp = std::sin(P);
-    const double cr = std::cos(R), sr = std::sin(R);
-    const Quaternion q = {cr * cp * cy + sr * sp * sy, (float)(sr * cp * cy - cr * sp * sy),
-                          (float)(cr * sp * cy + sr * cp * sy), (float)(cr * cp * sy - sr * sp * cy)};
-    ht_box_store(&s->external_in, q);
+    ht_box_store(&s->external_in, orientation_of(yaw, pitch, roll));
 }
 
 void ht_get_euler(const ImuTrackerState *state, float out[3])
@@ -346,18 +367,17 @@ void ht_rotate_directions(const float *azimuth, const float *elevation, int coun
     int sy = 1, sp = 1;
     if (s != nullptr) {
         r = s->invert ? quat_inverse(s->relative) : s->relative;
-        quat_normalise(&r);
         sy = s->invert_yaw ? -1 : 1;
         sp = s->invert_pitch ? -1 : 1;
     }
-    for (int i = 0; i < count; i++) {
-        const double a = sy * azimuth[i] / DEG, e = sp * elevation[i] / DEG;
-        const Vec3 v = vec3_make((float)(std::cos(a) * std::cos(e)), (float)(std::sin(a) * std::cos(e)),
-                                 (float)std::sin(e));
-        const Vec3 t = quat_rotate_point(r, v);
-        out_azimuth[i] = (float)(sy * std::atan2(t.y, t.x) * DEG);
-        out_elevation[i] = (float)(sp * std::asin(std::max(-1.0f, std::min(1.0f, t.z))) * DEG);
-    }
+    rotate_directions(r, sy, sp, azimuth, elevation, count, out_azimuth, out_elevation);
+}
+
+void ht_turn_directions(float yaw, float pitch, float roll, const float *azimuth, const float *elevation,
+                        int count, float *out_azimuth, float *out_elevation)
+{
+    rotate_directions(quat_inverse(orientation_of(yaw, pitch, roll)), 1, 1, azimuth, elevation, count,
+                      out_azimuth, out_elevation);
 }
 
 void ht_close(void)

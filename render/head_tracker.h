@@ -128,6 +128,14 @@ void ht_update(void);
 void ht_rotate_directions(const float *azimuth, const float *elevation, int count,
                           float *out_azimuth, float *out_elevation);
 
+// Turns count source directions (degrees) by a head orientation given as yaw
+// about z, then pitch about y, then roll about x (degrees), as a tracker whose
+// orientation ht_set_orientation set to those angles would turn them (with
+// invert on, no mirroring, the reference straight ahead). The outputs may be
+// the inputs. Any thread; no state is read.
+void ht_turn_directions(float yaw, float pitch, float roll, const float *azimuth, const float *elevation,
+                        int count, float *out_azimuth, float *out_elevation);
+
 // --- control and read-out -----------------------------------------------------
 
 // Asks for a re-centring, which the next ht_update makes before its block:

@@ -1,5 +1,6 @@
 #include "setwright/ZEQControllerApplication.h"
 
+#include "setwright/ZEQAlert.h"
 #include "setwright/ZEQMenuBar.h"
 #include "setwright/ZEQPreferences.h"
 
@@ -21,6 +22,9 @@ void ZEQControllerApplication::initialise(const juce::String&)
 {
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     preferences = std::make_unique<ZEQPreferences>(getApplicationName());
+    // Said once: the refused file was moved aside.
+    if (preferences->getRefusal().isNotEmpty())
+        ZEQAlert::ask("Preferences", preferences->getRefusal(), { "OK" });
     mainWindow = std::make_unique<MainWindow>(getApplicationName(), *commandManager);
     menuBar = std::make_unique<ZEQMenuBar>(*commandManager);
     mainWindow->getDelegate().setPreferences(preferences.get());

@@ -30,7 +30,7 @@ juce::PropertiesFile::Options ZEQPreferences::options(const juce::String& applic
 }
 
 ZEQPreferences::ZEQPreferences(const juce::String& applicationName)
-    : juce::PropertiesFile(options(applicationName))
+    : SafePropertiesFile(options(applicationName))
 {
     fallback.setValue(lastRootDirectoryKey, home().getFullPathName());
     setFallbackPropertySet(&fallback);

@@ -1,12 +1,15 @@
 // Setwright's preferences: an XML properties file in the user's folder
 // (~/.config/Corvastic/Setwright.settings), written at once on every change.
 // Its keys: the start folder of the settings-file choosers and the folder
-// the firmware images are read from.
+// the firmware images are read from. A hostile file is set aside unread
+// (SafePropertiesFile).
 #pragma once
+
+#include "ui/SafePropertiesFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
-class ZEQPreferences : public juce::PropertiesFile
+class ZEQPreferences : public SafePropertiesFile
 {
 public:
     explicit ZEQPreferences(const juce::String& applicationName);

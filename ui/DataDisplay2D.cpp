@@ -81,6 +81,13 @@ void DataDisplay2D::setYLabel(const juce::String& label)
     yLabel = label;
 }
 
+void DataDisplay2D::setBackgroundColour(juce::Colour colour)
+{
+    backgroundColour = colour;
+    setOpaque(colour.isOpaque());
+    repaint();
+}
+
 void DataDisplay2D::setXValueFormatter(const OV_StringFormater& formatter)
 {
     xFormatter = std::make_unique<OV_StringFormater>(formatter);
@@ -206,7 +213,6 @@ void DataDisplay2D::updateCursor(int x, int y)
         cursorY = roundCursorY(Y);
         cursorEqLevel = cursorY - levelOffset();
     }
-    repaint();
 }
 
 bool DataDisplay2D::readingInside() const
@@ -216,30 +222,33 @@ bool DataDisplay2D::readingInside() const
 
 void DataDisplay2D::mouseMove(const juce::MouseEvent& e)
 {
+    const auto before = overlayRegion();
     updateCursor(e.x, e.y);
     hoverText.clear();
     hintText.clear();
     // The margins read +infinity, which is no frequency to test.
-    if (controller == nullptr || eqMode >= 3 || !readingInside())
-        return;
-    const float freq = (float)cursorX, level = (float)cursorEqLevel;
-    const int n = controller->findEQAtPoint(eqMode, freq, level);
-    if (n >= 1) {
-        char* text = nullptr;
-        controller->getEQTooltip(eqMode, n - 1, &text);
-        if (text != nullptr)
-            hoverText = juce::String::fromUTF8(text);
+    if (controller != nullptr && eqMode < 3 && readingInside()) {
+        const float freq = (float)cursorX, level = (float)cursorEqLevel;
+        const int n = controller->findEQAtPoint(eqMode, freq, level);
+        if (n >= 1) {
+            char* text = nullptr;
+            controller->getEQTooltip(eqMode, n - 1, &text);
+            if (text != nullptr)
+                hoverText = juce::String::fromUTF8(text);
+        }
+        if (controller->isOnEQCurve(eqMode, freq, level))
+            hintText = addEqHint;
     }
-    if (controller->isOnEQCurve(eqMode, freq, level))
-        hintText = addEqHint;
-    repaint();
+    repaintOverlay(before);
 }
 
 void DataDisplay2D::mouseDown(const juce::MouseEvent&)
 {
     if (controller == nullptr || eqMode >= 3)
         return;
+    const auto before = overlayRegion();
     hoverText.clear();
+    repaintOverlay(before);
     // A press in the margins reads +infinity: nothing to hit there.
     if (!eqDisplayOn() || !readingInside())
         return;
@@ -252,7 +261,7 @@ void DataDisplay2D::mouseDown(const juce::MouseEvent&)
     dragActive = false;
     if (n >= 1) {
         dragActive = true;
-        repaint();
+        repaintOverlay(before);
     } else if (controller->isOnEQCurve(eqMode, freq, level)) {
         showNewEqMenu();
         dragStartX = dragStartY = -1.0;
@@ -262,18 +271,21 @@ void DataDisplay2D::mouseDown(const juce::MouseEvent&)
 
 void DataDisplay2D::mouseDrag(const juce::MouseEvent& e)
 {
+    const auto before = overlayRegion();
     updateCursor(e.x, e.y);
     hoverText.clear();
     hintText.clear();
     dragActive = eqMode < 3 && grabbedEq >= 0;
+    repaintOverlay(before);
 }
 
 void DataDisplay2D::mouseUp(const juce::MouseEvent&)
 {
+    const auto before = overlayRegion();
     hoverText.clear();
     hintText.clear();
     dragActive = false;
-    repaint();
+    repaintOverlay(before);
     if (controller == nullptr || eqMode >= 3 || !eqDisplayOn() || !readingInside()) {
         grabbedEq = -1;
         return;
@@ -288,9 +300,10 @@ void DataDisplay2D::mouseUp(const juce::MouseEvent&)
         const float gain = controller->getEQGainForLevel(channel, (float)cursorEqLevel, eq);
         controller->setEQFreqGain(channel, (float)(cursorX * 1000.0), gain, eq, true);
     } else {
+        const auto beforeMenu = overlayRegion();
         showEqMenu(eq);
         dragActive = false;
-        repaint();
+        repaintOverlay(beforeMenu);
     }
 }
 
@@ -466,28 +479,106 @@ void DataDisplay2D::resized() {}
 
 void DataDisplay2D::paint(juce::Graphics& g)
 {
-    if (whiteBackground)
-        g.fillAll(juce::Colours::white);
-    g.setFont(fontHeight);
-    g.setColour(frameColour);
+    // The light look is drawn once into an image of its own: nothing to keep.
+    if (whiteBackground) {
+        paintAxes(g);
+        paintCurves(g, nullptr);
+    } else {
+        PlotLayer::Fingerprint axes, curves;
+        addAxesToFingerprint(axes);
+        addCurvesToFingerprint(curves);
+        layer.draw(g, getWidth(), getHeight(), backgroundColour.isOpaque(),
+                   { axes.value(), [this](juce::Graphics& l) { paintAxes(l); }, curves.value(),
+                     [this](juce::Graphics& l, juce::Image& image) { return paintCurves(l, &image); } });
+    }
+    paintOverlay(g);
+}
 
+juce::RectangleList<int> DataDisplay2D::paintCurves(juce::Graphics&, juce::Image*)
+{
+    return {};
+}
+
+void DataDisplay2D::addCurvesToFingerprint(PlotLayer::Fingerprint&) const {}
+
+void DataDisplay2D::addAxesToFingerprint(PlotLayer::Fingerprint& f) const
+{
+    double x0, x1, y0, y1;
+    transformedRanges(x0, x1, y0, y1);
+    f.add(getWidth()).add(getHeight()).add(x0).add(x1).add(y0).add(y1);
+    f.add(stripLeadingZeroX).add(stripLeadingZeroY).add(fontHeight);
+    f.add(xMin).add(xMax).add(yMin).add(yMax);
+    f.add(marginTop).add(marginLeft).add(marginRight).add(marginBottom);
+    f.add(numXTicks).addArray(xTicks, numXTicks).add(xTicksTransformed).addArray(xTickLabelled, numXTicks);
+    f.add(numYTicks).addArray(yTicks, numYTicks).add(yTicksTransformed).addArray(yTickLabelled, numYTicks);
+    f.add(xTransform).add(yTransform);
+    f.add(xLabel).add(yLabel).add(frameColour).add(gridColour).add(backgroundColour);
+}
+
+juce::Rectangle<int> DataDisplay2D::bottomStrip() const
+{
     const int h = getHeight();
     const auto area = plotArea();
     const int stripY = std::min(h, h - marginBottom / 2);
     const int stripHeight = (h - stripY) - std::min(h - stripY, readoutGap);
-    const juce::Rectangle<int> strip(area.getX(), stripY, area.getWidth(), stripHeight);
+    return { area.getX(), stripY, area.getWidth(), stripHeight };
+}
+
+void DataDisplay2D::paintAxes(juce::Graphics& g)
+{
+    if (whiteBackground)
+        g.fillAll(juce::Colours::white);
+    else if (!backgroundColour.isTransparent())
+        g.fillAll(backgroundColour);
+    g.setFont(fontHeight);
+    g.setColour(frameColour);
+
+    const auto strip = bottomStrip();
     g.drawText(xLabel, strip, juce::Justification::centredBottom, true);
 
+    paintTicks(g, true, strip.getHeight());
+    paintYTitle(g);
+    paintTicks(g, false, strip.getHeight());
+}
+
+void DataDisplay2D::paintOverlay(juce::Graphics& g)
+{
     juce::String readout;
     if (xFormatter != nullptr)
         readout = xFormatter->format((float)cursorX);
     if (yFormatter != nullptr)
         readout << " " << yFormatter->format((float)cursorY);
-    g.drawText(readout, strip, juce::Justification::bottomRight, true);
+    g.setFont(fontHeight);
+    g.setColour(frameColour);
+    g.drawText(readout, bottomStrip(), juce::Justification::bottomRight, true);
+}
 
-    paintTicks(g, true, stripHeight);
-    paintYTitle(g);
-    paintTicks(g, false, stripHeight);
+juce::RectangleList<int> DataDisplay2D::overlayRegion() const
+{
+    juce::RectangleList<int> region(bottomStrip());
+    if (hoverText.isNotEmpty())
+        region.add({ mouseX + hoverBoxDx, mouseY + hoverBoxDy, hoverBoxWidth, hoverBoxHeight });
+    else if (hintText.isNotEmpty())
+        region.add({ mouseX + hintBoxDx, mouseY + hoverBoxDy, hintBoxWidth, hoverBoxHeight });
+    if (dragActive) {
+        // Both circles, with a pixel of their smoothed edges to spare.
+        const auto circle = [](float cx, float cy, float d) {
+            return juce::Rectangle<float>(cx - d / 2.0f, cy - d / 2.0f, d, d).getSmallestIntegerContainer().expanded(1);
+        };
+        const double offset = eqMode < 3 ? levelOffset() : 0.0;
+        region.add(circle(xToPixel(std::max(xMin, (double)grabbedEqFrequency)), yToPixel(grabbedEqLevel + offset),
+                          grabbedHandleDiameter));
+        region.add(circle((float)mouseX, (float)mouseY, pointerHandleDiameter));
+    }
+    return region;
+}
+
+void DataDisplay2D::repaintOverlay(const juce::RectangleList<int>& before)
+{
+    juce::RectangleList<int> region(before);
+    region.add(overlayRegion());
+    for (const auto& r : region)
+        repaint(r);
 }
 
 void DataDisplay2D::paintTicks(juce::Graphics& g, bool xAxis, int stripHeight)

@@ -6,10 +6,17 @@
 //
 // Owners set the public settings directly after construction. GraphDisplay
 // derives from it and draws the curves.
+//
+// Painting comes in two layers: what changes only with the settings and the
+// data (titles, ticks, grid and, in GraphDisplay, the curves) is kept as an
+// image (PlotLayer) and drawn again only when any of it changed; the readout,
+// the hover box and the handles are drawn over it on every paint. A pointer
+// move repaints only the places of the overlay.
 #pragma once
 
 #include "ui/AxisTransformation.h"
 #include "ui/OV_StringFormater.h"
+#include "ui/PlotLayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -57,6 +64,10 @@ public:
     // A tick is drawn when it lies in the range widened by 1e-6 of its width.
     static bool tickInRange(double value, double rangeStart, double rangeEnd);
 
+    // How many times the kept layer was drawn (a paint that finds it
+    // still right only copies it).
+    int layerRenders() const { return layer.renders(); }
+
     // The popup of a press on the equaliser curve away from any handle.
     juce::PopupMenu buildNewEqMenu() const;
     // The menu of a click on the handle of equaliser slot `eq`.
@@ -87,6 +98,11 @@ public:
     juce::Colour frameColour { 0xff808080 };
     juce::Colour gridColour { 0x00000000 }; // alpha 0: no grid
     bool whiteBackground = false;           // the light look of image export
+    // The colour the owner paints behind the plot (transparent: none). An
+    // opaque one is filled by the plot itself, which is then opaque and its
+    // kept layer copied without blending. Set through setBackgroundColour.
+    juce::Colour backgroundColour { 0x00000000 };
+    void setBackgroundColour(juce::Colour colour);
 
     // Pointer and equaliser-editing state.
     static constexpr double outside = std::numeric_limits<double>::infinity();
@@ -106,6 +122,25 @@ public:
     int grabbedEq = -1;
 
 protected:
+    // The kept axes: background, axis titles, tick labels and grid lines.
+    void paintAxes(juce::Graphics& g);
+    // Everything the axes are drawn from (the plot's geometry among it).
+    void addAxesToFingerprint(PlotLayer::Fingerprint& f) const;
+    // Drawn over the axes and kept with them: nothing here, the curves in
+    // GraphDisplay. target is the kept image in device pixels (null when g
+    // paints elsewhere), for drawing straight into its pixels. Returns where
+    // it drew (or more).
+    virtual juce::RectangleList<int> paintCurves(juce::Graphics& g, juce::Image* target);
+    // Everything the curves are drawn from besides the axes.
+    virtual void addCurvesToFingerprint(PlotLayer::Fingerprint& f) const;
+    // Drawn over the kept layer on every paint: the readout.
+    virtual void paintOverlay(juce::Graphics& g);
+    // Where the overlay draws now: the readout's strip, the hover or hint
+    // box and the dragged handle with the pointer's circle.
+    juce::RectangleList<int> overlayRegion() const;
+    // Repaints where the overlay was (before) and where it is now.
+    void repaintOverlay(const juce::RectangleList<int>& before);
+
     // Drawing-space ends of both ranges.
     void transformedRanges(double& x0, double& x1, double& y0, double& y1) const;
     // The level by which the controller raised this view's equaliser curve.
@@ -129,6 +164,10 @@ private:
     // Labels and grid lines of the X (xAxis) or Y ticks.
     void paintTicks(juce::Graphics& g, bool xAxis, int stripHeight);
     void paintYTitle(juce::Graphics& g);
+    // The bottom strip: the X title and the readout.
+    juce::Rectangle<int> bottomStrip() const;
+
+    PlotLayer layer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DataDisplay2D)
 };

@@ -1,5 +1,9 @@
 #include "ui/Dialogs.h"
 
+#include "ui/ModalLoop.h"
+
+#include <memory>
+
 namespace {
 
 // The real thing: modal alert windows, native file choosers and popup menus.
@@ -14,7 +18,7 @@ public:
             window.addCustomComponent(request.custom);
         for (const auto& button : request.buttons)
             window.addButton(button.text, button.result, button.key);
-        const int result = window.runModalLoop();
+        const int result = ModalLoop::run(window);
         if (request.custom != nullptr)
             window.removeCustomComponent(0);
         return result;
@@ -35,7 +39,10 @@ public:
 
     int showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
     {
-        return juce::PopupMenu(menu).showMenu(options);
+        auto chosen = std::make_shared<std::pair<bool, int>>(false, 0);
+        juce::PopupMenu(menu).showMenuAsync(options, [chosen](int id) { *chosen = { true, id }; });
+        ModalLoop::runUntil([&chosen] { return chosen->first; });
+        return chosen->second;
     }
 
     void showMenuAsync(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,

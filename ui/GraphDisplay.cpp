@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace {
 
@@ -24,87 +23,6 @@ constexpr int legendTextGap = 8;      // line sample plus this: the text box
 constexpr int legendMarginGap = 3;    // below the top margin
 constexpr double legendFromMiddle = 0.35; // of the plot's bottom edge
 constexpr double legendCentreAt = 0.8;    // of the plot's centre
-
-// Builds a line's path. Points that fall into the pixel column of the
-// point before are reduced to the column's lowest and highest point and
-// its last one, in their order: the stroke covers the same pixels, and a
-// response of 192 000 samples costs a few segments per column.
-struct ColumnDecimator
-{
-    struct Point
-    {
-        float x, y;
-        int index;
-    };
-
-    explicit ColumnDecimator(juce::Path& p) : path(p) {}
-
-    void add(float x, float y)
-    {
-        const Point p { x, y, index++ };
-        const int col = (int)std::floor(x);
-        if (broken) {
-            path.startNewSubPath(x, y);
-            open(p, col);
-            broken = false;
-        } else if (col == column) {
-            if (y < low.y)
-                low = p;
-            if (y > high.y)
-                high = p;
-            last = p;
-        } else {
-            flush();
-            path.lineTo(x, y);
-            anySegment = true;
-            open(p, col);
-        }
-    }
-
-    void breakLine()
-    {
-        flush();
-        broken = true;
-        ++index;
-    }
-
-    void finish() { flush(); }
-
-    juce::Path& path;
-    bool anySegment = false;
-
-private:
-    void open(const Point& p, int col)
-    {
-        column = col;
-        first = low = high = last = p;
-    }
-
-    // Joins the column's lowest and highest points (in their order) and its
-    // last one to its first, which the path holds already.
-    void flush()
-    {
-        if (broken || last.index == first.index)
-            return;
-        Point extremes[2] = { low, high };
-        if (extremes[1].index < extremes[0].index)
-            std::swap(extremes[0], extremes[1]);
-        int previous = first.index;
-        for (const Point& p : extremes)
-            if (p.index > previous && p.index < last.index) {
-                path.lineTo(p.x, p.y);
-                previous = p.index;
-            }
-        path.lineTo(last.x, last.y);
-        anySegment = true;
-        first = last;
-    }
-
-    bool broken = true;
-    int index = 0;
-    int column = 0;
-    Point first {}, low {}, high {}, last {};
-};
 
 } // namespace
 
@@ -156,11 +74,27 @@ void GraphDisplay::toPixels(const Curve& curve, int start, int count)
     }
 }
 
-void GraphDisplay::paint(juce::Graphics& g)
+bool GraphDisplay::drawnAsHandles(const Curve& curve) const
 {
-    DataDisplay2D::paint(g);
+    const int lastPoints = curves.isEmpty() ? 0 : curves.getLast()->numPoints;
+    return curve.numPoints <= shortCurvePoints && lastPoints > shortCurvePoints;
+}
 
+void GraphDisplay::addCurvesToFingerprint(PlotLayer::Fingerprint& f) const
+{
+    f.add(legendFlags).add(legendLineLength).add(legendFontHeight).add(curves.size());
+    for (const auto* c : curves) {
+        f.add(c->kind).add(c->numPoints).add(c->colour).add(c->lineWidth).add(c->name);
+        if (!drawnAsHandles(*c))
+            f.addArray(c->x, c->numPoints).addArray(c->y, c->numPoints);
+    }
+}
+
+juce::RectangleList<int> GraphDisplay::paintCurves(juce::Graphics& g, juce::Image* target)
+{
     juce::Graphics::ScopedSaveState saved(g);
+    const auto area = plotArea();
+    juce::RectangleList<int> drawn;
     g.reduceClipRegion(plotArea());
 
     int shortCurves = 0;
@@ -168,18 +102,38 @@ void GraphDisplay::paint(juce::Graphics& g)
         if (c->numPoints < shortCurvePoints + 1)
             ++shortCurves;
 
-    const int lastPoints = curves.isEmpty() ? 0 : curves.getLast()->numPoints;
     int legendRow = 0;
     for (int i = curves.size(); --i >= 0;) {
         const Curve& c = *curves.getUnchecked(i);
-        if (c.numPoints <= shortCurvePoints && lastPoints > shortCurvePoints)
+        if (drawnAsHandles(c))
+            continue;
+        const auto rows = paintLine(g, target, c, legendRow++, shortCurves);
+        if (!rows.isEmpty())
+            drawn.add(juce::Rectangle<float>((float)area.getX(), rows.getStart(), (float)area.getWidth(),
+                                             rows.getLength())
+                          .getSmallestIntegerContainer()
+                          .getIntersection(area));
+    }
+    return drawn;
+}
+
+void GraphDisplay::paintOverlay(juce::Graphics& g)
+{
+    DataDisplay2D::paintOverlay(g);
+
+    // The handles follow the mixer's selection and links, which change
+    // without a curve changing: they are drawn over the layer.
+    juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(plotArea());
+    for (int i = curves.size(); --i >= 0;) {
+        const Curve& c = *curves.getUnchecked(i);
+        if (drawnAsHandles(c))
             paintHandles(g, c);
-        else
-            paintLine(g, c, legendRow++, shortCurves);
     }
 }
 
-void GraphDisplay::paintLine(juce::Graphics& g, const Curve& curve, int legendRow, int shortCurves)
+juce::Range<float> GraphDisplay::paintLine(juce::Graphics& g, juce::Image* target, const Curve& curve,
+                                           int legendRow, int shortCurves)
 {
     juce::Colour colour = curve.colour;
     if (whiteBackground) {
@@ -188,31 +142,36 @@ void GraphDisplay::paintLine(juce::Graphics& g, const Curve& curve, int legendRo
         else if (colour.getARGB() == 0xffffffff)
             colour = juce::Colours::black;
     }
-
-    juce::Path path;
-    ColumnDecimator line(path);
-    for (int start = 0; start < curve.numPoints && curve.x != nullptr && curve.y != nullptr; start += workSize) {
-        const int count = std::min(workSize, curve.numPoints - start);
-        toPixels(curve, start, count);
-        for (int i = 0; i < count; ++i) {
-            const float px = workX[(size_t)i], py = workY[(size_t)i];
-            // A gap in the data (and a point the axis cannot map) breaks the line.
-            if (!std::isfinite(py) || !std::isfinite(px))
-                line.breakLine();
-            else
-                line.add(px, py);
-        }
-    }
-    line.finish();
-    const bool anySegment = line.anySegment;
     g.setColour(colour);
-    if (anySegment)
-        g.strokePath(path, juce::PathStrokeType(curve.lineWidth, juce::PathStrokeType::mitered,
-                                                juce::PathStrokeType::butt));
+
+    // More points than the device's pixel columns: a span per column, in
+    // device pixels. A line whose x falls somewhere is no function of x,
+    // and is stroked.
+    const auto area = plotArea();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto columns = (area.toFloat() * scale).getSmallestIntegerContainer();
+    const bool dense = curve.numPoints > columns.getWidth();
+    juce::Range<float> rows;
+    if (dense) {
+        spans.begin(columns.getX(), columns.getWidth(), curve.lineWidth * scale);
+        forEachPixel(
+            curve, [&](float x, float y) { spans.add(x * scale, y * scale); }, [this] { spans.breakLine(); });
+        if (!spans.falls() && target != nullptr) {
+            // Straight into the kept image's pixels, clipped to the plot area.
+            spans.draw(*target, columns.getIntersection(target->getBounds()), colour);
+        } else if (!spans.falls()) {
+            juce::Graphics::ScopedSaveState device(g);
+            g.addTransform(juce::AffineTransform::scale(1.0f / scale));
+            spans.draw(g);
+        }
+        const auto device = spans.rows();
+        rows = { device.getStart() / scale, device.getEnd() / scale };
+    }
+    if (!dense || spans.falls())
+        rows = strokeLine(g, curve);
 
     if (legendFlags == 0)
-        return;
-    const auto area = plotArea();
+        return rows;
     const float fh = legendFontHeight;
     const int rowHeight = (int)std::ceil(fh);
     const int L = legendLineLength;
@@ -239,6 +198,50 @@ void GraphDisplay::paintLine(juce::Graphics& g, const Curve& curve, int legendRo
     g.setColour(whiteBackground ? juce::Colours::black : juce::Colours::white);
     g.setFont(g.getCurrentFont().withHeight(fh));
     g.drawText(curve.name, textBox, justification, true);
+    const juce::Range<float> legend((float)A - curve.lineWidth, (float)(A + rowHeight) + curve.lineWidth);
+    return rows.isEmpty() ? legend : rows.getUnionWith(legend);
+}
+
+juce::Range<float> GraphDisplay::strokeLine(juce::Graphics& g, const Curve& curve)
+{
+    juce::Path path;
+    bool broken = true, anySegment = false;
+    forEachPixel(
+        curve,
+        [&](float x, float y) {
+            if (broken)
+                path.startNewSubPath(x, y);
+            else {
+                path.lineTo(x, y);
+                anySegment = true;
+            }
+            broken = false;
+        },
+        [&] { broken = true; });
+    if (!anySegment)
+        return {};
+    g.strokePath(path, juce::PathStrokeType(curve.lineWidth, juce::PathStrokeType::mitered,
+                                            juce::PathStrokeType::butt));
+    // Mitered joints reach out three line widths at the most.
+    const auto bounds = path.getBounds();
+    return { bounds.getY() - 3.0f * curve.lineWidth, bounds.getBottom() + 3.0f * curve.lineWidth };
+}
+
+template <typename Point, typename Gap>
+void GraphDisplay::forEachPixel(const Curve& curve, Point point, Gap gap)
+{
+    for (int start = 0; start < curve.numPoints && curve.x != nullptr && curve.y != nullptr; start += workSize) {
+        const int count = std::min(workSize, curve.numPoints - start);
+        toPixels(curve, start, count);
+        for (int i = 0; i < count; ++i) {
+            const float px = workX[(size_t)i], py = workY[(size_t)i];
+            // A gap in the data (and a point the axis cannot map) breaks the line.
+            if (!std::isfinite(py) || !std::isfinite(px))
+                gap();
+            else
+                point(px, py);
+        }
+    }
 }
 
 void GraphDisplay::paintHandles(juce::Graphics& g, const Curve& curve)

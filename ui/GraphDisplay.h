@@ -5,6 +5,7 @@
 // change.
 #pragma once
 
+#include "ui/ColumnSpans.h"
 #include "ui/DataDisplay2D.h"
 
 #include <memory>
@@ -37,7 +38,6 @@ public:
     GraphDisplay(MEZDelegate* controller, int eqMode);
     ~GraphDisplay() override;
 
-    void paint(juce::Graphics& g) override;
     void resized() override;
 
     // Top of legend row e (0 for the last curve of the list) with c curves of
@@ -52,12 +52,30 @@ public:
     float legendFontHeight = 12.0f;
     juce::Array<Curve*> curves;     // not owned, in the owner's order
 
+protected:
+    // The curves drawn as lines, with their legend, are part of the kept
+    // layer; the handles are drawn over it.
+    juce::RectangleList<int> paintCurves(juce::Graphics& g, juce::Image* target) override;
+    void addCurvesToFingerprint(PlotLayer::Fingerprint& f) const override;
+    void paintOverlay(juce::Graphics& g) override;
+
 private:
-    void paintLine(juce::Graphics& g, const Curve& curve, int legendRow, int shortCurves);
+    // A curve of at most 6 points while the last curve has more.
+    bool drawnAsHandles(const Curve& curve) const;
+    // Returns the rows it drew in.
+    juce::Range<float> paintLine(juce::Graphics& g, juce::Image* target, const Curve& curve, int legendRow,
+                                 int shortCurves);
+    // The plain stroke through every point; returns the rows it drew in.
+    juce::Range<float> strokeLine(juce::Graphics& g, const Curve& curve);
+    // Calls point(x, y) for each point in pixels, gap() for each point that
+    // breaks the line.
+    template <typename Point, typename Gap> void forEachPixel(const Curve& curve, Point point, Gap gap);
     void paintHandles(juce::Graphics& g, const Curve& curve);
     // Transforms points [start, start + count) of the curve into pixels in
     // workX and workY.
     void toPixels(const Curve& curve, int start, int count);
+
+    ColumnSpans spans;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GraphDisplay)
 };

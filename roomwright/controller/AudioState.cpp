@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include <chrono>
 #include <thread>
@@ -53,6 +54,32 @@ ImuTrackerSettings trackerSettings {};
 
 namespace
 {
+// A configuration with the number that tells it from the one before.
+struct PublishedConfig
+{
+    OvHrtfConfig config;
+    uint32_t generation;
+    uint32_t unused;
+};
+HtSeqBox<PublishedConfig> auralizationConfigBox {};
+uint32_t auralizationConfigGeneration = 0; // message thread
+
+struct MeterValues
+{
+    float values[kAuralizationMeterValues];
+};
+// The floor ov_complim3 meters give for silence, in dB.
+constexpr float kMeterRest_dB = -200.0f;
+constexpr MeterValues kRestMeters {{kMeterRest_dB, kMeterRest_dB, 0.0f, 0.0f, 0.0f,
+                                    kMeterRest_dB, kMeterRest_dB, 0.0f, 0.0f, 0.0f}};
+HtSeqBox<MeterValues> meterBox {};
+const bool meterBoxAtRest = (ht_box_publish(&meterBox, kRestMeters), true);
+
+HtSeqBox<HeadOrientation> headOrientationBox {};
+
+std::atomic<int> faultKind { NoFault };
+std::atomic<int> faultCode { 0 };
+
 HtSeqBox<NoiseStreamParams> noiseStreamParams {};
 // The message thread's copy of the last published record, so each publish
 // replaces only its own part.
@@ -89,6 +116,9 @@ void publishNoiseStreamParams()
     publishedParams.noise = currentProject.noise;
     publishedParams.gain_dB = currentMixer.gain_dB;
     publishedParams.apply_corvastic = currentMixer.apply_corvastic;
+    publishedParams.spk_L = currentMixer.spk_L;
+    publishedParams.spk_R = currentMixer.spk_R;
+    std::copy(std::begin(currentMixer.spk_gain), std::end(currentMixer.spk_gain), publishedParams.spk_gain);
     ht_box_publish(&noiseStreamParams, publishedParams);
 }
 
@@ -102,6 +132,71 @@ void publishUpmixParams(const m2n_params& params)
 bool loadNoiseStreamParams(NoiseStreamParams& out)
 {
     return ht_box_load(&noiseStreamParams, &out) != 0;
+}
+
+void publishAuralizationConfig()
+{
+    PublishedConfig p {};
+    p.config = auralizationRendererConfig;
+    p.generation = ++auralizationConfigGeneration;
+    ht_box_publish(&auralizationConfigBox, p);
+}
+
+bool takeAuralizationConfig(OvHrtfConfig& out, uint32_t& generation)
+{
+    // The box is too large for the stack of an audio thread.
+    static PublishedConfig p;
+    if (!ht_box_load(&auralizationConfigBox, &p) || p.generation == generation)
+        return false;
+    out = p.config;
+    generation = p.generation;
+    return true;
+}
+
+void publishAuralizationMeters(const float* values)
+{
+    MeterValues m;
+    std::copy(values, values + kAuralizationMeterValues, m.values);
+    ht_box_publish(&meterBox, m);
+}
+
+void restAuralizationMeters()
+{
+    ht_box_publish(&meterBox, kRestMeters);
+}
+
+void loadAuralizationMeters(float* values)
+{
+    MeterValues m = kRestMeters;
+    ht_box_load(&meterBox, &m);
+    std::copy(m.values, m.values + kAuralizationMeterValues, values);
+}
+
+void storeHeadOrientation(const HeadOrientation& orientation)
+{
+    ht_box_store(&headOrientationBox, orientation);
+}
+
+HeadOrientation loadHeadOrientation()
+{
+    HeadOrientation o {};
+    ht_box_load(&headOrientationBox, &o);
+    return o;
+}
+
+void recordNoiseStreamFault(int fault, int code)
+{
+    if (faultKind.load(std::memory_order_acquire) != NoFault)
+        return;
+    faultCode.store(code, std::memory_order_relaxed);
+    faultKind.store(fault, std::memory_order_release);
+}
+
+int takeNoiseStreamFault(int& code)
+{
+    const int fault = faultKind.exchange(NoFault, std::memory_order_acq_rel);
+    code = faultCode.load(std::memory_order_relaxed);
+    return fault;
 }
 
 float* withdrawBuffer(std::atomic<float*>& buffer, const std::atomic<bool>& reading)

@@ -137,6 +137,54 @@ void releaseHeadphonePath();
 extern ImuConnectParams trackerConnectParams;
 extern ImuTrackerSettings trackerSettings;
 
+// ---- The auralization renderer of stereo playback ----
+// The message thread edits auralizationRendererConfig (ControllerGlobals.h)
+// and publishes it; the callback takes each published configuration before
+// its next block and sets its renderer's geometry from it, so only the
+// thread that renders touches the renderer while a stream runs. The
+// renderer's outputs live in renderScratch (ControllerGlobals.h).
+constexpr int kRenderOutputs = 4; // left ear, right ear, first and second subwoofer
+
+// Message thread: publishes auralizationRendererConfig.
+void publishAuralizationConfig();
+// The rendering thread: copies a configuration published since the one last
+// taken (generation) into out and returns true; false leaves both alone.
+bool takeAuralizationConfig(OvHrtfConfig& out, uint32_t& generation);
+
+// The renderer's ten meter values (ov_hrtf_read_meters), published by the
+// thread that rendered the block; rest values (peaks at the meters' floor,
+// no gain reduction) until the first block and after a stop.
+constexpr int kAuralizationMeterValues = 10;
+void publishAuralizationMeters(const float* values);
+void restAuralizationMeters();
+void loadAuralizationMeters(float* values);
+
+// The head orientation the rotation controls and the MIDI tracker set
+// (degrees), which the callbacks turn the sources by while "Rotation" is on
+// and no tracker drives them. Stored from the message or MIDI thread, read
+// by the callback.
+struct HeadOrientation
+{
+    float yaw, pitch, roll;
+};
+void storeHeadOrientation(const HeadOrientation& orientation);
+HeadOrientation loadHeadOrientation();
+
+// ---- Faults the test-signal callback meets ----
+// The callback cannot go on with the block: it writes silence, records the
+// fault here and ends the stream; the message thread reports it (the
+// controller's watch while the stream runs, the export after each block).
+enum NoiseStreamFault
+{
+    NoFault = 0,
+    FaultGenerator = 1, // a generator or block filter returned an error (the code)
+    FaultChannels = 2   // one loudspeaker on a stream of another channel count (the count)
+};
+// Audio thread: records a fault with its code; the first one stands.
+void recordNoiseStreamFault(int fault, int code);
+// Any other thread: takes the recorded fault (NoFault when none) and its code.
+int takeNoiseStreamFault(int& code);
+
 // ---- The applied values the test-signal callback reads ----
 
 // A whole record, published by the message thread and taken by the callback
@@ -146,6 +194,8 @@ struct NoiseStreamParams
     NoiseSettings noise;
     float gain_dB;              // the mixer's test-signal gain
     int32_t apply_corvastic;    // the mixer's upmix switch
+    uint64_t spk_L, spk_R;      // the mixer's stereo routing (bit i: loudspeaker i)
+    float spk_gain[kMixerChannels]; // the mixer's auralization gain per loudspeaker, dB
     uint32_t upmix_generation;  // changes with every published upmix record
     m2n_params upmix;           // the upmix renderer's parameters
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -36,9 +37,37 @@ mez_params calibrationParams(const ProjectState& project, int positions, const f
                                      : project.display.ir_len_max_ms;
     params.smooth_width = kSmoothWidth;
     params.smooth_spacing = kSmoothSpacing;
-    params.num_eqs = project.mixer.neq + 2;
+    params.num_eqs = project.mixer.neq + kMixerLibrarySlots;
     params.miccal_count = m.mic_cal_loaded ? kMicCalPoints : 0;
     params.miccal_freq = m.mic_cal_Hz;
     params.miccal_db = m.mic_cal_dB;
     return params;
+}
+
+std::string calibrationSetupProblem(const ProjectState& project, int length, bool fromFile)
+{
+    const MeasurementSettings& m = project.measurement;
+    const mez_params params = calibrationParams(project, m.nchan_mic, nullptr, length);
+    const int status = mez_check_params(&params);
+    if (status == MEZ_OK)
+        return {};
+    char text[300];
+    if (status == MEZ_ERR_BUFFER_SIZE && fromFile)
+        std::snprintf(text, sizeof text,
+                      "The excitation holds %d samples, too few for a sweep and the pause after it "
+                      "(sweep_pad_s = %g s, %d samples).",
+                      length, (double)m.sweep_pad_s, (int)params.wait_len);
+    else if (status == MEZ_ERR_BUFFER_SIZE)
+        std::snprintf(text, sizeof text,
+                      "A sweep of sweep_len_s = %g s with sweep_pad_s = %g s at %g Hz cannot be processed.",
+                      (double)m.sweep_len_s, (double)m.sweep_pad_s, (double)m.sfreq_Hz);
+    else if (status == MEZ_ERR_EQ_COUNT)
+        std::snprintf(text, sizeof text, "In [mixer], neq = %d: a loudspeaker has at most %d equalisers.",
+                      (int)project.mixer.neq, kMixerEqSlotsUsable);
+    else
+        std::snprintf(text, sizeof text,
+                      "The measurement settings (sample rate, response length %g ms, microphone "
+                      "calibration) cannot be processed (error %d).",
+                      (double)project.display.ir_len_max_ms, status);
+    return text;
 }

@@ -6,6 +6,8 @@
 #include "common/calib_api.h"
 #include "roomwright/controller/ProjectState.h"
 
+#include <string>
+
 // Samples of one loudspeaker's block: sweep and its trailing silence.
 int sweepBlockLength(const MeasurementSettings& m);
 
@@ -14,3 +16,9 @@ int sweepBlockLength(const MeasurementSettings& m);
 // library makes the sweep). The analysed length is held within the block,
 // else the library refuses it.
 mez_params calibrationParams(const ProjectState& project, int positions, const float* excitation, int length);
+
+// Why the calibration library cannot be set up for the project with a block
+// of `length` samples (read from the excitation file when `fromFile`), in
+// words for the user; empty when it can. Allocates nothing of the library.
+std::string calibrationSetupProblem(const ProjectState& project, int length, bool fromFile);
+

@@ -80,12 +80,13 @@ extern uint32_t measurementGeneration;
 extern ov_biquad lowCutSections[kMaxSpeakers];
 // Renderers of the test-signal stream, which its callback reads: the upmix
 // renderer (null when none) and the second binaural renderer with its
-// configuration, output target and per-loudspeaker buffers, which exist
-// while binauralRendererReady is set.
+// configuration (the message thread's, published to the callback), outputs
+// and per-loudspeaker source buffers, which exist while
+// binauralRendererReady is set.
 extern std::atomic<M2nHandle*> m2nRenderer;
 extern OvHrtf auralizationRenderer;
 extern OvHrtfState auralizationRendererState;
 extern OvHrtfConfig auralizationRendererConfig;
 extern std::atomic<bool> binauralRendererReady;
-extern float* renderScratch;                  // nchan_spk x 2048 floats
+extern float* renderScratch;                  // the renderer's 4 outputs (ears, subwoofers), 2048 floats each
 extern float* renderSpeakerBuffers[kMaxSpeakers]; // 2048 floats each

@@ -9,56 +9,66 @@
 namespace {
 constexpr int keySize = 64;
 
-// The va_list forms of the public gets; a key that does not fit is absent.
-int intValue(const dictionary* d, const char* section, int absent, const char* format, va_list args)
-{
-    char key[keySize];
-    return iniFormatKey(key, keySize, format, args) ? iniGetInt(d, section, key, absent) : absent;
-}
+// Formats the key of a get; an empty key (absent everywhere) when it does not fit.
+struct Key {
+    char text[keySize];
+    Key(const char* format, va_list args)
+    {
+        if (!iniFormatKey(text, keySize, format, args))
+            text[0] = '\0';
+    }
+};
 
-double floatValue(const dictionary* d, const char* section, double absent, const char* format,
-                  va_list args)
+bool readName(const dictionary* d, const char* section, const Key& key, char* name, int size)
 {
-    char key[keySize];
-    return iniFormatKey(key, keySize, format, args) ? iniGetDouble(d, section, key, absent) : absent;
-}
-
-uint64_t maskValue(const dictionary* d, const char* section, const char* format, va_list args)
-{
-    char key[keySize];
-    return iniFormatKey(key, keySize, format, args) ? iniGetMask(d, section, key) : (uint64_t)iniAbsent;
-}
-
-bool nameValue(const dictionary* d, const char* section, char* name, int size, const char* format,
-               va_list args)
-{
-    char key[keySize];
-    return iniFormatKey(key, keySize, format, args) && iniGetName(d, section, key, name, size);
+    return key.text[0] != '\0' && iniGetName(d, section, key.text, name, size);
 }
 } // namespace
 
-IniSectionReader::IniSectionReader(const dictionary* d, const char* sectionName)
-    : dict(d), section(sectionName)
+IniSectionReader::IniSectionReader(const dictionary* d, const char* sectionName, std::string* problemText)
+    : dict(d), section(sectionName), problem(problemText)
 {
+}
+
+void IniSectionReader::note(const std::string& text)
+{
+    if (problem != nullptr && problem->empty())
+        *problem = text;
+}
+
+void IniSectionReader::noteMissing(const char* key)
+{
+    anyMissing = true;
+    note(std::string("In [") + section + "], the key " + key + " is missing.");
+}
+
+bool IniSectionReader::refuse(const char* key, const char* rule)
+{
+    char value[keySize] = "";
+    iniGetName(dict, section, key, value, keySize);
+    anyMissing = true;
+    note(std::string("In [") + section + "], " + key + " = " + value + ": " + rule);
+    return false;
 }
 
 int IniSectionReader::getInt(int absent, const char* keyFormat, ...)
 {
     va_list args;
     va_start(args, keyFormat);
-    int v = intValue(dict, section, absent, keyFormat, args);
+    const Key key(keyFormat, args);
     va_end(args);
-    return v;
+    return iniGetInt(dict, section, key.text, absent);
 }
 
 int IniSectionReader::requireInt(const char* keyFormat, ...)
 {
     va_list args;
     va_start(args, keyFormat);
-    int v = intValue(dict, section, iniAbsent, keyFormat, args);
+    const Key key(keyFormat, args);
     va_end(args);
+    int v = iniGetInt(dict, section, key.text, iniAbsent);
     if (v == iniAbsent)
-        anyMissing = true;
+        noteMissing(key.text);
     return v;
 }
 
@@ -66,19 +76,20 @@ double IniSectionReader::getFloat(double absent, const char* keyFormat, ...)
 {
     va_list args;
     va_start(args, keyFormat);
-    double v = floatValue(dict, section, absent, keyFormat, args);
+    const Key key(keyFormat, args);
     va_end(args);
-    return v;
+    return iniGetDouble(dict, section, key.text, absent);
 }
 
 double IniSectionReader::requireFloat(const char* keyFormat, ...)
 {
     va_list args;
     va_start(args, keyFormat);
-    double v = floatValue(dict, section, iniAbsent, keyFormat, args);
+    const Key key(keyFormat, args);
     va_end(args);
+    double v = iniGetDouble(dict, section, key.text, iniAbsent);
     if (v == iniAbsent)
-        anyMissing = true;
+        noteMissing(key.text);
     return v;
 }
 
@@ -86,8 +97,9 @@ uint64_t IniSectionReader::getMask(uint64_t absent, const char* keyFormat, ...)
 {
     va_list args;
     va_start(args, keyFormat);
-    uint64_t v = maskValue(dict, section, keyFormat, args);
+    const Key key(keyFormat, args);
     va_end(args);
+    uint64_t v = iniGetMask(dict, section, key.text);
     return v == (uint64_t)iniAbsent ? absent : v;
 }
 
@@ -95,30 +107,32 @@ uint64_t IniSectionReader::requireMask(const char* keyFormat, ...)
 {
     va_list args;
     va_start(args, keyFormat);
-    uint64_t v = maskValue(dict, section, keyFormat, args);
+    const Key key(keyFormat, args);
     va_end(args);
+    uint64_t v = iniGetMask(dict, section, key.text);
     if (v == (uint64_t)iniAbsent)
-        anyMissing = true;
+        noteMissing(key.text);
     return v;
 }
 
 int IniSectionReader::requireBool(const char* keyFormat, ...)
 {
-    char key[keySize];
     va_list args;
     va_start(args, keyFormat);
-    bool fits = iniFormatKey(key, keySize, keyFormat, args);
+    const Key key(keyFormat, args);
     va_end(args);
     char text[2] = "";
-    if (fits)
-        iniGetName(dict, section, key, text, sizeof text);
+    readName(dict, section, key, text, sizeof text);
     switch (text[0]) {
     case '1': case 'y': case 'Y': case 't': case 'T':
         return 1;
     case '0': case 'n': case 'N': case 'f': case 'F':
         return 0;
+    case '\0':
+        noteMissing(key.text);
+        return iniAbsent;
     default:
-        anyMissing = true;
+        refuse(key.text, "it must be 1 or 0 (yes or no).");
         return iniAbsent;
     }
 }
@@ -128,9 +142,9 @@ void IniSectionReader::getName(char* name, int size, const char* absentFormat, i
 {
     va_list args;
     va_start(args, keyFormat);
-    bool found = nameValue(dict, section, name, size, keyFormat, args);
+    const Key key(keyFormat, args);
     va_end(args);
-    if (!found)
+    if (!readName(dict, section, key, name, size))
         snprintf(name, (size_t)size, absentFormat, absentIndex);
 }
 
@@ -138,19 +152,18 @@ void IniSectionReader::requireName(char* name, int size, const char* keyFormat, 
 {
     va_list args;
     va_start(args, keyFormat);
-    bool found = nameValue(dict, section, name, size, keyFormat, args);
+    const Key key(keyFormat, args);
     va_end(args);
-    if (!found)
-        anyMissing = true;
+    if (!readName(dict, section, key, name, size))
+        noteMissing(key.text);
 }
 
 bool IniSectionReader::has(const char* keyFormat, ...)
 {
-    char key[keySize];
-    char text[1];
     va_list args;
     va_start(args, keyFormat);
-    bool fits = iniFormatKey(key, keySize, keyFormat, args);
+    const Key key(keyFormat, args);
     va_end(args);
-    return fits && iniGetName(dict, section, key, text, sizeof text);
+    char text[1];
+    return readName(dict, section, key, text, sizeof text);
 }

@@ -2,16 +2,21 @@
 // its key from a printf format and the indexes behind it. The require forms
 // note a missing key (or, for numbers, the value -1000) and return -1000;
 // missing() then tells the reader to stop after this section.
+//
+// A reader given a text for its problem writes the first one into it, for the
+// user: the missing key, or a present value the reader refuses (refuse()).
 #pragma once
 
 #include <stdint.h>
+
+#include <string>
 
 #include <iniparser.h>
 
 class IniSectionReader {
 public:
-    // `d` may be null: every key is then absent.
-    IniSectionReader(const dictionary* d, const char* section);
+    // `d` may be null: every key is then absent. `problem` may be null.
+    IniSectionReader(const dictionary* d, const char* section, std::string* problem = nullptr);
 
     int getInt(int absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
     int requireInt(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
@@ -38,9 +43,18 @@ public:
     bool missing() const { return anyMissing; }
     // For a required value that is present but unusable.
     void markMissing() { anyMissing = true; }
+    // For a present value the program cannot work with: notes the key, its
+    // value as written and `rule` (what the value must be) as the problem,
+    // marks the section failed and returns false.
+    bool refuse(const char* key, const char* rule);
 
 private:
+    // Notes the first problem of the reader.
+    void note(const std::string& text);
+    void noteMissing(const char* key);
+
     const dictionary* dict;
     const char* section;
+    std::string* problem;
     bool anyMissing = false;
 };

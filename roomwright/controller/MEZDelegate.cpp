@@ -5,6 +5,7 @@
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/MainComponent.h"
+#include "roomwright/controller/NoiseStreamWatch.h"
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "roomwright/remote/DemoComponent.h"
@@ -28,6 +29,7 @@ MEZDelegate::MEZDelegate()
     receivePort2 = preferences.getLastReceivePort2().getIntValue();
 
     connectedDevice = nullptr;
+    noiseWatch = std::make_unique<NoiseStreamWatch>([this](int fault, int code) { noiseStreamFailed(fault, code); });
 }
 
 MEZDelegate::~MEZDelegate()

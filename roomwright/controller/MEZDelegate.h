@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class AudioComponent;
@@ -25,6 +26,7 @@ class EQPaneComponentSmall;
 class MainComponent;
 class MeasurementComponent;
 class NoiseComponent;
+class NoiseStreamWatch;
 class ZOKAComponent;
 struct PaStreamCallbackTimeInfo;
 
@@ -178,6 +180,8 @@ public:
     void applyBinauralSettings();
     // Frees the upmix and the binaural renderer of the test-signal stream.
     void releaseRenderers();
+    // Frees the binaural renderer alone, with its buffers.
+    void releaseAuralizationRenderer();
     // dst[i] = 10 log10(max(1e-20, src[i])), i < n.
     static void powerToDecibels(const float* src, float* dst, int n);
     // Shows or hides the verification measurement; without one the flag is
@@ -365,7 +369,8 @@ public:
 
     // Peak level in dBFS of one sweep through loudspeaker spk_test_sweep
     // (microphone below 0), or of silence while that microphone records a
-    // calibrator; 100 when nothing was measured. The device is restored.
+    // calibrator; 100 when nothing was measured (a sound card that delivered
+    // no input is reported). The device is restored.
     float testSweep(int microphone);
     // Measures the tuned system at one position with the processing chosen in
     // the verification dialog, into the verification curves; true when a
@@ -384,7 +389,9 @@ public:
     // The test sweep's stream callback (user data: its playrec_context):
     // pre-roll silence, the peak of the recorded block, the playback with the
     // output channel offset, done once both are complete. A missing input
-    // buffer while recording ends the program (status 1). Returns 0.
+    // buffer while recording gives silence, sets the context's error
+    // (PLAYREC_ERR_INPUT) and done and returns paAbort; the test sweep reports
+    // it. Otherwise returns 0.
     static int testSweepCallback(const void* input, void* output, unsigned long frames,
                                  const PaStreamCallbackTimeInfo* timeInfo, unsigned long statusFlags,
                                  void* userData);
@@ -528,6 +535,10 @@ public:
     // Room response, its Schroeder integral, room model, response with the
     // clarity model and its negation; one point per 512-sample block, in dB.
     void getClarityCurves(const float** curves, int& count, int& points, const char** names);
+    // Single loudspeakers' spectra are kept between computations, so that a
+    // gain step only scales them; forgotten whenever the stored responses
+    // change (the library cannot see that happen).
+    static void forgetKeptCurves();
 
     // ==== Saving and loading measurement projects (MEZDelegateProjects.cpp) ====
 
@@ -596,6 +607,9 @@ public:
     void setNoiseSettings(NoiseSettings& noise);
     // Applies the selection and display record.
     void setDisplayState(const DisplayState& display);
+    // The stream's callback met a fault (AudioState.h) and ended the stream:
+    // stops it and tells the user. Message thread; the stream's watch calls it.
+    void noiseStreamFailed(int fault, int code);
 
     // ==== Auralization filters and renderer set-up (MEZDelegateAuralization.cpp) ====
 
@@ -615,7 +629,9 @@ public:
     // from every loudspeaker's unprocessed responses; without responses it
     // stays unbuilt.
     void initAuralizationRenderer();
-    // Stores the orientation (degrees) and hands it to the head tracker.
+    // Stores the orientation (degrees) and hands it to the head tracker; it
+    // turns the sources while "Rotation" is on and no tracker drives them.
+    // Message or MIDI thread.
     void setHeadOrientation(float yaw, float pitch, float roll);
     struct HeadTrackerOrientation
     {
@@ -630,7 +646,9 @@ public:
     {
         float values[10];
     };
-    // Filled while the auralization renderer exists, else left unchanged.
+    // While the auralization renderer exists: what it measured in the last
+    // block it rendered (peaks at the meters' floor and no gain reduction
+    // before the first); else left unchanged.
     void getAuralizationMeters(AuralizationMeters& out) const;
     // The source of the channel-copy group holding the loudspeaker, else itself.
     int channelCopySource(int speaker) const;
@@ -698,8 +716,11 @@ public:
 
     // The test-signal stream's callback (user data: its playrec_context):
     // one block of the applied signal type, conditioned and played through
-    // one loudspeaker or the headphone simulation, then gain, fade and output
-    // channel offset. Allocates nothing; returns 0.
+    // one loudspeaker, the headphone simulation or stereo playback (through
+    // the auralization renderer with "Binauralize Playback"), then gain, fade
+    // and output channel offset. Allocates nothing and never prints; returns
+    // 0, or paAbort after a block it could not make (silent; the fault is
+    // recorded for the message thread, AudioState.h).
     static int noiseStreamCallback(const void* input, void* output, unsigned long frames,
                                    const PaStreamCallbackTimeInfo* timeInfo, unsigned long statusFlags,
                                    void* userData);
@@ -726,6 +747,7 @@ public:
 
 private:
     juce::Array<Listener*> listeners; // in registration order
+    std::unique_ptr<NoiseStreamWatch> noiseWatch; // while the test-signal stream runs
     uint32_t savedMeasurementGeneration = 0; // measurementGeneration at the last snapshot
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(MEZDelegate)

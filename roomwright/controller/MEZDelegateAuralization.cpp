@@ -226,8 +226,6 @@ void MEZDelegate::initAuralizationRenderer()
     }
 
     OvHrtfConfig& config = auralizationRendererConfig;
-    const bool existing = binauralRendererReady.load();
-    const int builtLength = existing ? auralizationRenderer.response_length : 0;
     ov_hrtf_default_config(&config);
     const AuralizationPass pass = noise.mic_L[p] != noise.mic_R[p] ? PassRightEar : PassBothEars;
     config.flags = (auralizationFilterFlags(noise, p, pass) & ~(OV_HRTF_NO_LEFT | OV_HRTF_NO_RIGHT)) | OV_HRTF_ROOM;
@@ -244,10 +242,22 @@ void MEZDelegate::initAuralizationRenderer()
     }
     applyBinauralSettings();
 
+    // What is fixed at creation (the subwoofer outputs, the sources, the
+    // responses' length) is built anew while nothing renders; otherwise the
+    // renderer keeps its state and takes the new geometry and responses.
+    bool existing = binauralRendererReady.load();
+    const int subwoofers = (config.flags & OV_HRTF_SUB1) ? ((config.flags & OV_HRTF_SUB2) ? 2 : 1) : 0;
+    if (existing && !noiseRunning
+        && (auralizationRenderer.room_mode != subwoofers || auralizationRenderer.num_sources != speakers
+            || auralizationRenderer.response_length != points)) {
+        releaseAuralizationRenderer();
+        existing = false;
+    }
     if (existing) {
-        ov_hrtf_set_geometry(&config, &auralizationRenderer);
-        if (builtLength == points)
+        if (!noiseRunning) {
+            ov_hrtf_set_geometry(&config, &auralizationRenderer);
             ov_hrtf_load_responses(&config, &auralizationRenderer, &auralizationRendererState);
+        }
     } else if (ov_hrtf_create(&auralizationRenderer, &auralizationRendererState, &config) != 0) {
         std::fprintf(stderr, "%s: Error in ov_hrtf_create!\n", "");
         fatalExit(-1);
@@ -255,9 +265,12 @@ void MEZDelegate::initAuralizationRenderer()
     // The responses are this call's: the renderer holds its own copies.
     for (int i = 0; i < speakers; ++i)
         config.response_left[i] = config.response_right[i] = nullptr;
+    publishAuralizationConfig();
     if (existing)
         return;
-    renderScratch = static_cast<float*>(std::calloc((size_t)speakers * kRendererBlock, sizeof(float)));
+    // The renderer's outputs, and each loudspeaker's source.
+    restAuralizationMeters();
+    renderScratch = static_cast<float*>(std::calloc((size_t)kRenderOutputs * kRendererBlock, sizeof(float)));
     for (int i = 0; i < speakers; ++i)
         renderSpeakerBuffers[i] = static_cast<float*>(std::calloc(kRendererBlock, sizeof(float)));
     binauralRendererReady.store(true);
@@ -290,6 +303,7 @@ void MEZDelegate::setHeadOrientation(float yaw, float pitch, float roll)
     headYaw.store(yaw);
     headPitch.store(pitch);
     headRoll.store(roll);
+    storeHeadOrientation({yaw, pitch, roll});
     ht_set_orientation(yaw, pitch, roll);
 }
 
@@ -300,10 +314,15 @@ void MEZDelegate::getHeadTrackerOrientation(HeadTrackerOrientation& out) const
     out = {values[0], values[1], values[2], values[3]};
 }
 
+static_assert(sizeof(MEZDelegate::AuralizationMeters::values) == kAuralizationMeterValues * sizeof(float),
+              "one meter record");
+
 void MEZDelegate::getAuralizationMeters(AuralizationMeters& out) const
 {
+    // The renderer's own meters belong to the thread that renders, which
+    // publishes them after every block.
     if (binauralRendererReady.load())
-        ov_hrtf_read_meters(&auralizationRenderer, out.values);
+        loadAuralizationMeters(out.values);
 }
 
 int MEZDelegate::channelCopySource(int speaker) const

@@ -261,7 +261,9 @@ bool MEZDelegate::perform(const InvocationInfo& info)
         }
         if (audioComponent != nullptr)
             audioComponent->refresh();
-        if (demoComponent != nullptr)
+        // The demo page's view update turns any other signal into its file
+        // and stops it: only while that page is the one in use.
+        if (mainTab == kDemoTab && demoComponent != nullptr)
             demoComponent->updateView();
         break;
     }

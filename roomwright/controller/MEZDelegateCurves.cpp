@@ -91,6 +91,14 @@ float clarityEnergies[kBlocks];
 float verificationSpectra[kMaxSpeakers][kBands];
 float verificationTimeCurves[kMaxSpeakers][kSamples];
 
+// The spectra of single loudspeakers, kept for gain steps (mez_plot_cached).
+struct KeptCurves
+{
+    KeptCurves() { mez_curve_cache_init(&cache); }
+    ~KeptCurves() { mez_curve_cache_free(&cache); }
+    mez_curve_cache cache;
+} keptCurves;
+
 // Names formatted by the producers.
 char overviewEqName[kNameLength];
 char overviewSumName[kNameLength];
@@ -221,10 +229,33 @@ void setSmoothing(float width, float resolution, float fMin, float fMax)
 void spectrum(int flags, uint64_t speakers, uint64_t mics, int centre, float lengthMs, float startMs, float gainDb,
               float* out, int mode = 1)
 {
-    const int err = mez_plot(&mezState, &mezMeasurement, flags, speakers, mics, mezState.lfe_mask, centre, lengthMs,
-                             startMs, gainDb, mode, out, 0.0f, 0.0f, 0.0f);
+    const int err = mez_plot_cached(&keptCurves.cache, &mezState, &mezMeasurement, flags, speakers, mics,
+                                    mezState.lfe_mask, centre, lengthMs, startMs, gainDb, mode, out, 0.0f, 0.0f, 0.0f);
     check(err, "%s: Error in mez_freq_plot!\n");
 }
+
+// Spectra asked for one after the other and computed by one library call,
+// which spreads all of their positions over the worker threads at once.
+class SpectrumBatch
+{
+public:
+    void add(int flags, uint64_t speakers, uint64_t mics, int centre, float lengthMs, float startMs, float gainDb,
+             float* out)
+    {
+        requests[count++] = { flags, speakers, mics, mezState.lfe_mask, centre, lengthMs, startMs, gainDb, 1, out };
+    }
+    void run()
+    {
+        check(mez_plot_many(&keptCurves.cache, &mezState, &mezMeasurement, requests, count),
+              "%s: Error in mez_freq_plot!\n");
+        count = 0;
+    }
+
+private:
+    static_assert(MEZDelegate::kMaxOverviewCurves <= MEZ_PLOT_MANY_MAX, "a producer's spectra fit one batch");
+    mez_spectrum_request requests[MEZDelegate::kMaxOverviewCurves];
+    int count = 0;
+};
 
 // Plot maximum, range and gain of the spectrum views, sound pressure level included.
 struct LevelReference
@@ -466,6 +497,11 @@ float* MEZDelegate::verificationTimeCurve(int speaker)
     return verificationTimeCurves[std::clamp(speaker, 0, kMaxSpeakers - 1)];
 }
 
+void MEZDelegate::forgetKeptCurves()
+{
+    mez_curve_cache_clear(&keptCurves.cache);
+}
+
 // ---- Setters ----
 
 void MEZDelegate::setOverviewView(const OverviewSettings& overview)
@@ -581,8 +617,9 @@ void MEZDelegate::getOverviewCurves(const float*& axis, const float*& secondAxis
 
     const float* averaged[kMaxOverviewCurves];
     int averagedCount = 0;
+    SpectrumBatch batch; // the spectra below, computed together
     auto add = [&](int curveFlags, uint64_t speakers, const char* name, bool subwoofer) {
-        spectrum(curveFlags, speakers, mics, centre, lengthMs, d.ir_start_ms, level.gainDb, bank.curve[n]);
+        batch.add(curveFlags, speakers, mics, centre, lengthMs, d.ir_start_ms, level.gainDb, bank.curve[n]);
         bank.points[n] = bands;
         bank.kinds[n] = CurveMeasured;
         names[n] = name;
@@ -607,18 +644,19 @@ void MEZDelegate::getOverviewCurves(const float*& axis, const float*& secondAxis
     const uint64_t selectedSubs = selected & ms.subs;
     if (ov.phantom && (selected & ~ms.subs) != 0) {
         sum = n;
-        spectrum(flags | kFlagsCombined, selected & ~ms.subs, mics, centre, lengthMs, d.ir_start_ms, level.gainDb,
-                 bank.curve[n]);
+        batch.add(flags | kFlagsCombined, selected & ~ms.subs, mics, centre, lengthMs, d.ir_start_ms, level.gainDb,
+                  bank.curve[n]);
         bank.points[n] = bands;
         bank.kinds[n] = CurveMeasured;
         names[n++] = "Sum";
     }
     if (!bassManaged && bitCount(selectedSubs) > 1) {
-        spectrum(flags, selectedSubs, mics, centre, lengthMs, d.ir_start_ms, level.gainDb, bank.curve[n]);
+        batch.add(flags, selectedSubs, mics, centre, lengthMs, d.ir_start_ms, level.gainDb, bank.curve[n]);
         bank.points[n] = bands;
         bank.kinds[n] = CurveMeasured;
         names[n++] = "Sum SUB";
     }
+    batch.run();
     if (ov.mean) {
         float* mean = bank.curve[n];
         check(mez_freq_plot_average(mean, averaged, averagedCount, bands, ov.mean_type),

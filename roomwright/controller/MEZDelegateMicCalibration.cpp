@@ -2,6 +2,7 @@
 
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MicCalibration.h"
+#include "ui/Dialogs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,8 @@
 
 void MEZDelegate::readMicCalibrationFile(const char* path)
 {
-    // Nothing changes unless the file opens: a loaded curve survives a bad choice.
+    // Nothing changes unless the file opens and holds a row: a loaded curve
+    // survives a bad choice.
     std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
     if (file == nullptr) {
         std::printf("Error opening mic data file.\n");
@@ -21,16 +23,22 @@ void MEZDelegate::readMicCalibrationFile(const char* path)
         text.append(chunk, n);
     std::fclose(file);
 
-    MeasurementSettings& applied = currentProject.measurement;
-    applied.mic_cal_loaded = 0;
-    project.measurement.mic_cal_loaded = 0;
-
     const MicCalibrationTable table = parseMicCalibration(text);
     for (const MicCalibrationRow& row : table.rows)
         std::printf("%lf Hz %lf dB\n", row.hz, row.dB);
     for (int line : table.unreadable)
         std::printf("Could not read line %d in mic cal file!\n", line);
+    // An empty, binary or foreign file would give a flat curve without a word.
+    if (table.rows.empty()) {
+        Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, "Microphone calibration",
+                              "No line of " + juce::String::fromUTF8(path)
+                                  + " reads as a frequency in Hz and a level in dB.\n"
+                                    "The microphone calibration stays as it was.",
+                              {{"OK", 1, {}}}});
+        return;
+    }
 
+    MeasurementSettings& applied = currentProject.measurement;
     micCalibrationCurve(table, applied.mic_cal_Hz, applied.mic_cal_dB, kMicCalPoints);
     applied.mic_cal_loaded = 1;
     std::memcpy(&project.measurement, &applied, sizeof project.measurement);

@@ -230,11 +230,8 @@ void MEZDelegate::applyMixerState(const MixerState& mixer, bool markClarity)
         setFlag(config.flags, OV_HRTF_HEADPHONE_EQ, noise.hp_eq != 0);
 
         applyBinauralSettings();
-
-        // A connected tracker turns the sources itself.
-        const bool tracked = serialHeadTracker.load() != nullptr && (noise.tracking || noise.rotation);
-        if (!tracked)
-            ov_hrtf_set_geometry(&config, &auralizationRenderer);
+        // The thread that renders takes it with its next block.
+        publishAuralizationConfig();
     }
 
     if (markClarity)
@@ -365,6 +362,11 @@ void MEZDelegate::releaseRenderers()
 {
     if (M2nHandle* upmix = m2nRenderer.exchange(nullptr))
         m2n_destroy(upmix);
+    releaseAuralizationRenderer();
+}
+
+void MEZDelegate::releaseAuralizationRenderer()
+{
     if (binauralRendererReady.exchange(false)) {
         ov_hrtf_destroy(&auralizationRenderer, &auralizationRendererState);
         std::free(renderScratch);

@@ -10,6 +10,7 @@
 #include "roomwright/controller/AudioState.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/FatalExit.h"
+#include "roomwright/controller/NoiseStreamWatch.h"
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "ui/BackgroundTask.h"
 #include "ui/Dialogs.h"
@@ -34,6 +35,14 @@ bool isFileType(int type)
 bool isSoundcardType(int type)
 {
     return type >= kFirstSoundcardType && type <= kLastSoundcardType;
+}
+
+// Pink noise, the filtered noises and the pulses run through the
+// generators' pink filters, which exist for three rates only.
+bool needsPinkFilters(int type)
+{
+    constexpr int kPinkNoise = 0, kFirstFiltered = 2, kLastPulse = 10;
+    return type == kPinkNoise || (type >= kFirstFiltered && type <= kLastPulse);
 }
 
 void refuse(const juce::String& title, const juce::String& message)
@@ -112,6 +121,40 @@ void prepareTrackerRecords(const NoiseSettings& noise, float sampleRate)
     trackerConnectParams.external = noise.rotation;
     trackerConnectParams.port = noise.tracker_com_port;
 }
+
+// Connects the tracker a headphone stream starts with: the serial one for
+// "Head Tracking" (or the MIDI one's outside orientation when the start asks
+// for it), an outside orientation for "Rotation". False, after the box, when
+// it cannot be connected.
+bool connectStartTracker(NoiseSettings& noise, float sampleRate)
+{
+    if (serialHeadTracker.load() != nullptr || !(noise.tracking || noise.rotation))
+        return true;
+    prepareTrackerRecords(noise, sampleRate);
+    int status = 0;
+    const bool tracking = noise.tracking != 0;
+    if (tracking) {
+        noise.rotation = 0;
+        struct MyTask : BackgroundTask
+        {
+            int status = 0;
+            void run(TaskContext& context) override
+            {
+                context.setProgress(-1.0);
+                status = ht_connect(&trackerConnectParams, &trackerSettings);
+            }
+        } task;
+        TaskRunner::get().run({"Setting up head-tracker...", true, false}, task);
+        status = task.status;
+    } else {
+        status = ht_connect(&trackerConnectParams, &trackerSettings);
+    }
+    if (status == 0)
+        return true;
+    serialHeadTracker.store(nullptr);
+    refuse("ERROR!", tracking ? "Head-tracker not found." : "Rotation init error.");
+    return false;
+}
 } // namespace
 
 bool MEZDelegate::startNoise()
@@ -124,6 +167,12 @@ bool MEZDelegate::startNoise()
     const bool soundcard = isSoundcardType(type);
     if (isFileType(type) && playbackLength == 0)
         return false;
+    if (needsPinkFilters(type) && mez_pink_filters_available(mezState.fs) == 0) {
+        refuse("ERROR!", juce::String::formatted("This test signal needs a sample rate of 44100, 48000 or 96000 Hz, "
+                                                 "not %.0f Hz.",
+                                                 (double)mezState.fs));
+        return false;
+    }
 
     getAudioDeviceNames(project.device_names);
     if (measurementComponent != nullptr)
@@ -149,39 +198,22 @@ bool MEZDelegate::startNoise()
         sendMeasurementMode(*this, selectedSpeakerOutput() + kMeasurementModeOffset);
         // Stereo playback plays a pair; one loudspeaker a single channel.
         channels = noise.mode == 2 ? 2 : 1;
+        if (noise.mode == 2 && noise.save_binaural) {
+            if (!connectStartTracker(noise, m.sfreq_Hz))
+                return false;
+            // The renderer's binaural subwoofers play on the channels after the ears.
+            initAuralizationRenderer();
+            if (binauralRendererReady.load())
+                channels += auralizationRenderer.room_mode;
+        }
     } else if (noise.mode != 1) {
         refuse("Alert", "To play test signals (except with headphones simulation), restart " + applicationName()
                             + " with ZEQ connected");
         return false;
     } else {
         updateCalibrationParams(false);
-
-        if (serialHeadTracker.load() == nullptr && (noise.tracking || noise.rotation)) {
-            prepareTrackerRecords(noise, m.sfreq_Hz);
-            int status = 0;
-            const bool tracking = noise.tracking != 0;
-            if (tracking) {
-                noise.rotation = 0;
-                struct MyTask : BackgroundTask
-                {
-                    int status = 0;
-                    void run(TaskContext& context) override
-                    {
-                        context.setProgress(-1.0);
-                        status = ht_connect(&trackerConnectParams, &trackerSettings);
-                    }
-                } task;
-                TaskRunner::get().run({"Setting up head-tracker...", true, false}, task);
-                status = task.status;
-            } else {
-                status = ht_connect(&trackerConnectParams, &trackerSettings);
-            }
-            if (status != 0) {
-                serialHeadTracker.store(nullptr);
-                refuse("ERROR!", tracking ? "Head-tracker not found." : "Rotation init error.");
-                return false;
-            }
-        }
+        if (!connectStartTracker(noise, m.sfreq_Hz))
+            return false;
 
         if (!createAuralizationConvolvers(m.sfreq_Hz))
             return false;
@@ -228,8 +260,10 @@ bool MEZDelegate::startNoise()
     publishNoiseStreamParams();
 
     const bool shortBlocks = noise.mode == 0 || (noise.mode == 2 && !noise.save_binaural);
+    noiseWatch->start();
     err = playrec_start(&noiseContext, shortBlocks ? kLoudspeakerBlock : kHeadphoneBlock, 0);
     if (err != 0) {
+        noiseWatch->stop();
         refuse("ERROR!", juce::String("Failed to start soundcard:\n\n") + playrec_error_text(err));
         releaseRenderers();
         releaseHeadphonePath();
@@ -246,7 +280,9 @@ void MEZDelegate::stopNoise(bool keepHeadTracker)
     if (!noiseRunning)
         return;
     noiseRunning = false;
+    noiseWatch->stop();
     playrec_stop(&noiseContext);
+    restAuralizationMeters();
     callListeners(ChangeNoiseStopped);
 
     if (currentProject.noise.mode != 1 && connectedDevice != nullptr)
@@ -256,6 +292,12 @@ void MEZDelegate::stopNoise(bool keepHeadTracker)
     if (!keepHeadTracker)
         closeSerialTracker();
     releaseRenderers();
+}
+
+void MEZDelegate::noiseStreamFailed(int fault, int code)
+{
+    stopNoise(false);
+    refuse("ERROR!", NoiseStreamWatch::describe(fault, code));
 }
 
 void MEZDelegate::fadeOutNoise()
@@ -328,14 +370,9 @@ void MEZDelegate::setDisplayState(const DisplayState& display)
 
     if (binauralRendererReady.load()) {
         const int count = std::clamp((int)currentProject.measurement.nchan_spk, 0, kMaxSpeakers);
-        for (int i = 0; i < count; ++i) {
-            const int mute = ((applied.spk_include >> i) & 1) ? 0 : 1;
-            auralizationRendererConfig.mute[i] = mute;
-            auralizationRenderer.mute[i] = mute;
-        }
-        const NoiseSettings& noise = currentProject.noise;
-        const bool tracked = serialHeadTracker.load() != nullptr && (noise.tracking || noise.rotation);
-        if (!tracked)
-            ov_hrtf_set_geometry(&auralizationRendererConfig, &auralizationRenderer);
+        for (int i = 0; i < count; ++i)
+            auralizationRendererConfig.mute[i] = ((applied.spk_include >> i) & 1) ? 0 : 1;
+        // The thread that renders takes it with its next block.
+        publishAuralizationConfig();
     }
 }

@@ -109,6 +109,7 @@ void MEZDelegate::initCalibrationLibrary(const float* excitation, int length, bo
     const mez_params params = calibrationParams(currentProject, m.nchan_mic, excitation,
                                                 excitation != nullptr ? length : sweepBlockLength(m));
     const int status = mez_init(&mezState, &mezMeasurement, &params);
+    forgetKeptCurves();
     if (status != 0) {
         std::fprintf(stderr, "%s: Could not initialize MEZ library, %d\n", "", status);
         fatalExit(status);
@@ -183,6 +184,7 @@ void MEZDelegate::mezlibSubmitMeasurement(int count, const uint64_t* masks)
     if (measurementComponent != nullptr)
         measurementComponent->showPeakLevel(kPeakCleared_dB, kPeakModeProcessing);
     TaskRunner::get().run({ "Processing Data...", true, false }, task);
+    forgetKeptCurves();
 
     if (measurementRecording != nullptr && measurementComponent != nullptr) {
         const size_t total = (size_t)mezState.num_mics * mezState.num_spks * mezState.buf_len;

@@ -11,6 +11,7 @@
 #include "device/zeq_file.h"
 #include "device/zeq_formats.h"
 #include "device/zeq_safe_file.h"
+#include "roomwright/controller/CalibrationSetup.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DataFileChooser.h"
 #include "roomwright/controller/MEZPreferences.h"
@@ -236,10 +237,34 @@ bool writeCompanion(const juce::File& file, const float* samples, int64_t frames
     return wav_close(f) == 0 && ok;
 }
 
-juce::File partialFileOf(const juce::File& target)
+// One file of a project being saved: written beside its target, moved over
+// it only when every file of the set has been written; removed otherwise.
+struct PendingFile
 {
-    return target.getSiblingFile(target.getFileName() + ".saving");
-}
+    juce::File target;
+    std::unique_ptr<char, decltype(&std::free)> temp {nullptr, &std::free};
+
+    ~PendingFile()
+    {
+        if (temp != nullptr)
+            std::remove(temp.get());
+    }
+
+    // An empty temporary file beside the target for a writer that takes a name.
+    bool reserve()
+    {
+        temp.reset(zeq_safe_temp_name(target.getFullPathName().toRawUTF8()));
+        return temp != nullptr;
+    }
+
+    bool commit()
+    {
+        if (zeq_safe_commit(temp.get(), target.getFullPathName().toRawUTF8()) != 0)
+            return false;
+        temp.reset();
+        return true;
+    }
+};
 } // namespace
 
 bool MEZDelegate::openMeasurement()
@@ -254,26 +279,32 @@ bool MEZDelegate::openMeasurement()
 bool MEZDelegate::loadMeasurement(const juce::String& path)
 {
     stopNoise(false);
-    projectFile = path;
-    hasSavedProject = false;
     const CompanionNames companions = companionsOf(path);
-    setTitleFor(path);
 
+    // Nothing of the open project changes until every check has passed: not
+    // its state, file, title or save target.
     const LoadBackup backup;
     const int32_t programVariant = backup.project->software_type;
-    const std::string file = path.toStdString();
     auto reject = [&](const juce::String& text) {
         message("ERROR!", text);
         backup.restore();
         return false;
     };
+    std::string problem;
+    auto refuse = [&] { return reject("Could not open measurement project.\n" + juce::String::fromUTF8(problem.c_str())); };
 
-    if (readProjectSections(currentProject, file.c_str()) != 0 || readMixerSections(currentProject, file.c_str()) != 0)
-        return reject("Could not open measurement project.");
+    // One parse serves every reader.
+    const std::unique_ptr<dictionary, decltype(&iniparser_freedict)> file(iniLoadFileOnce(path.toRawUTF8(), problem),
+                                                                          &iniparser_freedict);
+    if (file == nullptr)
+        return refuse();
+    if (readProjectSections(currentProject, file.get(), &problem) != 0
+        || readMixerSections(currentProject, file.get(), &problem) != 0)
+        return refuse();
 
     MeasurementSettings& m = currentProject.measurement;
     applyLoudspeakerLayout(currentProject);
-    const bool secondReadFailed = readProjectSections(currentProject, file.c_str()) != 0;
+    const bool secondReadFailed = readProjectSections(currentProject, file.get(), nullptr) != 0;
     detectEqLinks(0);
 
     if (currentMixer.sub_overhead_dB > kMixerSubOverheadAbsent)
@@ -297,8 +328,9 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         zeq_setup setup = deviceSetup;
         zeq_inputs inputs = deviceInputs;
         zeq_presets presets = devicePresets;
-        if (zeq_control_load(&control, file.c_str()) == 0 && zeq_setup_load(&setup, file.c_str(), modelCode) == 0
-            && zeq_inputs_load(&inputs, file.c_str(), modelCode) == 0 && zeq_presets_load(&presets, file.c_str()) == 0) {
+        if (zeq_control_load_ini(&control, file.get()) == 0 && zeq_setup_load_ini(&setup, file.get(), modelCode) == 0
+            && zeq_inputs_load_ini(&inputs, file.get(), modelCode) == 0
+            && zeq_presets_load_ini(&presets, file.get()) == 0) {
             deviceControl = control;
             deviceSetup = setup;
             deviceInputs = inputs;
@@ -335,15 +367,14 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
 
     for (MixerState& preset : dspPresets)
         preset = currentMixer;
-    const int presetsRead = readPresetSections(currentProject, file.c_str());
-    if (presetsRead < kDspPresets) {
+    const int presetsRead = readPresetSections(currentProject, file.get());
+    const bool presetsReset = presetsRead < kDspPresets;
+    if (presetsReset) {
         for (int p = std::max(presetsRead, 0); p < kDspPresets; ++p) {
             dspPresets[p] = currentMixer;
             d.preset_on[p] = 0;
         }
         d.preset = -1;
-        message("Warning!", presetsRead > 0 ? "Less presets were in the file, reset additional presets."
-                                            : "Could not open presets and reset presets.");
     }
     for (int p = 1; p <= kDspPresets; ++p)
         detectEqLinks(p);
@@ -361,18 +392,31 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     currentProject.speaker_config.sub_map = static_cast<int32_t>(subMap);
     zeq_check_speaker_config(&normalised, &currentProject.speaker_config, modelCode);
     currentProject.speaker_config = normalised;
+    if (fileVariant != softwareType)
+        applyLoudspeakerLayout(currentProject);
+
+    // The calibration library must take what the file holds before anything
+    // reaches the device or the library: it would end the program.
+    Companions read = readCompanions(companions, m.nchan_spk, m.nchan_mic);
+    if (read.length > 0)
+        m.sfreq_Hz = read.rate;
+    problem = calibrationSetupProblem(currentProject, read.length > 0 ? read.length : sweepBlockLength(m),
+                                      read.length > 0);
+    if (!problem.empty())
+        return refuse();
 
     if (connectedDevice != nullptr && zeq_set_speaker_config(connectedDevice, &currentProject.speaker_config) != 0)
         return reject("Could not set ZEQ to loudspeaker format of measurement data.");
 
-    if (fileVariant != softwareType)
-        applyLoudspeakerLayout(currentProject);
+    if (presetsReset)
+        message("Warning!", presetsRead > 0 ? "Less presets were in the file, reset additional presets."
+                                            : "Could not open presets and reset presets.");
     sendToZEQ(true);
 
     // Past every check: the recording, excitation and library are replaced now.
-    Companions read = readCompanions(companions, m.nchan_spk, m.nchan_mic);
+    projectFile = path;
+    setTitleFor(path);
     if (read.length > 0) {
-        m.sfreq_Hz = read.rate;
         std::free(measurementRecording);
         measurementRecording = read.recording.release();
         measurementLoaded = 1;
@@ -393,7 +437,6 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         updateLowCutSections();
         initCalibrationLibrary(nullptr, 0, true);
     }
-
     repairSelections();
 
     for (int b = 0; b < kClarityBands; ++b)
@@ -449,25 +492,30 @@ bool MEZDelegate::saveMeasurement()
     const int32_t wavFlag = writeWavs ? 1 : (recording && recordingSaved ? copy->measurement.measurement_wav : 0);
     copy->measurement.measurement_wav = wavFlag;
 
-    // The companions are written beside their targets first; the project file
-    // then replaces the old one, and only after it the companions do.
-    const juce::File excitationPart = partialFileOf(companions.excitation);
-    const juce::File measurementPart = partialFileOf(companions.measurement);
+    // All three files are written and on disk beside their targets before any
+    // of them replaces its target; the project file goes last, so until then
+    // the old project finds its own recordings.
+    PendingFile excitation {companions.excitation}, measurement {companions.measurement}, file {juce::File(projectFile)};
     bool ok = true;
     if (writeWavs) {
         const int64_t length = mezState.buf_len;
         const int64_t total = length * mezState.num_spks * mezState.num_mics;
-        ok = writeCompanion(excitationPart, measurementExcitation, length, mezState.fs)
-             && writeCompanion(measurementPart, measurementRecording, total, mezState.fs);
+        ok = excitation.reserve() && measurement.reserve()
+             && writeCompanion(juce::File(excitation.temp.get()), measurementExcitation, length, mezState.fs)
+             && writeCompanion(juce::File(measurement.temp.get()), measurementRecording, total, mezState.fs);
     }
     if (ok) {
         ProjectWrite write {copy.get(), deviceSettingsSource != 0, applicationName()};
-        ok = zeq_safe_save(projectFile.toRawUTF8(), &ProjectWrite::write, &write) == 0;
+        char* temp = nullptr;
+        ok = zeq_safe_prepare(projectFile.toRawUTF8(), &ProjectWrite::write, &write, &temp) == 0;
+        file.temp.reset(temp);
     }
+    // A folder standing at a target's name would stop a rename half-way.
+    for (const PendingFile* f : {&excitation, &measurement, &file})
+        ok = ok && (f->temp == nullptr || !f->target.isDirectory());
     if (ok && writeWavs)
-        ok = excitationPart.moveFileTo(companions.excitation) && measurementPart.moveFileTo(companions.measurement);
-    excitationPart.deleteFile();
-    measurementPart.deleteFile();
+        ok = measurement.commit() && excitation.commit();
+    ok = ok && file.commit();
 
     if (ok) {
         currentProject.measurement.measurement_wav = wavFlag;

@@ -8,11 +8,14 @@
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DataFileChooser.h"
 #include "roomwright/controller/MEZPreferences.h"
+#include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "roomwright/tuning/ResetMixerDialog.h"
 #include "ui/Dialogs.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -210,28 +213,45 @@ void MEZDelegate::importZEQFile()
     RoomwrightApplication::getPreferences().setLastDataFileDirectory(projectFile.isNotEmpty() ? juce::File(projectFile).getParentDirectory()
                                                                   : juce::File());
 
-    const std::string path = chosen.getFullPathName().toStdString();
+    // One parse; the file holds what it holds of the five sections (an
+    // offline export has no control, inputs or presets), but the mixer
+    // comes from its calibration.
+    std::string problem;
+    const std::unique_ptr<dictionary, decltype(&iniparser_freedict)> file(
+        iniLoadFileOnce(chosen.getFullPathName().toRawUTF8(), problem), &iniparser_freedict);
+    if (file == nullptr) {
+        showError("Could not read .zeq file.\n" + juce::String(problem));
+        return;
+    }
+    const dictionary* d = file.get();
+    if (iniparser_find_entry(d, "calibration") == 0) {
+        showError("Could not read .zeq file.\nThe file holds no [calibration] section.");
+        return;
+    }
     const int model = getModelCode();
-    zeq_control control {};
-    zeq_setup setup {};
-    zeq_inputs inputs {};
-    zeq_presets presets {};
+    auto holds = [d](const char* section) { return iniparser_find_entry(d, section) != 0; };
+    zeq_control control = deviceControl;
+    zeq_setup setup = deviceSetup;
+    zeq_inputs inputs = deviceInputs;
+    zeq_presets presets = devicePresets;
     zeq_calibration calibration {};
-    int status = zeq_control_load(&control, path.c_str());
+    int status = holds("control") ? zeq_control_load_ini(&control, d) : 0;
+    if (status == 0 && holds("setup"))
+        status = zeq_setup_load_ini(&setup, d, model);
+    if (status == 0 && holds("inputs"))
+        status = zeq_inputs_load_ini(&inputs, d, model);
+    if (status == 0 && holds("presets"))
+        status = zeq_presets_load_ini(&presets, d);
     if (status == 0)
-        status = zeq_setup_load(&setup, path.c_str(), model);
-    if (status == 0)
-        status = zeq_inputs_load(&inputs, path.c_str(), model);
-    if (status == 0)
-        status = zeq_presets_load(&presets, path.c_str());
-    if (status == 0)
-        status = zeq_calibration_load(&calibration, path.c_str(), model);
+        status = zeq_calibration_load_ini(&calibration, d, model);
     if (status != 0) {
         showError("Could not read .zeq file.");
         return;
     }
 
-    deviceSettingsSource = 2;
+    // The device records count as loaded once the file held all of them.
+    if (holds("control") && holds("inputs") && holds("presets"))
+        deviceSettingsSource = 2;
     deviceControl = control;
     deviceSetup = setup;
     deviceInputs = inputs;

@@ -202,10 +202,13 @@ int MEZDelegate::testSweepCallback(const void* input, void* output, unsigned lon
     const uint32_t recordEnd = (uint32_t)ctx->record_frames * (uint32_t)channels;
     uint32_t recordPos = ctx->record_pos;
     if (channels > 0 && input == nullptr) {
-        std::fprintf(stderr, "NULL buffer passed to audio callback!\n");
+        // Nothing to record: the sweep cannot complete. Silence, and the run
+        // ends for testSweep to report on the message thread.
         if (out != nullptr)
             std::memset(out, 0, frames * (size_t)outStride * sizeof(float));
-        fatalExit(1);
+        __atomic_store_n(&ctx->error, (int)PLAYREC_ERR_INPUT, __ATOMIC_RELEASE);
+        __atomic_store_n(&ctx->done, 1, __ATOMIC_RELEASE);
+        return paAbort;
     }
     if (input != nullptr && channels > 0 && recordPos < recordEnd) {
         const auto* in = static_cast<const float*>(input) + ctx->first_input_channel;
@@ -280,8 +283,10 @@ float MEZDelegate::testSweep(int microphone)
         if (startEngine(m.wait_test_sweep, m.sfreq_Hz)) {
             SweepTask task;
             const bool finished = TaskRunner::get().run({ title, true, true }, task);
-            playrec_stop(&noiseContext);
-            if (finished)
+            const int stopped = playrec_stop(&noiseContext);
+            if (stopped == PLAYREC_ERR_INPUT)
+                errorBox("The sound card delivered no input: the sweep was stopped.");
+            else if (finished)
                 result = 20.0f * std::log10(testSweepLevel.peak.load() + kPeakFloor);
         }
         playrec_set_callback(&noiseContext, nullptr);

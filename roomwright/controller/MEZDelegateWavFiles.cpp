@@ -10,6 +10,7 @@
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MEZPreferences.h"
+#include "roomwright/controller/NoiseStreamWatch.h"
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "ui/BackgroundTask.h"
 #include "ui/Dialogs.h"
@@ -215,9 +216,8 @@ void MEZDelegate::wavSave()
     if (headphones) {
         if (!createAuralizationConvolvers(currentProject.measurement.sfreq_Hz))
             return;
-        // A kept serial tracker takes the tracked path, which needs its renderer.
-        if (serialHeadTracker.load() != nullptr)
-            createTrackerRenderer(currentProject.measurement.sfreq_Hz);
+        // The tracked path (a kept serial tracker, or "Rotation") needs its renderer.
+        createTrackerRenderer(currentProject.measurement.sfreq_Hz);
         updateAuralizationFilters();
         std::memcpy(liveFilters, auralizationFilters, sizeof liveFilters);
     }
@@ -266,6 +266,8 @@ void MEZDelegate::wavSave()
     noiseContext.first_output_channel = 0;
     noiseFade.step.store(0.0f);
     noiseFade.gain.store(1.0f);
+    int staleCode = 0;
+    takeNoiseStreamFault(staleCode); // none left from a stream before
 
     struct MyTask : BackgroundTask
     {
@@ -283,7 +285,8 @@ void MEZDelegate::wavSave()
             while (playbackPosition.load() + block < end) {
                 std::printf("wav_ptr = %d\n", (int)playbackPosition.load());
                 noiseStreamCallback(silence.data(), rendered.data(), (unsigned long)block, nullptr, 0, &noiseContext);
-                if (wav_write_frames(file, rendered.data(), block) < block) {
+                fault = takeNoiseStreamFault(faultCode);
+                if (fault != NoFault || wav_write_frames(file, rendered.data(), block) < block) {
                     failed = true;
                     return;
                 }
@@ -296,6 +299,7 @@ void MEZDelegate::wavSave()
         int channels, block;
         std::vector<float> rendered;
         bool failed = false;
+        int fault = NoFault, faultCode = 0; // what stopped the rendering, if the callback did
     } task(out, channels, block);
     TaskRunner::get().run({"Writing Wav File...", true, false}, task);
 
@@ -306,6 +310,8 @@ void MEZDelegate::wavSave()
     if (headphones)
         releaseHeadphonePath();
     releaseRenderers();
-    if (!written)
+    if (task.fault != NoFault)
+        alertOk("Error while saving the file.", NoiseStreamWatch::describe(task.fault, task.faultCode));
+    else if (!written)
         alertOk("Error while saving the file.", target.getFullPathName());
 }

@@ -62,7 +62,7 @@ juce::PropertiesFile::Options MEZPreferences::getStorageOptions()
 }
 
 MEZPreferences::MEZPreferences(const juce::PropertiesFile::Options& options)
-    : juce::PropertiesFile(options)
+    : SafePropertiesFile(options)
 {
     const juce::ScopedLock lock(getLock());
     fallback = makeDefaults();

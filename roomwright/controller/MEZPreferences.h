@@ -1,14 +1,17 @@
 // Roomwright's per-user settings: last used folders, chosen sound devices,
 // the main window's bounds and the two OSC endpoints. Every value is saved
 // the moment it is set. A key the file lacks is read from the store's own
-// fallback set of defaults, and only then from the getter's default.
+// fallback set of defaults, and only then from the getter's default. A write
+// that fails keeps the old file (SafePropertiesFile).
 #pragma once
+
+#include "ui/SafePropertiesFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 
-class MEZPreferences : public juce::PropertiesFile
+class MEZPreferences : public SafePropertiesFile
 {
 public:
     // Compressed binary in ~/.config/<fixed folder>/<fixed name>.bin, saved at once.

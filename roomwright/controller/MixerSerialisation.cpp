@@ -5,6 +5,9 @@
 #include <limits.h>
 #include <math.h>
 
+#include <algorithm>
+#include <string>
+
 #include "roomwright/controller/IniSectionReader.h"
 #include "roomwright/controller/IniSectionWriter.h"
 #include "roomwright/controller/ProjectFile.h"
@@ -164,16 +167,19 @@ int writeBassManagement(dictionary* d, const void* source)
     return w.result();
 }
 
-bool readMixer(const dictionary* d, ProjectState& p)
+bool readMixer(const dictionary* d, ProjectState& p, std::string& problem)
 {
-    IniSectionReader r(d, "mixer");
+    IniSectionReader r(d, "mixer", &problem);
     MixerState& m = p.mixer;
     const int spk = iniLoopCount(p.measurement.nchan_spk, kMixerChannels);
     m.apply_trim = r.getInt(0, "apply_trim");
     m.apply_eq = r.getInt(0, "apply_eq");
     m.apply_tc = r.getInt(0, "apply_tc");
     m.ch2_uses_ch1_del = r.getInt(0, "ch2_uses_ch1_del");
-    m.neq = limitInt(r.getInt(kMixerEqSlotsMin, "neq"), kMixerEqSlotsMin, kMixerEqSlots);
+    const int neq = r.getInt(kMixerEqSlotsMin, "neq");
+    if (neq > kMixerEqSlotsUsable)
+        return r.refuse("neq", "a loudspeaker has at most 20 equalisers.");
+    m.neq = std::max(neq, kMixerEqSlotsMin);
     for (int c = 0; c < spk; c++)
         m.gain_trim[c] = (float)r.requireFloat("gain_trim_ch%d", c + 1);
     for (int c = 0; c < spk; c++)
@@ -225,9 +231,9 @@ void readCrossover(IniSectionReader& r, CrossoverSettings& x, int n, bool flagsR
     limitCrossover(x, fallbackHz);
 }
 
-bool readBassManagement(const dictionary* d, ProjectState& p)
+bool readBassManagement(const dictionary* d, ProjectState& p, std::string& problem)
 {
-    IniSectionReader r(d, "bmgt");
+    IniSectionReader r(d, "bmgt", &problem);
     MixerState& m = p.mixer;
     const int spk = iniLoopCount(p.measurement.nchan_spk, kMixerChannels);
     m.apply_bm = r.getInt(0, "apply_bm");
@@ -382,14 +388,23 @@ int writeMixerSections(const ProjectState& project, FILE* file)
     return iniWriteSections(file, writers, 2, &project);
 }
 
+int readMixerSections(ProjectState& project, const dictionary* d, std::string* problem)
+{
+    std::string first;
+    const bool complete = readMixer(d, project, first) && readBassManagement(d, project, first);
+    if (!complete && problem != nullptr)
+        *problem = first;
+    return complete ? 0 : 1;
+}
+
 int readMixerSections(ProjectState& project, const char* path)
 {
     dictionary* d = iniLoadReaderDictionary(path);
     if (d == nullptr)
         return 1;
-    bool complete = readMixer(d, project) && readBassManagement(d, project);
+    const int rc = readMixerSections(project, d, nullptr);
     iniparser_freedict(d);
-    return complete ? 0 : 1;
+    return rc;
 }
 
 int writePresetSections(const ProjectState& project, FILE* file)
@@ -413,19 +428,22 @@ int writePresetSection(const ProjectState& project, int index, const char* secti
     return iniWriteSections(file, writers, 1, &source);
 }
 
+int readPresetSections(ProjectState& project, const dictionary* d)
+{
+    for (int q = 0; q < kDspPresets; q++) {
+        char section[32];
+        snprintf(section, sizeof section, "preset_%d", q + 1);
+        if (readPresetSection(project, q, section, d) != 0)
+            return q;
+    }
+    return kDspPresets;
+}
+
 int readPresetSections(ProjectState& project, const char* path)
 {
     // Without a dictionary every key is absent, so the first preset fails.
     dictionary* d = iniLoadReaderDictionary(path);
-    int complete = kDspPresets;
-    for (int q = 0; q < kDspPresets; q++) {
-        char section[32];
-        snprintf(section, sizeof section, "preset_%d", q + 1);
-        if (readPresetSection(project, q, section, d) != 0) {
-            complete = q;
-            break;
-        }
-    }
+    const int complete = readPresetSections(project, d);
     if (d != nullptr)
         iniparser_freedict(d);
     return complete;

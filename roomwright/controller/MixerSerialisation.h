@@ -9,10 +9,13 @@
 // library and the device take: slot types 0..36 (others become 0), slot
 // frequencies 20..24000 Hz, gains -20..20 dB, Q 0.1..100, gain trims
 // -12.1..12 dB, delay trims -50..50 ms, polarity 0 or 1, crossover orders
-// 0..5 and crossover frequencies 20..24000 Hz; `neq` is read as 6..22.
+// 0..5 and crossover frequencies 20..24000 Hz; `neq` is read as 6 at least,
+// and a file with more than 20 (what the calibration library takes) is refused.
 #pragma once
 
 #include <stdio.h>
+
+#include <string>
 
 #include <iniparser.h>
 
@@ -30,6 +33,10 @@ int writeMixerSections(const ProjectState& project, FILE* file);
 // be loaded ("Error: could not load config file.\n" on standard error).
 int readMixerSections(ProjectState& project, const char* path);
 
+// The same on a loaded file; on failure `problem` (when not null) says what
+// was missing or refused, for the user.
+int readMixerSections(ProjectState& project, const dictionary* d, std::string* problem);
+
 // Writes the ten preset sections "preset_1" .. "preset_10", each from its own
 // dictionary; stops at and returns the first non-zero result, else 0.
 int writePresetSections(const ProjectState& project, FILE* file);
@@ -42,6 +49,9 @@ int writePresetSection(const ProjectState& project, int index, const char* secti
 // (0..10), stopping at the first that was not. A file that cannot be loaded
 // reads as one without presets (0).
 int readPresetSections(ProjectState& project, const char* path);
+
+// The same on a loaded file (null: every key absent).
+int readPresetSections(ProjectState& project, const dictionary* d);
 
 // Copies the project's mixer into dsp_presets entry `index` (0..9), then
 // reads the section over it. `d` may be null (every key absent). 0 when the

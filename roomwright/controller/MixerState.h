@@ -12,6 +12,10 @@
 constexpr int kMixerChannels = MEZ_MAX_SPKS; // loudspeaker channels of a mixer
 constexpr int kMixerEqSlots = MEZ_MAX_EQS;   // equaliser slots per channel
 constexpr int kMixerEqSlotsMin = 6;          // the device holds six per output
+// The calibration library takes the mixer's slots and two of its own per
+// channel, so a mixer may use at most this many.
+constexpr int kMixerLibrarySlots = 2;
+constexpr int kMixerEqSlotsUsable = MEZ_MAX_EQS - kMixerLibrarySlots;
 constexpr int kClarityBands = 4;             // bands of the clarity room model
 
 // One equaliser slot.

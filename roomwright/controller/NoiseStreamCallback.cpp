@@ -2,7 +2,8 @@
 // sound-card signal, conditioned, then played through one loudspeaker of the
 // device or rendered for headphones through the measured room. The WAV export
 // calls it directly while the stream is stopped. Real-time path: it
-// allocates nothing, takes no lock and prints only before ending the process.
+// allocates nothing, takes no lock and never prints; a block it cannot make
+// is silent, and the fault ends the stream for the message thread to report.
 #include "roomwright/controller/MEZDelegate.h"
 
 #include "common/calib_signals.h"
@@ -10,14 +11,14 @@
 #include "common/playrec.h"
 #include "render/head_tracker.h"
 #include "roomwright/controller/AudioState.h"
-#include "roomwright/controller/FatalExit.h"
+#include "roomwright/controller/BinauralPlayback.h"
+#include "roomwright/controller/HeadDirections.h"
 #include "roomwright/controller/StreamOutput.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace
@@ -72,16 +73,10 @@ float upmixSpare[M2N_OUTPUTS_MAX][M2N_FRAME_MAX];
 // transforms its filter only then (each once after a stream's start).
 bool liveFilterMoved[kAuralizationFilters];
 
-[[noreturn]] void generatorFailed(const char* name, int err)
-{
-    std::fprintf(stderr, "%s: Error in %s()!\n", "", name);
-    fatalExit(err);
-}
-
-void generate(const NoiseSettings& noise, int n)
+// The generator's status: 0, or its error code.
+int generate(const NoiseSettings& noise, int n)
 {
     const int type = noise.type;
-    const char* name = "mez_noise_generator";
     int err = 0;
     if (type == PinkNoise)
         err = mez_noise_generator(noise.freq_Hz, noise.time_ms, noise.bandwidth_oct, GeneratorPink, n);
@@ -92,12 +87,10 @@ void generate(const NoiseSettings& noise, int n)
     else if (type == Tone)
         err = mez_noise_generator(noise.freq_Hz, noise.time_ms, noise.bandwidth_oct, GeneratorTone, n);
     else if ((type >= PulseFirst && type <= PulseLast) || type == ToneBurst) {
-        name = "mez_pulse_generator";
         const int pulse = type == ToneBurst ? PulseToneBurst : PulseFirstType + type - PulseFirst;
         err = mez_pulse_generator(noise.freq_Hz, noise.time_ms, noise.bandwidth_oct, pulse, n);
     }
-    if (err != 0)
-        generatorFailed(name, err);
+    return err;
 }
 
 // The frame after pos: wraps at the file's end and keeps to the loop.
@@ -163,23 +156,25 @@ void readInput(const playrec_context& ctx, const float* input, bool mode0, float
     }
 }
 
-void filterBlock(const NoiseSettings& noise, bool mode0, float* c0, float* c1, int n)
+// The filter's status: 0, or the block filter's error code.
+int filterBlock(const NoiseSettings& noise, bool mode0, float* c0, float* c1, int n)
 {
     const int offset = noise.type >= Soundcard ? noise.type - Soundcard : noise.type - WavFile;
     if (offset < BlockLowPass || offset > BlockBandPass)
-        return;
+        return 0;
     if (mode0 && offset == BlockHighPass) {
         ov_biquad section;
         ov_iir_highpassf(&section, noise.freq_Hz, mezState.fs);
         ov_iir_biquadf(&section, &mode0HighPass, c0, c0, n);
-        return;
+        return 0;
     }
     float* channels[2] = {c0, c1};
     for (int c = 0; c < (mode0 ? 1 : 2); ++c) {
         const int err = mez_filter_block(noise.freq_Hz, noise.bandwidth_oct, channels[c], offset, n, c);
         if (err != 0)
-            generatorFailed("mez_filter_block", err);
+            return err;
     }
+    return 0;
 }
 
 void condition(const NoiseSettings& noise, float* c0, float* c1, int n)
@@ -285,10 +280,8 @@ void renderTracked(const NoiseSettings& noise, int preset, const float* c0, cons
     std::memset(earRight, 0, sizeof(float) * (size_t)n);
 
     OvHrtfConfig& config = trackerRendererConfig;
-    if (noise.tracking || noise.rotation) {
-        ht_update();
-        float azimuth[kTrackerSources], elevation[kTrackerSources];
-        ht_rotate_directions(config.azimuth, config.elevation, kTrackerSources, azimuth, elevation);
+    float azimuth[kTrackerSources], elevation[kTrackerSources];
+    if (turnByHead(noise, config.azimuth, config.elevation, kTrackerSources, azimuth, elevation)) {
         // Only the front source follows the head.
         azimuth[1] = config.azimuth[1];
         elevation[1] = config.elevation[1];
@@ -330,7 +323,7 @@ bool renderHeadphones(const NoiseSettings& noise, int preset, float* c0, float* 
     takeUpmixParams(renderer);
     if (!noise.reference && renderer != nullptr && params.apply_corvastic)
         upmix(renderer, c0, c1, n);
-    if (serialHeadTracker.load(std::memory_order_acquire) == nullptr) {
+    if (!headTurnsSources(noise)) {
         convolveSet(0, c0, c1, earLeft, earRight);
     } else {
         if (!trackerRendererReady || trackerRenderer.block_size != n)
@@ -338,6 +331,16 @@ bool renderHeadphones(const NoiseSettings& noise, int preset, float* c0, float* 
         renderTracked(noise, preset, c0, c1, n);
     }
     return true;
+}
+
+// A block that cannot be made: silence, the fault kept for the message
+// thread, and the stream ends.
+int failBlock(float* output, int frames, int stride, int fault, int code)
+{
+    if (output != nullptr)
+        std::memset(output, 0, sizeof(float) * (size_t)frames * (size_t)stride);
+    recordNoiseStreamFault(fault, code);
+    return paAbort;
 }
 
 } // namespace
@@ -363,84 +366,84 @@ int MEZDelegate::noiseStreamCallback(const void* inputBuffer, void* outputBuffer
     const int preset = std::clamp((int)noise.auralization_select, 0, kAuralizationPresets - 1);
     const bool swap = noise.bin_LR_swap[preset] != 0;
     const bool mode0 = noise.mode == 0;
-
-    // The binaural renderer's input, while it exists and holds the block.
-    float* target = output;
-    const bool toScratch = binauralRendererReady.load(std::memory_order_acquire) && renderScratch != nullptr
-                           && 2 * n <= auralizationRendererConfig.num_sources * kNoiseStreamBlockMax;
-    if (toScratch) {
-        if (output != nullptr)
-            std::memset(output, 0, sizeof(float) * (size_t)n * (size_t)(channels + offset));
-        target = renderScratch;
-    }
+    if (mode0 && ctx.output_channels != 1)
+        // One loudspeaker plays on exactly one channel of the device.
+        return failBlock(output, n, channels + offset, FaultChannels, ctx.output_channels);
 
     float* c0 = noiseBlock;
     float* c1 = noiseBlock + n;
     std::memset(noiseBlock, 0, sizeof(float) * 2 * (size_t)n);
 
+    int err = 0;
     if (noise.type >= WavFile && noise.type <= WavFileLast)
         readWav(mode0, c0, c1, n);
     else if (noise.type >= Soundcard && noise.type <= SoundcardLast)
         readInput(ctx, static_cast<const float*>(inputBuffer), mode0, c0, c1, n);
     else
-        generate(noise, n);
-    filterBlock(noise, mode0, c0, c1, n);
+        err = generate(noise, n);
+    if (err == 0)
+        err = filterBlock(noise, mode0, c0, c1, n);
+    if (err != 0)
+        return failBlock(output, n, channels + offset, FaultGenerator, err);
 
     if (!mode0)
         condition(noise, c0, c1, n);
 
     int written = 1;
     if (mode0) {
-        if (ctx.output_channels != 1)
-            fatalExit(-1);
         const float g = std::pow(10.0f, params.gain_dB / 20.0f);
-        if (target != nullptr)
+        if (output != nullptr)
             for (int i = 0; i < n; ++i)
-                target[i] = g * c0[i];
+                output[i] = g * c0[i];
     } else {
-        if (noise.mode == 2 || toScratch)
-            if (swap)
-                std::swap_ranges(c0, c0 + n, c1);
+        if (noise.mode == 2 && swap)
+            std::swap_ranges(c0, c0 + n, c1);
         float g = std::pow(10.0f, params.gain_dB / 20.0f);
-        const float* left = c0;
-        const float* right = c1;
-        bool earSwap = false;
-        if (noise.mode != 2) {
+        // What each output channel plays: the ears, then the binaural subwoofers.
+        const float* sources[kRenderOutputs] = {c0, c1, nullptr, nullptr};
+        if (noise.mode == 2) {
+            if (noise.save_binaural) {
+                for (int i = 0; i < 2 * n; ++i)
+                    noiseBlock[i] *= g;
+                g = 1.0f;
+                // Without a renderer for the block the pair plays as it is.
+                if (renderBinauralPair(params, c0, c1, n))
+                    for (int k = 0; k < kRenderOutputs; ++k)
+                        sources[k] = renderScratch + (size_t)k * (size_t)n;
+            }
+        } else {
             if (renderHeadphones(noise, preset, c0, c1, n)) {
-                left = earLeft;
-                right = earRight;
+                sources[0] = earLeft;
+                sources[1] = earRight;
             } else {
                 // Nothing to render with: silence, past the two channels.
                 float* silent = noiseBlock + 2 * n;
                 std::memset(silent, 0, sizeof(float) * (size_t)n);
-                left = right = silent;
+                sources[0] = sources[1] = silent;
             }
             if (noise.reference) {
                 g = std::pow(10.0f, (params.gain_dB + noise.reference_gain_dB) / 20.0f);
-                left = c0;
-                right = c1;
+                sources[0] = c0;
+                sources[1] = c1;
             }
-            earSwap = swap;
+            if (swap)
+                std::swap(sources[0], sources[1]);
         }
-        if (earSwap)
-            std::swap(left, right);
-        written = toScratch ? 2 : std::max(1, channels);
-        if (target != nullptr) {
+        written = std::max(1, channels);
+        if (output != nullptr) {
             for (int i = 0; i < n; ++i) {
-                float* frame = target + (size_t)i * (size_t)written;
-                frame[0] = g * left[i];
-                if (written > 1)
-                    frame[1] = g * right[i];
-                for (int c = 2; c < written; ++c)
-                    frame[c] = 0.0f;
+                float* frame = output + (size_t)i * (size_t)written;
+                for (int c = 0; c < written; ++c)
+                    frame[c] = c < kRenderOutputs && sources[c] != nullptr ? g * sources[c][i] : 0.0f;
             }
         }
     }
 
-    if (target != nullptr)
-        applyFade(noiseFade, target, written, n);
-    if (output != nullptr && !toScratch && offset > 0)
-        applyChannelOffset(output, written, offset, n);
+    if (output != nullptr) {
+        applyFade(noiseFade, output, written, n);
+        if (offset > 0)
+            applyChannelOffset(output, written, offset, n);
+    }
     return 0;
 }
 
@@ -449,6 +452,7 @@ void MEZDelegate::resetNoiseStream()
     mez_reset_audio_state(&mezState, &mezMeasurement);
     // The convolvers may be new: each takes its filter with the first block.
     std::fill(std::begin(liveFilterMoved), std::end(liveFilterMoved), true);
+    resetBinauralPair();
     mode0HighPass = {};
     // The last published upmix record reaches the renderer with the first block.
     upmixGenerationTaken = 0;

@@ -5,7 +5,11 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include <cmath>
+#include <string>
+
 #include "device/zeq_ini.h"
+#include "device/zeq_status.h"
 #include "roomwright/controller/IniSectionReader.h"
 #include "roomwright/controller/IniSectionWriter.h"
 #include "roomwright/controller/MixerSerialisation.h"
@@ -109,10 +113,27 @@ dictionary* iniNewWriterDictionary()
 
 dictionary* iniLoadReaderDictionary(const char* path)
 {
-    dictionary* d = path != nullptr ? iniparser_load(path) : nullptr;
+    dictionary* d = zeq_ini_load(path, nullptr);
     if (d == nullptr)
         fprintf(stderr, "Error: could not load config file.\n");
     return d;
+}
+
+dictionary* iniLoadFileOnce(const char* path, std::string& problem)
+{
+    int status = ZEQ_OK;
+    dictionary* d = zeq_ini_load(path, &status);
+    if (d != nullptr)
+        return d;
+    fprintf(stderr, "Error: could not load config file.\n");
+    char text[120];
+    if (status == ZEQ_ERR_TOO_LARGE)
+        snprintf(text, sizeof text, " is far larger than any file the program writes (more than %d entries or %d MiB).",
+                 (int)ZEQ_INI_MAX_ENTRIES, (int)(ZEQ_INI_MAX_BYTES >> 20));
+    else
+        snprintf(text, sizeof text, " cannot be opened, or it is not INI text.");
+    problem = std::string(path != nullptr ? path : "The file") + text;
+    return nullptr;
 }
 
 int iniWriteSections(FILE* file, int (*const* writers)(dictionary*, const void*), int count,
@@ -501,9 +522,9 @@ int writeNoise(dictionary* d, const void* source)
 
 // ---- Readers: each returns true when its section held every required key ----
 
-bool readFormat(const dictionary* d, ProjectState& p)
+bool readFormat(const dictionary* d, ProjectState& p, std::string& problem)
 {
-    IniSectionReader r(d, "format");
+    IniSectionReader r(d, "format", &problem);
     zeq_speaker_config& s = p.speaker_config;
     p.software_type = r.requireInt("software_type");
     p.software_fileversion = r.requireInt("software_fileversion");
@@ -519,9 +540,9 @@ bool readFormat(const dictionary* d, ProjectState& p)
     return !r.missing();
 }
 
-bool readGui(const dictionary* d, ProjectState& p)
+bool readGui(const dictionary* d, ProjectState& p, std::string& problem)
 {
-    IniSectionReader r(d, "gui");
+    IniSectionReader r(d, "gui", &problem);
     // Tab values outside what the pages offer select the first tab.
     p.selected_tab_1 = iniClampIndex(r.getInt(0, "selected_tab_1"), 3, 0);
     p.selected_tab_2 = iniClampIndex(r.getInt(0, "selected_tab_2"), 6, 0);
@@ -535,9 +556,27 @@ bool validSampleRate(double hz)
     return hz == 44100.0 || hz == 48000.0 || hz == 96000.0;
 }
 
-bool readMeasurement(const dictionary* d, ProjectState& p)
+// A sweep or the pause after it: a positive time the block of samples can
+// hold, far beyond what the Measurement tab offers (6 and 4 s).
+constexpr float maxSweepTime_s = 60.0f;
+const char* const sweepTimeRule = "it must be longer than 0 s and at most 60 s.";
+
+bool usableSweepTime(float seconds)
 {
-    IniSectionReader r(d, "measurement");
+    return seconds > 0.0f && seconds <= maxSweepTime_s;
+}
+
+// A key with its index, for a refusal.
+std::string indexedKey(const char* format, int index)
+{
+    char key[64];
+    snprintf(key, sizeof key, format, index);
+    return key;
+}
+
+bool readMeasurement(const dictionary* d, ProjectState& p, std::string& problem)
+{
+    IniSectionReader r(d, "measurement", &problem);
     MeasurementSettings& m = p.measurement;
     m.input_offset = r.getInt(0, "input_offset");
     m.measurement_wav = r.getInt(0, "measurement_wav");
@@ -545,14 +584,18 @@ bool readMeasurement(const dictionary* d, ProjectState& p)
     m.nchan_mic = r.requireInt("nchan_mic");
     m.nchan_spk = r.requireInt("nchan_spk");
     // The counts bound every array below: a file beyond them is refused.
-    if (m.nchan_mic < 1 || m.nchan_mic > kMaxMicPositions || m.nchan_spk < 1 || m.nchan_spk > kMaxSpeakers)
+    if (m.nchan_mic != iniAbsent && (m.nchan_mic < 1 || m.nchan_mic > kMaxMicPositions))
+        return r.refuse("nchan_mic", "there are 1 to 32 microphone positions.");
+    if (m.nchan_spk != iniAbsent && (m.nchan_spk < 1 || m.nchan_spk > kMaxSpeakers))
+        return r.refuse("nchan_spk", "there are 1 to 16 loudspeakers.");
+    if (r.missing())
         return false;
     const int spk = m.nchan_spk;
     const int mic = m.nchan_mic;
     for (int c = 0; c < spk; c++) {
         m.chmap_spk[c] = r.requireInt("chmap_spk_%d", c + 1);
         if (m.chmap_spk[c] != iniAbsent && (m.chmap_spk[c] < 0 || m.chmap_spk[c] >= kMaxSpeakers))
-            return false;  // no such device output
+            return r.refuse(indexedKey("chmap_spk_%d", c + 1).c_str(), "the device outputs are 0 to 15.");
     }
     for (int c = 0; c < spk; c++) {
         float hz = (float)r.getFloat(0.0, "low_cut_spk_Hz_%d", c + 1);
@@ -568,13 +611,17 @@ bool readMeasurement(const dictionary* d, ProjectState& p)
     m.subs = r.requireMask("subs");
     // The calibration library takes no subwoofer on the first loudspeaker.
     if (m.subs != (uint64_t)iniAbsent && (m.subs & 1) != 0)
-        return false;
+        return r.refuse("subs", "the first loudspeaker cannot be a subwoofer.");
     for (int k = 0; k < kCopyGroups; k++)
         m.ch_cp_src[k] = iniClampIndex(r.getInt(0, "ch_cp_src_%d", k + 1), spk, 0);
     for (int k = 0; k < kCopyGroups; k++)
         m.ch_cp[k] = r.getMask(0, "ch_cp_%d", k + 1);
     m.sweep_len_s = (float)r.requireFloat("sweep_len_s");
+    if (m.sweep_len_s != iniAbsent && !usableSweepTime(m.sweep_len_s))
+        return r.refuse("sweep_len_s", sweepTimeRule);
     m.sweep_pad_s = (float)r.getFloat(1.0, "sweep_pad_s");
+    if (!usableSweepTime(m.sweep_pad_s))
+        return r.refuse("sweep_pad_s", sweepTimeRule);
     m.wait = (float)r.getFloat(0.0, "wait");
     double splOffset = r.getFloat(iniAbsent, "spl_offset");
     m.spl_calibrator = (float)r.getFloat(94.0, "spl_calibrator");
@@ -597,7 +644,7 @@ bool readMeasurement(const dictionary* d, ProjectState& p)
     double rate = r.requireFloat("sfreq_Hz");
     // Rates the calibration library cannot set up for are refused.
     if (rate != iniAbsent && !validSampleRate(rate))
-        return false;
+        return r.refuse("sfreq_Hz", "the sample rate must be 44100, 48000 or 96000 Hz.");
     m.sfreq_Hz = (float)rate;
     m.spk_test_sweep = r.requireInt("spk_test_sweep");
     if (m.spk_test_sweep != iniAbsent)
@@ -609,7 +656,7 @@ bool readMeasurement(const dictionary* d, ProjectState& p)
     m.sub_overhead_dB = (float)r.getFloat(0.0, "sub_overhead_dB");
     m.nrooms = r.getInt(0, "nrooms");
     if (m.nrooms < 0 || m.nrooms > kRooms)
-        return false;
+        return r.refuse("nrooms", "there are 0 to 4 rooms.");
     m.room = iniClampIndex(r.getInt(0, "room"), m.nrooms, 0);
     for (int k = 0; k < m.nrooms; k++)
         m.rooms[k] = r.getMask(kAllBits, "rooms_%d", k + 1);
@@ -637,9 +684,9 @@ void readWindow(IniSectionReader& r, float startupStart, float startupStop, floa
     stop = (float)r.getFloat(begin + length, "ir_stop_ms");
 }
 
-bool readMain(const dictionary* d, ProjectState& p)
+bool readMain(const dictionary* d, ProjectState& p, std::string& problem)
 {
-    IniSectionReader r(d, "main");
+    IniSectionReader r(d, "main", &problem);
     DisplayState& s = p.display;
     const int spk = p.measurement.nchan_spk;
     s.spk_include = r.requireMask("spk_include");
@@ -650,6 +697,9 @@ bool readMain(const dictionary* d, ProjectState& p)
     s.eq_select = iniClampIndex(r.getInt(-1, "eq_select"), kMixerEqSlots, -1);
     s.bypass_selected_eq = 0;
     s.ir_len_max_ms = (float)r.getFloat(600.0, "ir_len_max_ms");
+    // The length the responses are cut to: the processing needs some.
+    if (!(s.ir_len_max_ms > 0.0f) || !std::isfinite(s.ir_len_max_ms))
+        return r.refuse("ir_len_max_ms", "the longest response must last longer than 0 ms.");
     readWindow(r, 0.0f, 600.0f, s.ir_start_ms, s.ir_stop_ms);
     s.f_min_Hz = (float)r.getFloat(20.0, "f_min_Hz");
     s.f_max_Hz = (float)r.getFloat(24000.0, "f_max_Hz");
@@ -699,9 +749,9 @@ int viewMic(int mic, int nchanMic)
     return iniClampIndex(mic, nchanMic + 1, 0);
 }
 
-bool readOverview(const dictionary* d, ProjectState& p)
+bool readOverview(const dictionary* d, ProjectState& p, std::string& problem)
 {
-    IniSectionReader r(d, "overview");
+    IniSectionReader r(d, "overview", &problem);
     OverviewSettings& v = p.overview;
     v.mic = r.requireInt("mic");
     if (v.mic != iniAbsent)
@@ -714,9 +764,9 @@ bool readOverview(const dictionary* d, ProjectState& p)
     return !r.missing();
 }
 
-bool readDetail(const dictionary* d, ProjectState& p)
+bool readDetail(const dictionary* d, ProjectState& p, std::string& problem)
 {
-    IniSectionReader r(d, "detail");
+    IniSectionReader r(d, "detail", &problem);
     DetailSettings& v = p.detail;
     v.mic_plot = r.requireMask("mic_plot");
     v.mic_mean_plot = r.requireBool("mic_mean_plot");
@@ -725,9 +775,9 @@ bool readDetail(const dictionary* d, ProjectState& p)
     return !r.missing();
 }
 
-bool readDistortion(const dictionary* d, ProjectState& p)
+bool readDistortion(const dictionary* d, ProjectState& p, std::string& problem)
 {
-    IniSectionReader r(d, "distortion");
+    IniSectionReader r(d, "distortion", &problem);
     DistortionSettings& v = p.distortion;
     v.mic = iniClampIndex(r.getInt(0, "mic"), p.measurement.nchan_mic, 0);
     v.spk = iniClampIndex(r.getInt(0, "spk"), p.measurement.nchan_spk, 0);
@@ -747,9 +797,9 @@ bool readDistortion(const dictionary* d, ProjectState& p)
     return true;
 }
 
-bool readWaterfall(const dictionary* d, ProjectState& p)
+bool readWaterfall(const dictionary* d, ProjectState& p, std::string& problem)
 {
-    IniSectionReader r(d, "waterfall");
+    IniSectionReader r(d, "waterfall", &problem);
     WaterfallSettings& v = p.waterfall;
     v.mic = viewMic(r.getInt(0, "mic"), p.measurement.nchan_mic);
     v.eq = r.getInt(1, "eq");
@@ -763,9 +813,9 @@ bool readWaterfall(const dictionary* d, ProjectState& p)
     return true;
 }
 
-bool readTimeDomain(const dictionary* d, ProjectState& p)
+bool readTimeDomain(const dictionary* d, ProjectState& p, std::string& problem)
 {
-    IniSectionReader r(d, "timedomain");
+    IniSectionReader r(d, "timedomain", &problem);
     TimeDomainSettings& v = p.timedomain;
     v.mic = r.requireInt("mic");
     if (v.mic != iniAbsent)
@@ -783,9 +833,9 @@ bool readTimeDomain(const dictionary* d, ProjectState& p)
     return !r.missing();
 }
 
-bool readClarity(const dictionary* d, ProjectState& p)
+bool readClarity(const dictionary* d, ProjectState& p, std::string& problem)
 {
-    IniSectionReader r(d, "clarity");
+    IniSectionReader r(d, "clarity", &problem);
     ClaritySettings& v = p.clarity;
     MixerState& m = p.mixer;
     v.spk_include = r.getMask(3, "spk_include");
@@ -801,17 +851,17 @@ bool readClarity(const dictionary* d, ProjectState& p)
     return true;
 }
 
-bool readUpmix(const dictionary* d, ProjectState& p)
+bool readUpmix(const dictionary* d, ProjectState& p, std::string& problem)
 {
-    IniSectionReader r(d, "corvastic");
+    IniSectionReader r(d, "corvastic", &problem);
     readUpmixKeys(r, p.mixer, false);
     return true;
 }
 
-bool readNoise(const dictionary* d, ProjectState& p)
+bool readNoise(const dictionary* d, ProjectState& p, std::string& problem)
 {
     static const float subDefaults[8] = { 0, 0, 0, 0, 50, 0, 3, 0 };
-    IniSectionReader r(d, "noise");
+    IniSectionReader r(d, "noise", &problem);
     NoiseSettings& n = p.noise;
     MixerState& m = p.mixer;
     const int spk = p.measurement.nchan_spk;
@@ -893,22 +943,29 @@ int writeProjectSections(const ProjectState& project, FILE* file)
     return iniWriteSections(file, writers, (int)(sizeof writers / sizeof writers[0]), &project);
 }
 
-int readProjectSections(ProjectState& project, const char* path)
+int readProjectSections(ProjectState& project, const dictionary* d, std::string* problem)
 {
-    static bool (*const readers[])(const dictionary*, ProjectState&) = {
+    static bool (*const readers[])(const dictionary*, ProjectState&, std::string&) = {
         readFormat, readGui, readMeasurement, readMain, readOverview, readDetail,
         readDistortion, readWaterfall, readTimeDomain, readClarity, readUpmix, readNoise,
     };
+    std::string first;
+    for (auto read : readers) {
+        if (!read(d, project, first)) {
+            if (problem != nullptr)
+                *problem = first;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int readProjectSections(ProjectState& project, const char* path)
+{
     dictionary* d = iniLoadReaderDictionary(path);
     if (d == nullptr)
         return 1;
-    bool complete = true;
-    for (auto read : readers) {
-        if (!read(d, project)) {
-            complete = false;
-            break;
-        }
-    }
+    const int rc = readProjectSections(project, d, nullptr);
     iniparser_freedict(d);
-    return complete ? 0 : 1;
+    return rc;
 }

@@ -14,6 +14,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <string>
+
 #include <iniparser.h>
 
 struct ProjectState;
@@ -68,8 +70,13 @@ bool iniFormatKey(char* key, int size, const char* format, va_list args);
 dictionary* iniNewWriterDictionary();
 
 // Loads a file for one reader; prints "Error: could not load config file.\n"
-// to standard error and returns null when iniparser cannot load it.
+// to standard error and returns null when iniparser cannot load it or the
+// file is beyond the limits of zeq_ini_load.
 dictionary* iniLoadReaderDictionary(const char* path);
+
+// Loads a file once for all the readers of its sections, as above; when it
+// cannot be loaded, null with `problem` saying why, for the user.
+dictionary* iniLoadFileOnce(const char* path, std::string& problem);
 
 // Runs the section writers in order on one new dictionary, each with
 // `source`, and dumps the dictionary into the file when all succeeded.
@@ -96,3 +103,7 @@ int writeProjectSections(const ProjectState& project, FILE* file);
 // subwoofer mask or the sample rate is one the program cannot work with. On
 // failure the project may be partly overwritten; the caller restores it.
 int readProjectSections(ProjectState& project, const char* path);
+
+// The same on a loaded file; on failure `problem` (when not null) says what
+// was missing or refused, for the user.
+int readProjectSections(ProjectState& project, const dictionary* d, std::string* problem);

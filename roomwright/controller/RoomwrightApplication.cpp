@@ -2,6 +2,7 @@
 
 #include "roomwright/controller/MEZMenuBar.h"
 #include "roomwright/controller/MEZPreferences.h"
+#include "ui/Dialogs.h"
 
 namespace
 {
@@ -31,6 +32,10 @@ bool RoomwrightApplication::moreThanOneInstanceAllowed()
 void RoomwrightApplication::initialise(const juce::String&)
 {
     createServices(commandManager, preferences);
+    // Said once: the refused file was moved aside.
+    if (preferences->getRefusal().isNotEmpty())
+        Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, "Preferences", preferences->getRefusal(),
+                              {{"OK", 1, {}}}});
     mainWindow = std::make_unique<MainWindow>(getApplicationName());
     menuBar = std::make_unique<MEZMenuBar>();
 

@@ -189,6 +189,7 @@ AnalysisView::AnalysisView(MEZDelegate* controller_, int eqMode, int capacity, A
       graph(std::make_unique<GraphDisplay>(controller_, eqMode)),
       records(new GraphDisplay::Curve[(size_t)capacity])
 {
+    graph->setBackgroundColour(background);
     graph->marginTop = marginTop;
     graph->marginLeft = axis == Axis::frequency ? marginLeft : timeMarginLeft;
     graph->marginRight = marginRight;

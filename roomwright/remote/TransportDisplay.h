@@ -1,7 +1,8 @@
 // The transport of a page that plays the controller's WAV file: a three-value
 // slider (position between loop start and loop end, in whole seconds) and the
 // elapsed / remaining, loop start and loop end texts. The slider and the
-// labels belong to the page; this only writes them.
+// labels belong to the page; this only writes them. The Testing tab, the
+// demo page and the remote-tuning page all show their transport through it.
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
@@ -16,6 +17,15 @@ public:
     {
         float length, position, loopStart, loopEnd;
     };
+
+    // The three texts, from the times each rounded to the nearest second.
+    struct Texts
+    {
+        juce::String centre; // elapsed and remaining time of the loop
+        juce::String start;  // loop start
+        juce::String end;    // loop end
+    };
+    static Texts texts(float position, float loopStart, float loopEnd);
 
     TransportDisplay(juce::Slider& slider, juce::Label& time, juce::Label& loopStart, juce::Label& loopEnd);
 

@@ -137,8 +137,9 @@ void ZOKAComponent::bindReceivePorts()
                 self->receivedOnPort(dsp, m, sender);
         };
     };
-    remoteListener = std::make_unique<OscPortListener>(delegate->receivePort, deliver(false));
-    dspListener = std::make_unique<OscPortListener>(delegate->receivePort2, deliver(true));
+    // Each port listens where its endpoint's messages come from.
+    remoteListener = std::make_unique<OscPortListener>(delegate->receivePort, delegate->ipAddress, deliver(false));
+    dspListener = std::make_unique<OscPortListener>(delegate->receivePort2, delegate->ipAddress2, deliver(true));
     for (const OscPortListener* l : {remoteListener.get(), dspListener.get()})
         if (!l->isBound())
             showZokaAlert(juce::String::formatted("Error: could not bind UDP port %d for receiving.", l->getPort()));
@@ -349,6 +350,9 @@ void ZOKAComponent::setRemoteAddress(const juce::String& text)
 {
     delegate->ipAddress = text;
     RoomwrightApplication::getPreferences().setLastIPAddress(text);
+    // Where the port listens follows the address.
+    if (remoteListener != nullptr)
+        bindReceivePorts();
     endpointNotice();
 }
 
@@ -356,6 +360,8 @@ void ZOKAComponent::setDspAddress(const juce::String& text)
 {
     delegate->ipAddress2 = text;
     RoomwrightApplication::getPreferences().setLastIPAddress2(text);
+    if (dspListener != nullptr)
+        bindReceivePorts();
     endpointNotice();
 }
 

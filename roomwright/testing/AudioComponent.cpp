@@ -99,11 +99,6 @@ bool usesTime(int type)
     return type >= 7 && type <= 12;
 }
 
-juce::String minutesAndSeconds(long seconds)
-{
-    return juce::String::formatted("%d:%02d", (int)(seconds / 60), (int)(seconds % 60));
-}
-
 void setUpLabel(juce::Label& label, const juce::String& text)
 {
     label.setText(text, juce::dontSendNotification);
@@ -134,21 +129,6 @@ juce::Rectangle<int> fromBottomRight(juce::Rectangle<int> r, int w, int h)
     return r.withPosition(w - r.getX(), h - r.getY());
 }
 } // namespace
-
-AudioComponent::TransportTexts AudioComponent::transportTexts(float position, float loopStart, float loopEnd)
-{
-    const long p = std::lround(position);
-    const long s = std::lround(loopStart);
-    const long e = std::lround(loopEnd);
-    const long elapsed = p - s;
-    const long remaining = e - p;
-    TransportTexts t;
-    t.centre = juce::String::formatted("%d:%02d   /   -%d:%02d", (int)(elapsed / 60), (int)(elapsed % 60),
-                                       (int)(remaining / 60), (int)(remaining % 60));
-    t.start = minutesAndSeconds(s);
-    t.end = minutesAndSeconds(e);
-    return t;
-}
 
 AudioComponent::AudioComponent(MEZDelegate* d, Midi::MidiPorts& ports)
     : delegate(d),
@@ -461,18 +441,7 @@ void AudioComponent::refreshPage()
 
 void AudioComponent::showTransport(bool updateRange)
 {
-    float length = 0.0f, position = 0.0f, loopStart = 0.0f, loopEnd = 0.0f;
-    delegate->getPlaybackTimes(&length, &position, &loopStart, &loopEnd, nullptr);
-    if (updateRange) {
-        transportSlider.setRange(0.0, (double)std::lround(length), 1.0);
-        transportSlider.setMinAndMaxValues((double)std::lround(loopStart), (double)std::lround(loopEnd),
-                                           juce::dontSendNotification);
-    }
-    transportSlider.setValue((double)std::lround(position), juce::dontSendNotification);
-    const TransportTexts texts = transportTexts(position, loopStart, loopEnd);
-    elapsedLabel.setText(texts.centre, juce::dontSendNotification);
-    loopStartLabel.setText(texts.start, juce::dontSendNotification);
-    loopEndLabel.setText(texts.end, juce::dontSendNotification);
+    transportDisplay.show(*delegate, updateRange);
 }
 
 // ---- Enable rules ----

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/remote/TransportDisplay.h"
 #include "roomwright/testing/DisplayComponentAudio.h"
 #include "ui/LabelValue.h"
 #include "ui/MenuComboBox.h"
@@ -29,16 +30,6 @@ class AudioComponent : public juce::Component,
 public:
     static constexpr int transportTimer = 0;
     static constexpr int transportIntervalMs = 200;
-
-    // The three texts of the transport display.
-    struct TransportTexts
-    {
-        juce::String centre; // elapsed and remaining time of the loop
-        juce::String start;  // loop start
-        juce::String end;    // loop end
-    };
-    // From the times in seconds, each rounded to the nearest second.
-    static TransportTexts transportTexts(float position, float loopStart, float loopEnd);
 
     // ports: where the auralization panel looks for the MIDI head tracker;
     // tests pass a simulated one.
@@ -115,6 +106,7 @@ private:
     juce::Label elapsedLabel;
     juce::Label loopEndLabel;
     juce::TextButton saveButton;
+    TransportDisplay transportDisplay { transportSlider, elapsedLabel, loopStartLabel, loopEndLabel };
     // Built but never shown.
     juce::ImageButton iconButton;
     juce::Label centreGainLabel;

@@ -23,6 +23,9 @@ constexpr float kSmallFontHeight = 13.0f;
 constexpr int kTextBoxWidth = 60, kTextBoxHeight = 20;
 constexpr int kRotationTextBoxWidth = 55;
 const char* const kDegrees = "\xcb\x9a"; // U+02DA, UTF-8
+// The meters' texts before playing and after it stops.
+const char* const kPeakAtRest = "Peak: 0 dB";
+const char* const kGainAtRest = "Gain: 0 dB";
 
 // The impulse-response window: the lower thumb's limits, the upper thumb's
 // lowest value, the step and the least gap between the thumbs (ms).
@@ -117,12 +120,12 @@ std::vector<PanelControl> table()
         Row::slider("volume slider", {788, 130, 200, 20}, -180, 180, 1, kDegrees).box(kRotationTextBoxWidth),
         Row::toggle("rotation toggle button", "Rotation", {728, 62, 100, 24}),
 
-        Row::label("sub peak meter", "Peak: 0 dB", {536, 174, 96, 24}).font(kSmallFontHeight).left(),
-        Row::label("sub2 peak meter", "Peak: 0 dB", {861, 175, 96, 24}).font(kSmallFontHeight).left(),
-        Row::label("sub compressor meter", "Gain: 0 dB", {616, 270, 96, 24}).font(kSmallFontHeight).left(),
-        Row::label("sub2 compressor meter", "Gain: 0 dB", {916, 270, 96, 24}).font(kSmallFontHeight).left(),
-        Row::label("sub limiter meter", "Gain: 0 dB", {616, 294, 96, 24}).font(kSmallFontHeight).left(),
-        Row::label("sub2 limiter meter", "Gain: 0 dB", {916, 294, 96, 24}).font(kSmallFontHeight).left(),
+        Row::label("sub peak meter", kPeakAtRest, {536, 174, 96, 24}).font(kSmallFontHeight).left(),
+        Row::label("sub2 peak meter", kPeakAtRest, {861, 175, 96, 24}).font(kSmallFontHeight).left(),
+        Row::label("sub compressor meter", kGainAtRest, {616, 270, 96, 24}).font(kSmallFontHeight).left(),
+        Row::label("sub2 compressor meter", kGainAtRest, {916, 270, 96, 24}).font(kSmallFontHeight).left(),
+        Row::label("sub limiter meter", kGainAtRest, {616, 294, 96, 24}).font(kSmallFontHeight).left(),
+        Row::label("sub2 limiter meter", kGainAtRest, {916, 294, 96, 24}).font(kSmallFontHeight).left(),
 
         Row::endSlider("sub delay slider", {499, 221, 200, 24}, -400, 0, 1, " ms"),
         Row::label("sub delay label", "Delay", {439, 220, 60, 24}).font(kSmallFontHeight),
@@ -151,17 +154,22 @@ constexpr C::Child kTrackerTexts[] = {C::trackerHeading, C::trackerText1, C::tra
 // Shown while playing stereo through the binaural renderer.
 constexpr C::Child kMeters[] = {C::subPeakMeter,    C::subCompressorMeter,  C::subLimiterMeter,
                                 C::sub2PeakMeter,   C::sub2CompressorMeter, C::sub2LimiterMeter};
-// Where each meter finds its value among the renderer's ten, and its format.
+// Where each meter finds its value among the renderer's ten, its format, and
+// the text it starts with and falls back to when playing stops.
 struct MeterRow
 {
     C::Child child;
     int value;
     const char* format;
+    const char* rest;
 };
-constexpr MeterRow kMeterRows[] = {
-    {C::subPeakMeter, 0, "Peak: %2.0f dB"},  {C::subCompressorMeter, 2, "Gain: %2.0f dB"},
-    {C::subLimiterMeter, 3, "Gain: %2.0f dB"}, {C::sub2PeakMeter, 5, "Peak: %2.0f dB"},
-    {C::sub2CompressorMeter, 7, "Gain: %2.0f dB"}, {C::sub2LimiterMeter, 8, "Gain: %2.0f dB"},
+const MeterRow kMeterRows[] = {
+    {C::subPeakMeter, 0, "Peak: %2.0f dB", kPeakAtRest},
+    {C::subCompressorMeter, 2, "Gain: %2.0f dB", kGainAtRest},
+    {C::subLimiterMeter, 3, "Gain: %2.0f dB", kGainAtRest},
+    {C::sub2PeakMeter, 5, "Peak: %2.0f dB", kPeakAtRest},
+    {C::sub2CompressorMeter, 7, "Gain: %2.0f dB", kGainAtRest},
+    {C::sub2LimiterMeter, 8, "Gain: %2.0f dB", kGainAtRest},
 };
 
 // A field of NoiseSettings that a control edits: a single value, or one per
@@ -497,6 +505,8 @@ void NoiseComponent::refreshPlayingState()
             getChild(c).setVisible(false);
         for (Child c : kMeters)
             getChild(c).setVisible(false);
+        for (const auto& m : kMeterRows)
+            as<juce::Label>(m.child).setText(m.rest, juce::dontSendNotification);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -253,4 +254,171 @@ TEST(CalibCurves, AverageKinds)
     float out[2];
     mez_freq_plot_average(out, curves, 0, 2, 5);
     EXPECT_EQ(out[0], 1e20f);
+}
+
+// A band of quiet bins beside very loud ones keeps its level: the band sums
+// come from running sums, whose difference must not lose the quiet band.
+TEST(CalibCurves, QuietBandBesideALoudOneKeepsItsLevel)
+{
+    const int bins = 4097;
+    std::vector<float> power(bins, 1e-20f);
+    for (int b = 0; b < 100; ++b) power[b] = 1e12f;
+    const float fs = 48000.0f;
+    const float bands[] = {100.0f, 1000.0f, 10000.0f, 20000.0f};  // bins 17, 171, 1707, 3413
+    float out[4];
+    ASSERT_EQ(mez_band_average(out, bands, 4, 3.0f, power.data(), bins, fs), 0);
+    EXPECT_FLOAT_EQ(out[0], 1e12f);
+    for (int i = 1; i < 4; ++i) EXPECT_FLOAT_EQ(out[i], 1e-20f) << bands[i];
+}
+
+// Positions (and, at one position, loudspeakers) run on the worker threads
+// but add up in the order one thread would: the same bits.
+TEST(CalibCurves, WorkersSumAsOneThreadWould)
+{
+    curves_fixture f;
+    ASSERT_EQ(f.pair.status, 0);
+    for (int m = 0; m < 2; ++m)
+        for (int s = 0; s < 4; ++s)
+            for (int k = 0; k < 50; ++k) f.impulse(m, s, f.st.onset_pos + 7 * k + 3 * s + m, 1.0f / (1 + k + s));
+    f.st.eq[1][0] = {5, 700.0f, 5.0f, 1.5f};
+    const int32_t flags = MEZ_PLOT_EQ | MEZ_PLOT_CHANNEL;
+    const std::vector<float> both = f.freq(flags, 0xF, 3);
+    const std::vector<float> first = f.freq(flags, 0xF, 1), second = f.freq(flags, 0xF, 2);
+    const float* each[2] = {first.data(), second.data()};
+    std::vector<float> mean(f.st.num_bands);
+    mez_freq_plot_average(mean.data(), each, 2, f.st.num_bands, MEZ_AVG_MEAN);
+    for (int i = 0; i < f.st.num_bands; ++i) ASSERT_EQ(both[i], mean[i]) << i;
+
+    const std::vector<float> all = f.time(flags, 0xF, 1, f.ir_ms(), 0.0f);
+    std::vector<float> sum(f.st.ir_len, 0.0f);
+    for (int s = 0; s < 4; ++s) {
+        const std::vector<float> one = f.time(flags, 1u << s, 1, f.ir_ms(), 0.0f);
+        for (int i = 0; i < f.st.ir_len; ++i) sum[i] += one[i];
+    }
+    for (int i = 0; i < f.st.ir_len; ++i) ASSERT_EQ(all[i], sum[i]) << i;
+}
+
+namespace {
+
+// The fixture's responses and a cache of kept curves.
+struct kept_fixture : curves_fixture {
+    mez_curve_cache cache;
+    kept_fixture()
+    {
+        mez_curve_cache_init(&cache);
+        for (int m = 0; m < 2; ++m)
+            for (int k = 0; k < 40; ++k) impulse(m, 1, st.onset_pos + 11 * k + 5 * m, (k % 3 ? 1.0f : -0.5f) / (1 + k));
+        st.eq[1][0] = {5, 1500.0f, -6.0f, 3.0f};
+    }
+    ~kept_fixture() { mez_curve_cache_free(&cache); }
+    std::vector<float> kept(int32_t flags, uint64_t spk_mask = 2, uint64_t mic_mask = 3)
+    {
+        std::vector<float> out(st.num_bands, -1.0f);
+        EXPECT_EQ(mez_plot_cached(&cache, &st, &meas, flags, spk_mask, mic_mask, 0, -1, ir_ms(), 0.0f, 2.0f, 1,
+                                  out.data(), 0, 0, 0),
+                  0);
+        return out;
+    }
+    std::vector<float> plain(int32_t flags, uint64_t spk_mask = 2, uint64_t mic_mask = 3)
+    {
+        std::vector<float> out(st.num_bands, -1.0f);
+        EXPECT_EQ(mez_plot(&st, &meas, flags, spk_mask, mic_mask, 0, -1, ir_ms(), 0.0f, 2.0f, 1, out.data(), 0, 0, 0),
+                  0);
+        return out;
+    }
+};
+
+// Equal up to single-precision rounding: where a filter has taken a band
+// far down, the rounding of the loud bands is what is left.
+void expect_close(const std::vector<float>& a, const std::vector<float>& b, const char* what)
+{
+    ASSERT_EQ(a.size(), b.size());
+    float loudest = 0.0f;
+    for (float v : b) loudest = std::max(loudest, v);
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], b[i], 2e-6f * std::fabs(b[i]) + 1e-9f * loudest) << what << " " << i;
+}
+
+}  // namespace
+
+// Whatever changes, a kept curve is the curve mez_plot computes: gain,
+// attenuation and polarity scale it, anything else recomputes it.
+TEST(CalibCurves, KeptCurvesFollowEveryChange)
+{
+    kept_fixture f;
+    ASSERT_EQ(f.pair.status, 0);
+    const int32_t flags = MEZ_PLOT_EQ | MEZ_PLOT_CHANNEL | MEZ_PLOT_XOVER;
+    expect_close(f.kept(flags), f.plain(flags), "first");
+    struct Change {
+        const char* what;
+        void (*apply)(mez_state&);
+    };
+    const Change changes[] = {
+        {"gain", [](mez_state& s) { s.spk_gain_db[1] = -4.5f; }},
+        {"attenuation", [](mez_state& s) { s.spk_atten_db[1] = 2.0f; }},
+        {"polarity", [](mez_state& s) { s.spk_polarity[1] = 1; }},
+        {"equaliser", [](mez_state& s) { s.eq[1][0].gain = 3.0f; }},
+        {"delay", [](mez_state& s) { s.spk_delay_ms[1] = 0.5f; }},
+        {"crossover", [](mez_state& s) { s.xover[1] = {1, 2, 300.0f, 0, 0, 0, 0}; }},
+        {"subsonic", [](mez_state& s) { s.hp_freq = 40.0f; }},
+        {"global gain", [](mez_state& s) { s.global_gain = 0.7f; }},
+        {"another loudspeaker's gain", [](mez_state& s) { s.spk_gain_db[2] = 9.0f; }},
+    };
+    for (const Change& c : changes) {
+        c.apply(f.st);
+        expect_close(f.kept(flags), f.plain(flags), c.what);
+    }
+    // Other flags, one position, and a sum of loudspeakers (never kept).
+    expect_close(f.kept(MEZ_PLOT_CHANNEL), f.plain(MEZ_PLOT_CHANNEL), "flags");
+    expect_close(f.kept(flags, 2, 2), f.plain(flags, 2, 2), "one position");
+    expect_close(f.kept(flags, 6), f.plain(flags, 6), "sum");
+    // Another band table.
+    ASSERT_EQ(mez_updateoctavesmoothing(&f.st, 6.0f, 12.0f, 20.0f, 20000.0f), 0);
+    expect_close(f.kept(flags), f.plain(flags), "bands");
+}
+
+// The cache cannot see the responses change: it keeps its curves, scaled by
+// a new gain, until it is cleared.
+TEST(CalibCurves, KeptCurvesLastUntilCleared)
+{
+    kept_fixture f;
+    ASSERT_EQ(f.pair.status, 0);
+    const std::vector<float> before = f.kept(MEZ_PLOT_CHANNEL);
+    for (int m = 0; m < 2; ++m) f.impulse(m, 1, f.st.onset_pos + 1, 4.0f);
+    f.st.spk_gain_db[1] = 10.0f;
+    const std::vector<float> kept = f.kept(MEZ_PLOT_CHANNEL);
+    for (size_t i = 0; i < kept.size(); i += 7) ASSERT_NEAR(kept[i], 10.0f * before[i], 1e-5f * kept[i]) << i;
+    mez_curve_cache_clear(&f.cache);
+    expect_close(f.kept(MEZ_PLOT_CHANNEL), f.plain(MEZ_PLOT_CHANNEL), "cleared");
+}
+
+// Spectra asked for together are the spectra asked for one by one, kept
+// curves or not: single loudspeakers (one twice, with other flags), sums at
+// one and at two positions.
+TEST(CalibCurves, ManySpectraAtOnceAreEachSpectrum)
+{
+    kept_fixture f;
+    ASSERT_EQ(f.pair.status, 0);
+    for (int m = 0; m < 2; ++m)
+        for (int k = 0; k < 30; ++k) f.impulse(m, 2, f.st.onset_pos + 17 * k + 3 * m, 0.8f / (1 + k));
+    const int32_t flags = MEZ_PLOT_EQ | MEZ_PLOT_CHANNEL;
+    struct Asked {
+        int32_t flags;
+        uint64_t spk, mic;
+    };
+    const Asked asked[] = {{flags, 2, 3}, {flags, 4, 3}, {MEZ_PLOT_CHANNEL, 2, 3}, {flags, 6, 3}, {flags, 6, 1}, {flags, 4, 2}};
+    const int n = (int)(sizeof asked / sizeof asked[0]);
+    std::vector<std::vector<float>> together(n, std::vector<float>(f.st.num_bands, -1.0f));
+    std::vector<mez_spectrum_request> requests;
+    for (int i = 0; i < n; ++i)
+        requests.push_back({asked[i].flags, asked[i].spk, asked[i].mic, 0, -1, f.ir_ms(), 0.0f, 2.0f, 1,
+                            together[i].data()});
+    for (int round = 0; round < 2; ++round) {  // the second from the kept curves
+        ASSERT_EQ(mez_plot_many(&f.cache, &f.st, &f.meas, requests.data(), n), 0);
+        for (int i = 0; i < n; ++i) expect_close(together[i], f.plain(asked[i].flags, asked[i].spk, asked[i].mic), "many");
+        f.st.spk_gain_db[1] = 3.0f;
+    }
+    requests[0].mode = 0;
+    EXPECT_EQ(mez_plot_many(&f.cache, &f.st, &f.meas, requests.data(), n), -3);
+    EXPECT_EQ(mez_plot_many(&f.cache, &f.st, &f.meas, requests.data(), MEZ_PLOT_MANY_MAX + 1), -3);
 }

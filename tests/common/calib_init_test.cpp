@@ -84,6 +84,11 @@ TEST(CalibInit, ValidationTable)
          [](mez_params& p) { p.miccal_count = -1; p.miccal_freq = kDescending; p.miccal_db = kLevels; },
          MEZ_ERR_VALUE, "Error: Invalid microphone calibration point 0\n"},
         {"response longer than the block", [](mez_params& p) { p.ir_ms = 2001.0f; }, MEZ_ERR_VALUE, ""},
+        {"no response length", [](mez_params& p) { p.ir_ms = 0.0f; }, MEZ_ERR_VALUE, ""},
+        {"response length NaN", [](mez_params& p) { p.ir_ms = NAN; }, MEZ_ERR_VALUE, ""},
+        {"response length beyond every count", [](mez_params& p) { p.ir_ms = 1e30f; }, MEZ_ERR_VALUE, ""},
+        {"a block of 4096 samples", [](mez_params& p) { p.buf_len = 4096; p.wait_len = 0; p.ir_ms = 50.0f; },
+         MEZ_ERR_BUFFER_SIZE, "Error: Invalid buffer size 4096, the calibration windows need 10126 samples\n"},
         {"block too short for the windows", [](mez_params& p) { p.buf_len = 4800; p.wait_len = 0; p.ir_ms = 50.0f; },
          MEZ_ERR_BUFFER_SIZE, "Error: Invalid buffer size 4800, the calibration windows need 10299 samples\n"},
         {"fs 96000", [](mez_params& p) { p.fs = 96000.0f; }, MEZ_OK, ""},
@@ -100,6 +105,11 @@ TEST(CalibInit, ValidationTable)
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(pair.status, c.status) << c.what;
         EXPECT_EQ(printed, c.message) << c.what;
+        // The check without a context agrees, word for word.
+        testing::internal::CaptureStderr();
+        const int checked = mez_check_params(&p);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.what;
+        EXPECT_EQ(checked, c.status) << c.what;
     }
 }
 

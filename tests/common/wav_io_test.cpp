@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -411,6 +412,26 @@ TEST(WavIo, FailedWriteKeepsThePreviousFile)
 
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+}
+
+// A replaced file keeps the permissions it had; a new one gets the usual.
+TEST(WavIo, AReplacedFileKeepsItsMode)
+{
+    TempDir dir;
+    const std::string path = dir / "mode.wav";
+    ASSERT_TRUE(writeWav(path, 1, WAV_S16, {0.1f}));
+    struct stat fresh {};
+    ASSERT_EQ(stat(path.c_str(), &fresh), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(fresh.st_mode & 07777, 0666u & ~mask);
+    for (mode_t mode : {0600u, 0640u, 0604u}) {
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        ASSERT_TRUE(writeWav(path, 1, WAV_S16, {0.2f, 0.3f}));
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
 }
 
 TEST(WavIo, Utf8Paths)

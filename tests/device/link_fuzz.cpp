@@ -12,9 +12,18 @@
 
 namespace {
 
+// What the simulator keeps of its logs: the fuzzer's memory must not grow
+// with the inputs it has run.
+zeqtest::ZeqSimConfig boundedLogs()
+{
+    zeqtest::ZeqSimConfig config;
+    config.log_limit = 256;
+    return config;
+}
+
 struct Bench {
     std::string socket;
-    zeqtest::ZeqSim sim;
+    zeqtest::ZeqSim sim{boundedLogs()};
     zeq_link link = {};
     bool ready = false;
 

@@ -9,6 +9,7 @@
 
 #include "device/zeq_file.h"
 #include "device/zeq_file_legacy.h"
+#include "device/zeq_ini.h"
 #include "device/zeq_validate.h"
 #include "settings_file_support.h"
 
@@ -249,4 +250,44 @@ TEST(SettingsFileFormat3, LoadsWithTheOldRules)
     EXPECT_FLOAT_EQ(r.calibration.subsonic_freq_Hz, 25.0f);
     EXPECT_EQ(r.calibration.channel[7].eq[5].type, 1);
     expect_saves_as_format_4(r);
+}
+
+// A file parsed once and read section by section gives what the loaders by
+// path give, in every format; a file far larger than any the programs write
+// is not parsed at all.
+TEST(SettingsFileLoader, OneParseLoadsWhatTheLoadersByPathLoad)
+{
+    for (const char* name : { "format0.zeq", "format1.zeq", "format2.zeq", "format3.zeq", "default_4096.zeq" }) {
+        SCOPED_TRACE(name);
+        const Records byPath = load_fixture(name);
+        Records once;
+        memset(&once, 0x5A, sizeof once);
+        int status = -1;
+        dictionary* d = zeq_ini_load(fixture_path(name).c_str(), &status);
+        ASSERT_NE(d, nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(zeq_control_load_ini(&once.control, d), 0);
+        EXPECT_EQ(zeq_setup_load_ini(&once.setup, d, ZEQ_MODEL_4096), 0);
+        EXPECT_EQ(zeq_inputs_load_ini(&once.inputs, d, ZEQ_MODEL_4096), 0);
+        EXPECT_EQ(zeq_presets_load_ini(&once.presets, d), 0);
+        EXPECT_EQ(zeq_calibration_load_ini(&once.calibration, d, ZEQ_MODEL_4096), 0);
+        testing::internal::GetCapturedStderr();
+        iniparser_freedict(d);
+        EXPECT_EQ(memcmp(&once.control, &byPath.control, sizeof once.control), 0);
+        EXPECT_EQ(memcmp(&once.setup, &byPath.setup, sizeof once.setup), 0);
+        EXPECT_EQ(memcmp(&once.inputs, &byPath.inputs, sizeof once.inputs), 0);
+        EXPECT_EQ(memcmp(&once.presets, &byPath.presets, sizeof once.presets), 0);
+        EXPECT_EQ(memcmp(&once.calibration, &byPath.calibration, sizeof once.calibration), 0);
+    }
+
+    ScratchDir dir;
+    std::string text = read_text(fixture_path("default_4096.zeq"));
+    text += "\n[extra]\n";
+    for (int i = 0; i < ZEQ_INI_MAX_ENTRIES; i++)
+        text += "k" + std::to_string(i) + " = 1\n";
+    write_text(dir.path("large.zeq"), text);
+    Records r;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(r.load(dir.path("large.zeq")), 31);
+    testing::internal::GetCapturedStderr();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device/zeq_ini.h"
+#include "device/zeq_status.h"
 
 namespace {
 
@@ -123,4 +124,73 @@ TEST(SettingsIni, RowsAndCellKeysRefuseWhatDoesNotFit)
     EXPECT_EQ(zeq_ini_set_eq_cells(d, "calibration", std::string(43, 'p').c_str(), cells, 6), 0);
     EXPECT_NE(zeq_ini_set_eq_cells(d, "calibration", std::string(44, 'p').c_str(), cells, 6), 0);
     dictionary_del(d);
+}
+
+namespace {
+
+// A file of `entries` keys in one section, with `comments` comment and blank
+// lines between them, which do not count.
+std::string manyKeys(int entries, int comments)
+{
+    std::string text;
+    text.reserve((size_t)(entries + comments) * 16);
+    text += "[s]\n";
+    for (int i = 1; i < entries; i++)
+        text += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    for (int i = 0; i < comments; i++)
+        text += i % 3 == 0 ? "\n" : i % 3 == 1 ? "; note\n" : "   # note\n";
+    return text;
+}
+
+struct TempFile {
+    std::string path;
+    explicit TempFile(const std::string& text)
+    {
+        char name[] = "/tmp/zeq_ini_load.XXXXXX";
+        int fd = mkstemp(name);
+        path = name;
+        FILE* f = fdopen(fd, "w");
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    }
+    ~TempFile() { unlink(path.c_str()); }
+};
+
+} // namespace
+
+// Files beyond the limits are refused before iniparser, whose time grows
+// with the square of the entries, ever sees them.
+TEST(SettingsIni, LoadRefusesFilesBeyondTheLimitsUnparsed)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        int status;
+    } cases[] = {
+        { "at the entry limit, the section line counted", manyKeys(ZEQ_INI_MAX_ENTRIES, 0), ZEQ_OK },
+        { "comments and blank lines do not count", manyKeys(ZEQ_INI_MAX_ENTRIES, 3000), ZEQ_OK },
+        { "one entry more", manyKeys(ZEQ_INI_MAX_ENTRIES + 1, 0), ZEQ_ERR_TOO_LARGE },
+        { "200000 entries", manyKeys(200000, 0), ZEQ_ERR_TOO_LARGE },
+        { "more bytes than the limit in few lines",
+          "[s]\n; " + std::string(ZEQ_INI_MAX_BYTES, 'x') + "\nk = 1\n", ZEQ_ERR_TOO_LARGE },
+        { "a syntax error", "[s]\nk = 1\n[broken\n", ZEQ_ERR_READ },
+    };
+    for (const auto& c : cases) {
+        TempFile f(c.text);
+        int status = -1;
+        dictionary* d = zeq_ini_load(f.path.c_str(), &status);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(d != nullptr, c.status == ZEQ_OK) << c.what;
+        if (d != nullptr) {
+            EXPECT_EQ(zeq_ini_get_int(d, "s:k1", 0), 1) << c.what;
+            iniparser_freedict(d);
+        }
+    }
+    // Nothing but regular files: a folder, a missing file, a device.
+    for (const char* path : { "/tmp", "/nonexistent/zeq.ini", "/dev/zero" }) {
+        int status = -1;
+        EXPECT_EQ(zeq_ini_load(path, &status), nullptr) << path;
+        EXPECT_EQ(status, ZEQ_ERR_READ) << path;
+    }
+    EXPECT_EQ(zeq_ini_load(nullptr, nullptr), nullptr);
 }

@@ -517,3 +517,30 @@ TEST_F(LateReplyTest, LateAnswersBehindEachOther)
     const bytes read = {0x01, 0x02};
     EXPECT_EQ(takeRequests(), (std::vector<bytes>{read, read, read, read, {0x41, 0x02, 0xF0, 0x05}}));
 }
+
+// A simulator with a log limit keeps the newest entries of its logs and no
+// more than twice the limit, so a fuzzing run that sends millions of
+// messages does not grow without end.
+TEST_F(SimTest, ALogLimitKeepsOnlyTheNewestEntries)
+{
+    ZeqSimConfig config;
+    config.log_limit = 8;
+    startSim(config);
+    zeq_link link = {};
+    ASSERT_EQ(zeq_link_init(&link), 0);
+    ASSERT_EQ(zeq_link_open(&link, 115200), 0);
+    uint8_t v[32];
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_GT(zeq_link_read(&link, zeq_cmd(0, 6), v, sizeof v), 0);
+        ASSERT_LT(sim_.requests().size(), 16u);
+        ASSERT_LT(sim_.controls().size(), 16u);
+    }
+    zeq_link_read(&link, zeq_cmd(0, 0x3D), v, sizeof v); // a command it does not know, last
+    const std::vector<ZeqSimRequest> requests = sim_.requests();
+    ASSERT_GE(requests.size(), 8u);
+    ASSERT_GE(requests.back().payload.size(), 2u);
+    EXPECT_EQ(requests.back().payload[1], 0x3D);
+    EXPECT_FALSE(requests.back().reply.empty());
+    EXPECT_EQ(requests[requests.size() - 2].payload[1], 6);
+    zeq_link_close(&link);
+}

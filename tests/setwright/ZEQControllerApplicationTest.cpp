@@ -6,6 +6,7 @@
 
 #include "setwright/ZEQPreferences.h"
 #include "support/Screens.h"
+#include "support/TemporaryHome.h"
 
 using namespace setwrighttest;
 
@@ -60,30 +61,6 @@ TEST_F(SetwrightSimTest, RealStart)
     EXPECT_GE(constrainer->getMaximumWidth(), 481);
     EXPECT_GE(constrainer->getMaximumHeight(), 644);
 }
-
-namespace {
-
-// A home folder of its own for the test's lifetime.
-struct TemporaryHome
-{
-    TemporaryHome()
-    {
-        const char* old = std::getenv("HOME");
-        previous = old != nullptr ? old : "";
-        folder = juce::File::createTempFile("home");
-        folder.createDirectory();
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~TemporaryHome()
-    {
-        setenv("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-    juce::String previous;
-    juce::File folder;
-};
-
-} // namespace
 
 TEST(ZEQPreferences, LastRootDirectoryKeptAcrossRestart)
 {
@@ -147,4 +124,41 @@ TEST(ZEQControllerApplication, InitialiseAndShutdown)
     EXPECT_EQ(app.getMainWindow(), nullptr);
     EXPECT_EQ(app.getCommandManager(), nullptr);
     EXPECT_EQ(app.getPreferences(), nullptr);
+}
+
+// A preferences file nested 50000 deep used to end every start in the XML
+// reader; it is set aside, Setwright starts on its defaults and says so once.
+TEST(ZEQControllerApplication, AHostilePreferencesFileIsSetAsideAndSaidOnce)
+{
+    TemporaryHome home;
+    const auto file = home.folder.getChildFile(".config/Corvastic/Setwright.settings");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    std::string hostile = "<?xml version=\"1.0\"?>\n<PROPERTIES>";
+    for (int i = 0; i < 50000; ++i)
+        hostile += "<VALUE>";
+    ASSERT_TRUE(file.replaceWithData(hostile.data(), hostile.size()));
+
+    ScriptedDialogs dialogs;
+    InlineTaskRunner tasks;
+    dialogs.expectAlert("Preferences", 1);
+    dialogs.expectAlert("Can not connect to ZEQ", 0);
+    {
+        ZEQControllerApplication app;
+        app.initialise({});
+        ASSERT_NE(app.getPreferences(), nullptr);
+        EXPECT_EQ(app.getPreferences()->getLastRootDirectory(), home.folder);
+        app.shutdown();
+    }
+    const juce::String said = dialogs.requests().front().message;
+    EXPECT_TRUE(said.contains("nested deeper than 64 levels")) << said;
+    EXPECT_TRUE(said.contains(file.getFullPathName() + ".refused")) << said;
+    EXPECT_TRUE(file.getSiblingFile("Setwright.settings.refused").existsAsFile());
+
+    // Once: the next start has nothing to say about its preferences.
+    dialogs.expectAlert("Can not connect to ZEQ", 0);
+    ZEQControllerApplication again;
+    again.initialise({});
+    again.shutdown();
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(dialogs.requests().size(), 3u);
 }

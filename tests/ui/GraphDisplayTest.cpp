@@ -243,3 +243,71 @@ TEST_F(GraphDisplayHandles, ExportColours)
 }
 
 } // namespace
+
+// ---- The kept layer and the overlay ----
+
+namespace {
+
+// Notes the area of every paint the window asks for.
+class RecordingPlot : public GraphDisplay
+{
+public:
+    using GraphDisplay::GraphDisplay;
+    void paint(juce::Graphics& g) override
+    {
+        clips.push_back(g.getClipBounds());
+        GraphDisplay::paint(g);
+    }
+    std::vector<juce::Rectangle<int>> clips;
+};
+
+// Runs the message loop until a paint came, for at most 10 s.
+bool painted(RecordingPlot& plot)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (plot.clips.empty() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    return !plot.clips.empty();
+}
+
+} // namespace
+
+TEST_F(GraphDisplayTest, PointerMoveRepaintsOnlyTheReadoutOverTheKeptLayer)
+{
+    RecordingPlot display(&delegate, 3);
+    linearAxes(display);
+    display.setXValueFormatter(OV_StringFormater("%5.1f", 1.0f));
+    std::vector<float> y(2000, 40.0f);
+    OwnedCurve dense(ramp(2000), y, red, 2.0f, 0, "Dense");
+    display.curves.add(&dense.curve);
+    PointerWindow pointer(display);
+    ASSERT_TRUE(painted(display));
+    const int renders = display.layerRenders();
+    EXPECT_GE(renders, 1);
+
+    // The pointer moves: the readout's strip is repainted, over the kept layer.
+    display.clips.clear();
+    pointer.move({ 200, 150 });
+    ASSERT_TRUE(painted(display));
+    for (const auto& clip : display.clips)
+        EXPECT_LE(clip.getHeight(), display.marginBottom) << clip.toString();
+    EXPECT_EQ(display.layerRenders(), renders);
+    EXPECT_GE(at(render(display), px(50), py(40)).getAlpha(), 128);
+
+    // A curve changed in place and repainted by its owner: drawn again.
+    dense.y[1000] = 80.0f;
+    display.clips.clear();
+    display.repaint();
+    ASSERT_TRUE(painted(display));
+    EXPECT_EQ(display.layerRenders(), renders + 1);
+    // Changed with nobody told: the next paint, even the readout's, finds it.
+    dense.y[1000] = 60.0f;
+    display.clips.clear();
+    pointer.move({ 210, 150 });
+    ASSERT_TRUE(painted(display));
+    EXPECT_EQ(display.layerRenders(), renders + 2);
+    const auto image = render(display);
+    EXPECT_EQ(display.layerRenders(), renders + 2);
+    EXPECT_GE(at(image, px(50), py(59)).getAlpha(), 128);
+    EXPECT_EQ(at(image, px(50), py(79)).getAlpha(), 0);
+}

@@ -1,5 +1,6 @@
 #include "SimulatedMidiTracker.h"
 
+#include <chrono>
 #include <cmath>
 
 class SimulatedMidiTracker::Output final : public Midi::MidiOutputPort
@@ -129,6 +130,20 @@ void SimulatedMidiTracker::startStreaming()
         for (int i = 0; streaming; ++i)
             if (! sendReport (orientationReport (0.001f * (float) (i % 1000), 0.1f, -0.1f)))
                 std::this_thread::yield();
+    });
+}
+
+void SimulatedMidiTracker::startStreaming (float yaw, float pitch, float roll, int periodMs)
+{
+    stopStreaming();
+    streaming = true;
+    const Bytes report = orientationReport (yaw, pitch, roll);
+    streamer = std::thread ([this, report, periodMs] {
+        while (streaming)
+        {
+            sendReport (report);
+            std::this_thread::sleep_for (std::chrono::milliseconds (periodMs));
+        }
     });
 }
 

@@ -36,6 +36,9 @@ public:
     bool sendRaw (const Bytes& bytes);
     // Sends orientation reports back to back on a thread of its own.
     void startStreaming();
+    // Sends one orientation (radians) every periodMs on a thread of its own,
+    // as a tracker held still does; while no input listens it waits.
+    void startStreaming (float yaw, float pitch, float roll, int periodMs = 10);
     void stopStreaming();
     int reportsDelivered() const { return delivered.load(); }
 

@@ -325,8 +325,10 @@ void ZeqSim::sendDue()
 
 void ZeqSim::onMessage(int type, const uint8_t *payload, size_t length)
 {
-    if (type != ZEQ_WIRE_DATA)
+    if (type != ZEQ_WIRE_DATA) {
         controls_.push_back({(char)type, std::vector<uint8_t>(payload, payload + length)});
+        trimLog(controls_);
+    }
     switch (type) {
     case ZEQ_WIRE_DATA: {
         // What is answered for these bytes at once leaves together, behind
@@ -427,6 +429,7 @@ void ZeqSim::onFrame(const std::vector<uint8_t> &payload)
 {
     ZeqSimRun run = device_.run;
     requests_.push_back({run, payload, std::nullopt, {}});
+    trimLog(requests_); // keeps the newest, which reply() fills in
     if (payload.empty())
         return;
     const ZeqSimHandler *handler = nullptr;

@@ -45,6 +45,10 @@ struct ZeqSimConfig {
     bool silent_application = false;  // the application never answers (its loader does)
     int power_on_polls = 0;           // power reads that still give 0 after power on
     bool ignore_power = false;        // power commands are acknowledged but change nothing
+    // Entries kept of each log (requests, control messages): at least the
+    // newest log_limit and never twice as many. 0 keeps all, as tests of a
+    // whole exchange need; a long fuzzing run needs a bound.
+    size_t log_limit = 0;
 
     // What the device reports after a complete upload (ZeqSimFlash): the
     // firmware after the microcontroller image, the DSP version after the
@@ -190,6 +194,12 @@ private:
     void flushAnswer();
     void wake(char why);
     bool baudUnderstood() const;
+    template <class Entry> void trimLog(std::vector<Entry> &log)
+    {
+        const size_t limit = device_.config.log_limit;
+        if (limit != 0 && log.size() >= 2 * limit)
+            log.erase(log.begin(), log.end() - (std::ptrdiff_t)limit);
+    }
 
     mutable std::mutex mutex_;
     ZeqSimDevice device_;

@@ -186,6 +186,60 @@ TEST_F(CurvesTest, OverviewBellMatchesTheBandAverageOfTheBell)
     EXPECT_FLOAT_EQ(s.axis[bands - 1], mezState.band_freq[bands - 1] * 0.001f);
 }
 
+// A gain step scales a loudspeaker's kept curve by exactly its dB; responses
+// made again from a changed recording (as a new measurement does, into the
+// same store) are shown as they are, never through the kept curves.
+TEST_F(CurvesTest, KeptCurvesFollowGainStepsAndNewResponses)
+{
+    SyntheticRoom room = plainRoom(2);
+    room.positions = 2;
+    room.path = [](int, int speaker) {
+        SyntheticPath path;
+        path.delay = 100 + 20 * speaker;
+        path.bell_Hz = 300.0f;
+        path.bell_dB = -8.0f;
+        path.bell_Q = 2.0f;
+        return path;
+    };
+    measure(room);
+    currentMixer.apply_trim = 1;
+    currentProject.overview.mic = 2; // the mean over both positions
+    delegate.updateCalibrationParams(false);
+    const auto copy = [](const Spectra& s, int c) { return std::vector<float>(s.curves[c], s.curves[c] + s.points[c]); };
+    const Spectra before = overview();
+    ASSERT_EQ(before.count, 2);
+    const int bands = before.points[0];
+    const std::vector<float> first = copy(before, 0), second = copy(before, 1);
+
+    currentMixer.gain_trim[0] -= 6.0f;
+    delegate.updateCalibrationParams(false);
+    const Spectra stepped = overview();
+    for (int b = 0; b < bands; b += 7) {
+        EXPECT_NEAR(stepped.curves[0][b], first[(size_t)b] - 6.0f, 1e-3) << b;
+        EXPECT_NEAR(stepped.curves[1][b], second[(size_t)b], 1e-4) << b;
+    }
+    // The same curve computed afresh.
+    const std::vector<float> scaled = copy(stepped, 0);
+    MEZDelegate::forgetKeptCurves();
+    const Spectra fresh = overview();
+    for (int b = 0; b < bands; ++b)
+        ASSERT_NEAR(fresh.curves[0][b], scaled[(size_t)b], 1e-3) << b;
+
+    // Loudspeaker 2 recorded at half the level at both positions: 6 dB less.
+    const size_t block = (size_t)mezState.buf_len;
+    for (int position = 0; position < 2; ++position) {
+        float* recording = measurementRecording + ((size_t)position * 2 + 1) * block;
+        for (size_t i = 0; i < block; ++i)
+            recording[i] *= 0.5f;
+    }
+    delegate.resubmitMeasurement();
+    const Spectra quieter = overview();
+    for (int b = 0; b < bands; b += 7) {
+        EXPECT_NEAR(quieter.curves[0][b], scaled[(size_t)b], 1e-2) << b;
+        EXPECT_NEAR(quieter.curves[1][b], second[(size_t)b] - 20.0f * std::log10(2.0f), 1e-2) << b;
+    }
+}
+
 // The overlay of a +G dB bell: P = 10^(G/10) against max(4, P).
 struct OverlayCase
 {

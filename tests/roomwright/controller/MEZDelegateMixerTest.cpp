@@ -6,6 +6,7 @@
 #include "common/roomfit.h"
 #include "render/m2n_api.h"
 #include "render/ov_hrtf.h"
+#include "roomwright/controller/BinauralPlayback.h"
 #include "roomwright/tuning/CalibrateComponent.h"
 #include "support/FatalExitTrap.h"
 #include "support/RecordingListener.h"
@@ -494,7 +495,11 @@ TEST_F(MixerApplication, BinauralRendererMutesAndFlags)
     config.num_sources = 4;
     ASSERT_EQ(ov_hrtf_create(&auralizationRenderer, &auralizationRendererState, &config), 0);
     renderScratch = static_cast<float*>(std::calloc(4 * 2048, sizeof(float)));
+    for (int i = 0; i < 4; ++i)
+        renderSpeakerBuffers[i] = static_cast<float*>(std::calloc(2048, sizeof(float)));
     binauralRendererReady = true;
+    resetBinauralPair();
+    const std::vector<float> silence(2048, 0.0f);
 
     // Muted: not selected, or at the strip's "off" of -12.1 dB and below.
     currentProject.display.spk_include = 0b1011;
@@ -537,6 +542,10 @@ TEST_F(MixerApplication, BinauralRendererMutesAndFlags)
         EXPECT_EQ(config.sub_offset[1], 3.5f);
         EXPECT_EQ(config.headphone_high_gain, 2.25f);
         const int mutes[] = {0, 1, 1, 0};
+        // The renderer takes the configuration with the next block it renders.
+        NoiseStreamParams params {};
+        loadNoiseStreamParams(params);
+        ASSERT_TRUE(renderBinauralPair(params, silence.data(), silence.data(), 2048));
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(config.mute[i], mutes[i]) << "loudspeaker " << i;
             EXPECT_EQ(auralizationRenderer.mute[i], mutes[i]) << "geometry of loudspeaker " << i;

@@ -208,3 +208,65 @@ TEST_F(NoiseStream, EditsReachTheRunningCallbackWhole)
     delegate.stopNoise();
     EXPECT_EQ(m2nRenderer.load(), nullptr);
 }
+
+TEST_F(NoiseStream, ASignalTheGeneratorCannotMakeAtTheRateIsRefusedBeforeTheStart)
+{
+    // The pink filters exist for 44.1, 48 and 96 kHz; white noise and the
+    // tone need none.
+    mezState.fs = 32000.0f;
+    currentProject.noise.mode = 1;
+    struct Row { int type; bool refused; } rows[] = {{0, true}, {2, true}, {7, true}, {1, false}, {11, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.type);
+        currentProject.noise.type = r.type;
+        listener.changes.clear();
+        if (r.refused) {
+            dialogs.expectAlert("ERROR!", 1);
+            EXPECT_FALSE(delegate.startNoise());
+            EXPECT_EQ(dialogs.last().message,
+                      "This test signal needs a sample rate of 44100, 48000 or 96000 Hz, not 32000 Hz.");
+            EXPECT_TRUE(listener.changes.empty());
+        } else {
+            EXPECT_TRUE(delegate.startNoise());
+            delegate.stopNoise();
+        }
+        EXPECT_FALSE(delegate.noiseRunning);
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+}
+
+TEST_F(NoiseStream, AFaultOnTheAudioThreadStopsTheStreamAndIsToldOnTheMessageThread)
+{
+    struct Row
+    {
+        const char* what;
+        int type, mode; // what the running stream is changed to
+        const char* message;
+    } rows[] = {
+        // The library runs at a rate without pink filters; white noise needs none.
+        {"pink noise", 0, 1, "The test signal stopped: its generator failed (error -3)."},
+        {"one loudspeaker", 1, 0, "The test signal stopped: one loudspeaker plays on one output channel, the stream had 2."},
+    };
+    mezState.fs = 32000.0f;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        currentProject.noise.mode = 1;
+        currentProject.noise.type = 1;
+        delegate.startNoiseFadeIn();
+        ASSERT_TRUE(delegate.startNoise());
+        ASSERT_TRUE(callbackRuns());
+        listener.changes.clear();
+        dialogs.expectAlert("ERROR!", 1);
+        NoiseSettings noise = currentProject.noise;
+        noise.type = r.type;
+        noise.mode = r.mode;
+        delegate.setNoiseSettings(noise);
+        for (int k = 0; k < 1000 && delegate.noiseRunning; ++k)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        EXPECT_FALSE(delegate.noiseRunning);
+        EXPECT_EQ(listener.changes, std::vector<int>({MEZDelegate::ChangeNoiseStopped}));
+        ASSERT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(dialogs.last().message, r.message);
+        EXPECT_TRUE(headphonePathReleased());
+    }
+}

@@ -10,15 +10,18 @@
 #include "device/zeq_settings.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "support/AppServices.h"
+#include "support/FatalExitTrap.h"
 #include "support/InlineTaskRunner.h"
 #include "support/PythonOracle.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SyntheticMeasurement.h"
+#include "support/WithoutPermissionOverride.h"
 #include "zeq_sim.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -27,6 +30,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -231,24 +236,26 @@ TEST_F(ProjectsTest, MoreLoudspeakersThanTheVariantHasIsRejectedAndChangesNothin
         currentProject.measurement.chmap_spk[i] = i;
     delegate.project = currentProject;
     ASSERT_TRUE(saveAs(file("six.zeqc")));
-    delegate.hasSavedProject = true;
 
-    // The 4-output variant with a project of its own.
+    // The 4-output variant with a project of its own, saved.
     softwareType = 4000;
     initProjectState(currentProject, softwareType);
     currentProject.measurement.nchan_spk = 3;
     currentMixer.gain_trim[0] = -7.0f;
+    delegate.project = currentProject;
+    ASSERT_TRUE(saveAs(file("own.zeqc")));
     const std::unique_ptr<ProjectState> before = std::make_unique<ProjectState>(currentProject);
 
     dialogs.expectAlert("ERROR!", 1);
     EXPECT_FALSE(delegate.loadMeasurement(file("six.zeqc").getFullPathName()));
     EXPECT_EQ(dialogs.last().message, "Measurement data is from an ZEQ with more channels.");
     EXPECT_EQ(std::memcmp(&currentProject, before.get(), sizeof currentProject), 0);
-    EXPECT_EQ(delegate.projectFile, file("six.zeqc").getFullPathName());
-    EXPECT_FALSE(delegate.hasSavedProject);
-    // So the next save asks for a file.
-    dialogs.expectFile("Save measurement data as...", juce::File());
-    EXPECT_FALSE(delegate.saveMeasurement());
+    // The open project keeps its file: the next save goes there without asking.
+    EXPECT_EQ(delegate.projectFile, file("own.zeqc").getFullPathName());
+    EXPECT_TRUE(delegate.hasSavedProject);
+    EXPECT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(dialogs.last().message, "Measurement data is from an ZEQ with more channels.");
 }
 
 TEST_F(ProjectsTest, AFileFromAnotherModelWarnsAndMustBeSavedUnderANewName)
@@ -375,11 +382,19 @@ TEST_F(ProjectsTest, AFailedSaveKeepsTheOldThreeFiles)
         const char* name;
         std::function<void()> block, unblock;
     };
-    const juce::File blocker = file("old_excitation.wav.saving");
+    std::optional<WithoutPermissionOverride> asUser;
     rlimit limit {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
     const Case cases[] = {
-        {"companion cannot be written", [&] { blocker.createDirectory(); }, [&] { blocker.deleteRecursively(); }},
+        {"companion cannot be written",
+         [&] {
+             folder.getFile().setReadOnly(true, false);
+             asUser.emplace();
+         },
+         [&] {
+             asUser.reset();
+             folder.getFile().setReadOnly(false, false);
+         }},
         {"writes beyond 4 KiB fail",
          [&] {
              std::signal(SIGXFSZ, SIG_IGN);
@@ -444,4 +459,239 @@ TEST_F(ProjectsTest, ARejectedSpeakerSetupPutsTheDeviceRecordsBack)
     connectedDevice = nullptr;
     sim.stop();
     zeqtest::removeSocketDirectory(socket);
+}
+
+namespace
+{
+// One key of a section of a project file's text set to a value, or removed
+// (null); a missing key is added at the head of its section.
+juce::String withKey(const juce::String& text, const juce::String& section, const juce::String& key, const char* value)
+{
+    juce::StringArray lines;
+    lines.addLines(text);
+    juce::String current;
+    int header = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const juce::String line = lines[i].trim();
+        if (line.startsWith("[")) {
+            current = line.substring(1, line.indexOf("]"));
+            if (current.equalsIgnoreCase(section) && header < 0)
+                header = i;
+        } else if (current.equalsIgnoreCase(section)
+                   && line.upToFirstOccurrenceOf("=", false, false).trim().equalsIgnoreCase(key)) {
+            if (value == nullptr)
+                lines.remove(i);
+            else
+                lines.set(i, key + " = " + value);
+            return lines.joinIntoString("\n");
+        }
+    }
+    if (value != nullptr && header >= 0)
+        lines.insert(header + 1, key + " = " + value);
+    return lines.joinIntoString("\n");
+}
+
+void writeSilence(const juce::File& f, int64_t frames)
+{
+    wav_info info {};
+    info.channels = 1;
+    info.sample_rate = 48000.0f;
+    info.sample_type = WAV_S16;
+    wav_file* w = wav_open(f.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+    ASSERT_NE(w, nullptr);
+    const std::vector<float> zeros((size_t)frames, 0.0f);
+    ASSERT_EQ(wav_write_frames(w, zeros.data(), (int)frames), (int)frames);
+    ASSERT_EQ(wav_close(w), 0);
+}
+} // namespace
+
+// A file whose values the calibration library would refuse (which ends the
+// program) is refused with a box that says why, and the open project stays
+// exactly as it was: its state, its recording, its file and its save target.
+// A file just inside each limit loads.
+TEST_F(ProjectsTest, FilesTheProcessingCannotTakeAreRefusedAndChangeNothing)
+{
+    FatalExitTrap trap;
+    makeProject();
+    ASSERT_TRUE(saveAs(file("good.zeqc")));
+    const juce::String good = file("good.zeqc").loadFileAsString();
+    const int length = mezState.buf_len;
+    const float* recording = measurementRecording;
+    const std::unique_ptr<ProjectState> before = std::make_unique<ProjectState>(currentProject);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::tuple<const char*, const char*, const char*>> edits; // section, key, value (null: removed)
+        int64_t excitation; // frames of a new one; 0 keeps it, -1 leaves the project without companions
+        const char* reason;                                                   // null: the file loads
+    };
+    const char* const sweepRule = "it must be longer than 0 s and at most 60 s.";
+    const char* const irRule = "the longest response must last longer than 0 ms.";
+    const Case cases[] = {
+        {"21 equalisers", {{"mixer", "neq", "21"}}, 0, "In [mixer], neq = 21: a loudspeaker has at most 20 equalisers."},
+        {"22 equalisers", {{"mixer", "neq", "22"}}, 0, "In [mixer], neq = 22: a loudspeaker has at most 20 equalisers."},
+        {"sweep of 0 s", {{"measurement", "sweep_len_s", "0"}}, 0, sweepRule},
+        {"negative sweep", {{"measurement", "sweep_len_s", "-1"}}, 0, sweepRule},
+        {"sweep NaN", {{"measurement", "sweep_len_s", "nan"}}, 0, sweepRule},
+        {"infinite sweep", {{"measurement", "sweep_len_s", "inf"}}, 0, sweepRule},
+        {"huge sweep", {{"measurement", "sweep_len_s", "1e12"}}, 0, sweepRule},
+        {"pause of 0 s", {{"measurement", "sweep_pad_s", "0"}}, 0, sweepRule},
+        {"negative pause", {{"measurement", "sweep_pad_s", "-0.5"}}, 0, sweepRule},
+        {"pause NaN", {{"measurement", "sweep_pad_s", "nan"}}, 0, sweepRule},
+        {"infinite pause", {{"measurement", "sweep_pad_s", "inf"}}, 0, sweepRule},
+        {"huge pause", {{"measurement", "sweep_pad_s", "1e12"}}, 0, sweepRule},
+        {"responses of 0 ms", {{"main", "ir_len_max_ms", "0"}}, 0, irRule},
+        {"negative responses", {{"main", "ir_len_max_ms", "-3"}}, 0, irRule},
+        {"responses NaN", {{"main", "ir_len_max_ms", "nan"}}, 0, irRule},
+        {"an excitation of 4096 samples", {{"measurement", "sweep_pad_s", "0.01"}}, 4096,
+         "The excitation holds 4096 samples, too few for a sweep and the pause after it (sweep_pad_s = 0.01 s, 480 "
+         "samples)."},
+        // The library's transform is the next power of two: 8192 cannot hold
+        // the calibration windows, 8193 samples (16384) can.
+        {"an excitation of 8192 samples", {{"measurement", "sweep_pad_s", "0.01"}}, 8192,
+         "The excitation holds 8192 samples, too few for a sweep and the pause after it (sweep_pad_s = 0.01 s, 480 "
+         "samples)."},
+        {"an excitation one sample shorter than the pause", {{"measurement", "sweep_pad_s", "0.5"}}, 23999,
+         "The excitation holds 23999 samples, too few for a sweep and the pause after it (sweep_pad_s = 0.5 s, 24000 "
+         "samples)."},
+        {"the default pause longer than the excitation", {{"measurement", "sweep_pad_s", nullptr}}, 30000,
+         "The excitation holds 30000 samples, too few for a sweep and the pause after it (sweep_pad_s = 1 s, 48000 "
+         "samples)."},
+        // Just inside each limit: these load.
+        {"20 equalisers", {{"mixer", "neq", "20"}}, 0, nullptr},
+        {"a pause of 60 s, responses of 1 ms, no recording",
+         {{"measurement", "sweep_pad_s", "60"}, {"main", "ir_len_max_ms", "1"}, {"measurement", "measurement_wav", "0"}},
+         -1, nullptr},
+        {"an excitation of 8193 samples", {{"measurement", "sweep_pad_s", "0.01"}}, 8193, nullptr},
+        {"an excitation as long as its pause", {{"measurement", "sweep_pad_s", "0.5"}}, 24000, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        juce::String text = good;
+        for (const auto& e : c.edits)
+            text = withKey(text, std::get<0>(e), std::get<1>(e), std::get<2>(e));
+        ASSERT_TRUE(file("bad.zeqc").replaceWithText(text));
+        ASSERT_TRUE(file("good_excitation.wav").copyFileTo(file("bad_excitation.wav")));
+        ASSERT_TRUE(file("good_measurement.wav").copyFileTo(file("bad_measurement.wav")));
+        if (c.excitation > 0) {
+            writeSilence(file("bad_excitation.wav"), c.excitation);
+            writeSilence(file("bad_measurement.wav"), c.excitation * 4);
+        } else if (c.excitation < 0) {
+            ASSERT_TRUE(file("bad_excitation.wav").deleteFile() && file("bad_measurement.wav").deleteFile());
+        }
+
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(loadFresh(file("bad.zeqc")));
+            EXPECT_EQ(delegate.projectFile, file("bad.zeqc").getFullPathName());
+            // Back to the good project for the next case.
+            ASSERT_TRUE(loadFresh(file("good.zeqc")));
+            continue;
+        }
+        dialogs.expectAlert("ERROR!", 1);
+        EXPECT_FALSE(delegate.loadMeasurement(file("bad.zeqc").getFullPathName()));
+        EXPECT_TRUE(dialogs.last().message.startsWith("Could not open measurement project.\n"))
+            << dialogs.last().message;
+        EXPECT_TRUE(dialogs.last().message.endsWith(c.reason)) << dialogs.last().message;
+        EXPECT_EQ(std::memcmp(&currentProject, before.get(), sizeof currentProject), 0);
+        EXPECT_EQ(delegate.projectFile, file("good.zeqc").getFullPathName());
+        EXPECT_TRUE(delegate.hasSavedProject);
+        EXPECT_EQ(measurementRecording, recording);
+        EXPECT_EQ(mezState.buf_len, length);
+    }
+}
+
+// Why an open was refused, for files that are not there or not projects.
+TEST_F(ProjectsTest, RefusedOpensNameTheFileAndTheReason)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("good.zeqc")));
+    const juce::String good = file("good.zeqc").loadFileAsString();
+
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(delegate.loadMeasurement(file("gone.zeqc").getFullPathName()));
+    EXPECT_EQ(dialogs.last().message, "Could not open measurement project.\n" + file("gone.zeqc").getFullPathName()
+                                          + " cannot be opened, or it is not INI text.");
+
+    ASSERT_TRUE(file("nameless.zeqc").replaceWithText(withKey(good, "measurement", "names_spk_2", nullptr)));
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(delegate.loadMeasurement(file("nameless.zeqc").getFullPathName()));
+    EXPECT_EQ(dialogs.last().message,
+              "Could not open measurement project.\nIn [measurement], the key names_spk_2 is missing.");
+
+    ASSERT_TRUE(file("many.zeqc").replaceWithText(withKey(good, "measurement", "nchan_spk", "20")));
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(delegate.loadMeasurement(file("many.zeqc").getFullPathName()));
+    EXPECT_EQ(dialogs.last().message,
+              "Could not open measurement project.\nIn [measurement], nchan_spk = 20: there are 1 to 16 loudspeakers.");
+    EXPECT_EQ(delegate.projectFile, file("good.zeqc").getFullPathName());
+}
+
+// A file far larger than any project (here 200000 extra keys, 3.4 MB) is
+// refused before it is parsed, which would freeze the window for minutes.
+TEST_F(ProjectsTest, AFileFarLargerThanAnyProjectIsRefusedUnparsed)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("good.zeqc")));
+    const std::unique_ptr<ProjectState> before = std::make_unique<ProjectState>(currentProject);
+    juce::String text = file("good.zeqc").loadFileAsString() + "\n[extra]\n";
+    juce::MemoryOutputStream keys;
+    for (int k = 0; k < 200000; ++k)
+        keys << "key_" << k << " = " << k << "\n";
+    text += keys.toString();
+    ASSERT_TRUE(file("large.zeqc").replaceWithText(text));
+
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(delegate.loadMeasurement(file("large.zeqc").getFullPathName()));
+    EXPECT_TRUE(dialogs.last().message.contains("is far larger than any file the program writes"))
+        << dialogs.last().message;
+    EXPECT_EQ(std::memcmp(&currentProject, before.get(), sizeof currentProject), 0);
+    EXPECT_EQ(delegate.projectFile, file("good.zeqc").getFullPathName());
+}
+
+// A companion's name taken by a folder stops the save before any of the
+// three files is replaced: the old project keeps its file and recordings.
+TEST_F(ProjectsTest, AFolderAtACompanionsNameStopsTheSaveBeforeAnyRename)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("old.zeqc")));
+    juce::MemoryBlock project, excitation;
+    ASSERT_TRUE(file("old.zeqc").loadFileAsData(project));
+    ASSERT_TRUE(file("old_excitation.wav").loadFileAsData(excitation));
+    // The user put a folder where the recordings were.
+    ASSERT_TRUE(file("old_measurement.wav").deleteFile());
+    ASSERT_TRUE(file("old_measurement.wav").getChildFile("notes.txt").create());
+
+    makeProject();
+    currentMixer.gain_trim[0] = -9.0f;
+    delegate.recordingSaved = false;
+    dialogs.expectAlert("An error occured while saving the measurement.\n", 1);
+    EXPECT_TRUE(delegate.saveMeasurement());
+    EXPECT_TRUE(delegate.hasUnsavedChanges());
+    juce::MemoryBlock projectAfter, excitationAfter;
+    ASSERT_TRUE(file("old.zeqc").loadFileAsData(projectAfter));
+    EXPECT_TRUE(projectAfter == project);
+    ASSERT_TRUE(file("old_excitation.wav").loadFileAsData(excitationAfter));
+    EXPECT_TRUE(excitationAfter == excitation);
+    EXPECT_TRUE(file("old_measurement.wav").getChildFile("notes.txt").existsAsFile());
+    // Nothing left behind.
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3);
+}
+
+// Replaced files keep the permissions the user gave the old ones.
+TEST_F(ProjectsTest, ASaveKeepsThePermissionsOfTheFilesItReplaces)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("modes.zeqc")));
+    const char* const names[] = {"modes.zeqc", "modes_excitation.wav", "modes_measurement.wav"};
+    for (const char* name : names)
+        ASSERT_EQ(chmod(file(name).getFullPathName().toRawUTF8(), 0640), 0) << name;
+    makeProject();
+    delegate.recordingSaved = false;
+    ASSERT_TRUE(delegate.saveMeasurement());
+    for (const char* name : names) {
+        struct stat st {};
+        ASSERT_EQ(stat(file(name).getFullPathName().toRawUTF8(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+    }
 }

@@ -400,3 +400,68 @@ TEST_F(SettingsFileTest, CancelledChoosersChangeNothing)
     EXPECT_EQ(std::memcmp(&calibration, &deviceCalibration, sizeof calibration), 0);
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }
+
+// An offline export holds version, setup and calibration only: the import
+// takes what it holds and keeps the records it lacks.
+TEST_F(SettingsFileTest, AnOfflineExportImportsWhatItHolds)
+{
+    const juce::File file = folder.getChildFile("offline.zeq");
+    currentMixer.gain_trim[0] = -4.5f;
+    currentMixer.delay_trim[1] = 3.25f;
+    exportTo(file);
+    ASSERT_EQ(names(sectionsOf(file)), (std::set<std::string> {"version", "setup", "calibration"}));
+
+    initMixerState(currentMixer);
+    deviceControl.volume_dB = -33.0f;
+    const zeq_control control = deviceControl;
+    importFrom(file);
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(currentMixer.gain_trim[0], -4.5f);
+    EXPECT_EQ(currentMixer.delay_trim[1], 3.25f);
+    EXPECT_EQ(deviceCalibration.channel[currentProject.measurement.chmap_spk[0]].gain_dB, -4.5f);
+    EXPECT_EQ(std::memcmp(&control, &deviceControl, sizeof control), 0);
+    EXPECT_EQ(deviceSettingsSource, 0); // the control, inputs and presets records are still the defaults
+}
+
+// A file without what the mixer is made from says which section is missing;
+// one far larger than any settings file says so; neither changes anything.
+TEST_F(SettingsFileTest, ARefusedImportNamesWhatIsWrong)
+{
+    const juce::File full = folder.getChildFile("full.zeq");
+    deviceSettingsSource = 2;
+    exportTo(full);
+    deviceSettingsSource = 0;
+    const juce::String text = full.loadFileAsString();
+    const juce::String noCalibration = text.upToFirstOccurrenceOf("[calibration]", false, false);
+    ASSERT_NE(noCalibration.length(), text.length());
+    juce::MemoryOutputStream extra;
+    for (int k = 0; k < 200000; ++k)
+        extra << "key_" << k << " = " << k << "\n";
+
+    struct Case
+    {
+        const char* name;
+        juce::String text, message;
+    };
+    const Case cases[] = {
+        {"nocal.zeq", noCalibration, "Could not read .zeq file.\nThe file holds no [calibration] section."},
+        {"large.zeq", text + "\n[extra]\n" + extra.toString(), "is far larger than any file the program writes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const juce::File file = folder.getChildFile(c.name);
+        ASSERT_TRUE(file.replaceWithText(c.text));
+        deviceCalibration.channel[1].gain_dB = -6.0f;
+        const zeq_calibration calibration = deviceCalibration;
+        const zeq_control control = deviceControl;
+        const MixerState mixer = currentMixer;
+        dialogs.expectFile("Please select measurement data...", file);
+        dialogs.expectAlert("ERROR!", 1);
+        delegate->importZEQFile();
+        EXPECT_TRUE(dialogs.last().message.contains(c.message)) << dialogs.last().message;
+        EXPECT_EQ(std::memcmp(&calibration, &deviceCalibration, sizeof calibration), 0);
+        EXPECT_EQ(std::memcmp(&control, &deviceControl, sizeof control), 0);
+        EXPECT_EQ(deviceSettingsSource, 0);
+        EXPECT_TRUE(same(mixer, currentMixer));
+    }
+}

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+
 namespace
 {
 juce::File home()
@@ -100,4 +105,56 @@ TEST(MEZPreferences, AFolderThatIsGoneGivesHome)
     // A stored path that is not absolute names no place.
     p.setValue("lastZOKAdirectory", "relative/folder");
     EXPECT_EQ(p.getLastZOKAdirectory(), home());
+}
+
+// On a disk too full for the new file, the store keeps its old file whole:
+// the next start finds every key of the last good save.
+TEST(MEZPreferences, AWriteThatFailsKeepsTheOldFile)
+{
+    AppServices services;
+    MEZPreferences& p = services.getPreferences();
+    juce::Random random(41);
+    auto text = [&](int length) {
+        juce::String s;
+        for (int i = 0; i < length; ++i)
+            s << juce::String::charToString((juce::juce_wchar)(33 + random.nextInt(94)));
+        return s;
+    };
+    for (int k = 0; k < 41; ++k)
+        p.setValue("key" + juce::String(k), text(200));
+    juce::MemoryBlock good;
+    ASSERT_TRUE(storeFile().loadFileAsData(good));
+    ASSERT_GT(good.getSize(), 4096u);
+
+    rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = limit;
+    small.rlim_cur = good.getSize();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    p.setLastIPAddress(text(4000));
+    setrlimit(RLIMIT_FSIZE, &limit);
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE(storeFile().loadFileAsData(after));
+    EXPECT_TRUE(after == good);
+    MEZPreferences next;
+    EXPECT_EQ(next.getAllProperties().size(), 41);
+    EXPECT_EQ(next.getValue("key40"), p.getValue("key40"));
+}
+
+// A file the framework's XML reader would recurse through until the stack
+// ends (the binary store falls back to XML) is set aside unread.
+TEST(MEZPreferences, AFileNestedTooDeepIsSetAsideUnread)
+{
+    AppServices services; // its store started on no file
+    std::string hostile = "<PROPERTIES>";
+    for (int i = 0; i < 50000; ++i)
+        hostile += "<VALUE>";
+    ASSERT_TRUE(storeFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE(storeFile().replaceWithData(hostile.data(), hostile.size()));
+    MEZPreferences next;
+    EXPECT_TRUE(next.getRefusal().contains("nested deeper than 64 levels")) << next.getRefusal();
+    EXPECT_EQ(next.getLastWindowWidth(), -1);
+    EXPECT_TRUE(storeFile().getSiblingFile(storeFile().getFileName() + ".refused").existsAsFile());
 }

@@ -6,11 +6,13 @@
 #include "roomwright/controller/MEZDelegate.h"
 #include "support/AppServices.h"
 #include "support/PythonOracle.h"
+#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 namespace
 {
@@ -127,4 +129,44 @@ TEST_F(MicCalibrationFileTest, AnUnreadableFileKeepsTheLoadedCurve)
     EXPECT_EQ(delegate.project.measurement.mic_cal_loaded, 1);
     delegate.readMicCalibrationFile(nullptr);
     EXPECT_EQ(currentProject.measurement.mic_cal_loaded, 1);
+}
+
+// A file in which no row reads (empty, a picture, a binary file) is refused
+// with a box, and the curve that was loaded stays.
+TEST_F(MicCalibrationFileTest, AFileWithoutARowIsRefusedAndKeepsTheCurve)
+{
+    ScriptedDialogs dialogs;
+    delegate.readMicCalibrationFile(write("20 -3\n1000 1\n20000 4\n").getFullPathName().toRawUTF8());
+    ASSERT_EQ(currentProject.measurement.mic_cal_loaded, 1);
+    const MeasurementSettings before = currentProject.measurement;
+
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(juce::Image(juce::Image::RGB, 8, 8, true), png);
+    const char* const header = "; mic\n\"Hz dB\"\nHz dB\n";
+    juce::MemoryBlock binary(600);
+    for (size_t k = 0; k < binary.getSize(); ++k)
+        binary[k] = (char)(k * 37 % 251);
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        {"an empty file", {}},
+        {"only comments and a header", juce::MemoryBlock(header, std::strlen(header))},
+        {"a picture", png.getMemoryBlock()},
+        {"a binary file", binary},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Written as they are: the framework deletes a file given no bytes.
+        std::ofstream(file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc)
+            .write(static_cast<const char*>(c.bytes.getData()), (std::streamsize)c.bytes.getSize());
+        ASSERT_EQ(file.getSize(), (juce::int64)c.bytes.getSize());
+        dialogs.expectAlert("Microphone calibration", 1);
+        delegate.readMicCalibrationFile(file.getFullPathName().toRawUTF8());
+        EXPECT_TRUE(dialogs.last().message.contains(file.getFullPathName())) << dialogs.last().message;
+        EXPECT_EQ(std::memcmp(&currentProject.measurement, &before, sizeof before), 0);
+        EXPECT_EQ(delegate.project.measurement.mic_cal_loaded, 1);
+    }
+    file.deleteFile();
 }

@@ -108,12 +108,17 @@ TEST(MixerSerialisation, MixerEdgeCases)
           [](const ProjectState& p) { EXPECT_EQ(p.mixer.neq, 6); } },
         { "no neq reads as 6", { { "mixer", "neq", nullptr } }, 0,
           [](const ProjectState& p) { EXPECT_EQ(p.mixer.neq, 6); } },
-        { "neq 30 reads as 22", { { "mixer", "neq", "30" } }, 0,
+        // The calibration library takes two slots of its own beyond the
+        // mixer's, 22 in all: more than 20 would end the program there.
+        { "neq 20, the most the library takes", { { "mixer", "neq", "20" } }, 0,
           [](const ProjectState& p) {
-              EXPECT_EQ(p.mixer.neq, 22);
+              EXPECT_EQ(p.mixer.neq, 20);
               EXPECT_EQ(p.mixer.eq[2][7].type, 5);
-              expectOffSlot(p.mixer.eq[2][21], "slot 22 has no keys");
+              expectOffSlot(p.mixer.eq[2][19], "slot 20 has no keys");
           } },
+        { "neq 21 is refused", { { "mixer", "neq", "21" } }, 1, nullptr },
+        { "neq 22 is refused", { { "mixer", "neq", "22" } }, 1, nullptr },
+        { "neq 30 is refused", { { "mixer", "neq", "30" } }, 1, nullptr },
         { "missing type of slot 3 of loudspeaker 2", { { "mixer", "type_ch2_eq3", nullptr } }, 0,
           [](const ProjectState& p) {
               expectOffSlot(p.mixer.eq[1][2], "slot 3");

@@ -1,10 +1,13 @@
 // The test-signal callback driven directly with a context of its own: levels,
 // the pink slope, balance, files, fades, channel offset, the headphone
-// routing and that no call allocates.
+// routing, stereo playback through the auralization renderer against a
+// renderer of the test's own, blocks it cannot make, and that no call
+// allocates.
 #include "roomwright/controller/MEZDelegate.h"
 
 #include "common/calib_signals.h"
 #include "common/playrec.h"
+#include "render/head_tracker.h"
 #include "roomwright/controller/AudioState.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "support/FatalExitTrap.h"
@@ -13,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,11 +75,11 @@ protected:
         publishNoiseStreamParams();
     }
 
-    // One call of n frames into out (resized to fit).
-    void run(std::vector<float>& out, int n, const float* input = nullptr)
+    // One call of n frames into out (resized to fit); the callback's result.
+    int run(std::vector<float>& out, int n, const float* input = nullptr)
     {
         out.assign((size_t)n * (size_t)(context.output_channels + context.first_output_channel), 7.0f);
-        MEZDelegate::noiseStreamCallback(input, out.data(), (unsigned long)n, nullptr, 0, &context);
+        return MEZDelegate::noiseStreamCallback(input, out.data(), (unsigned long)n, nullptr, 0, &context);
     }
 
     void loadFile(std::vector<float>& samples, int channels)
@@ -250,18 +255,173 @@ TEST_F(NoiseCallback, AboveTwentyIsSilenceThroughFadeAndOffset)
     EXPECT_NEAR(noiseFade.gain.load(), 0.5f - 512 * 0.00002f, 1e-5f);
 }
 
-TEST_F(NoiseCallback, OneLoudspeakerNeedsExactlyOneChannel)
+TEST_F(NoiseCallback, ABlockItCannotMakeIsSilentAndEndsTheStreamWithoutExiting)
 {
-    FatalExitTrap trap;
-    setMode(0, 2);
+    struct Row
+    {
+        const char* what;
+        int mode, channels, offset, type;
+        float rate;
+        int fault, code;
+    } rows[] = {
+        {"one loudspeaker on two channels", 0, 2, 1, 1, kRate, FaultChannels, 2},
+        {"pink noise at a rate without its filters", 0, 1, 0, 0, 22050.0f, FaultGenerator, -3},
+        {"a pulse at a rate without its filters", 2, 2, 0, 8, 32000.0f, FaultGenerator, -3},
+    };
+    FatalExitTrap trap; // an exit would throw out of the test
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        int code = 0;
+        takeNoiseStreamFault(code);
+        mezState.fs = r.rate;
+        setMode(r.mode, r.channels, r.offset);
+        setType(r.type);
+        std::vector<float> out;
+        EXPECT_EQ(run(out, 512), paAbort);
+        for (float v : out)
+            ASSERT_EQ(v, 0.0f); // the offset channels too, over the 7.0 fill
+        EXPECT_EQ(takeNoiseStreamFault(code), r.fault);
+        EXPECT_EQ(code, r.code);
+        EXPECT_EQ(takeNoiseStreamFault(code), NoFault); // taken once
+    }
+    // The next stream, with what it can make, runs on.
+    mezState.fs = kRate;
+    setMode(0, 1);
     setType(1);
     std::vector<float> out;
-    try {
-        run(out, 512);
-        FAIL() << "no exit";
-    } catch (const FatalExitCalled& exit) {
-        EXPECT_EQ(exit.status, -1);
+    EXPECT_EQ(run(out, 512), 0);
+    int code = 0;
+    EXPECT_EQ(takeNoiseStreamFault(code), NoFault);
+}
+
+// Stereo playback through the auralization renderer: two loudspeakers at
+// +-30 degrees, each fed by one channel at its own gain, one binaural
+// subwoofer on the third channel. A renderer of the test's own, set up from
+// the same configuration and fed as the routing says, must give the same
+// samples, also once "Rotation" turns the head.
+TEST_F(NoiseCallback, StereoPlaybackRendersThePairThroughTheAuralizationRenderer)
+{
+    constexpr int kBlock = 2048;
+    constexpr int kSources = 2;
+    OvHrtfConfig& config = auralizationRendererConfig;
+    ov_hrtf_default_config(&config);
+    config.sample_rate = kRate;
+    config.block_size = kBlock;
+    config.num_sources = kSources;
+    config.azimuth[0] = 30.0f;
+    config.azimuth[1] = -30.0f;
+    config.flags = OV_HRTF_SUB1 | OV_HRTF_SUB_COMPRESSOR | OV_HRTF_SUB_LIMITER;
+    ASSERT_EQ(ov_hrtf_create(&auralizationRenderer, &auralizationRendererState, &config), 0);
+    renderScratch = static_cast<float*>(std::calloc(4 * kBlock, sizeof(float)));
+    for (int i = 0; i < kSources; ++i)
+        renderSpeakerBuffers[i] = static_cast<float*>(std::calloc(kBlock, sizeof(float)));
+    binauralRendererReady = true;
+    publishAuralizationConfig();
+
+    OvHrtf own {};
+    OvHrtfState ownState {};
+    ASSERT_EQ(ov_hrtf_create(&own, &ownState, &config), 0);
+
+    std::vector<float> file;
+    for (int i = 0; i < 4 * kBlock; ++i) {
+        file.push_back(0.3f * std::sin(0.013f * (float)i));
+        file.push_back(0.2f * std::sin(0.0021f * (float)i + 1.0f));
     }
+    loadFile(file, 2);
+    currentMixer.gain_dB = -3.0f;
+    currentMixer.spk_L = 0b01;
+    currentMixer.spk_R = 0b10;
+    currentMixer.spk_gain[0] = 0.0f;
+    currentMixer.spk_gain[1] = -6.0f;
+    currentProject.noise.save_binaural = 1;
+    currentProject.noise.rotation = 0;
+    currentProject.noise.tracking = 0;
+    setMode(2, 3);
+    setType(13);
+
+    const float g = std::pow(10.0f, -3.0f / 20.0f), g1 = std::pow(10.0f, -6.0f / 20.0f);
+    std::vector<float> left(kBlock), right(kBlock), ears[4];
+    for (auto& e : ears)
+        e.assign(kBlock, 0.0f);
+    float peak = 0.0f;
+    for (int b = 0; b < 4; ++b) {
+        SCOPED_TRACE(b);
+        if (b == 2) {
+            // "Rotation" with the head turned right by 90 degrees: the sources
+            // move left by as much.
+            storeHeadOrientation({90.0f, 0.0f, 0.0f});
+            currentProject.noise.rotation = 1;
+            publishNoiseStreamParams();
+            OvHrtfConfig turned = config;
+            turned.azimuth[0] = 120.0f;
+            turned.azimuth[1] = 60.0f;
+            ov_hrtf_set_geometry(&turned, &own);
+        }
+        std::vector<float> out((size_t)kBlock * 3, 7.0f);
+        const size_t before = alloc_count();
+        ASSERT_EQ(MEZDelegate::noiseStreamCallback(nullptr, out.data(), kBlock, nullptr, 0, &context), 0);
+        EXPECT_EQ(alloc_count(), before);
+        for (int k = 0; k < kBlock; ++k) {
+            const int frame = (b * kBlock + k) % (4 * kBlock);
+            left[(size_t)k] = g * file[2 * (size_t)frame];
+            right[(size_t)k] = g1 * (g * file[2 * (size_t)frame + 1]);
+        }
+        float* inputs[kSources] = {left.data(), right.data()};
+        for (auto& e : ears)
+            std::fill(e.begin(), e.end(), 0.0f);
+        float* outputs[4] = {ears[0].data(), ears[1].data(), ears[2].data(), ears[3].data()};
+        ov_hrtf_process(&own, &ownState, inputs, outputs);
+        for (int k = 0; k < kBlock; ++k)
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_NEAR(out[3 * (size_t)k + (size_t)c], ears[c][(size_t)k], 1e-5f) << "frame " << k << " channel " << c;
+                peak = std::max(peak, std::fabs(ears[c][(size_t)k]));
+            }
+    }
+    EXPECT_GT(peak, 0.05f);
+    float meters[kAuralizationMeterValues];
+    loadAuralizationMeters(meters);
+    EXPECT_GT(meters[0], -60.0f); // the first subwoofer's peak moved off the floor
+
+    ov_hrtf_destroy(&own, &ownState);
+    binauralRendererReady = false;
+    ov_hrtf_destroy(&auralizationRenderer, &auralizationRendererState);
+    std::free(renderScratch);
+    renderScratch = nullptr;
+    for (int i = 0; i < kSources; ++i) {
+        std::free(renderSpeakerBuffers[i]);
+        renderSpeakerBuffers[i] = nullptr;
+    }
+}
+
+TEST(HeadTurn, ASliderYawTurnsSourcesAsATrackerSetToItWould)
+{
+    // A yaw of the rotation controls turns the sources around the head the
+    // way ht_set_orientation's tracker does: positive yaw moves them left.
+    struct Row { float yaw, pitch, azimuth, elevation, wantAzimuth, wantElevation; } rows[] = {
+        {90.0f, 0.0f, 30.0f, 0.0f, 120.0f, 0.0f},
+        {-90.0f, 0.0f, 30.0f, 0.0f, -60.0f, 0.0f},
+        {180.0f, 0.0f, 30.0f, 0.0f, -150.0f, 0.0f},
+        {0.0f, 0.0f, -30.0f, 10.0f, -30.0f, 10.0f},
+    };
+    ImuConnectParams params;
+    ImuTrackerSettings settings;
+    ht_default_settings(&params, &settings);
+    params.external = 1;
+    ASSERT_EQ(ht_connect(&params, &settings), 0);
+    for (const Row& r : rows) {
+        float az = 0.0f, el = 0.0f;
+        ht_turn_directions(r.yaw, r.pitch, 0.0f, &r.azimuth, &r.elevation, 1, &az, &el);
+        EXPECT_NEAR(az, r.wantAzimuth, 1e-3f) << r.yaw;
+        EXPECT_NEAR(el, r.wantElevation, 1e-3f) << r.yaw;
+        ht_set_orientation(r.yaw, r.pitch, 0.0f);
+        ht_update();
+        float trackedAz = 0.0f, trackedEl = 0.0f;
+        ht_rotate_directions(&r.azimuth, &r.elevation, 1, &trackedAz, &trackedEl);
+        EXPECT_NEAR(trackedAz, az, 1e-3f) << r.yaw;
+        EXPECT_NEAR(trackedEl, el, 1e-3f) << r.yaw;
+    }
+    ht_close();
+    serialHeadTracker = nullptr;
 }
 
 TEST_F(NoiseCallback, HeadphonePathRoutesThroughTheLiveFilters)

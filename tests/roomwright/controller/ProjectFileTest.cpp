@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include "device/zeq_file.h"
+#include "device/zeq_ini.h"
 #include "project_file_support.h"
 
 using namespace projectfile;
@@ -355,4 +357,140 @@ TEST(ProjectFile, UnloadableFileFails)
     EXPECT_EQ(readProjectSections(*p, "/nonexistent/p.zeqc"), 1);
     EXPECT_EQ(readMixerSections(*p, "/nonexistent/p.zeqc"), 1);
     EXPECT_EQ(readPresetSections(*p, "/nonexistent/p.zeqc"), 0);
+}
+
+// Values the calibration library would refuse when the project is set up
+// (ending the program) are refused by the reader, which says which key and
+// value; a file just inside each limit reads.
+TEST(ProjectFile, RefusalsNameTheKeyAndValue)
+{
+    struct Case {
+        const char* what;
+        const char *section, *key, *value; // value null: the key removed
+        const char* problem;               // "" when the file reads
+    };
+    const Case cases[] = {
+        { "sweep of 0 s", "measurement", "sweep_len_s", "0",
+          "In [measurement], sweep_len_s = 0: it must be longer than 0 s and at most 60 s." },
+        { "negative sweep", "measurement", "sweep_len_s", "-2.5",
+          "In [measurement], sweep_len_s = -2.5: it must be longer than 0 s and at most 60 s." },
+        { "sweep NaN", "measurement", "sweep_len_s", "nan",
+          "In [measurement], sweep_len_s = nan: it must be longer than 0 s and at most 60 s." },
+        { "infinite sweep", "measurement", "sweep_len_s", "inf",
+          "In [measurement], sweep_len_s = inf: it must be longer than 0 s and at most 60 s." },
+        { "huge sweep", "measurement", "sweep_len_s", "1e30",
+          "In [measurement], sweep_len_s = 1e30: it must be longer than 0 s and at most 60 s." },
+        { "sweep just beyond 60 s", "measurement", "sweep_len_s", "60.01",
+          "In [measurement], sweep_len_s = 60.01: it must be longer than 0 s and at most 60 s." },
+        { "sweep of 60 s", "measurement", "sweep_len_s", "60", "" },
+        { "sweep of 1 ms", "measurement", "sweep_len_s", "0.001", "" },
+        { "pause of 0 s", "measurement", "sweep_pad_s", "0",
+          "In [measurement], sweep_pad_s = 0: it must be longer than 0 s and at most 60 s." },
+        { "negative pause", "measurement", "sweep_pad_s", "-1",
+          "In [measurement], sweep_pad_s = -1: it must be longer than 0 s and at most 60 s." },
+        { "pause NaN", "measurement", "sweep_pad_s", "NaN",
+          "In [measurement], sweep_pad_s = NaN: it must be longer than 0 s and at most 60 s." },
+        { "infinite pause", "measurement", "sweep_pad_s", "-inf",
+          "In [measurement], sweep_pad_s = -inf: it must be longer than 0 s and at most 60 s." },
+        { "pause of 60 s", "measurement", "sweep_pad_s", "60", "" },
+        { "no pause key: 1 s", "measurement", "sweep_pad_s", nullptr, "" },
+        { "responses of 0 ms", "main", "ir_len_max_ms", "0",
+          "In [main], ir_len_max_ms = 0: the longest response must last longer than 0 ms." },
+        { "negative responses", "main", "ir_len_max_ms", "-5",
+          "In [main], ir_len_max_ms = -5: the longest response must last longer than 0 ms." },
+        { "responses NaN", "main", "ir_len_max_ms", "nan",
+          "In [main], ir_len_max_ms = nan: the longest response must last longer than 0 ms." },
+        { "responses of 0.5 ms", "main", "ir_len_max_ms", "0.5", "" },
+        { "21 equalisers", "mixer", "neq", "21", "In [mixer], neq = 21: a loudspeaker has at most 20 equalisers." },
+        { "22 equalisers", "mixer", "neq", "22", "In [mixer], neq = 22: a loudspeaker has at most 20 equalisers." },
+        { "20 equalisers", "mixer", "neq", "20", "" },
+        { "17 loudspeakers", "measurement", "nchan_spk", "17",
+          "In [measurement], nchan_spk = 17: there are 1 to 16 loudspeakers." },
+        { "no positions", "measurement", "nchan_mic", "0",
+          "In [measurement], nchan_mic = 0: there are 1 to 32 microphone positions." },
+        { "output 16", "measurement", "chmap_spk_2", "16",
+          "In [measurement], chmap_spk_2 = 16: the device outputs are 0 to 15." },
+        { "sample rate", "measurement", "sfreq_Hz", "12345",
+          "In [measurement], sfreq_Hz = 12345: the sample rate must be 44100, 48000 or 96000 Hz." },
+        { "switch that is no switch", "overview", "mean", "maybe",
+          "In [overview], mean = maybe: it must be 1 or 0 (yes or no)." },
+        { "missing name", "measurement", "names_spk_3", nullptr, "In [measurement], the key names_spk_3 is missing." },
+        { "missing mixer key", "mixer", "gain_trim_ch2", nullptr, "In [mixer], the key gain_trim_ch2 is missing." },
+    };
+    ScratchFolder dir;
+    std::unique_ptr<ProjectState> base(baseline());
+    writeProject(*base, dir.file("base.zeqc"));
+    const std::string text = readText(dir.file("base.zeqc"));
+    for (const Case& c : cases) {
+        writeText(dir.file("edited.zeqc"), editKey(text, c.section, c.key, c.value));
+        std::string problem;
+        dictionary* d = iniLoadFileOnce(dir.file("edited.zeqc").c_str(), problem);
+        ASSERT_NE(d, nullptr) << c.what;
+        std::unique_ptr<ProjectState> p(newProject());
+        const int read = readProjectSections(*p, d, &problem) != 0 || readMixerSections(*p, d, &problem) != 0;
+        iniparser_freedict(d);
+        EXPECT_EQ(read, c.problem[0] != '\0' ? 1 : 0) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+    }
+
+    std::string problem;
+    EXPECT_EQ(iniLoadFileOnce(dir.file("absent.zeqc").c_str(), problem), nullptr);
+    EXPECT_EQ(problem, dir.file("absent.zeqc") + " cannot be opened, or it is not INI text.");
+}
+
+// The largest project the program writes (16 loudspeakers, 32 positions, 20
+// equalisers, every list full, and the device sections) stays well inside
+// what a file may hold, and reads.
+TEST(ProjectFile, TheLargestProjectIsFarInsideTheLimits)
+{
+    std::unique_ptr<ProjectState> p(newProject());
+    Random r(7);
+    randomProject(r, *p);
+    p->measurement.nchan_spk = kMaxSpeakers;
+    p->measurement.nchan_mic = kMaxMicPositions;
+    p->measurement.nrooms = kRooms;
+    p->measurement.sweep_pad_s = 1.0f;
+    p->mixer.neq = kMixerEqSlotsUsable;
+    for (int q = 0; q < kDspPresets; q++)
+        p->dsp_presets[q].neq = kMixerEqSlotsUsable;
+    ScratchFolder dir;
+    writeProject(*p, dir.file("large.zeqc"));
+    // The device sections a save appends, at their largest.
+    zeq_control control;
+    zeq_setup setup;
+    zeq_inputs inputs;
+    zeq_presets presets;
+    zeq_control_init(&control);
+    zeq_setup_init(&setup, ZEQ_MODEL_4096);
+    zeq_inputs_init(&inputs, ZEQ_MODEL_4096);
+    zeq_presets_init(&presets);
+    FILE* f = fopen(dir.file("large.zeqc").c_str(), "a");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(zeq_version_save(f, ZEQ_MODEL_4096), 0);
+    EXPECT_EQ(zeq_control_save(&control, f), 0);
+    EXPECT_EQ(zeq_setup_save(&setup, f, ZEQ_MODEL_4096), 0);
+    EXPECT_EQ(zeq_inputs_save(&inputs, f, ZEQ_MODEL_4096), 0);
+    EXPECT_EQ(zeq_presets_save(&presets, f), 0);
+    fclose(f);
+
+    // Entries as the loader counts them: lines other than blanks and comments.
+    std::istringstream lines(readText(dir.file("large.zeqc")));
+    std::string line;
+    int entries = 0;
+    while (std::getline(lines, line)) {
+        const size_t first = line.find_first_not_of(" \t\r");
+        entries += first != std::string::npos && line[first] != ';' && line[first] != '#';
+    }
+    EXPECT_GT(entries, ZEQ_INI_LARGEST_WRITTEN * 9 / 10);
+    EXPECT_LE(entries, ZEQ_INI_LARGEST_WRITTEN);
+    EXPECT_LT(readText(dir.file("large.zeqc")).size(), (size_t)ZEQ_INI_MAX_BYTES / 8);
+
+    std::string problem;
+    dictionary* d = iniLoadFileOnce(dir.file("large.zeqc").c_str(), problem);
+    ASSERT_NE(d, nullptr) << problem;
+    std::unique_ptr<ProjectState> back(newProject());
+    EXPECT_EQ(readProjectSections(*back, d, &problem), 0) << problem;
+    EXPECT_EQ(readMixerSections(*back, d, &problem), 0) << problem;
+    EXPECT_EQ(readPresetSections(*back, d), kDspPresets);
+    iniparser_freedict(d);
 }

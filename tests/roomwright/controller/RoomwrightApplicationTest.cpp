@@ -79,7 +79,12 @@ TEST(RoomwrightApplication, StartsIntoItsWindowAndShutsDownInOrder)
     window->setOnlineTitle(true);
     EXPECT_EQ(window->getName(), "Roomwright");
 
+    // A refused open leaves the title naming what is open.
     MEZDelegate& delegate = window->getDelegate();
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(delegate.loadMeasurement(home.getChildFile("gone.zeqc").getFullPathName()));
+    EXPECT_EQ(window->getName(), "Roomwright");
+
     ASSERT_NE(delegate.measurementComponent, nullptr);
     DeletionWatcher watcher(delegate);
     delegate.measurementComponent->addComponentListener(&watcher);

@@ -101,20 +101,22 @@ TEST_F(TestSweepCallbackTest, PrerollThenPeakOfTheRecordedChannelsAndThePlayback
     }
 }
 
-TEST_F(TestSweepCallbackTest, MissingInputEndsTheProgramAfterSilence)
+TEST_F(TestSweepCallbackTest, MissingInputIsSilenceAnErrorAndTheEndOfTheRunNotOfTheProgram)
 {
     ctx.preroll_frames = 0;
-    FatalExitTrap trap;
+    FatalExitTrap trap; // an exit would throw out of the test
     ::testing::internal::CaptureStderr();
-    int status = 0;
-    try {
-        call(nullptr);
-    } catch (const FatalExitCalled& e) {
-        status = e.status;
-    }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "NULL buffer passed to audio callback!\n");
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(call(nullptr), paAbort);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), ""); // nothing printed on the audio thread
     for (float v : out)
         EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(ctx.error, PLAYREC_ERR_INPUT);
+    EXPECT_EQ(ctx.done, 1);
+    EXPECT_EQ(ctx.record_pos, 0u);
+    // The engine's stop hands the error to the message thread once.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(playrec_stop(&ctx), PLAYREC_ERR_INPUT);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(playrec_stop(&ctx), 0);
 }
 } // namespace

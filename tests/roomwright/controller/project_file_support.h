@@ -309,7 +309,7 @@ inline void randomProject(Random& r, ProjectState& p)
         m.ch_cp[k] = r.mask();
     }
     m.sweep_len_s = r.f(1, 10);
-    m.sweep_pad_s = r.f(0, 3);
+    m.sweep_pad_s = r.f(0.25f, 3);
     m.wait = r.f(0, 5);
     m.spl_calibrator = r.f(80, 120);
     m.mic_cal_on = r.flag();
@@ -330,7 +330,7 @@ inline void randomProject(Random& r, ProjectState& p)
         m.rooms[k] = r.mask();
     m.time_drift_correction = r.flag();
 
-    p.mixer.neq = r.i(kMixerEqSlotsMin, kMixerEqSlots);
+    p.mixer.neq = r.i(kMixerEqSlotsMin, kMixerEqSlotsUsable);
     randomMixerValues(r, p.mixer, spk, p.mixer.neq);
     p.mixer.limiter = r.i(0, 2);
     p.mixer.ignore_sub = r.flag();

@@ -212,19 +212,36 @@ TEST_F(DemoPlay, LastSecondOfTheLastSongStartsTheFirstWithAFadeIn)
     EXPECT_TRUE(dialogs.pending() == 0);
 }
 
-TEST_F(DemoPlay, StartStopCommandLeavesOnlyFilesAndTheInputPlaying)
+TEST_F(DemoPlay, StartStopCommandOutsideTheDemoPageLeavesTheSignalPlaying)
 {
+    // No main tab is the demo page (it is never shown): the command starts
+    // and stops the signal as it is, and the page's view update stays out.
     NoiseSettings& noise = delegate.project.noise;
-    noise.type = 1; // pink noise
+    noise.type = 0; // pink noise
     delegate.setNoiseSettings(noise);
     delegate.startNoiseFadeIn();
     delegate.perform(juce::ApplicationCommandTarget::InvocationInfo(CommandIDs::startStop));
 
-    // It started, and the page's view update stopped it again.
-    EXPECT_EQ(listener.changes, std::vector<int>({MEZDelegate::ChangeNoiseStarted, MEZDelegate::ChangeNoiseStopped}));
-    EXPECT_FALSE(delegate.noiseRunning);
-    EXPECT_EQ(delegate.project.noise.type, 13);
-    EXPECT_EQ(currentProject.noise.type, 13);
+    EXPECT_EQ(listener.changes, std::vector<int>({MEZDelegate::ChangeNoiseStarted}));
+    EXPECT_TRUE(delegate.noiseRunning);
+    EXPECT_EQ(delegate.project.noise.type, 0);
+    EXPECT_EQ(currentProject.noise.type, 0);
     EXPECT_FALSE(button("Start/Stop").getToggleState());
+    // Heard: the noise goes on after the command.
+    const size_t heard = recorder.take().size();
+    for (int k = 0; k < 400 && recorder.take().size() < heard + kRate; ++k)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    const std::vector<float> after = recorder.take();
+    ASSERT_GE(after.size(), heard + kRate);
+    double sum = 0.0;
+    for (size_t i = heard; i < after.size(); ++i)
+        sum += (double)after[i] * after[i];
+    EXPECT_GT(std::sqrt(sum / (double)(after.size() - heard)), 1e-3);
+
+    listener.changes.clear();
+    delegate.perform(juce::ApplicationCommandTarget::InvocationInfo(CommandIDs::startStop));
+    EXPECT_EQ(listener.changes, std::vector<int>({MEZDelegate::ChangeNoiseStopped}));
+    EXPECT_FALSE(delegate.noiseRunning);
+    EXPECT_EQ(currentProject.noise.type, 0);
     EXPECT_TRUE(dialogs.requests().size() == 1u); // the output box's menu only
 }

@@ -9,6 +9,7 @@
 #include "support/RecordingListener.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <vector>
 
@@ -18,7 +19,7 @@ using pagedriver::settle;
 
 // ---- Transport texts ----
 
-TEST(TransportTexts, ElapsedAndRemainingOfTheLoopInWholeSeconds)
+TEST(TransportDisplay, ElapsedAndRemainingOfTheLoopInWholeSeconds)
 {
     struct Row
     {
@@ -32,7 +33,7 @@ TEST(TransportTexts, ElapsedAndRemainingOfTheLoopInWholeSeconds)
         {3723.0f, 0.0f, 3725.0f, "62:03   /   -0:02", "0:00", "62:05"}, // minutes do not wrap
     };
     for (const Row& r : rows) {
-        const auto t = AudioComponent::transportTexts(r.position, r.loopStart, r.loopEnd);
+        const auto t = TransportDisplay::texts(r.position, r.loopStart, r.loopEnd);
         EXPECT_EQ(t.centre, r.centre) << r.position;
         EXPECT_EQ(t.start, r.start) << r.position;
         EXPECT_EQ(t.end, r.end) << r.position;
@@ -55,6 +56,27 @@ TEST_F(TestingPageTest, WithoutAFileTheTransportShowsTenSecondsDisabled)
         EXPECT_FALSE(child(name).isEnabled()) << name;
     EXPECT_EQ(child<juce::Button>("Choose...").getButtonText(), "Choose...");
     EXPECT_EQ(p.getBounds(), juce::Rectangle<int>(0, 0, 1000, 400));
+}
+
+TEST_F(TestingPageTest, AFileShorterThanHalfASecondStillGivesTheTransportARange)
+{
+    const float rate = currentProject.measurement.sfreq_Hz;
+    const juce::File wav = juce::File::createTempFile(".wav");
+    ASSERT_TRUE(writeTestWav(wav, 2, (int)(rate * 0.3f), rate));
+    ASSERT_TRUE(delegate.wavLoad(wav));
+    wav.deleteFile();
+    makePage();
+    auto& transport = child<juce::Slider>("transport slider");
+    EXPECT_TRUE(transport.isEnabled());
+    // One second to move in, the loop over the file (0.3 s rounds to 0).
+    EXPECT_DOUBLE_EQ(transport.getMinimum(), 0.0);
+    EXPECT_DOUBLE_EQ(transport.getMaximum(), 1.0);
+    EXPECT_DOUBLE_EQ(transport.getMinValue(), 0.0);
+    EXPECT_DOUBLE_EQ(transport.getMaxValue(), 0.0);
+    EXPECT_DOUBLE_EQ(transport.getValue(), 0.0);
+    EXPECT_EQ(child<juce::Label>("elapsed time").getText(), "0:00   /   -0:00");
+    playbackLength = 0;
+    std::free(withdrawBuffer(wavBuffer, wavReading));
 }
 
 TEST_F(TestingPageTest, LayoutFollowsThePageSize)

@@ -6,6 +6,7 @@
 #include "roomwright/testing/NoiseComponent.h"
 
 #include "PanelFixture.h"
+#include "jack_capture.h"
 #include "jack_loopback.h"
 
 #include "common/playrec.h"
@@ -15,11 +16,10 @@
 #include "support/SyntheticMeasurement.h"
 #include "zeq_sim.h"
 
-#include <jack/jack.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -29,52 +29,6 @@ constexpr int kRate = 48000;
 constexpr int kWindow = 480;          // 10 ms: ten periods of the 1 kHz tone
 constexpr int kFadeFrames = 50000;    // 1 / 0.00002
 constexpr int kToneType = 11;
-
-// Records one JACK input port into a buffer while armed.
-class Capture
-{
-public:
-    Capture()
-    {
-        client = jack_client_open("noise-panel-capture", JackNoStartServer, nullptr);
-        if (client == nullptr)
-            return;
-        port = jack_port_register(client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        samples.assign((size_t)kRate * 6, 0.0f);
-        jack_set_process_callback(client, &Capture::process, this);
-        jack_activate(client);
-    }
-    ~Capture()
-    {
-        if (client != nullptr)
-            jack_client_close(client);
-    }
-    bool ok() const { return client != nullptr && port != nullptr; }
-    std::string portName() const { return jack_port_name(port); }
-    void arm() { armed = true; }
-    void disarm() { armed = false; }
-    std::vector<float> recorded() const { return {samples.begin(), samples.begin() + (long)count.load()}; }
-
-private:
-    static int process(jack_nframes_t frames, void* self)
-    {
-        auto& c = *static_cast<Capture*>(self);
-        if (!c.armed)
-            return 0;
-        const auto* in = static_cast<const float*>(jack_port_get_buffer(c.port, frames));
-        const size_t at = c.count.load();
-        const size_t n = std::min((size_t)frames, c.samples.size() - at);
-        std::copy(in, in + n, c.samples.begin() + (long)at);
-        c.count.store(at + n);
-        return 0;
-    }
-
-    jack_client_t* client = nullptr;
-    jack_port_t* port = nullptr;
-    std::vector<float> samples;
-    std::atomic<size_t> count { 0 };
-    std::atomic<bool> armed { false };
-};
 
 // The peak of each 10 ms window.
 std::vector<float> windowPeaks(const std::vector<float>& x)
@@ -154,7 +108,7 @@ protected:
     bool patch()
     {
         const auto outs = bay.ports("^" + zeqtest::kPortAudioClient + ":", true);
-        return !outs.empty() && bay.connect(outs[0], capture.portName());
+        return !outs.empty() && bay.connect(outs[0], capture.portName(0));
     }
 
     template <typename T = juce::Component>
@@ -164,7 +118,7 @@ protected:
     }
 
     zeqtest::JackLoopback bay;
-    Capture capture;
+    zeqtest::JackCapture capture {"noise-panel-capture", 1, (size_t)kRate * 6};
     std::unique_ptr<NoiseComponent> panel;
 };
 } // namespace
@@ -207,7 +161,7 @@ TEST_F(NoisePlaybackTest, PresetChangeWhilePlayingFadesOutStopsAppliesAndFadesIn
     EXPECT_TRUE(dialogs.requests().size() == 1u);
 
     // Full level, a fade-out of about 50,000 frames, silence, a fade-in from 0.
-    const auto peaks = windowPeaks(capture.recorded());
+    const auto peaks = windowPeaks(capture.recorded(0));
     ASSERT_GT(peaks.size(), 250u);
     const float full = peaks[0];
     ASSERT_GT(full, 0.05f);
@@ -291,7 +245,9 @@ TEST_F(NoisePlaybackTest, ReadoutRunsWhilePlayingAndStopHidesIt)
 }
 
 // Stereo playback through the simulated device with the binaural renderer
-// built from a synthetic measurement and the first subwoofer on.
+// built from a synthetic measurement and the first subwoofer on, its
+// compressor working: the meters against the subwoofer channel heard on the
+// output, and back at rest once stopped.
 TEST(NoisePanelOnline, MetersWhilePlayingStereoThroughTheBinauralRenderer)
 {
     const std::string socket = zeqtest::prepareDriverEnvironment();
@@ -305,6 +261,10 @@ TEST(NoisePanelOnline, MetersWhilePlayingStereoThroughTheBinauralRenderer)
         InlineTaskRunner tasks;
         CORVASTICLookAndFeel lookAndFeel;
         juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+        zeqtest::JackLoopback bay;
+        ASSERT_TRUE(bay.ok()) << bay.error();
+        zeqtest::JackCapture capture {"noise-panel-sub-capture", 1, (size_t)kRate * 4};
+        ASSERT_TRUE(capture.ok());
         if (!playrec_initialized)
             ASSERT_EQ(playrec_init(&noiseContext), 0);
         auto delegate = std::make_unique<MEZDelegate>();
@@ -322,10 +282,21 @@ TEST(NoisePanelOnline, MetersWhilePlayingStereoThroughTheBinauralRenderer)
         n.mode = 2;
         n.save_binaural = 1;
         n.binaural_sub_on = 1;
+        n.binaural_sub_dB = 0.0f;
+        n.binaural_sub_Hz = 120.0f;
+        n.binaural_sub_Cthr_dB = -30.0f; // the compressor takes a few dB off
+        n.binaural_sub_Cratio = 3.0f;
+        n.binaural_sub_Lthr_dB = 0.0f;
+        // A steady low tone, which the subwoofer carries.
         n.type = kToneType;
-        n.freq_Hz = 1000.0f;
+        n.freq_Hz = 60.0f;
+        n.bandwidth_oct = 0.0f;
         n.tracking = n.rotation = 0;
         delegate->setNoiseSettings(n);
+        MixerState& x = delegate->project.mixer;
+        x.spk_L = 0b01;
+        x.spk_R = 0b10;
+        delegate->setMixerState(x, false);
 
         auto panel = std::make_unique<NoiseComponent>(delegate.get());
         RecordingListener listener;
@@ -343,6 +314,19 @@ TEST(NoisePanelOnline, MetersWhilePlayingStereoThroughTheBinauralRenderer)
         ASSERT_TRUE(delegate->startNoise());
         ASSERT_TRUE(binauralRendererReady.load());
         EXPECT_TRUE(panel->isTimerRunning(NoiseComponent::readoutTimer));
+        // The ears, then the subwoofer: the third channel.
+        const auto outs = bay.ports("^" + zeqtest::kPortAudioClient + ":", true);
+        ASSERT_EQ(outs.size(), 3u);
+        ASSERT_TRUE(bay.connect(outs[2], capture.portName(0)));
+        for (int k = 0; k < 2000 && noiseFade.gain.load() < 1.0f; ++k)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        // Past the compressor's attack, then what the subwoofer plays.
+        capture.arm();
+        ASSERT_TRUE(capture.waitFor((size_t)kRate, 20000));
+        capture.disarm();
+        capture.arm();
+        ASSERT_TRUE(capture.waitFor((size_t)kRate / 2, 20000));
+        capture.disarm();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(450);
 
         MEZDelegate::AuralizationMeters meters {};
@@ -352,21 +336,46 @@ TEST(NoisePanelOnline, MetersWhilePlayingStereoThroughTheBinauralRenderer)
             const char* name;
             const char* format;
             int value;
+            const char* rest;
         };
-        for (const Meter& meter : {Meter{"sub peak meter", "Peak: %2.0f dB", 0},
-                                   Meter{"sub compressor meter", "Gain: %2.0f dB", 2},
-                                   Meter{"sub limiter meter", "Gain: %2.0f dB", 3},
-                                   Meter{"sub2 peak meter", "Peak: %2.0f dB", 5},
-                                   Meter{"sub2 compressor meter", "Gain: %2.0f dB", 7},
-                                   Meter{"sub2 limiter meter", "Gain: %2.0f dB", 8}})
+        const Meter all[] = {Meter{"sub peak meter", "Peak: %2.0f dB", 0, "Peak: 0 dB"},
+                             Meter{"sub compressor meter", "Gain: %2.0f dB", 2, "Gain: 0 dB"},
+                             Meter{"sub limiter meter", "Gain: %2.0f dB", 3, "Gain: 0 dB"},
+                             Meter{"sub2 peak meter", "Peak: %2.0f dB", 5, "Peak: 0 dB"},
+                             Meter{"sub2 compressor meter", "Gain: %2.0f dB", 7, "Gain: 0 dB"},
+                             Meter{"sub2 limiter meter", "Gain: %2.0f dB", 8, "Gain: 0 dB"}};
+        for (const Meter& meter : all)
         {
             auto* label = pagedriver::find<juce::Label>(*panel, meter.name);
             ASSERT_NE(label, nullptr);
             EXPECT_TRUE(label->isVisible()) << meter.name;
+        }
+        // The second subwoofer is off: its meters stand still.
+        for (const Meter& meter : {all[3], all[4], all[5]})
+        {
             char text[64];
             std::snprintf(text, sizeof text, meter.format, (double)meters.values[meter.value]);
-            EXPECT_EQ(label->getText(), juce::String(text)) << meter.name;
+            EXPECT_EQ(pagedriver::find<juce::Label>(*panel, meter.name)->getText(), juce::String(text)) << meter.name;
         }
+        // What the first subwoofer played is its peak through its gains: the
+        // meters show the output's level, in whole dB on the panel.
+        float heardPeak = 0.0f;
+        for (float v : capture.recorded(0))
+            heardPeak = std::max(heardPeak, std::fabs(v));
+        const double heard_dB = 20.0 * std::log10((double)heardPeak + 1e-30);
+        const double peak_dB = meters.values[0], compressor_dB = meters.values[2], limiter_dB = meters.values[3];
+        EXPECT_GT(heard_dB, -40.0);
+        EXPECT_LT(compressor_dB, -1.0);
+        EXPECT_NEAR(heard_dB, peak_dB + compressor_dB + limiter_dB, 1.0);
+        auto shown = [&](const char* name) {
+            return pagedriver::find<juce::Label>(*panel, name)->getText().fromFirstOccurrenceOf(":", false, false)
+                .getDoubleValue();
+        };
+        EXPECT_LT(shown("sub compressor meter"), -1.0);
+        EXPECT_NEAR(shown("sub peak meter") + shown("sub compressor meter") + shown("sub limiter meter"), heard_dB,
+                    2.0);
+        std::printf("subwoofer: heard peak %.2f dB, meters peak %.2f dB, compressor %.2f dB, limiter %.2f dB\n",
+                    heard_dB, peak_dB, compressor_dB, limiter_dB);
         const auto image = screens::showAndSave(*panel, "auralization_playing");
         EXPECT_TRUE(image.isValid());
 
@@ -374,6 +383,10 @@ TEST(NoisePanelOnline, MetersWhilePlayingStereoThroughTheBinauralRenderer)
         EXPECT_FALSE(panel->isTimerRunning(NoiseComponent::readoutTimer));
         EXPECT_FALSE(pagedriver::find<juce::Label>(*panel, "sub peak meter")->isVisible());
         EXPECT_FALSE(pagedriver::find<juce::Label>(*panel, "text Tracker 1")->isVisible());
+        // Stopped, the meters fall back to their rest.
+        for (const Meter& meter : all)
+            EXPECT_EQ(pagedriver::find<juce::Label>(*panel, meter.name)->getText(), juce::String(meter.rest))
+                << meter.name;
         delegate->removeListener(&listener);
         panel.reset();
         delegate.reset(); // while the device still answers

@@ -1,0 +1,1 @@
+zeq_bench(bench_project_file SOURCES project_file_bench.cpp LIBS roomwright_lib)

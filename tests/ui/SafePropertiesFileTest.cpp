@@ -1,0 +1,100 @@
+// The preferences store of both programs: files the framework's XML parser
+// would recurse through until the stack ends are set aside unread (a binary
+// store whose write fails keeping its old file is shown by Roomwright's).
+#include "ui/SafePropertiesFile.h"
+
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+juce::PropertiesFile::Options optionsFor(juce::PropertiesFile::StorageFormat format)
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = "store";
+    o.filenameSuffix = "settings";
+    o.folderName = ".config/safe";
+    o.millisecondsBeforeSaving = 0;
+    o.storageFormat = format;
+    return o;
+}
+
+// A store's file nested `depth` elements deep inside its one value.
+std::string nested(int depth)
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<PROPERTIES>\n<VALUE name=\"k\">";
+    for (int i = 2; i < depth; ++i)
+        text += "<a>";
+    for (int i = 2; i < depth; ++i)
+        text += "</a>";
+    return text + "</VALUE>\n</PROPERTIES>\n";
+}
+} // namespace
+
+TEST(SafePropertiesFile, FilesTooLargeOrTooDeepAreNamedUnparsed)
+{
+    TemporaryHome home;
+    const juce::File file = home.folder.getChildFile("p.settings");
+    const std::string deepComment = "<PROPERTIES><!-- " + std::string(5000, '<') + " --></PROPERTIES>";
+    const std::string quoted = "<PROPERTIES>" + [] {
+        std::string values;
+        for (int i = 0; i < 200; ++i)
+            values += "<VALUE name=\"k" + std::to_string(i) + "\" val=\"a > b <c\"/>";
+        return values;
+    }() + "</PROPERTIES>";
+    const struct
+    {
+        const char* what;
+        std::string text;
+        const char* problem; // "" when the file may be parsed
+    } cases[] = {
+        {"the store's own two levels", nested(2), ""},
+        {"64 levels", nested(64), ""},
+        {"65 levels", nested(65), "its elements are nested deeper than 64 levels"},
+        {"50000 levels", nested(50000), "its elements are nested deeper than 64 levels"},
+        {"brackets in a comment", deepComment, ""},
+        {"brackets and closing marks in quoted values", quoted, ""},
+        {"2 MiB", "<PROPERTIES>" + std::string(2 << 20, ' ') + "</PROPERTIES>", "it is larger than 1 MiB"},
+        {"a binary store full of brackets", "CPRP" + std::string(1000, '<'), ""},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(file.replaceWithData(c.text.data(), c.text.size()));
+        EXPECT_EQ(SafePropertiesFile::problemOf(file), c.problem) << c.what;
+    }
+    EXPECT_EQ(SafePropertiesFile::problemOf(home.folder.getChildFile("absent.settings")), "");
+}
+
+// Parsing this file would overflow the stack in the framework's XML reader.
+TEST(SafePropertiesFile, AFileNested50000DeepIsSetAsideAndTheStoreStartsEmpty)
+{
+    TemporaryHome home;
+    for (auto format : {juce::PropertiesFile::storeAsXML, juce::PropertiesFile::storeAsCompressedBinary}) {
+        const juce::PropertiesFile::Options options = optionsFor(format);
+        const juce::File file = options.getDefaultFile();
+        const std::string hostile = nested(50000);
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithData(hostile.data(), hostile.size()));
+
+        juce::String refusal;
+        {
+            SafePropertiesFile store(options);
+            refusal = store.getRefusal();
+            EXPECT_EQ(store.getAllProperties().size(), 0);
+            store.setValue("kept", "yes");
+        }
+        const juce::File kept = file.getSiblingFile(file.getFileName() + ".refused");
+        EXPECT_TRUE(refusal.contains("nested deeper than 64 levels")) << refusal;
+        EXPECT_TRUE(refusal.contains(kept.getFullPathName())) << refusal;
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(kept.loadFileAsData(bytes));
+        EXPECT_EQ(bytes.toString().toStdString(), hostile);
+
+        // The next start reads the new file and has nothing to say.
+        SafePropertiesFile again(options);
+        EXPECT_EQ(again.getRefusal(), "");
+        EXPECT_EQ(again.getValue("kept"), "yes");
+    }
+}

@@ -1,0 +1,46 @@
+// A preferences store of either program that neither falls over on a hostile
+// file nor loses the good file to a failed write.
+//
+// Before the framework parses the store's file, a file larger than
+// kMaxBytes, or XML nested deeper than kMaxDepth (the framework's parser
+// recurses once per level and would overflow the stack), is moved aside to
+// "<name>.refused" and the store starts on its defaults; getRefusal() says so
+// once, for a box. The binary formats are written through zeq_safe_save, so
+// a write that fails (a full disk) keeps the old file; XML goes through the
+// framework's own temporary file, which already does.
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+class SafePropertiesFile : public juce::PropertiesFile
+{
+public:
+    static constexpr juce::int64 kMaxBytes = 1 << 20; // the stores hold a few kilobytes
+    static constexpr int kMaxDepth = 64;              // the stores nest two levels
+
+    explicit SafePropertiesFile(const Options& options);
+
+    // Why the file found at the start was not read, naming where it was kept;
+    // empty when it was read (or there was none).
+    const juce::String& getRefusal() const noexcept { return refusal; }
+
+    // Why a file cannot be parsed safely, or empty: size, then XML depth.
+    static juce::String problemOf(const juce::File& file);
+
+protected:
+    void propertyChanged() override;
+
+private:
+    SafePropertiesFile(const Options& options, juce::String refusalText);
+
+    // Writes every property in the framework's binary layout (a magic number,
+    // then the count and the key and value strings, gzipped when compressed)
+    // and replaces the file only when all of it was written.
+    bool saveBinary();
+
+    const StorageFormat format;
+    const bool saving; // the options allow saving
+    const juce::String refusal;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SafePropertiesFile)
+};
