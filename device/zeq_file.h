@@ -93,7 +93,10 @@ int zeq_calibration_load_ini(zeq_calibration* calibration, const dictionary* d, 
 
 // ---- Readers of file format 4 (fill the record in place; 0 success, 1 failure) ----
 // Absent keys read as values outside every range (-1, -96 or -120), which the
-// loader's validation replaces. Each loads the file by itself.
+// loader's validation replaces; a number key whose text holds no number
+// ("abc") reads as NaN, which it replaces by the field's default. Each loads
+// the file by itself. (zeq_file_report.h: the loaders with a report of why a
+// load failed and what was replaced.)
 
 int zeq_control_read_v4(zeq_control* control, const char* path);
 int zeq_setup_read_v4(zeq_setup* setup, const char* path);

@@ -42,16 +42,18 @@ static const char* const* kOffOn = zeq_words_off_on;
 static int read_old_setup_common(const dictionary* d, zeq_setup* s)
 {
     int rc = 0;
-    rc |= zeq_read_number(d, "setup:display_brightness", &s->display_brightness, -1.0);
+    rc |= zeq_read_needed(d, "setup:display_brightness", &s->display_brightness, -1.0);
     s->display_sleep = zeq_ini_get_word(d, "setup:display_sleep", kOffOn, 2, NULL);
+    if (s->display_sleep < 0)
+        rc |= zeq_file_fault(d, "setup:display_sleep");
     s->remote_pairing = zeq_ini_get_word(d, "setup:remote_pairing", kOffOn, 2, NULL);
-    if (s->display_sleep < 0 || s->remote_pairing < 0)
-        rc = 1;
+    if (s->remote_pairing < 0)
+        rc |= zeq_file_fault(d, "setup:remote_pairing");
     s->lock_settings = 0;
     s->standby_led = 0.5f;
     int id = zeq_ini_get_int(d, "setup:remote_id", -1);
     if (id == -1)
-        rc = 1;
+        rc |= zeq_file_fault(d, "setup:remote_id");
     s->remote_id = zeq_remote_id_of(id);
     s->measurement_mode = 0;
     s->measurement_on = 0;
@@ -59,7 +61,7 @@ static int read_old_setup_common(const dictionary* d, zeq_setup* s)
     sp.speaker_fmt = zeq_ini_name_index(zeq_ini_get_string(d, "setup:speaker_fmt", NULL), zeq_speaker_fmt_name,
                                         0, ZEQ_NUM_SPEAKER_FMTS);
     if (sp.speaker_fmt < 0)
-        rc = 1;
+        rc |= zeq_file_fault(d, "setup:speaker_fmt");
     // Fixed maps; the loader's validation keeps the format's connectors.
     sp.fl_map = 0x0001;
     sp.fr_map = 0x0002;
@@ -77,7 +79,7 @@ int zeq_setup_read_ini_v1(const dictionary* d, void* record, int)
     s->display_osd = 0;
     int sub = zeq_ini_get_word(d, "setup:sub_enable", kOffOn, 2, NULL);
     if (sub < 0)
-        return 1;
+        return zeq_file_fault(d, "setup:sub_enable");
     s->speaker.sub = sub;
     s->speaker.sub_map = sub ? 0x8000 : 0;
     return rc;
@@ -101,7 +103,7 @@ int zeq_setup_read_ini_v2(const dictionary* d, void* record, int)
     int32_t outputs[ZEQ_NUM_OUTPUTS];
     int n = zeq_ini_get_words(d, "setup:sub_map", words, ZEQ_NUM_OUTPUTS, outputs, ZEQ_NUM_OUTPUTS);
     if (n < 0)
-        return 1;
+        return zeq_file_fault(d, "setup:sub_map");
     s->speaker.sub_map = 0;
     s->speaker.sub = 0;
     for (int i = 0; i < n; i++) {
@@ -119,9 +121,11 @@ int zeq_inputs_read_ini_v1(const dictionary* d, void* record, int)
     zeq_inputs* in = (zeq_inputs*)record;
     static const int32_t kPresetOfOld[4] = { 3, 0, 1, 2 };
     int analog = zeq_ini_get_word(d, "setup:analog_cfg", zeq_words_analog_cfg, 5, NULL);
+    if (analog < 0)
+        return zeq_file_fault(d, "setup:analog_cfg");
     int old_preset = zeq_ini_get_word(d, "control:preset", zeq_words_old_preset, 4, NULL);
-    if (analog < 0 || old_preset < 0)
-        return 1;
+    if (old_preset < 0)
+        return zeq_file_fault(d, "control:preset");
     int hdmi_show = zeq_ini_get_word(d, "setup:default_hdmi", zeq_words_hdmi, 5, NULL);
     in->num_inputs = ZEQ_NUM_INPUTS;
     for (int i = 0; i < ZEQ_NUM_INPUTS; i++) {
@@ -130,7 +134,7 @@ int zeq_inputs_read_ini_v1(const dictionary* d, void* record, int)
         snprintf(key, sizeof key, "setup:input_%d_name", i + 1);
         const char* name = zeq_ini_get_string(d, key, NULL);
         if (name == NULL)
-            return 1;
+            return zeq_file_fault(d, key);
         zeq_copy_name(x.name, name, ZEQ_INPUT_NAME_MAX);
         if (i < 12) {
             x.physical = i;
@@ -138,19 +142,19 @@ int zeq_inputs_read_ini_v1(const dictionary* d, void* record, int)
             snprintf(key, sizeof key, "setup:hdmi_%d_format", i - 11);
             int mode = zeq_ini_get_word(d, key, zeq_words_hdmi_format, 3, NULL);
             if (mode < 0)
-                return 1;
+                return zeq_file_fault(d, key);
             x.physical = 3 * i - 24 + mode;
         }
         snprintf(key, sizeof key, "setup:input_%d_hide", i + 1);
         int hide = zeq_ini_get_word(d, key, kOffOn, 2, NULL);
         if (hide < 0)
-            return 1;
+            return zeq_file_fault(d, key);
         x.hide = (i < 8 && (kAnalogHidden[analog] >> i) & 1) ? 1 : hide;
         x.preset = kPresetOfOld[old_preset];
         snprintf(key, sizeof key, "setup:input_%d_gain_dB", i + 1);
-        int absent = zeq_read_number(d, key, &x.gain_dB, -96.0);
+        int absent = zeq_read_needed(d, key, &x.gain_dB, -96.0);
         snprintf(key, sizeof key, "setup:input_%d_delay_ms", i + 1);
-        absent |= zeq_read_number(d, key, &x.delay_ms, -1.0);
+        absent |= zeq_read_needed(d, key, &x.delay_ms, -1.0);
         if (absent)
             return 1;
         x.hdmi_show = hdmi_show;
@@ -166,8 +170,12 @@ int zeq_presets_read_ini_v1(const dictionary* d, void* record, int)
     int bmgt_bypass = zeq_ini_get_word(d, "calibration:bmgt_bypass", kOffOn, 2, NULL);
     int eq_bypass = zeq_ini_get_word(d, "calibration:eq_bypass", kOffOn, 2, NULL);
     int trim_bypass = zeq_ini_get_word(d, "calibration:trim_bypass", kOffOn, 2, NULL);
-    if (bmgt_bypass < 0 || eq_bypass < 0 || trim_bypass < 0)
-        return 1;
+    if (bmgt_bypass < 0)
+        return zeq_file_fault(d, "calibration:bmgt_bypass");
+    if (eq_bypass < 0)
+        return zeq_file_fault(d, "calibration:eq_bypass");
+    if (trim_bypass < 0)
+        return zeq_file_fault(d, "calibration:trim_bypass");
     ps->num_presets = ZEQ_NUM_PRESETS;
     for (int i = 0; i < ZEQ_NUM_PRESETS; i++) {
         zeq_preset& p = ps->preset[i];
@@ -176,10 +184,10 @@ int zeq_presets_read_ini_v1(const dictionary* d, void* record, int)
             snprintf(key, sizeof key, "presets:preset_%d_name", i + 1);
             const char* name = zeq_ini_get_string(d, key, NULL);
             if (name == NULL)
-                return 1;
+                return zeq_file_fault(d, key);
             zeq_copy_name(p.name, name, ZEQ_PRESET_NAME_MAX);
             snprintf(key, sizeof key, "presets:preset_%d_center", i + 1);
-            if (zeq_read_number(d, key, &p.center, -1.0))
+            if (zeq_read_needed(d, key, &p.center, -1.0))
                 return 1;
         }
         int on = i < 4;
@@ -201,30 +209,28 @@ static int read_old_calibration(const dictionary* d, zeq_calibration* c, int for
     int rc = 0;
     c->num_channels = kOldChannels;
     c->num_eq = ZEQ_NUM_EQ;
-    if (format == 0)
-        c->limiter = zeq_ini_get_word(d, "setup:limiter", zeq_words_limiter, 3, "ALL");
-    else
-        c->limiter = zeq_ini_get_word(d, "calibration:limiter", zeq_words_limiter, 3, NULL);
+    const char* limiter = format == 0 ? "setup:limiter" : "calibration:limiter";
+    c->limiter = zeq_ini_get_word(d, limiter, zeq_words_limiter, 3, format == 0 ? "ALL" : NULL);
     if (c->limiter < 0)
-        rc = 1;
+        rc |= zeq_file_fault(d, limiter);
 
     float v[ZEQ_NUM_CHANNELS];
     if (zeq_ini_get_floats(d, "calibration:gain_dB", v, kOldChannels) == kOldChannels) {
         for (int ch = 0; ch < kOldChannels; ch++)
             c->channel[ch].gain_dB = v[ch];
     } else {
-        rc = 1;
+        rc |= zeq_file_fault(d, "calibration:gain_dB");
     }
     if (zeq_ini_get_floats(d, "calibration:delay_ms", v, kOldChannels) == kOldChannels) {
         for (int ch = 0; ch < kOldChannels; ch++)
             c->channel[ch].delay_ms = v[ch];
     } else {
-        rc = 1;
+        rc |= zeq_file_fault(d, "calibration:delay_ms");
     }
     int32_t sizes[ZEQ_NUM_CHANNELS];
     int n = zeq_ini_get_words(d, "calibration:spk_size", zeq_words_spk_size, 3, sizes, kOldChannels);
     if (n < 0 && zeq_ini_get_string(d, "calibration:spk_size", NULL) != NULL) {
-        rc = 1; // more than sixteen sizes
+        rc |= zeq_file_fault(d, "calibration:spk_size"); // more than sixteen sizes
     } else {
         // Older files may list fewer sizes (or none): the rest are LARGE.
         if (n < 0)
@@ -250,10 +256,10 @@ static int read_old_calibration(const dictionary* d, zeq_calibration* c, int for
             xo.order = zeq_ini_get_word(d, key, zeq_words_xover, 6, NULL);
         }
         if (xo.order < 0)
-            rc = 1;
+            rc |= zeq_file_fault(d, key);
         xo.lp_inv = xo.f_overlap = xo.lp_off = xo.hp_off = 0;
         snprintf(key, sizeof key, "calibration:xover_%d_cutoff_Hz", x + 1);
-        rc |= zeq_read_number(d, key, &xo.cutoff_Hz, -1.0);
+        rc |= zeq_read_needed(d, key, &xo.cutoff_Hz, -1.0);
     }
 
     const char* highpass = zeq_ini_get_string(d, "calibration:sub_highpass", NULL);
@@ -263,7 +269,7 @@ static int read_old_calibration(const dictionary* d, zeq_calibration* c, int for
     else if (format == 2 && highpass != NULL)
         c->subsonic_freq_Hz = (float)zeq_ini_get_int(d, "calibration:sub_highpass", 0);
     else
-        rc = 1;
+        rc |= zeq_file_fault(d, "calibration:sub_highpass");
 
     const struct { const char* key; float* v; double absent; } levels[] = {
         { "calibration:sub_overhead_dB", &c->sub_overhead_dB, -96.0 },
@@ -271,13 +277,13 @@ static int read_old_calibration(const dictionary* d, zeq_calibration* c, int for
         { "calibration:lfe_gain_dB", &c->lfe_gain_dB, -120.0 },
     };
     for (const auto& l : levels)
-        rc |= zeq_read_number(d, l.key, l.v, l.absent);
+        rc |= zeq_read_needed(d, l.key, l.v, l.absent);
 
     for (int ch = 0; ch < kOldChannels; ch++) {
         char prefix[16];
         snprintf(prefix, sizeof prefix, "eq_%d", ch + 1);
         if (zeq_ini_get_eq_cells(d, "calibration", prefix, c->channel[ch].eq, kOldCells) != kOldCells)
-            rc = 1;
+            rc |= zeq_file_eq_cells_fault(d, "calibration", prefix, kOldCells);
     }
     return rc;
 }

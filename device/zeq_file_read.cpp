@@ -2,11 +2,15 @@
 #include <float.h>
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
+#include <string>
+
 #include "device/zeq_file.h"
 #include "device/zeq_file_legacy.h"
+#include "device/zeq_file_report.h"
 #include "device/zeq_file_sections.h"
 #include "device/zeq_formats.h"
 #include "device/zeq_ini.h"
@@ -21,7 +25,7 @@ static const double kAbsentLfe = -120.0;
 int zeq_with_dictionary(const char* path, int (*read)(const dictionary* d, void* record, int format),
                         void* record, int format)
 {
-    dictionary* d = zeq_ini_load(path, NULL);
+    dictionary* d = zeq_file_load_dictionary(path);
     if (d == NULL) {
         fprintf(stderr, "Error: could not load config file.\n");
         return 1;
@@ -54,16 +58,29 @@ float zeq_float_of(double value)
     return (float)value;
 }
 
+// A key's number, `absent` when the key is missing. Text that holds no number
+// ("abc") reads as NaN, which the validation replaces by the field's default,
+// never as 0.
+static double read_double(const dictionary* d, const char* key, double absent)
+{
+    const char* s = zeq_ini_get_string(d, key, NULL);
+    if (s == NULL)
+        return absent;
+    char* end;
+    const double v = strtod(s, &end);
+    return end == s ? NAN : v;
+}
+
 int zeq_read_number(const dictionary* d, const char* key, float* dest, double absent)
 {
-    double v = zeq_ini_get_double(d, key, absent);
+    double v = read_double(d, key, absent);
     *dest = zeq_float_of(v);
     return v == absent ? 1 : 0;
 }
 
 static float get_f(const dictionary* d, const char* key, double absent)
 {
-    return zeq_float_of(zeq_ini_get_double(d, key, absent));
+    return zeq_float_of(read_double(d, key, absent));
 }
 
 // A count key: negative values count as absent (-1).
@@ -103,7 +120,7 @@ static int read_version(const dictionary* d, int* format, int* model)
         *model = ZEQ_MODEL_4096;
         return 0;
     }
-    return 1;
+    return zeq_file_fault(d, "version:model");
 }
 
 int zeq_read_file_version(int* file_format, int* model, const char* path)
@@ -130,21 +147,21 @@ int zeq_control_read_ini(const dictionary* d, void* record, int format)
 {
     zeq_control* c = (zeq_control*)record;
     int rc = 0;
-    rc |= zeq_read_number(d, "control:volume_dB", &c->volume_dB, kAbsentLevel);
+    rc |= zeq_read_needed(d, "control:volume_dB", &c->volume_dB, kAbsentLevel);
     c->mute = zeq_ini_get_word(d, "control:mute", zeq_words_off_on, 2, NULL);
     if (c->mute < 0)
-        rc = 1;
+        rc |= zeq_file_fault(d, "control:mute");
     if (format <= 1) {
         // The oldest files name one of the default inputs.
         int i = zeq_ini_name_index(zeq_ini_get_string(d, "control:input", NULL), zeq_input_default_name,
                                    0, ZEQ_NUM_INPUTS);
         if (i < 0)
-            return 1;
+            return zeq_file_fault(d, "control:input");
         c->input = i;
     } else {
         int input = zeq_ini_get_int(d, "control:input", kAbsentInt);
         if (input < 1)
-            return 1;
+            return zeq_file_fault(d, "control:input");
         c->input = input - 1;
     }
     return rc;
@@ -186,7 +203,7 @@ int zeq_setup_read_ini(const dictionary* d, void* record, int format)
     sp.sub = zeq_ini_get_word(d, "setup:sub", w, 2, NULL);
     sp.multi_room = zeq_ini_get_word(d, "setup:multi_room", w, 2, "OFF");
     if (sp.multi_room < 0)
-        rc = 1;
+        rc |= zeq_file_fault(d, "setup:multi_room");
     const struct { const char* key; int32_t* map; } maps[] = {
         { "setup:fl_map", &sp.fl_map }, { "setup:fr_map", &sp.fr_map }, { "setup:fc_map", &sp.fc_map },
         { "setup:rl_map", &sp.rl_map }, { "setup:rr_map", &sp.rr_map }, { "setup:sub_map", &sp.sub_map },
@@ -194,7 +211,7 @@ int zeq_setup_read_ini(const dictionary* d, void* record, int format)
     for (const auto& m : maps) {
         *m.map = zeq_ini_get_int(d, m.key, kAbsentInt);
         if (*m.map < 0)
-            rc = 1;
+            rc |= zeq_file_fault(d, m.key);
     }
     if (rc != 0 || format < 4)
         return rc;
@@ -219,7 +236,7 @@ int zeq_inputs_read_ini(const dictionary* d, void* record, int format)
     if (format >= 3) {
         count = get_count(d, "inputs:num_inputs");
         if (count < 0)
-            return 1;
+            return zeq_file_fault(d, "inputs:num_inputs");
     }
     in->num_inputs = (uint32_t)count;
     int n = count < ZEQ_NUM_INPUTS ? count : ZEQ_NUM_INPUTS;
@@ -227,35 +244,39 @@ int zeq_inputs_read_ini(const dictionary* d, void* record, int format)
     for (int i = 0; i < n && ok; i++) {
         zeq_input& x = in->input[i];
         char key[ZEQ_INI_KEY_SIZE];
-        const char* name = zeq_ini_get_string(d, item_key(key, sizeof key, "inputs", "input", i + 1, "name"), NULL);
-        ok = name != NULL;
-        if (ok)
-            zeq_copy_name(x.name, name, ZEQ_INPUT_NAME_MAX);
-        int physical = zeq_ini_name_index(
-            zeq_ini_get_string(d, item_key(key, sizeof key, "inputs", "input", i + 1, "physical"), NULL),
-            zeq_physical_input_name, 0, ZEQ_NUM_PHYSICAL_INPUTS);
-        ok = ok && physical >= 0;
-        if (ok)
-            x.physical = physical;
-        int hide = zeq_ini_get_word(d, item_key(key, sizeof key, "inputs", "input", i + 1, "hide"),
-                                    zeq_words_off_on, 2, NULL);
-        ok = ok && hide >= 0;
-        if (ok)
-            x.hide = hide;
-        int preset = zeq_ini_get_word(d, item_key(key, sizeof key, "inputs", "input", i + 1, "preset"),
-                                      zeq_words_preset, 5, NULL);
-        ok = ok && preset >= 0;
-        if (ok)
-            x.preset = preset;
-        ok &= !zeq_read_number(d, item_key(key, sizeof key, "inputs", "input", i + 1, "gain_dB"), &x.gain_dB,
-                               kAbsentLevel);
-        ok &= !zeq_read_number(d, item_key(key, sizeof key, "inputs", "input", i + 1, "delay_ms"), &x.delay_ms,
-                               kAbsent);
-        int hdmi = zeq_ini_get_word(d, item_key(key, sizeof key, "inputs", "input", i + 1, "hdmi_show"),
-                                    zeq_words_hdmi, 5, NULL);
-        ok = ok && hdmi >= 0;
-        if (ok)
-            x.hdmi_show = hdmi;
+        // Each field in turn; the first that fails ends the input and the reading.
+        auto K = [&](const char* field) { return item_key(key, sizeof key, "inputs", "input", i + 1, field); };
+        auto need = [&](bool good) {
+            if (!good)
+                ok = !zeq_file_fault(d, key);
+            return good;
+        };
+        const char* name = zeq_ini_get_string(d, K("name"), NULL);
+        if (!need(name != NULL))
+            break;
+        zeq_copy_name(x.name, name, ZEQ_INPUT_NAME_MAX);
+        int physical = zeq_ini_name_index(zeq_ini_get_string(d, K("physical"), NULL), zeq_physical_input_name, 0,
+                                          ZEQ_NUM_PHYSICAL_INPUTS);
+        if (!need(physical >= 0))
+            break;
+        x.physical = physical;
+        int hide = zeq_ini_get_word(d, K("hide"), zeq_words_off_on, 2, NULL);
+        if (!need(hide >= 0))
+            break;
+        x.hide = hide;
+        int preset = zeq_ini_get_word(d, K("preset"), zeq_words_preset, 5, NULL);
+        if (!need(preset >= 0))
+            break;
+        x.preset = preset;
+        // Both numbers are read whatever the other gives.
+        const bool gain = need(zeq_read_number(d, K("gain_dB"), &x.gain_dB, kAbsentLevel) == 0);
+        const bool delay = need(zeq_read_number(d, K("delay_ms"), &x.delay_ms, kAbsent) == 0);
+        if (!gain || !delay)
+            break;
+        int hdmi = zeq_ini_get_word(d, K("hdmi_show"), zeq_words_hdmi, 5, NULL);
+        if (!need(hdmi >= 0))
+            break;
+        x.hdmi_show = hdmi;
     }
     return ok ? 0 : 1;
 }
@@ -272,7 +293,7 @@ static int read_preset(const dictionary* d, zeq_preset* p, int k, int format)
     if (name != NULL)
         zeq_copy_name(p->name, name, ZEQ_PRESET_NAME_MAX);
     else
-        rc = 1;
+        rc = zeq_file_fault(d, key);
     const struct { const char* field; int32_t* v; } flags[] = {
         { "hide", &p->hide }, { "bmgt", &p->bmgt }, { "eq", &p->eq }, { "trim", &p->trim },
         { "immersive_audio", &p->immersive_audio }, { "tone_control", &p->tone_control },
@@ -284,9 +305,9 @@ static int read_preset(const dictionary* d, zeq_preset* p, int k, int format)
         }
         *f.v = zeq_ini_get_word(d, K(f.field), zeq_words_off_on, 2, NULL);
         if (*f.v < 0)
-            rc = 1;
+            rc |= zeq_file_fault(d, key);
     }
-    rc |= zeq_read_number(d, K("center"), &p->center, kAbsent);
+    rc |= zeq_read_needed(d, K("center"), &p->center, kAbsent);
     if (format >= 4) {
         // Files carry the width itself; only files without it get their
         // width from the centre value through the old stereo switch.
@@ -308,8 +329,12 @@ static int read_preset(const dictionary* d, zeq_preset* p, int k, int format)
             { "lowcut_Hz", &p->lowcut_Hz, 0.0, 0 },
             { "center_dB", &p->center_dB, 0.0, 0 },
         };
-        for (const auto& l : levels)
-            rc |= zeq_read_number(d, K(l.field), l.v, l.absent) & l.required;
+        for (const auto& l : levels) {
+            if (l.required)
+                rc |= zeq_read_needed(d, K(l.field), l.v, l.absent);
+            else
+                zeq_read_number(d, K(l.field), l.v, l.absent);
+        }
         int broadcast = zeq_ini_get_word(d, K("broadcast"), zeq_words_off_on, 2, NULL);
         p->broadcast = broadcast < 0 ? 0 : broadcast;
         p->gain_dB = get_f(d, K("gain_dB"), 0.0);
@@ -321,7 +346,7 @@ static int read_preset(const dictionary* d, zeq_preset* p, int k, int format)
         { "treble_freq_Hz", &p->treble_freq_Hz, kAbsent },
     };
     for (const auto& t : tone)
-        rc |= zeq_read_number(d, K(t.field), t.v, t.absent);
+        rc |= zeq_read_needed(d, K(t.field), t.v, t.absent);
     if (format >= 4) {
         int mode = zeq_ini_get_int(d, K("mode"), kAbsentInt);
         if (mode < 0) {
@@ -341,7 +366,7 @@ int zeq_presets_read_ini(const dictionary* d, void* record, int format)
     if (format >= 3) {
         count = get_count(d, "presets:num_presets");
         if (count < 0)
-            return 1;
+            return zeq_file_fault(d, "presets:num_presets");
     }
     ps->num_presets = (uint32_t)count;
     int n = count < ZEQ_NUM_PRESETS ? count : ZEQ_NUM_PRESETS;
@@ -376,11 +401,11 @@ int zeq_calibration_read_ini(const dictionary* d, void* record, int format)
         c->num_channels = (uint32_t)channels;
         c->num_eq = (uint32_t)num_eq;
     } else {
-        rc = 1;
+        rc = zeq_file_fault(d, channels < 0 ? "calibration:num_channels" : "calibration:num_eq");
     }
     c->limiter = zeq_ini_get_word(d, "calibration:limiter", zeq_words_limiter, 3, NULL);
     if (c->limiter < 0)
-        rc = 1;
+        rc |= zeq_file_fault(d, "calibration:limiter");
     if (format >= 4)
         c->eq_on_gain_dB = get_f(d, "calibration:eq_on_gain_dB", 0.0);
 
@@ -391,25 +416,25 @@ int zeq_calibration_read_ini(const dictionary* d, void* record, int format)
             for (int ch = 0; ch < channels; ch++)
                 c->channel[ch].gain_dB = (format >= 4 && v[ch] < -12.1f) ? -12.1f : v[ch];
         } else {
-            rc = 1;
+            rc |= zeq_file_fault(d, "calibration:gain_dB");
         }
         if (read_channel_floats(d, "calibration:delay_ms", v, channels) == 0) {
             for (int ch = 0; ch < channels; ch++)
                 c->channel[ch].delay_ms = v[ch];
         } else {
-            rc = 1;
+            rc |= zeq_file_fault(d, "calibration:delay_ms");
         }
         if (read_channel_words(d, "calibration:polarity", zeq_words_polarity, 2, w, channels) == 0) {
             for (int ch = 0; ch < channels; ch++)
                 c->channel[ch].polarity = w[ch];
         } else {
-            rc = 1;
+            rc |= zeq_file_fault(d, "calibration:polarity");
         }
         if (read_channel_words(d, "calibration:spk_size", zeq_words_spk_size, 3, w, channels) == 0) {
             for (int ch = 0; ch < ZEQ_NUM_CHANNELS; ch++)
                 c->channel[ch].spk_size = ch < channels ? w[ch] : 0;
         } else {
-            rc = 1;
+            rc |= zeq_file_fault(d, "calibration:spk_size");
         }
     }
 
@@ -420,7 +445,7 @@ int zeq_calibration_read_ini(const dictionary* d, void* record, int format)
         xo.order = zeq_ini_get_word(d, item_key(key, sizeof key, "calibration", "xover", x + 1, "order"),
                                     zeq_words_xover, 6, NULL);
         if (xo.order < 0)
-            rc = 1;
+            rc |= zeq_file_fault(d, key);
         if (format >= 4) {
             const struct { const char* field; int32_t* v; } flags[] = {
                 { "lp_inv", &xo.lp_inv }, { "f_overlap", &xo.f_overlap },
@@ -430,7 +455,7 @@ int zeq_calibration_read_ini(const dictionary* d, void* record, int format)
                 *f.v = zeq_ini_get_word(d, item_key(key, sizeof key, "calibration", "xover", x + 1, f.field),
                                         zeq_words_off_on, 2, "OFF");
         }
-        rc |= zeq_read_number(d, item_key(key, sizeof key, "calibration", "xover", x + 1, "cutoff_Hz"),
+        rc |= zeq_read_needed(d, item_key(key, sizeof key, "calibration", "xover", x + 1, "cutoff_Hz"),
                               &xo.cutoff_Hz, kAbsent);
     }
 
@@ -441,7 +466,7 @@ int zeq_calibration_read_ini(const dictionary* d, void* record, int format)
         { "calibration:lfe_gain_dB", &c->lfe_gain_dB, kAbsentLfe },
     };
     for (const auto& l : levels)
-        rc |= zeq_read_number(d, l.key, l.v, l.absent);
+        rc |= zeq_read_needed(d, l.key, l.v, l.absent);
 
     if (counts_ok) {
         int n = channels < ZEQ_NUM_CHANNELS ? channels : ZEQ_NUM_CHANNELS;
@@ -449,7 +474,7 @@ int zeq_calibration_read_ini(const dictionary* d, void* record, int format)
             char prefix[16];
             snprintf(prefix, sizeof prefix, "eq_%d", ch + 1);
             if (num_eq > ZEQ_NUM_EQ || zeq_ini_get_eq_cells(d, "calibration", prefix, c->channel[ch].eq, num_eq) != num_eq)
-                rc = 1;
+                rc |= zeq_file_eq_cells_fault(d, "calibration", prefix, num_eq);
         }
     }
     return rc;
@@ -500,38 +525,103 @@ struct Section {
     void (*init)(Record*, int model);
     int (*validate)(Record*);                 // 1 when values were replaced
     FormatReader read[5];                     // by file format 0..4
+    int (*write)(const Record*, FILE* file);  // the section writer, for the report
 };
 
+// The section as its writer writes the record; "" when it cannot be written.
 template <typename Record>
-int load_from(Record* record, const dictionary* d, int model, const Section<Record>& s)
+std::string written(const Record* record, int (*write)(const Record*, FILE*))
 {
+    char* text = NULL;
+    size_t size = 0;
+    FILE* f = open_memstream(&text, &size);
+    if (f == NULL)
+        return "";
+    const int rc = write(record, f);
+    fclose(f);
+    std::string out = rc == 0 && text != NULL ? std::string(text, size) : std::string();
+    free(text);
+    return out;
+}
+
+// One section from a loaded file. The report (when not null) is being
+// gathered; `path` only gives it the lines of keys.
+template <typename Record>
+int load_from(Record* record, const dictionary* d, const char* path, int model, const Section<Record>& s,
+              zeq_file_report* report)
+{
+    char reason[ZEQ_FILE_REASON_SIZE];
+    auto fail = [&](const char* key, const char* why, const char* section = NULL) {
+        zeq_file_report_fail(report, d, path, section, key, why);
+        return 1;
+    };
     int format = 0, file_model = 0;
     if (read_version(d, &format, &file_model) != 0)
-        return 1;
-    if (s.needs_model_4096 && (model != ZEQ_MODEL_4096 || file_model != ZEQ_MODEL_4096))
-        return 1;
+        return fail("version:model", "The model is not known.");
+    if (s.needs_model_4096 && file_model != ZEQ_MODEL_4096) {
+        char name[ZEQ_MODEL_NAME_MAX + 1];
+        zeq_model_name(name, sizeof name, file_model);
+        snprintf(reason, sizeof reason, "The file is for the %s; its %s section does not fit.", name, s.name);
+        return fail("version:model", reason);
+    }
+    if (s.needs_model_4096 && model != ZEQ_MODEL_4096) {
+        snprintf(reason, sizeof reason, "The %s section does not fit this model.", s.name);
+        return fail("", reason);
+    }
     // The caller's record changes only when the whole section was read.
     Record scratch;
     memset(&scratch, 0, sizeof scratch);
     s.init(&scratch, model);
-    if (format < 0 || format > ZEQ_FILE_FORMAT)
-        return 1;
-    if (s.read[format].read(d, &scratch, s.read[format].format) != 0)
-        return 1;
-    if (s.validate(&scratch) == 1)
+    if (format < 0 || format > ZEQ_FILE_FORMAT) {
+        snprintf(reason, sizeof reason, "File format %d is not known.", format);
+        return fail("version:file_format", reason);
+    }
+    if (s.read[format].read(d, &scratch, s.read[format].format) != 0) {
+        snprintf(reason, sizeof reason, "The %s section can not be read.", s.name);
+        // From format 2 on each section reads only its own keys.
+        return fail("", reason, format >= 2 ? s.name : NULL);
+    }
+    Record raw;
+    if (report != NULL)
+        memcpy(&raw, &scratch, sizeof raw);
+    if (s.validate(&scratch) == 1) {
         zeq_warn_invalid_section(s.name);
+        if (report != NULL)
+            zeq_file_report_replaced(report, d, format, written(&raw, s.write).c_str(),
+                                     written(&scratch, s.write).c_str());
+    }
     memcpy(record, &scratch, sizeof scratch);
     return 0;
 }
 
+// The same on a dictionary loaded by the caller.
 template <typename Record>
-int load(Record* record, const char* path, int model, const Section<Record>& s)
+int load_ini(Record* record, const dictionary* d, const char* path, int model, const Section<Record>& s,
+             zeq_file_report* report)
 {
-    struct Call { Record* record; int model; const Section<Record>* s; } call = { record, model, &s };
-    return zeq_with_dictionary(path, [](const dictionary* d, void* c, int) {
+    zeq_file_report_begin(report);
+    const int rc = load_from(record, d, path, model, s, report);
+    zeq_file_report_end();
+    return rc;
+}
+
+// The same on the file at `path`, parsed here.
+template <typename Record>
+int load(Record* record, const char* path, int model, const Section<Record>& s, zeq_file_report* report)
+{
+    zeq_file_report_begin(report);
+    struct Call {
+        Record* record; const char* path; int model; const Section<Record>* s; zeq_file_report* report;
+    } call = { record, path, model, &s, report };
+    const int rc = zeq_with_dictionary(path, [](const dictionary* d, void* c, int) {
         const Call* k = (const Call*)c;
-        return load_from(k->record, d, k->model, *k->s);
+        return load_from(k->record, d, k->path, k->model, *k->s, k->report);
     }, &call, 0);
+    // A file that does not load: the parser's fault, noted on the way, or this.
+    if (rc != 0 && report != NULL && !report->failed)
+        zeq_file_report_fail(report, NULL, path, NULL, "", "The file can not be read.");
+    zeq_file_report_end();
+    return rc;
 }
 
 const Section<zeq_control> kControl = {
@@ -540,6 +630,7 @@ const Section<zeq_control> kControl = {
     [](zeq_control* c) { return zeq_control_validate(c, c); },
     { { zeq_control_read_ini, 1 }, { zeq_control_read_ini, 1 }, { zeq_control_read_ini, 2 },
       { zeq_control_read_ini, 3 }, { zeq_control_read_ini, 4 } },
+    zeq_control_write,
 };
 
 const Section<zeq_setup> kSetup = {
@@ -548,6 +639,7 @@ const Section<zeq_setup> kSetup = {
     [](zeq_setup* r) { return zeq_setup_validate(r, r, ZEQ_MODEL_4096); },
     { { zeq_setup_read_ini_v1, 1 }, { zeq_setup_read_ini_v1, 1 }, { zeq_setup_read_ini_v2, 2 },
       { zeq_setup_read_ini, 3 }, { zeq_setup_read_ini, 4 } },
+    zeq_setup_write,
 };
 
 const Section<zeq_inputs> kInputs = {
@@ -556,6 +648,7 @@ const Section<zeq_inputs> kInputs = {
     [](zeq_inputs* r) { return zeq_inputs_validate(r, r, ZEQ_NUM_PRESETS); },
     { { zeq_inputs_read_ini_v1, 1 }, { zeq_inputs_read_ini_v1, 1 }, { zeq_inputs_read_ini, 2 },
       { zeq_inputs_read_ini, 3 }, { zeq_inputs_read_ini, 4 } },
+    zeq_inputs_write,
 };
 
 const Section<zeq_presets> kPresets = {
@@ -564,6 +657,7 @@ const Section<zeq_presets> kPresets = {
     [](zeq_presets* r) { return zeq_presets_validate(r, r); },
     { { zeq_presets_read_ini_v1, 1 }, { zeq_presets_read_ini_v1, 1 }, { zeq_presets_read_ini, 2 },
       { zeq_presets_read_ini, 3 }, { zeq_presets_read_ini, 4 } },
+    zeq_presets_write,
 };
 
 const Section<zeq_calibration> kCalibration = {
@@ -572,56 +666,125 @@ const Section<zeq_calibration> kCalibration = {
     [](zeq_calibration* r) { return zeq_calibration_validate(r, r); },
     { { zeq_calibration_read_ini_v1, 1 }, { zeq_calibration_read_ini_v1, 1 },
       { zeq_calibration_read_ini_v2, 2 }, { zeq_calibration_read_ini, 3 }, { zeq_calibration_read_ini, 4 } },
+    zeq_calibration_write,
 };
 
 } // namespace
 
 int zeq_control_load(zeq_control* control, const char* path)
 {
-    return load(control, path, ZEQ_MODEL_4096, kControl);
+    return load(control, path, ZEQ_MODEL_4096, kControl, NULL);
 }
 
 int zeq_setup_load(zeq_setup* setup, const char* path, int model)
 {
-    return load(setup, path, model, kSetup);
+    return load(setup, path, model, kSetup, NULL);
 }
 
 int zeq_inputs_load(zeq_inputs* inputs, const char* path, int model)
 {
-    return load(inputs, path, model, kInputs);
+    return load(inputs, path, model, kInputs, NULL);
 }
 
 int zeq_presets_load(zeq_presets* presets, const char* path)
 {
-    return load(presets, path, ZEQ_MODEL_4096, kPresets);
+    return load(presets, path, ZEQ_MODEL_4096, kPresets, NULL);
 }
 
 int zeq_calibration_load(zeq_calibration* calibration, const char* path, int model)
 {
-    return load(calibration, path, model, kCalibration);
+    return load(calibration, path, model, kCalibration, NULL);
 }
 
 int zeq_control_load_ini(zeq_control* control, const dictionary* d)
 {
-    return load_from(control, d, ZEQ_MODEL_4096, kControl);
+    return load_ini(control, d, NULL, ZEQ_MODEL_4096, kControl, NULL);
 }
 
 int zeq_setup_load_ini(zeq_setup* setup, const dictionary* d, int model)
 {
-    return load_from(setup, d, model, kSetup);
+    return load_ini(setup, d, NULL, model, kSetup, NULL);
 }
 
 int zeq_inputs_load_ini(zeq_inputs* inputs, const dictionary* d, int model)
 {
-    return load_from(inputs, d, model, kInputs);
+    return load_ini(inputs, d, NULL, model, kInputs, NULL);
 }
 
 int zeq_presets_load_ini(zeq_presets* presets, const dictionary* d)
 {
-    return load_from(presets, d, ZEQ_MODEL_4096, kPresets);
+    return load_ini(presets, d, NULL, ZEQ_MODEL_4096, kPresets, NULL);
 }
 
 int zeq_calibration_load_ini(zeq_calibration* calibration, const dictionary* d, int model)
 {
-    return load_from(calibration, d, model, kCalibration);
+    return load_ini(calibration, d, NULL, model, kCalibration, NULL);
+}
+
+// ---- Loaders with a report ----
+
+int zeq_read_file_version_report(int* file_format, int* model, const char* path, zeq_file_report* report)
+{
+    zeq_file_report_begin(report);
+    const int rc = zeq_read_file_version(file_format, model, path);
+    if (rc != 0)
+        zeq_file_report_fail(report, NULL, path, NULL, "", "The file can not be read.");
+    zeq_file_report_end();
+    return rc;
+}
+
+int zeq_control_load_report(zeq_control* control, const char* path, zeq_file_report* report)
+{
+    return load(control, path, ZEQ_MODEL_4096, kControl, report);
+}
+
+int zeq_setup_load_report(zeq_setup* setup, const char* path, int model, zeq_file_report* report)
+{
+    return load(setup, path, model, kSetup, report);
+}
+
+int zeq_inputs_load_report(zeq_inputs* inputs, const char* path, int model, zeq_file_report* report)
+{
+    return load(inputs, path, model, kInputs, report);
+}
+
+int zeq_presets_load_report(zeq_presets* presets, const char* path, zeq_file_report* report)
+{
+    return load(presets, path, ZEQ_MODEL_4096, kPresets, report);
+}
+
+int zeq_calibration_load_report(zeq_calibration* calibration, const char* path, int model,
+                                zeq_file_report* report)
+{
+    return load(calibration, path, model, kCalibration, report);
+}
+
+int zeq_control_load_ini_report(zeq_control* control, const dictionary* d, const char* path,
+                                zeq_file_report* report)
+{
+    return load_ini(control, d, path, ZEQ_MODEL_4096, kControl, report);
+}
+
+int zeq_setup_load_ini_report(zeq_setup* setup, const dictionary* d, const char* path, int model,
+                              zeq_file_report* report)
+{
+    return load_ini(setup, d, path, model, kSetup, report);
+}
+
+int zeq_inputs_load_ini_report(zeq_inputs* inputs, const dictionary* d, const char* path, int model,
+                               zeq_file_report* report)
+{
+    return load_ini(inputs, d, path, model, kInputs, report);
+}
+
+int zeq_presets_load_ini_report(zeq_presets* presets, const dictionary* d, const char* path,
+                                zeq_file_report* report)
+{
+    return load_ini(presets, d, path, ZEQ_MODEL_4096, kPresets, report);
+}
+
+int zeq_calibration_load_ini_report(zeq_calibration* calibration, const dictionary* d, const char* path, int model,
+                                    zeq_file_report* report)
+{
+    return load_ini(calibration, d, path, model, kCalibration, report);
 }

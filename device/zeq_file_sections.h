@@ -47,3 +47,40 @@ int zeq_read_number(const dictionary* d, const char* key, float* dest, double ab
 // The stored remote identifier of a file's integer: its low byte; absent (-1)
 // gives the default 0.
 uint8_t zeq_remote_id_of(int value);
+
+// ---- Faults and replacements for a load's report (zeq_file_report.h) ----
+
+struct zeq_file_report;
+
+// zeq_ini_load, whose refusals and the parser's complaints (a line it cannot
+// read, a line too long, a file too large or that cannot be opened) become the
+// fault of the report being gathered on this thread; without one the parser's
+// go to stderr as iniparser prints them.
+dictionary* zeq_file_load_dictionary(const char* path);
+
+// A reader that fails at a key notes it: the first note of a load is kept for
+// the report being gathered on this thread, if any. Returns 1, so a reader
+// can write `rc |= zeq_file_fault(d, key)`.
+int zeq_file_fault(const dictionary* d, const char* key);
+
+// zeq_read_number for a key the section needs: a fault when it is absent.
+int zeq_read_needed(const dictionary* d, const char* key, float* dest, double absent);
+
+// The fault of the four cell lists of one channel ("<section>:<prefix>_type",
+// "_freq_Hz", "_Q", "_gain_dB"): the first that does not hold `count`
+// entries (the type list, when count is beyond 6). Returns 1.
+int zeq_file_eq_cells_fault(const dictionary* d, const char* section, const char* prefix, int count);
+
+// Gathering a report around one load on this thread: begin, then, when the
+// load fails, fail (with the loaded file, null when it did not load, and its
+// path for the lines of keys, may be null; with the section read, null before
+// it was reached; a file without it says so; else the fault a reader noted;
+// else key and reason), or, when the validation changed the record, replaced
+// with the section as the writer writes it before (raw) and after (used) the
+// validation; end.
+void zeq_file_report_begin(struct zeq_file_report* report);
+void zeq_file_report_fail(struct zeq_file_report* report, const dictionary* d, const char* path,
+                          const char* section, const char* key, const char* reason);
+void zeq_file_report_replaced(struct zeq_file_report* report, const dictionary* d, int format, const char* raw,
+                              const char* used);
+void zeq_file_report_end(void);

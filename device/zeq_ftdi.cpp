@@ -22,20 +22,20 @@ struct entry {
     void **slot;
 };
 
-const char *library_name()
+} // namespace
+
+const char *zeq_ftdi_library_name(void)
 {
     const char *env = std::getenv("ZEQ_D2XX_LIBRARY");
     return (env && *env) ? env : default_library;
 }
-
-} // namespace
 
 int zeq_ftdi_bind(zeq_link *link)
 {
     if (!link)
         return 1;
     if (!bound) {
-        const char *name = library_name();
+        const char *name = zeq_ftdi_library_name();
         void *lib = dlopen(name, RTLD_NOW | RTLD_LOCAL);
         if (!lib) {
             std::fprintf(stderr, "%s not found!\n", name);

@@ -10,6 +10,10 @@
 
 struct zeq_link;
 
+// The driver library the link loads: the file ZEQ_D2XX_LIBRARY names when it
+// is set and not empty, else "libftd2xx.so" (found on the library path).
+const char *zeq_ftdi_library_name(void);
+
 // Calling convention of the driver: every call returns 0 on success.
 // Values passed by value are widened to unsigned long, so they reach the
 // driver whole whatever width it declares; counts written back are 32-bit.

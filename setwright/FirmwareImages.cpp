@@ -1,7 +1,5 @@
 #include "setwright/FirmwareImages.h"
 
-#include <cstring>
-
 #include "device/zeq_firmware.h"
 #include "setwright/ZEQPreferences.h"
 
@@ -22,13 +20,6 @@ const ImageRow imageTable[FirmwareImages::imageCount] = {
     { "hdmi_part.bin", ZEQ_HDMI_PART_IMAGE_BYTES },
     { "hdmi_mcu.bin", ZEQ_HDMI_MCU_IMAGE_BYTES },
 };
-
-const char dspMagic[4] = { 'C', 'O', 'R', 'V' };
-
-uint32_t u32At(const std::vector<uint8_t>& v, size_t at)
-{
-    return (uint32_t)v[at] | ((uint32_t)v[at + 1] << 8) | ((uint32_t)v[at + 2] << 16) | ((uint32_t)v[at + 3] << 24);
-}
 
 } // namespace
 
@@ -54,15 +45,6 @@ const char* FirmwareImages::fileName(Image image) { return imageTable[image].fil
 
 size_t FirmwareImages::expectedSize(Image image) { return imageTable[image].size; }
 
-bool FirmwareImages::dspHeaderValid(const std::vector<uint8_t>& image)
-{
-    if (image.size() != ZEQ_DSP_IMAGE_BYTES || std::memcmp(image.data(), dspMagic, sizeof dspMagic) != 0)
-        return false;
-    const size_t body = image.size() - ZEQ_DSP_HEADER_BYTES;
-    return u32At(image, 4) == body && u32At(image, 8) == ZEQ_DSP_HEADER_BYTES
-           && u32At(image, 12) == zeq_crc32_update(0, image.data() + ZEQ_DSP_HEADER_BYTES, body);
-}
-
 juce::String FirmwareImages::read(const juce::File& folder, Image image)
 {
     const juce::File file = folder.getChildFile(fileName(image));
@@ -78,8 +60,6 @@ juce::String FirmwareImages::read(const juce::File& folder, Image image)
         return name + " can not be read.";
     std::vector<uint8_t>& out = bytes[image];
     out.assign((const uint8_t*)data.getData(), (const uint8_t*)data.getData() + data.getSize());
-    if (image == dsp && !dspHeaderValid(out))
-        return name + " fails its check (header or CRC).";
     return {};
 }
 

@@ -3,16 +3,11 @@
 // program: the user puts them into the folder (ZEQ_FIRMWARE_DIR when set,
 // else the preference, else "firmware" under Setwright's data folder).
 //
-// Every image must be there, have exactly the size its upload expects and
-// pass the check its upload can make; flashing a missing or partial set
+// The images are opaque data: every image must be there, be read whole and
+// have exactly the size its upload expects; flashing a missing or partial set
 // would ruin the device, so nothing is uploaded unless all asked for pass.
-//
-// The DSP image carries a check header in its first 16 bytes, the same layout
-// as the header the device verifies in its DSP flash (device/zeq_firmware.h):
-//   offset 0   "CORV"
-//   offset 4   length of the body that follows the header (little-endian)
-//   offset 8   16
-//   offset 12  CRC-32 of the body (zeq_crc32_update from 0)
+// The files hold the images alone: the DSP upload builds its check header
+// (and the CRC the device verifies) itself (device/zeq_firmware.h).
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -34,8 +29,6 @@ public:
     static const char* fileName(Image image);
     // Bytes the upload of `image` expects.
     static size_t expectedSize(Image image);
-    // Whether a DSP image of the expected size carries a valid check header.
-    static bool dspHeaderValid(const std::vector<uint8_t>& image);
 
     // Reads `images` from `folder`, each checked. An empty text when all are
     // good, else what is wrong with the first bad one, naming the file and the

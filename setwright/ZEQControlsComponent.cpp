@@ -4,6 +4,7 @@
 
 #include "device/zeq_formats.h"
 #include "setwright/HiddenItemList.h"
+#include "setwright/ItemLabel.h"
 #include "setwright/RemoteIDInputFilter.h"
 #include "setwright/ZEQDelegate.h"
 #include "setwright/ZEQTextInputFilter.h"
@@ -333,13 +334,13 @@ void ZEQControlsComponent::refreshControl(const zeq_inputs& inputs, const zeq_co
     hiddenitemlist::fill(
         *comboBoxCurrentInput, juce::jmin((int)inputs.num_inputs, (int)ZEQ_NUM_INPUTS),
         [&](int i) { return inputs.input[i].hide != 0; },
-        [&](int i) { return juce::String::fromUTF8(inputs.input[i].name); }, control.input);
+        [&](int i) { return itemlabel::ofInput(inputs.input[i], i); }, control.input);
     const int currentPreset =
         control.input >= 0 && control.input < ZEQ_NUM_INPUTS ? inputs.input[control.input].preset : -1;
     hiddenitemlist::fill(
         *comboBoxPreset, juce::jmin((int)presets.num_presets, (int)ZEQ_NUM_PRESETS),
         [&](int p) { return presets.preset[p].hide != 0; },
-        [&](int p) { return juce::String::fromUTF8(presets.preset[p].name); }, currentPreset);
+        [&](int p) { return itemlabel::ofPreset(presets.preset[p], p); }, currentPreset);
 
     sliderVolume->setValue(control.volume_dB, juce::dontSendNotification);
     sliderVolume->setDoubleClickReturnValue(true, control.volume_dB);

@@ -169,6 +169,7 @@ private:
     // Refresh hooks of the main component and the pages; nothing while none exists.
     void refreshOutputsPage();
     void refreshSetupPage();
+    void refreshAdhocSliders();
     void notifyPresetsChanged();
     void notifyInputsChanged();
     void notifyControlChanged();

@@ -100,6 +100,12 @@ void ZEQDelegate::refreshSetupPage()
         mainComponent->getControlsPage().refreshSetup(mirror.setup);
 }
 
+void ZEQDelegate::refreshAdhocSliders()
+{
+    if (mainComponent != nullptr)
+        mainComponent->getControlsPage().refreshAdhoc(mirror.adhoc);
+}
+
 void ZEQDelegate::notifyPresetsChanged()
 {
     if (mainComponent != nullptr)

@@ -3,6 +3,7 @@
 #include "setwright/ZEQDelegate.h"
 
 #include "device/zeq_file.h"
+#include "device/zeq_file_report.h"
 #include "device/zeq_formats.h"
 #include "setwright/ZEQAlert.h"
 #include "setwright/ZEQOpenSettingsDialog.h"
@@ -25,6 +26,44 @@ juce::String modelName(int model)
 void errorBox(const juce::String& message)
 {
     ZEQAlert::ask("Error", message, { "OK" });
+}
+
+// The reason the reader gives, after an empty line; nothing when it gives none.
+juce::String reasonOf(const zeq_file_report& report)
+{
+    char text[ZEQ_FILE_REASON_SIZE + ZEQ_FILE_KEY_SIZE + 32];
+    if (zeq_file_report_describe(&report, text, sizeof text) != 0)
+        return {};
+    return "\n" + juce::String::fromUTF8(text);
+}
+
+// Lists what the file held out of range or not as a number, and what is used
+// instead; true when the user goes on with the file (or nothing was replaced).
+bool acceptReplacements(std::initializer_list<const zeq_file_report*> reports)
+{
+    juce::String list;
+    int more = 0;
+    for (const zeq_file_report* report : reports) {
+        for (int i = 0; i < report->replaced_count; ++i) {
+            const zeq_file_replacement& r = report->replaced[i];
+            const juce::String inFile = r.file_value[0] != '\0'
+                                            ? "\"" + juce::String::fromUTF8(r.file_value) + "\""
+                                            : juce::String("(missing)");
+            list << juce::String::fromUTF8(r.key) << ": " << inFile << " -> "
+                 << juce::String::fromUTF8(r.used_value) << "\n";
+        }
+        more += report->replaced_total - report->replaced_count;
+    }
+    if (list.isEmpty())
+        return true;
+    if (more > 0)
+        list << "... and " << more << " more\n";
+    return ZEQAlert::ask("Invalid settings found",
+                         "These values of the file are out of range or no numbers; valid values are used "
+                         "instead (setting: in the file -> used):\n\n"
+                             + list + "\nCancel leaves ZEQ and the open file as they are.",
+                         { "Continue", "Cancel" })
+           == 1;
 }
 
 } // namespace
@@ -75,8 +114,10 @@ void ZEQDelegate::openSettings()
 
     int format = 0;
     int model = 0;
-    if (zeq_read_file_version(&format, &model, path.c_str()) != 0) {
-        errorBox("Unable to load the file.\n");
+    zeq_file_report report;
+    zeq_file_report_init(&report);
+    if (zeq_read_file_version_report(&format, &model, path.c_str(), &report) != 0) {
+        errorBox("Unable to load the file.\n" + reasonOf(report));
         return;
     }
     if (model != ZEQ_MODEL_4096) {
@@ -92,14 +133,19 @@ void ZEQDelegate::openSettings()
 
     Snapshot fromFile {};
     SavedFlags present;
-    present.control = zeq_control_load(&fromFile.control, path.c_str()) == 0;
-    present.setup = zeq_setup_load(&fromFile.setup, path.c_str(), ownModel) == 0;
-    present.inputs = zeq_inputs_load(&fromFile.inputs, path.c_str(), ownModel) == 0;
-    present.presets = zeq_presets_load(&fromFile.presets, path.c_str()) == 0;
-    present.calibration = zeq_calibration_load(&fromFile.calibration, path.c_str(), ownModel) == 0;
+    // The setup's own report: its failure is the one the box below explains.
+    zeq_file_report setupReport;
+    zeq_file_report_init(&setupReport);
+    present.control = zeq_control_load_report(&fromFile.control, path.c_str(), &report) == 0;
+    present.setup = zeq_setup_load_report(&fromFile.setup, path.c_str(), ownModel, &setupReport) == 0;
+    present.inputs = zeq_inputs_load_report(&fromFile.inputs, path.c_str(), ownModel, &report) == 0;
+    present.presets = zeq_presets_load_report(&fromFile.presets, path.c_str(), &report) == 0;
+    present.calibration = zeq_calibration_load_report(&fromFile.calibration, path.c_str(), ownModel, &report) == 0;
 
     if (!present.setup) {
-        errorBox("File does not specify a loudspeaker format.\n");
+        // A section that is there but damaged: the line at fault.
+        errorBox("File does not specify a loudspeaker format.\n"
+                 + (setupReport.line > 0 ? reasonOf(setupReport) : juce::String()));
         return;
     }
     if (!zeq_speaker_fmt_valid(fromFile.setup.speaker.speaker_fmt, ownModel)) {
@@ -107,6 +153,10 @@ void ZEQDelegate::openSettings()
                  + juce::String::fromUTF8(zeq_speaker_fmt_name(fromFile.setup.speaker.speaker_fmt)));
         return;
     }
+
+    // Nothing is sent before the user has seen what the file held out of range.
+    if (!acceptReplacements({ &report, &setupReport }))
+        return;
 
     const bool controls = present.control && present.setup;
     ZEQOpenSettingsDialog dialog;

@@ -25,6 +25,10 @@ constexpr int hdmiKind20b = 0x38;
 constexpr int hdmiCarried = 46052;
 
 const char* const firmwareFailedTitle = "WARNING: ZEQ firmware update failed!";
+const char* const offlineTitle = "No ZEQ connected";
+const char* const offlineMessage =
+    "Setwright runs offline.\n"
+    "Connect ZEQ and start Setwright again to update its firmware.";
 const char* const aboutNotice =
     "Setwright edits the settings of the ZEQ multichannel audio processor\n"
     "and updates its firmware.";
@@ -282,6 +286,10 @@ void ZEQDelegate::showAbout()
     const juce::String message = juce::String(aboutNotice) + "\n\nVersion " + zeqOwnVersion;
     // Escape closes the box; it never starts an update.
     const int answer = ZEQAlert::choose(title, message, { "Close", "ZEQ Firmware Update", "HDMI Firmware Update" }, 0);
+    if ((answer == 1 || answer == 2) && !isOnline()) {
+        ZEQAlert::ask(offlineTitle, offlineMessage, { "OK" });
+        return;
+    }
     if (answer == 1) {
         const zeq_device& v = mirror.version;
         const bool latest = zeqFirmwareOf(v) == zeqLatestFirmware && v.fw_patch == 0 && zeqDspOf(v) == zeqLatestDsp;

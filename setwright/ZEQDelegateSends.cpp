@@ -252,6 +252,8 @@ void ZEQDelegate::sendAdhoc(const zeq_adhoc& adhoc)
             status = zeq_apply_presets(d);
         return status;
     });
+    // A revert sends values the page has not shown.
+    refreshAdhocSliders();
 }
 
 void ZEQDelegate::setSpeakerConfig(const zeq_speaker_config& config)

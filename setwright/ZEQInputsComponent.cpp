@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "setwright/HiddenItemList.h"
+#include "setwright/ItemLabel.h"
 #include "setwright/SetwrightSlider.h"
 #include "setwright/ZEQDelegate.h"
 
@@ -216,10 +217,22 @@ ZEQInputsComponent::LabelComponent::LabelComponent(ZEQInputsComponent& p, int r)
 {
     noFocus(label);
     label.setEditable(true, false, false);
-    label.setColour(juce::Label::textColourId, label.findColour(juce::TextEditor::textColourId));
-    label.setColour(juce::Label::textWhenEditingColourId, label.findColour(juce::TextEditor::highlightedTextColourId));
     label.addListener(this);
     addAndMakeVisible(label);
+    takeColours();
+}
+
+void ZEQInputsComponent::LabelComponent::lookAndFeelChanged()
+{
+    takeColours();
+}
+
+void ZEQInputsComponent::LabelComponent::takeColours()
+{
+    // From the look-and-feel: a label holds text-editor colours of its own (black).
+    const auto& laf = getLookAndFeel();
+    label.setColour(juce::Label::textColourId, laf.findColour(juce::TextEditor::textColourId));
+    label.setColour(juce::Label::textWhenEditingColourId, laf.findColour(juce::TextEditor::highlightedTextColourId));
 }
 
 juce::Component* ZEQInputsComponent::LabelComponent::show(const zeq_input& input)
@@ -317,7 +330,7 @@ juce::Component* ZEQInputsComponent::PresetComponent::show(const zeq_input& inpu
     hiddenitemlist::fill(
         list, juce::jmin((int)presets.num_presets, (int)ZEQ_NUM_PRESETS),
         [&](int p) { return presets.preset[p].hide != 0; },
-        [&](int p) { return nameText(presets.preset[p].name, sizeof presets.preset[p].name); }, input.preset);
+        [&](int p) { return itemlabel::ofPreset(presets.preset[p], p); }, input.preset);
     list.setEnabled(input.hide == 0);
     return this;
 }

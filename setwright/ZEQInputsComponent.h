@@ -87,8 +87,10 @@ public:
         juce::Label& getLabel() { return label; }
         void labelTextChanged(juce::Label*) override;
         void resized() override;
+        void lookAndFeelChanged() override;
 
     private:
+        void takeColours();
         juce::Label label;
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LabelComponent)
     };

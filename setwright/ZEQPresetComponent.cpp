@@ -31,6 +31,7 @@ const juce::Rectangle<int> trimBounds { 10, 518, 188, 20 }, eqBounds { 10, 546, 
 const juce::Rectangle<int> modeLabelBounds { 10, 616, 110, 20 }, modeMenuBounds { 116, 616, 188, 20 };
 const juce::Rectangle<int> gainLabelBounds { 10, 658, 110, 20 }, gainSliderBounds { 116, 658, 188, 24 };
 const juce::Rectangle<int> lowcutLabelBounds { 6, 686, 110, 20 }, lowcutSliderBounds { 116, 686, 188, 24 };
+constexpr int bottomMargin = 8;
 
 struct LevelRow
 {
@@ -252,6 +253,16 @@ void ZEQPresetComponent::labelTextChanged(juce::Label* label)
         return;
     nameEditor.setText(nameEditor.getText().substring(0, ZEQ_PRESET_NAME_MAX), juce::dontSendNotification);
     sendPresetFromControls();
+}
+
+int ZEQPresetComponent::columnHeight()
+{
+    // The last rows of the layout above; nothing lies below them.
+    int bottom = 0;
+    for (const auto& r : { modeLabelBounds, modeMenuBounds, gainLabelBounds, gainSliderBounds, lowcutLabelBounds,
+                           lowcutSliderBounds })
+        bottom = juce::jmax(bottom, r.getBottom());
+    return bottom + bottomMargin;
 }
 
 void ZEQPresetComponent::paint(juce::Graphics& g)

@@ -21,7 +21,8 @@ class ZEQPresetComponent : public juce::Component,
 {
 public:
     static constexpr int columnWidth = 320;
-    static constexpr int columnHeight = 570;
+    // The height the column's rows need: the bottom of its lowest row and a margin.
+    static int columnHeight();
     // The levels travel as 0..1 and show as 0..levelSteps.
     static constexpr int levelSteps = 26;
 

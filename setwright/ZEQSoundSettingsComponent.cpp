@@ -13,7 +13,7 @@ ZEQSoundSettingsComponent::ZEQSoundSettingsComponent(ZEQDelegate* d) : delegate(
     const int count = juce::jlimit(0, (int)ZEQ_NUM_PRESETS, (int)presetsShown.num_presets);
     holder = std::make_unique<ZEQPresetControlComponent>(count, delegate);
     holder->refresh(presetsShown);
-    holder->setSize(ZEQPresetComponent::columnWidth * count - 1, ZEQPresetComponent::columnHeight);
+    holder->setSize(ZEQPresetComponent::columnWidth * count - 1, ZEQPresetComponent::columnHeight());
     viewport.setViewedComponent(holder.get(), false);
     addAndMakeVisible(viewport);
 }
@@ -37,5 +37,5 @@ void ZEQSoundSettingsComponent::paint(juce::Graphics& g)
 void ZEQSoundSettingsComponent::resized()
 {
     viewport.setBounds(inset, inset, juce::jmin(holder->getWidth(), getWidth() - 2 * inset), getHeight() - inset);
-    holder->setSize(holder->getWidth(), juce::jmax(viewport.getMaximumVisibleHeight(), ZEQPresetComponent::columnHeight));
+    holder->setSize(holder->getWidth(), juce::jmax(viewport.getMaximumVisibleHeight(), ZEQPresetComponent::columnHeight()));
 }

@@ -178,7 +178,21 @@ Colour lafButtonColour(const Colour& base, bool /*hasKeyboardFocus*/, bool highl
     return base;
 }
 
-CORVASTICLookAndFeel::SliderLabelComp::SliderLabelComp() : juce::Label({}, {}) {}
+CORVASTICLookAndFeel::SliderLabelComp::SliderLabelComp() : ValueEntryLabel({}, {}) {}
+
+bool CORVASTICLookAndFeel::SliderLabelComp::readsAsValue(const juce::String& text) const
+{
+    if (ValueEntryLabel::readsAsValue(text))
+        return true;
+    // A word such as "Off" that the slider shows at an end, and reads back as that end.
+    auto* slider = dynamic_cast<juce::Slider*>(getParentComponent());
+    if (slider == nullptr)
+        return false;
+    for (const double end : { slider->getMinimum(), slider->getMaximum() })
+        if (text.trim().equalsIgnoreCase(slider->getTextFromValue(end)) && slider->getValueFromText(text) == end)
+            return true;
+    return false;
+}
 
 CORVASTICLookAndFeel::CORVASTICLookAndFeel(Variant v) : variant(v)
 {
@@ -690,7 +704,19 @@ void CORVASTICLookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int x, int y
 juce::Label* CORVASTICLookAndFeel::createSliderTextBox(juce::Slider& slider)
 {
     if (variant == Variant::setwright)
-        return LookAndFeel_V2::createSliderTextBox(slider);
+    {
+        // The framework's own text box, in a label that drops unreadable text.
+        const std::unique_ptr<juce::Label> plain(LookAndFeel_V2::createSliderTextBox(slider));
+        auto* l = new SliderLabelComp();
+        l->setJustificationType(plain->getJustificationType());
+        l->setKeyboardType(juce::TextInputTarget::decimalKeyboard);
+        for (const int id : std::initializer_list<int> { juce::Label::textColourId, juce::Label::backgroundColourId, juce::Label::outlineColourId,
+                              juce::TextEditor::textColourId, juce::TextEditor::backgroundColourId,
+                              juce::TextEditor::outlineColourId, juce::TextEditor::highlightColourId })
+            if (plain->isColourSpecified(id))
+                l->setColour(id, plain->findColour(id));
+        return l;
+    }
 
     const bool bar = slider.getSliderStyle() == juce::Slider::LinearBar
                   || slider.getSliderStyle() == juce::Slider::LinearBarVertical;

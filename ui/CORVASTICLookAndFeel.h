@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/ValueEntryLabel.h"
+
 // Button-state colour: pressed gives contrasting(0.2), hovered contrasting(0),
 // otherwise the colour itself. The focus flag plays no part.
 juce::Colour lafButtonColour(const juce::Colour& base, bool hasKeyboardFocus, bool highlighted,
@@ -29,12 +31,16 @@ public:
     Variant getVariant() const noexcept { return variant; }
 
     // A slider's text box: the mouse wheel over it does nothing and does not
-    // reach the slider.
-    class SliderLabelComp : public juce::Label
+    // reach the slider. Typed text that is no number, nor the word the slider
+    // shows at one of its ends, is dropped and the slider keeps its value.
+    class SliderLabelComp : public ValueEntryLabel
     {
     public:
         SliderLabelComp();
         void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+
+    protected:
+        bool readsAsValue(const juce::String& text) const override;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SliderLabelComp)

@@ -26,7 +26,7 @@ juce::String dropLeadingBlanks(const juce::String& text)
 } // namespace
 
 LabelValue::LabelValue(const juce::String& componentName, const juce::String& labelText, const juce::String& unit_)
-    : juce::Label(componentName, labelText), unit(unit_)
+    : ValueEntryLabel(componentName, labelText), unit(unit_)
 {
 }
 
@@ -146,7 +146,7 @@ double LabelValue::parseText(const juce::String& text) const
 
 void LabelValue::reformatText()
 {
-    double typed = getText().getDoubleValue();
+    double typed = withoutLeadingSigns(getText()).getDoubleValue();
     // "nan" and "inf" read as numbers; like any other text without a number they mean 0.
     if (!std::isfinite(typed))
         typed = 0.0;

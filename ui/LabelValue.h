@@ -1,13 +1,16 @@
 // An editable number field: a label that shows one value with a fixed number of
 // decimals followed by its unit ("12.5 dB"), and snaps and clamps what the user
-// types to a range and a step. The value lives only in the text; every read
+// types to a range and a step; typed text that is no number is dropped
+// (ValueEntryLabel), the old value stays and no listener hears of it. The value lives only in the text; every read
 // parses it again. Owners make it editable, listen to it as a Label::Listener and
 // read the edited value with getValue().
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class LabelValue : public juce::Label
+#include "ui/ValueEntryLabel.h"
+
+class LabelValue : public ValueEntryLabel
 {
 public:
     LabelValue(const juce::String& componentName, const juce::String& labelText, const juce::String& unit);

@@ -4,6 +4,7 @@
 
 #include "common/ov_eq_type.h"
 #include "device/zeq_file.h"
+#include "device/zeq_file_report.h"
 #include "device/zeq_safe_file.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DataFileChooser.h"
@@ -235,17 +236,24 @@ void MEZDelegate::importZEQFile()
     zeq_inputs inputs = deviceInputs;
     zeq_presets presets = devicePresets;
     zeq_calibration calibration {};
-    int status = holds("control") ? zeq_control_load_ini(&control, d) : 0;
+    const std::string pathText = chosen.getFullPathName().toStdString();
+    const char* path = pathText.c_str();
+    zeq_file_report report;
+    zeq_file_report_init(&report);
+    int status = holds("control") ? zeq_control_load_ini_report(&control, d, path, &report) : 0;
     if (status == 0 && holds("setup"))
-        status = zeq_setup_load_ini(&setup, d, model);
+        status = zeq_setup_load_ini_report(&setup, d, path, model, &report);
     if (status == 0 && holds("inputs"))
-        status = zeq_inputs_load_ini(&inputs, d, model);
+        status = zeq_inputs_load_ini_report(&inputs, d, path, model, &report);
     if (status == 0 && holds("presets"))
-        status = zeq_presets_load_ini(&presets, d);
+        status = zeq_presets_load_ini_report(&presets, d, path, &report);
     if (status == 0)
-        status = zeq_calibration_load_ini(&calibration, d, model);
+        status = zeq_calibration_load_ini_report(&calibration, d, path, model, &report);
     if (status != 0) {
-        showError("Could not read .zeq file.");
+        // The reader's reason: the line and key at fault.
+        char reason[ZEQ_FILE_REASON_SIZE + ZEQ_FILE_KEY_SIZE + 32];
+        zeq_file_report_describe(&report, reason, sizeof reason);
+        showError(juce::String("Could not read .zeq file.\n") + juce::String::fromUTF8(reason));
         return;
     }
 

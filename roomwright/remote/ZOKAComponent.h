@@ -69,6 +69,9 @@ public:
     // Binds both receive ports again from the controller's fields; a port
     // that cannot be bound is reported once through the dialog seam.
     void bindReceivePorts();
+    // Datagrams the remote receive port has read so far, each one handed to
+    // the message thread before it counts, heard or not.
+    int remoteDatagramsRead() const;
     // The endpoint labels' callbacks: the field, the preference, the notice.
     void setRemoteAddress(const juce::String& text);
     void setRemoteSendPort(const juce::String& text);

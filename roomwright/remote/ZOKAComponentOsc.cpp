@@ -145,6 +145,11 @@ void ZOKAComponent::bindReceivePorts()
             showZokaAlert(juce::String::formatted("Error: could not bind UDP port %d for receiving.", l->getPort()));
 }
 
+int ZOKAComponent::remoteDatagramsRead() const
+{
+    return remoteListener != nullptr ? remoteListener->getReceived() : 0;
+}
+
 void ZOKAComponent::receivedOnPort(bool dspPort, const juce::OSCMessage& message, const juce::String& sender)
 {
     const juce::String& expected = dspPort ? delegate->ipAddress2 : delegate->ipAddress;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -103,4 +104,24 @@ std::string section_text(Save save)
     std::string text = rc == 0 ? std::string(buf, size) : std::string("<failed>");
     free(buf);
     return text;
+}
+
+// The text with the value of one "section:key" replaced, or the line removed
+// when value is null. The key must be present, as the writer writes it.
+inline std::string with_key(const std::string& text, const std::string& section, const std::string& key,
+                            const char* value)
+{
+    size_t start = text.find("\n[" + section + "]\n");
+    EXPECT_NE(start, std::string::npos) << section;
+    char prefix[64];
+    snprintf(prefix, sizeof prefix, "\n%-30s = ", key.c_str());
+    size_t at = text.find(prefix, start);
+    EXPECT_NE(at, std::string::npos) << key;
+    size_t line_end = text.find('\n', at + 1);
+    std::string out = text.substr(0, at + 1);
+    if (value != nullptr)
+        out += std::string(prefix + 1) + value;
+    else
+        line_end++; // drop the line with its newline
+    return out + text.substr(line_end);
 }

@@ -19,26 +19,6 @@
 
 namespace {
 
-// The default-records text with the value of one "section:key" replaced, or the
-// line removed when value is null. The key must be present.
-std::string with_key(const std::string& text, const std::string& section, const std::string& key,
-                     const char* value)
-{
-    size_t start = text.find("\n[" + section + "]\n");
-    EXPECT_NE(start, std::string::npos) << section;
-    char prefix[64];
-    snprintf(prefix, sizeof prefix, "\n%-30s = ", key.c_str());
-    size_t at = text.find(prefix, start);
-    EXPECT_NE(at, std::string::npos) << key;
-    size_t line_end = text.find('\n', at + 1);
-    std::string out = text.substr(0, at + 1);
-    if (value != nullptr)
-        out += std::string(prefix + 1) + value;
-    else
-        line_end++; // drop the line with its newline
-    return out + text.substr(line_end);
-}
-
 std::string golden() { return read_text(fixture_path("default_4096.zeq")); }
 
 int level_byte(float v) { return (int)lroundf(v * 26.0f); }

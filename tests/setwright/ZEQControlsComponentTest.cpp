@@ -4,8 +4,10 @@
 // screenshot with a probe of the red text of a hidden current input.
 #include "SetwrightSimTest.h"
 
+#include "device/zeq_file.h"
 #include "device/zeq_formats.h"
 #include "support/Screens.h"
+#include "ui/widget_input.h"
 
 using namespace setwrighttest;
 
@@ -183,6 +185,71 @@ TEST_F(MiscPageTest, HiddenEntriesAreListedOnlyWhenCurrentAndThenInRed)
     EXPECT_NE(presetBox->findColour(juce::ComboBox::textColourId), red);
 }
 
+// The simulated device starts with blank names: its inputs and presets are
+// listed as "Input N" and "Preset N" and can be chosen; the labels stay in
+// the lists and never reach the device or a settings file.
+TEST_F(MiscPageTest, UnnamedInputsAndPresetsAreListedUnderTheirNumbers)
+{
+    const auto& mirror = delegate().getMirror();
+    for (int i = 0; i < ZEQ_NUM_INPUTS; ++i)
+        ASSERT_STREQ(mirror.inputs.input[i].name, "") << i;
+    auto* inputBox = childNamed<juce::ComboBox>(page(), "comboBoxCurrentInput");
+    auto* presetBox = childNamed<juce::ComboBox>(page(), "comboBoxPreset");
+    ASSERT_TRUE(inputBox != nullptr && presetBox != nullptr);
+    auto texts = [](juce::ComboBox& box) {
+        juce::StringArray t;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            t.add(box.getItemText(i));
+        return t;
+    };
+    juce::StringArray inputLabels, presetLabels;
+    for (int i = 0; i < ZEQ_NUM_INPUTS; ++i)
+        if (mirror.inputs.input[i].hide == 0 || i == mirror.control.input)
+            inputLabels.add("Input " + juce::String(i + 1));
+    for (int p = 0; p < ZEQ_NUM_PRESETS; ++p)
+        presetLabels.add("Preset " + juce::String(p + 1));
+    EXPECT_EQ(texts(*inputBox), inputLabels);
+    EXPECT_EQ(texts(*presetBox), presetLabels);
+    EXPECT_EQ(inputBox->getText(), "Input " + juce::String(mirror.control.input + 1));
+
+    const int chosen = mirror.control.input == 2 ? 4 : 3;
+    dialogs.expectMenu(chosen);
+    inputBox->showPopup();
+    pump();
+    EXPECT_EQ(mirror.control.input, chosen - 1);
+    EXPECT_EQ(inputBox->getText(), "Input " + juce::String(chosen));
+    const auto log = takeRequests();
+    const bytes* control = lastWrite(log, 1, 1);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->back(), chosen - 1);
+
+    dialogs.expectMenu(2);
+    presetBox->showPopup();
+    pump();
+    EXPECT_EQ(mirror.inputs.input[chosen - 1].preset, 1);
+    EXPECT_EQ(presetBox->getText(), "Preset 2");
+    // The input goes out whole, with its name as blank as it was.
+    for (const auto& p : takeRequests())
+        if (isWrite(p) && groupOf(p) == 3 && idOf(p) == 0)
+            for (size_t k = 3; k < p.size(); ++k)
+                EXPECT_TRUE(p[k] == 0 || p[k] == ' ') << k;
+
+    // A saved file keeps the names blank.
+    const juce::File file = juce::File::createTempFile("zeq");
+    dialogs.expectFile("Save Setwright settings as...", file);
+    delegate().saveSettingsAs();
+    zeq_inputs saved {};
+    zeq_presets savedPresets {};
+    ASSERT_EQ(zeq_inputs_load(&saved, file.getFullPathName().toRawUTF8(), ZEQ_MODEL_4096), 0);
+    ASSERT_EQ(zeq_presets_load(&savedPresets, file.getFullPathName().toRawUTF8()), 0);
+    for (int i = 0; i < ZEQ_NUM_INPUTS; ++i)
+        EXPECT_STREQ(saved.input[i].name, "") << i;
+    for (int p = 0; p < ZEQ_NUM_PRESETS; ++p)
+        EXPECT_STREQ(savedPresets.preset[p].name, "") << p;
+    EXPECT_FALSE(file.loadFileAsString().contains("Input 3"));
+    file.deleteFile();
+}
+
 // ---- Volume and sliders ----
 
 TEST_F(MiscPageTest, VolumeSendsEveryStepAndAJumpRisesOneDecibel)
@@ -201,6 +268,38 @@ TEST_F(MiscPageTest, VolumeSendsEveryStepAndAJumpRisesOneDecibel)
     volume->setValue(start + 7.0, juce::sendNotificationSync);
     EXPECT_EQ(delegate().getMirror().control.volume_dB, (float)(start + 3.0));
     EXPECT_EQ(volume->getValue(), start + 3.0);
+}
+
+// A typed rise is kept to 1 dB, and the field shows the value the device got.
+TEST_F(MiscPageTest, ATypedVolumeRiseIsLimitedAndTheFieldShowsWhatWasSet)
+{
+    zeq_control control = delegate().getMirror().control;
+    control.volume_dB = -39.0f;
+    delegate().sendControl(control, false);
+    auto* volume = childNamed<juce::Slider>(page(), "sliderVolume");
+    ASSERT_NE(volume, nullptr);
+    auto* box = widget_input::findChild<juce::Label>(*volume);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getText(), "-39.0 dB");
+    sim_.clearLog();
+
+    ASSERT_TRUE(widget_input::type(*box, "-25"));
+    pump();
+    EXPECT_EQ(delegate().getMirror().control.volume_dB, -38.0f);
+    EXPECT_EQ(volume->getValue(), -38.0);
+    EXPECT_EQ(box->getText(), "-38.0 dB");
+    const auto log = takeRequests();
+    ASSERT_NE(lastWrite(log, 1, 2), nullptr);
+    EXPECT_EQ(countWrites(log, 1, 2), 1);
+
+    // Typed again, the next step up; a fall is taken whole.
+    ASSERT_TRUE(widget_input::type(*box, "-25"));
+    pump();
+    EXPECT_EQ(box->getText(), "-37.0 dB");
+    ASSERT_TRUE(widget_input::type(*box, "-60"));
+    pump();
+    EXPECT_EQ(delegate().getMirror().control.volume_dB, -60.0f);
+    EXPECT_EQ(box->getText(), "-60.0 dB");
 }
 
 TEST_F(MiscPageTest, SetupSlidersSendOnlyAtTheEndOfADrag)
@@ -325,6 +424,32 @@ TEST_F(MiscPageTest, AdhocRowsFollowTheCentreAndTheSubwoofer)
     }
     EXPECT_EQ(delegate().getMirror().adhoc.balance, 3.0f);
     EXPECT_EQ(countWrites(takeRequests(), 1, 8), 1);
+}
+
+// "Revert" sends the ad-hoc values read at the start; the sliders show them.
+TEST_F(MiscPageTest, RevertShowsTheAdhocValuesItSends)
+{
+    const zeq_adhoc initial = delegate().getMirror().adhoc;
+    const char* names[] = { "slider adhoc balance", "slider adhoc center", "slider adhoc sub" };
+    const double moved[] = { initial.balance + 4.0, initial.center_gain_dB - 2.5, initial.sub_gain_dB + 1.5 };
+    for (int i = 0; i < 3; ++i) {
+        auto* s = childNamed<juce::Slider>(page(), names[i]);
+        juce::Slider::ScopedDragNotification drag(*s);
+        s->setValue(moved[i], juce::sendNotificationSync);
+    }
+    ASSERT_EQ(delegate().getMirror().adhoc.sub_gain_dB, (float)moved[2]);
+    sim_.clearLog();
+
+    dialogs.expectAlert("Revert Settings", 1);
+    delegate().revertToInitial();
+    const zeq_adhoc now = delegate().getMirror().adhoc;
+    EXPECT_EQ(now.balance, initial.balance);
+    EXPECT_EQ(now.center_gain_dB, initial.center_gain_dB);
+    EXPECT_EQ(now.sub_gain_dB, initial.sub_gain_dB);
+    EXPECT_GE(countWrites(takeRequests(), 1, 8), 1);
+    EXPECT_EQ(childNamed<juce::Slider>(page(), names[0])->getValue(), (double)initial.balance);
+    EXPECT_EQ(childNamed<juce::Slider>(page(), names[1])->getValue(), (double)initial.center_gain_dB);
+    EXPECT_EQ(childNamed<juce::Slider>(page(), names[2])->getValue(), (double)initial.sub_gain_dB);
 }
 
 } // namespace

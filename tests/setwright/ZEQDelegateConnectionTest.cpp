@@ -147,6 +147,27 @@ TEST_F(SetwrightSimTest, RetryFindsADeviceStartedMeanwhile)
     EXPECT_EQ(window->getName(), "Setwright");
 }
 
+// The box says what the link needs here: the driver library it loads by name.
+TEST_F(SetwrightSimTest, CannotConnectNamesTheDriverLibrary)
+{
+    const char* previous = std::getenv("ZEQ_D2XX_LIBRARY");
+    const std::string kept = previous != nullptr ? previous : "";
+    for (const char* library : { "/nowhere/libftd2xx.so", "" }) {
+        setenv("ZEQ_D2XX_LIBRARY", library, 1);
+        window.reset();
+        dialogs.expectAlert(cannotConnect, 0);
+        startUp();
+        const auto r = dialogs.last();
+        const juce::String expected = *library != 0 ? library : "libftd2xx.so";
+        EXPECT_TRUE(r.message.contains("USB-serial driver library is not installed (" + expected)) << r.message;
+        EXPECT_TRUE(r.message.contains("ZEQ_D2XX_LIBRARY")) << r.message;
+        EXPECT_FALSE(r.message.contains(".exe")) << r.message;
+        EXPECT_TRUE(r.message.contains("- ZEQ is not connected\n- Roomwright is open")) << r.message;
+        EXPECT_FALSE(delegate().isOnline());
+    }
+    setenv("ZEQ_D2XX_LIBRARY", kept.c_str(), 1);
+}
+
 TEST_F(SetwrightSimTest, OfflineDefaults)
 {
     dialogs.expectAlert(cannotConnect, 0);

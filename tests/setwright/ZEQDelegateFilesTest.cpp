@@ -141,6 +141,19 @@ protected:
         delegate().openSettings();
     }
 
+    // Opens `file`, which is refused with `message`: nothing is sent, the
+    // window's title stays `title` and no file becomes current.
+    void openRefused(const juce::File& file, const juce::String& message, const juce::String& title)
+    {
+        dialogs.expectFile(openTitle, file);
+        dialogs.expectAlert("Error", 1);
+        delegate().openSettings();
+        EXPECT_EQ(dialogs.last().message, message);
+        EXPECT_EQ(takeRequests().size(), 0u);
+        EXPECT_EQ(window->getName(), title);
+        EXPECT_TRUE(delegate().getFilePath().isEmpty());
+    }
+
     // A save asks for a name: answered with Cancel.
     void expectSaveAsksForName()
     {
@@ -209,13 +222,7 @@ TEST_F(FilesTest, ARefusedFileAppliesNothingAndDoesNotBecomeCurrent)
         juce::MemoryBlock before;
         ASSERT_TRUE(file.loadFileAsData(before));
 
-        dialogs.expectFile(openTitle, file);
-        dialogs.expectAlert("Error", 1);
-        delegate().openSettings();
-        EXPECT_EQ(dialogs.last().message, row.message);
-        EXPECT_EQ(takeRequests().size(), 0u);
-        EXPECT_EQ(window->getName(), title);
-        EXPECT_TRUE(delegate().getFilePath().isEmpty());
+        openRefused(file, row.message, title);
         EXPECT_FALSE(delegate().getSavedFlags().any());
 
         // Ctrl+S asks for a name instead of writing over the refused file.
@@ -224,6 +231,121 @@ TEST_F(FilesTest, ARefusedFileAppliesNothingAndDoesNotBecomeCurrent)
         ASSERT_TRUE(file.loadFileAsData(after));
         EXPECT_EQ(before, after);
     }
+}
+
+// The file's text with the value of `key` (as the writer writes it, the first
+// such line) replaced, or the line dropped when value is null.
+juce::String withValue(const juce::String& text, const juce::String& key, const char* value)
+{
+    juce::StringArray lines;
+    lines.addLines(text);
+    for (auto& line : lines)
+        if (line.startsWith(key + " ") && line.contains("=")) {
+            if (value == nullptr)
+                line = "#";
+            else
+                line = key + " = " + value;
+            break;
+        }
+    return lines.joinIntoString("\n") + "\n";
+}
+
+int lineOf(const juce::String& text, const juce::String& start)
+{
+    juce::StringArray lines;
+    lines.addLines(text);
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(start))
+            return i + 1;
+    return 0;
+}
+
+// A damaged file is refused with the reader's reason and line, and nothing is applied.
+TEST_F(FilesTest, ADamagedFileNamesItsLineAndReason)
+{
+    startOnline();
+    const juce::File good = folder.getChildFile("good.zeq");
+    writeSettingsFile(good, ZEQ_MODEL_4096, Sections(), FileRecords());
+    const juce::String text = good.loadFileAsString();
+    const juce::String stray = text.replace("[inputs]", "speakers: all of them\n[inputs]");
+    struct Row
+    {
+        const char* name;
+        juce::String text;
+        juce::String message;
+    };
+    const juce::String unknownModel = withValue(text, "model", "ZEQ99");
+    const juce::String badMap = withValue(text, "fl_map", "-4");
+    const Row rows[] = {
+        { "stray.zeq", stray,
+          "Unable to load the file.\n\nLine " + juce::String(lineOf(stray, "speakers:"))
+              + ": \"speakers: all of them\" is neither a section, a setting nor a comment." },
+        { "model.zeq", unknownModel,
+          "Unable to load the file.\n\nLine " + juce::String(lineOf(unknownModel, "model ="))
+              + ", version:model: \"ZEQ99\" is not a valid value." },
+        { "missing.zeq", {}, "Unable to load the file.\n\nThe file can not be opened (No such file or directory)." },
+        { "map.zeq", badMap,
+          "File does not specify a loudspeaker format.\n\nLine " + juce::String(lineOf(badMap, "fl_map ="))
+              + ", setup:fl_map: \"-4\" is not a valid value." },
+    };
+    const juce::String title = window->getName();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const juce::File file = folder.getChildFile(row.name);
+        if (row.text.isNotEmpty())
+            ASSERT_TRUE(file.replaceWithText(row.text));
+        openRefused(file, row.message, title);
+    }
+}
+
+// Values out of range, or no numbers, are listed before anything is sent;
+// Cancel leaves the device and the open file as they were.
+TEST_F(FilesTest, ReplacedValuesAreShownBeforeAnythingIsSent)
+{
+    startOnline();
+    // An open file: the one saved first.
+    const juce::File current = folder.getChildFile("current.zeq");
+    dialogs.expectFile(saveTitle, current);
+    delegate().saveSettingsAs();
+    ASSERT_EQ(delegate().getFilePath(), current.getFullPathName());
+    const juce::String title = window->getName();
+    takeRequests();
+
+    const juce::File file = folder.getChildFile("replaced.zeq");
+    writeSettingsFile(file, ZEQ_MODEL_4096, Sections(), FileRecords());
+    juce::String text = file.loadFileAsString();
+    text = withValue(text, "input_1_gain_dB", "999");
+    text = withValue(text, "input_1_delay_ms", "abc");
+    ASSERT_TRUE(file.replaceWithText(text));
+    const ZEQDeviceMirror before = delegate().getMirror();
+
+    dialogs.expectFile(openTitle, file);
+    dialogs.expectAlert("Invalid settings found", 2); // Cancel
+    delegate().openSettings();
+    const auto box = dialogs.last();
+    EXPECT_TRUE(box.message.contains("inputs:input_1_gain_dB: \"999\" -> +20.0\n")) << box.message;
+    EXPECT_TRUE(box.message.contains("inputs:input_1_delay_ms: \"abc\" -> 0\n")) << box.message;
+    ASSERT_EQ(box.buttons.size(), 2u);
+    EXPECT_EQ(box.buttons[0].text, "Continue");
+    EXPECT_EQ(box.buttons[1].text, "Cancel");
+    EXPECT_TRUE(takeRequests().empty());
+    EXPECT_EQ(std::memcmp(&delegate().getMirror().inputs, &before.inputs, sizeof before.inputs), 0);
+    EXPECT_EQ(delegate().getFilePath(), current.getFullPathName());
+    EXPECT_EQ(window->getName(), title);
+
+    // Continue: the values used are the ones listed.
+    dialogs.expectFile(openTitle, file);
+    dialogs.expectAlert("Invalid settings found", 1);
+    dialogs.expectAlert("Open Settings", 1);
+    delegate().openSettings();
+    EXPECT_EQ(delegate().getMirror().inputs.input[0].gain_dB, 20.0f);
+    EXPECT_EQ(delegate().getMirror().inputs.input[0].delay_ms, 0.0f);
+    EXPECT_EQ(delegate().getFilePath(), file.getFullPathName());
+    const auto log = takeRequests();
+    EXPECT_GE(firstIndex(log, [](const bytes& p) {
+                  return isWriteOf(p, 3, 2) && p.size() > 4 && p[2] == 0 && p[3] == (gainCode(20.0f) & 0xff);
+              }),
+              0);
 }
 
 TEST_F(FilesTest, OnlyTheGroupsInTheFileAreOfferedAndSentInOrder)

@@ -118,12 +118,20 @@ protected:
         sim_.clearLog();
     }
 
+    // The images as the device received them: the microcontroller image as it
+    // is, the DSP image behind exactly one 16-byte header that carries the
+    // plain image's length and CRC, bit-reversed, and nothing after it.
     void expectFlashHoldsZeqImages()
     {
         EXPECT_EQ(flash_.read(ZeqSimMemory::mcu, 0, images().mcu.size()), images().mcu);
         const zeqtest::ZeqSimDspCheck check = flash_.dspCheck();
         EXPECT_TRUE(check.ok());
+        EXPECT_EQ(check.length, images().dsp.size());
+        EXPECT_EQ(check.crc_stored, zeqtest::zeqSimCrc32(images().dsp));
         EXPECT_EQ(check.image, images().dsp);
+        const size_t end = 16 + images().dsp.size();
+        const bytes after = flash_.read(ZeqSimMemory::dsp, end, 4096);
+        EXPECT_EQ(after, bytes(after.size(), 0xFF));
     }
 
     std::vector<juce::String> titlesSince(size_t first) const
@@ -155,17 +163,27 @@ protected:
 
 } // namespace
 
-TEST_F(FirmwareFlow, AboutBoxOfflineDoesNothingAndEscapeCloses)
+// Offline, either update button says that no ZEQ is connected and starts nothing.
+TEST_F(FirmwareFlow, AboutBoxOfflineSaysNoZeqIsConnectedAndEscapeCloses)
 {
     dialogs.expectAlert(cannotConnect, 0);
     startUp();
-    for (int answer : { aboutZeq, aboutHdmi, aboutClose })
+    for (int answer : { aboutZeq, aboutHdmi }) {
         dialogs.expectAlert(about, answer);
-    for (int k = 0; k < 3; ++k)
+        dialogs.expectAlert("No ZEQ connected", 1);
         delegate().showAbout();
+        EXPECT_EQ(dialogs.pending(), 0);
+        const auto r = dialogs.last();
+        EXPECT_TRUE(r.message.contains("offline")) << r.message;
+        ASSERT_EQ(r.buttons.size(), 1u);
+        EXPECT_EQ(r.buttons[0].text, "OK");
+    }
+    dialogs.expectAlert(about, aboutClose);
+    delegate().showAbout();
     EXPECT_EQ(dialogs.pending(), 0);
-    EXPECT_EQ(dialogs.requests().size(), 4u); // no box after any of them
+    EXPECT_EQ(dialogs.requests().size(), 6u); // nothing after "Close"
     EXPECT_TRUE(tasks.runs().empty());
+    EXPECT_FALSE(delegate().isOnline());
 
     const auto r = dialogs.last();
     EXPECT_TRUE(r.message.endsWith("\n\nVersion 9.1.1")) << r.message;
@@ -384,11 +402,30 @@ TEST_F(FirmwareFlow, DeviceThatNeverPowersUpEndsTheRestoreWait)
     EXPECT_GE(zeq_usleep_requested_us(), 240LL * 250000);
 }
 
+// The images are plain data, as the firmware folder holds them: the DSP image
+// starts with no header of its own (the upload adds it).
+TEST_F(FirmwareFlow, PlainDspImageIsUploadedBehindOneHeader)
+{
+    ASSERT_EQ(images().dsp.size(), 223396u);
+    ASSERT_NE(bytes(images().dsp.begin(), images().dsp.begin() + 4), bytes({ 'C', 'O', 'R', 'V' }));
+    startOnlineOn(olderDsp());
+    dialogs.expectAlert(about, aboutZeq);
+    delegate().showAbout();
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_NE(dialogs.last().title, imagesTitle) << dialogs.last().message;
+    const bytes header = flash_.read(ZeqSimMemory::dsp, 0, 16);
+    const uint32_t crc = zeqtest::zeqSimCrc32(images().dsp);
+    EXPECT_EQ(header, bytes({ 'C', 'O', 'R', 'V', 0xA4, 0x68, 0x03, 0x00, 16, 0, 0, 0, (uint8_t)crc,
+                              (uint8_t)(crc >> 8), (uint8_t)(crc >> 16), (uint8_t)(crc >> 24) }));
+    expectFlashHoldsZeqImages();
+    EXPECT_EQ(miscText("textVersionDSP"), "6.2");
+}
+
 struct ImageCase
 {
     const char* name;
     const char* file;
-    int change; // 0 remove, 1 cut the last byte, 2 flip a body byte
+    int change; // 0 remove, 1 cut the last byte, 2 add a byte
     int aboutAnswer;
     const char* says;
 };
@@ -400,7 +437,7 @@ class FirmwareImageTable : public FirmwareFlow, public ::testing::WithParamInter
 const ImageCase imageCases[] = {
     { "missing_mcu", "mcu.bin", 0, aboutZeq, "mcu.bin is missing." },
     { "short_dsp", "dsp.bin", 1, aboutZeq, "dsp.bin has 223395 bytes, not 223396." },
-    { "corrupt_dsp", "dsp.bin", 2, aboutZeq, "dsp.bin fails its check (header or CRC)." },
+    { "long_dsp", "dsp.bin", 2, aboutZeq, "dsp.bin has 223397 bytes, not 223396." },
     { "missing_hdmi_mcu", "hdmi_mcu.bin", 0, aboutHdmi, "hdmi_mcu.bin is missing." },
     { "short_hdmi_part", "hdmi_part.bin", 1, aboutHdmi, "hdmi_part.bin has 286719 bytes, not 286720." },
 };
@@ -417,7 +454,7 @@ TEST_P(FirmwareImageTable, BadImageStopsBeforeAnythingIsSent)
         if (c.change == 1)
             data.setSize(data.getSize() - 1);
         else
-            static_cast<uint8_t*>(data.getData())[1000] ^= 0x01;
+            data.append("\0", 1);
         ASSERT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
     }
     startOnlineOn(olderDsp());
@@ -559,6 +596,4 @@ TEST(FirmwareImages, FolderFromTheEnvironmentElseTheDefault)
     unsetenv("ZEQ_FIRMWARE_DIR");
     EXPECT_EQ(FirmwareImages::folder(nullptr), FirmwareImages::defaultFolder());
     EXPECT_TRUE(FirmwareImages::defaultFolder().getFullPathName().endsWith("Setwright/firmware"));
-    // The stand-in DSP image's header, made bit by bit by the simulator's side, passes.
-    EXPECT_TRUE(FirmwareImages::dspHeaderValid(images().dsp));
 }

@@ -248,8 +248,36 @@ TEST_F(InputsPageTest, OfflineEditsStoreAndSendNothing)
     EXPECT_TRUE(takeRequests().empty());
 }
 
+// The simulated device starts with blank names: every preset is still listed,
+// under "Preset N", and choosing one sends its index; the label stays in the list.
+TEST_F(InputsPageTest, UnnamedPresetsAreListedUnderTheirNumbers)
+{
+    for (int p = 0; p < ZEQ_NUM_PRESETS; ++p)
+        ASSERT_STREQ(delegate().getMirror().presets.preset[p].name, "") << p;
+    prepare(6, 2);
+    auto& presets = list(Page::presetColumn, 6);
+    EXPECT_EQ(items(presets), juce::StringArray({ "Preset 1", "Preset 2", "Preset 3", "Preset 4", "Preset 5" }));
+    EXPECT_EQ(presets.getText(), "Preset " + juce::String(stored(6).preset + 1));
+    const int other = stored(6).preset == 1 ? 3 : 2;
+    pd::choose(dialogs, presets, other);
+    EXPECT_EQ(stored(6).preset, other - 1);
+    EXPECT_EQ(presets.getText(), "Preset " + juce::String(other));
+    const auto log = takeRequests();
+    EXPECT_EQ(inputWrite(log, 6, 6), bytes({ 0x43, 6, 6, (uint8_t)(other - 1) }));
+    // The input goes out whole, with its name as blank as it was.
+    const bytes sentName = inputWrite(log, 0, 6);
+    ASSERT_GE(sentName.size(), 3u);
+    for (size_t k = 3; k < sentName.size(); ++k)
+        EXPECT_TRUE(sentName[k] == 0 || sentName[k] == ' ') << k;
+    for (int p = 0; p < ZEQ_NUM_PRESETS; ++p)
+        EXPECT_STREQ(delegate().getMirror().presets.preset[p].name, "") << p;
+    EXPECT_STREQ(stored(6).name, "");
+}
+
 TEST_F(InputsPageTest, TableLayoutAndScreenshot)
 {
+    prepare(0, 1);
+    pd::typeInto(name(0), "wwwwwwwwwwwwww");
     auto& header = page().getTable().getHeader();
     const int widths[] = { 30, 36, 160, 230, 88, 170, 200, 200 };
     ASSERT_EQ(header.getNumColumns(true), 8);
@@ -269,6 +297,19 @@ TEST_F(InputsPageTest, TableLayoutAndScreenshot)
             white |= image.getPixelAt(x, y) == juce::Colours::white;
     EXPECT_TRUE(white);
     EXPECT_EQ(image.getPixelAt(4 + 29 - 3, top + Page::rowHeight - 2), juce::Colour(0xff222222));
+
+    // The name is drawn in the text editors' text colour, white, never dark on the dark row.
+    const juce::Rectangle<int> nameCell(4 + 30 + 36 + 4, top + 4, 160 - 8, Page::rowHeight - 8);
+    int light = 0, dark = 0;
+    for (int y = nameCell.getY(); y < nameCell.getBottom(); ++y)
+        for (int x = nameCell.getX(); x < nameCell.getRight(); ++x) {
+            const float b = image.getPixelAt(x, y).getPerceivedBrightness();
+            light += b > 0.9f;
+            dark += b < 0.08f;
+        }
+    EXPECT_GT(light, 40);
+    EXPECT_EQ(dark, 0);
+    EXPECT_EQ(name(0).findColour(juce::Label::textColourId), juce::Colours::white);
 }
 
 } // namespace

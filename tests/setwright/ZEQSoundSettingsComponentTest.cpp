@@ -171,4 +171,37 @@ TEST_F(SoundSettingsTest, Screenshot)
     ASSERT_TRUE(screens::save(main(), "setwright_sound_settings"));
 }
 
+// In the smallest window every row of a column can be scrolled into view:
+// the holder is as high as the rows reach.
+TEST_F(SoundSettingsTest, SmallestWindowReachesEveryRow)
+{
+    window->setSize(481, 644);
+    main().setCurrentTabIndex(ZEQMainComponent::soundSettingsTab);
+    pd::settle();
+    auto& page = main().getSoundSettingsPage();
+    auto& holder = page.getPresetControl();
+    auto* viewport = pd::find<juce::Viewport>(page, "presets viewport");
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_LT(viewport->getMaximumVisibleHeight(), 710);
+    int lowest = 0;
+    for (auto* c : column(0).getChildren())
+        if (c->isVisible())
+            lowest = juce::jmax(lowest, c->getBottom());
+    EXPECT_GE(lowest, 710);
+    EXPECT_GE(holder.getHeight(), lowest);
+    EXPECT_EQ(column(0).getHeight(), holder.getHeight());
+    ASSERT_TRUE(screens::save(main(), "setwright_sound_settings_small_top"));
+
+    viewport->setViewPosition(0, holder.getHeight());
+    pd::settle();
+    const auto shown = viewport->getViewArea();
+    for (const char* name : { "orientation menu", "preset gain label", "low cut label" }) {
+        auto* c = pd::find<juce::Component>(column(0), name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_TRUE(shown.contains(c->getBounds())) << name << " " << c->getBounds().toString();
+    }
+    EXPECT_TRUE(shown.contains(slider(0, "Lowcut").getBounds()));
+    ASSERT_TRUE(screens::save(main(), "setwright_sound_settings_small"));
+}
+
 } // namespace

@@ -35,3 +35,6 @@ setwright_sim_test(setwright_inputs SOURCES ZEQInputsComponentTest.cpp)
 
 # Firmware, restore and HDMI updates against the simulated device's loader and flash.
 setwright_sim_test(setwright_firmware SOURCES ZEQDelegateFirmwareTest.cpp)
+
+# Typed text that is no number, in every kind of value field of the four pages.
+setwright_sim_test(setwright_typed_values SOURCES TypedValuesTest.cpp)

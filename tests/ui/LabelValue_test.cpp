@@ -141,7 +141,8 @@ TEST(LabelValue, ParseText)
     EXPECT_EQ(label.parseText("5 dB"), 2.5); // divided by the scale
 }
 
-// What the user types, and what the field shows and its listener reads after Return.
+// What the user types, and what the field shows and its listener reads after
+// Return; text that is no number leaves the old value, and nobody hears of it.
 TEST(LabelValue, TypedTextIsSnappedAndClampedBeforeListenersHear)
 {
     struct Case
@@ -150,19 +151,21 @@ TEST(LabelValue, TypedTextIsSnappedAndClampedBeforeListenersHear)
         const char* typed;
         const char* shown;
         double value;
+        int calls;
     };
     const Case cases[] = {
-        { -20, "7.25", "7.5 dB", 7.5 }, // 54.5 steps + 0.5, floored: 55 steps
-        { -20, "7.25 dB", "7.5 dB", 7.5 },
-        { -20, "+3", "3.0 dB", 3.0 },
-        { -20, "1,5", "1.0 dB", 1.0 },
-        { -20, "abc", "0.0 dB", 0.0 },
-        { -20, "+ 3", "0.0 dB", 0.0 },
-        { -20, "nan", "0.0 dB", 0.0 },
-        { -20, "-inf", "0.0 dB", 0.0 },
-        { -20, "1e9", "20.0 dB", 20.0 },
-        { 5, "abc", "5.0 dB", 5.0 }, // 0 clamped into 5..20
-        { 5, "nan", "5.0 dB", 5.0 },
+        { -20, "7.25", "7.5 dB", 7.5, 1 }, // 54.5 steps + 0.5, floored: 55 steps
+        { -20, "7.25 dB", "7.5 dB", 7.5, 1 },
+        { -20, "+3", "3.0 dB", 3.0, 1 },
+        { -20, "1,5", "1.0 dB", 1.0, 1 },
+        { -20, "abc", "2.0 dB", -1000, 0 },
+        { -20, "+ 3", "3.0 dB", 3.0, 1 }, // read as parseText reads it
+        { -20, "nan", "2.0 dB", -1000, 0 },
+        { -20, "-inf", "2.0 dB", -1000, 0 },
+        { -20, "1e9", "20.0 dB", 20.0, 1 },
+        { 5, "abc", "5.0 dB", -1000, 0 }, // the old value, clamped into 5..20 by the range
+        { 5, "nan", "5.0 dB", -1000, 0 },
+        { 5, "-", "5.0 dB", -1000, 0 },
     };
 
     struct Reader : juce::Label::Listener
@@ -185,7 +188,7 @@ TEST(LabelValue, TypedTextIsSnappedAndClampedBeforeListenersHear)
         label.addListener(&reader);
         ASSERT_TRUE(widget_input::type(label, c.typed));
         EXPECT_EQ(label.getText(), juce::String(c.shown)) << c.typed;
-        EXPECT_EQ(reader.calls, 1) << c.typed;
+        EXPECT_EQ(reader.calls, c.calls) << c.typed;
         EXPECT_EQ(reader.value, c.value) << c.typed;
         label.removeListener(&reader);
     }

@@ -7,14 +7,6 @@ namespace zeqtest {
 
 namespace {
 
-const size_t dsp_header = 16;
-
-void put_u32(std::vector<uint8_t> &v, size_t at, uint32_t x)
-{
-    for (int k = 0; k < 4; k++)
-        v[at + (size_t)k] = (uint8_t)(x >> (8 * k));
-}
-
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error)
 {
     FILE *f = std::fopen(path.c_str(), "wb");
@@ -60,14 +52,6 @@ ZeqSimImageSet zeqSimImages()
     ZeqSimImageSet set;
     set.mcu = zeqSimImage(63487, 1);
     set.dsp = zeqSimImage(223396, 2);
-    std::vector<uint8_t> body(set.dsp.begin() + dsp_header, set.dsp.end());
-    set.dsp[0] = 'C';
-    set.dsp[1] = 'O';
-    set.dsp[2] = 'R';
-    set.dsp[3] = 'V';
-    put_u32(set.dsp, 4, (uint32_t)body.size());
-    put_u32(set.dsp, 8, (uint32_t)dsp_header);
-    put_u32(set.dsp, 12, zeqSimCrc32(body));
     set.hdmi_part = zeqSimImage(286720, 3);
     set.hdmi_mcu = zeqSimImage(512000, 4);
     return set;

@@ -1,8 +1,8 @@
 // Deterministic stand-in firmware images for the simulated device: never
-// real firmware, the same bytes for the same sizes every time. The DSP image
-// starts with the check header Setwright's firmware folder requires ("CORV",
-// body length, 16, CRC-32 of the body), computed here bit by bit, apart from
-// the library's table.
+// real firmware, the same bytes for the same sizes every time. Each image is
+// plain data of its size, as a firmware folder holds it; the DSP upload adds
+// its own header on the way. The CRC here is computed bit by bit, apart from
+// the library's table, so the simulator checks the upload independently.
 #pragma once
 
 #include <cstdint>

@@ -326,9 +326,40 @@ TEST_F(SettingsFileTest, AFileOfAnotherModelIsRefused)
     dialogs.expectFile("Please select measurement data...", file);
     dialogs.expectAlert("ERROR!", 1);
     delegate->importZEQFile();
-    EXPECT_EQ(dialogs.last().message, "Could not read .zeq file.");
+    // The offline export holds no control section; its setup is the first the model refuses.
+    EXPECT_TRUE(dialogs.last().message.startsWith("Could not read .zeq file.\nLine ")) << dialogs.last().message;
+    EXPECT_TRUE(dialogs.last().message.endsWith(
+        "version:model: The file is for the ZEQ04A; its setup section does not fit."))
+        << dialogs.last().message;
     EXPECT_EQ(std::memcmp(&calibration, &deviceCalibration, sizeof calibration), 0);
     EXPECT_EQ(std::memcmp(&setup, &deviceSetup, sizeof setup), 0);
+    EXPECT_EQ(deviceSettingsSource, 0);
+    EXPECT_TRUE(same(mixer, currentMixer));
+}
+
+// A damaged file: the box gives the reader's reason, with the line and key.
+TEST_F(SettingsFileTest, ADamagedFileNamesItsLineAndKey)
+{
+    const juce::File file = folder.getChildFile("damaged.zeq");
+    deviceSettingsSource = 2;
+    exportTo(file);
+    juce::StringArray lines;
+    lines.addLines(file.loadFileAsString());
+    int line = 0;
+    for (int i = 0; i < lines.size() && line == 0; ++i)
+        if (lines[i].startsWith("input_3_physical ")) {
+            lines.set(i, "input_3_physical = ANALOG 9");
+            line = i + 1;
+        }
+    ASSERT_GT(line, 0);
+    ASSERT_TRUE(file.replaceWithText(lines.joinIntoString("\n") + "\n"));
+    deviceSettingsSource = 0;
+    const MixerState mixer = currentMixer;
+    dialogs.expectFile("Please select measurement data...", file);
+    dialogs.expectAlert("ERROR!", 1);
+    delegate->importZEQFile();
+    EXPECT_EQ(dialogs.last().message, "Could not read .zeq file.\nLine " + juce::String(line)
+                                          + ", inputs:input_3_physical: \"ANALOG 9\" is not a valid value.");
     EXPECT_EQ(deviceSettingsSource, 0);
     EXPECT_TRUE(same(mixer, currentMixer));
 }

@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,14 @@ extern char** environ;
 
 namespace oscpeer
 {
-// Bounds every wait, so that a lost datagram fails the test instead of hanging it.
-constexpr int kWaitMs = 20000;
+// Bounds every wait, so that a lost datagram fails the test instead of hanging
+// it; in time on the clock, however slowly a loaded machine runs each round.
+constexpr int kWaitMs = 30000;
+
+inline bool expired(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kWaitMs);
+}
 
 // A UDP socket bound to port (0: any free one) on every interface; -1 when taken.
 inline int bindUdp(int port)
@@ -92,19 +100,41 @@ inline bool send(int port, const std::string& path, const std::string& types = "
         all.push_back(types);
     all.insert(all.end(), args.begin(), args.end());
     const pid_t pid = spawn(all);
+    if (pid <= 0)
+        return false;
+    // A sender stuck past the bound is ended and counts as failed.
     int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && !expired(start))
+        usleep(1000);
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
+    return done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The message loop runs until done() or the bound; true when done.
 inline bool pumpUntil(const std::function<bool()>& done)
 {
-    for (int waited = 0; waited < kWaitMs; waited += 10) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!expired(start)) {
         if (done())
             return true;
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     }
     return done();
+}
+
+// Runs the message loop until everything posted to it before this call has
+// been handled (its queue is first in, first out); false past the bound.
+inline bool drainMessages()
+{
+    auto handled = std::make_shared<bool>(false);
+    juce::MessageManager::callAsync([handled] { *handled = true; });
+    return pumpUntil([handled] { return *handled; });
 }
 
 // oscdump -L on a free port; messages() are its records without the time
@@ -119,16 +149,28 @@ public:
             return;
         readFd = fds[0];
         fcntl(readFd, F_SETFL, O_NONBLOCK);
-        // The port is taken over by oscdump once it has bound it.
-        port = freePort();
-        pid = spawn({"oscdump", "-L", std::to_string(port)}, fds[1]);
+        // The port is taken over by oscdump once it has bound it; one that
+        // another process took first makes it exit, and another is tried.
+        for (int attempt = 0; attempt < 3 && pid <= 0; ++attempt) {
+            port = freePort();
+            pid = spawn({"oscdump", "-L", std::to_string(port)}, fds[1]);
+            bool exited = pid <= 0;
+            const bool bound = !exited && pumpUntil([&] {
+                exited = waitpid(pid, nullptr, WNOHANG) == pid;
+                const int fd = exited ? -1 : bindUdp(port);
+                if (fd >= 0)
+                    close(fd);
+                return exited || fd < 0;
+            });
+            if (exited || !bound) {
+                if (!exited && pid > 0) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, nullptr, 0);
+                }
+                pid = -1;
+            }
+        }
         close(fds[1]);
-        pumpUntil([this] {
-            const int fd = bindUdp(port);
-            if (fd >= 0)
-                close(fd);
-            return fd < 0;
-        });
     }
 
     ~Dump()

@@ -304,8 +304,10 @@ TEST_F(ZokaOscTest, OnlyTheEndpointsAddressIsHeard)
     delegate.ipAddress = "127.0.0.2";
     ASSERT_TRUE(sendRemote("/corvastic/full-sync", "i", {"0"}));
     ASSERT_TRUE(sendRemote("/corvastic/volume", "f", {"3"}));
-    // Delivered and dropped while the address stands; nothing to wait for.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+    // Both read by the port and handled on the message thread, dropped, while
+    // the address stands.
+    ASSERT_TRUE(oscpeer::pumpUntil([&] { return page->remoteDatagramsRead() >= 2; }));
+    ASSERT_TRUE(oscpeer::drainMessages());
     delegate.ipAddress = "127.0.0.1";
     const auto got = syncedRecords();
     EXPECT_EQ(got, expectedFullState(2, 0)); // one full state: the one from the right address
@@ -440,7 +442,12 @@ TEST_F(ZokaOscTest, FileGoesInChunksOfAHundredReads)
 TEST_F(ZokaOscTest, SentTextIsTheWrittenFile)
 {
     page->sendDspParams();
-    const auto got = dsp.until("/corvastic/dsp_params_stop i " + std::to_string(1));
+    // The stop record, whatever count it carries.
+    std::vector<std::string> got;
+    ASSERT_TRUE(oscpeer::pumpUntil([&] {
+        got = dsp.messages();
+        return !got.empty() && got.back().rfind("/corvastic/dsp_params_stop i ", 0) == 0;
+    }));
     const Transfer t = transferOf(got);
     std::string text;
     for (const auto& c : t.chunks)

@@ -327,7 +327,19 @@ TEST(NoisePanelOnline, MetersWhilePlayingStereoThroughTheBinauralRenderer)
         capture.arm();
         ASSERT_TRUE(capture.waitFor((size_t)kRate / 2, 20000));
         capture.disarm();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(450);
+        // The readout's timer has shown the compressor at work since.
+        auto* compressorLabel = pagedriver::find<juce::Label>(*panel, "sub compressor meter");
+        ASSERT_NE(compressorLabel, nullptr);
+        for (int k = 0; k < 2000; ++k)
+        {
+            MEZDelegate::AuralizationMeters now {};
+            delegate->getAuralizationMeters(now);
+            char text[64];
+            std::snprintf(text, sizeof text, "Gain: %2.0f dB", (double)now.values[2]);
+            if (now.values[2] < -1.0f && compressorLabel->getText() == juce::String(text))
+                break;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
 
         MEZDelegate::AuralizationMeters meters {};
         delegate->getAuralizationMeters(meters);

@@ -1,6 +1,7 @@
 // The four processing panels against the simulated device: what each edit
 // sends, step by step, as the simulator's request log shows.
 #include "MixerPanelFixture.h"
+#include "ui/widget_input.h"
 
 using namespace mixerpanels;
 
@@ -181,4 +182,41 @@ TEST_F(PanelsOnline, ARefreshNeverApplies)
     EXPECT_EQ(std::memcmp(&m, &edited, sizeof edited), 0); // nothing written back
     EXPECT_EQ(slider(bmgt, "crossover 1 frequency slider").getValue(), 150.0);
     EXPECT_EQ(child<juce::ComboBox>(bmgt, "crossover 2 type combo box").getText(), "");
+}
+
+// Typed text that is no number, in each kind of value field of the panels:
+// the field keeps its value and nothing reaches the device.
+TEST_F(PanelsOnline, TypedTextThatIsNoNumberSendsNothing)
+{
+    delegate.project.mixer.sub_overhead_dB = 2.5f;
+    delegate.project.mixer.bass_gain_dB = 3.0f;
+    delegate.project.mixer.apply_tc = 1;
+    delegate.project.mixer.treble_gain = 1.5f;
+    holdOnDevice();
+    const MixerState before = delegate.project.mixer;
+
+    struct Field
+    {
+        const char* name;
+        juce::Label* text;
+    };
+    auto box = [](juce::Slider& s) { return widget_input::findChild<juce::Label>(s); };
+    const Field fields[] = {
+        {"sub overhead value label", &child<juce::Label>(subsonic, "sub overhead value")},
+        {"bass gain slider", box(slider(bmgt, "bass gain slider"))},
+        {"crossover frequency slider", box(slider(bmgt, "crossover 1 frequency slider"))},
+        {"treble gain slider", box(slider(tone, "treble gain slider"))},
+        {"subsonic slider (OFF at its minimum)", box(slider(subsonic, "subsonic slider"))},
+    };
+    for (const Field& f : fields) {
+        ASSERT_NE(f.text, nullptr) << f.name;
+        const juce::String shown = f.text->getText();
+        for (const char* typed : {"abc", "xyz dB", "", "-"}) {
+            ASSERT_TRUE(widget_input::type(*f.text, typed)) << f.name;
+            pagedriver::settle();
+            EXPECT_EQ(f.text->getText(), shown) << f.name << " " << typed;
+            EXPECT_TRUE(takeRequests().empty()) << f.name << " " << typed;
+        }
+    }
+    EXPECT_EQ(std::memcmp(&delegate.project.mixer, &before, sizeof before), 0);
 }

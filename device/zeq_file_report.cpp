@@ -1,0 +1,361 @@
+// Reports of the settings-file loaders: the fault a load fails at (from the
+// parser or a reader, with its line), and the values the validation replaced.
+#include "device/zeq_file_report.h"
+
+#include <errno.h>
+#include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/zeq_file.h"
+#include "device/zeq_file_sections.h"
+#include "device/zeq_ini.h"
+#include "device/zeq_status.h"
+
+namespace {
+
+// The fault of the load being reported on this thread.
+struct Pending {
+    bool active = false; // a report is being gathered
+    bool noted = false;  // the first fault is known
+    int line = 0;        // from the parser; readers' keys are looked up later
+    char key[ZEQ_FILE_KEY_SIZE] = "";
+    char reason[ZEQ_FILE_REASON_SIZE] = "";
+};
+
+thread_local Pending pending;
+
+void copy_text(char* dest, size_t size, const char* src)
+{
+    snprintf(dest, size, "%s", src != NULL ? src : "");
+}
+
+// A value as a report holds it: cut with "..." when it does not fit.
+void copy_value(char* dest, size_t size, const char* src)
+{
+    const size_t n = strlen(src);
+    if (n < size) {
+        memcpy(dest, src, n + 1);
+        return;
+    }
+    snprintf(dest, size, "%.*s...", (int)(size - 4), src);
+}
+
+void note(int line, const char* key, const char* reason)
+{
+    if (!pending.active || pending.noted)
+        return;
+    pending.noted = true;
+    pending.line = line;
+    copy_text(pending.key, sizeof pending.key, key);
+    copy_text(pending.reason, sizeof pending.reason, reason);
+}
+
+std::string trimmed(const std::string& s)
+{
+    size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos)
+        return "";
+    size_t b = s.find_last_not_of(" \t\r\n");
+    return s.substr(a, b - a + 1);
+}
+
+// iniparser's complaints, by the formats it prints them with. While a report
+// is gathered the first one becomes its fault; otherwise, and for anything
+// else, the text goes to stderr as iniparser's own handler prints it.
+int parser_complaint(const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    int rc = 0;
+    if (pending.active && !pending.noted && strstr(format, "syntax error") != NULL) {
+        va_arg(ap, const char*);
+        const int line = va_arg(ap, int);
+        char text[64];
+        copy_value(text, sizeof text, trimmed(va_arg(ap, const char*)).c_str());
+        char reason[ZEQ_FILE_REASON_SIZE];
+        snprintf(reason, sizeof reason, "\"%s\" is neither a section, a setting nor a comment.", text);
+        note(line, "", reason);
+    } else if (pending.active && !pending.noted && strstr(format, "line too long") != NULL) {
+        va_arg(ap, const char*);
+        note(va_arg(ap, int), "", "The line is too long.");
+    } else if (pending.active && !pending.noted && strstr(format, "cannot open") != NULL) {
+        char reason[ZEQ_FILE_REASON_SIZE];
+        snprintf(reason, sizeof reason, "The file can not be opened (%s).", strerror(errno));
+        note(0, "", reason);
+    } else {
+        rc = vfprintf(stderr, format, ap);
+    }
+    va_end(ap);
+    return rc;
+}
+
+std::once_flag complaints_once;
+
+
+// The line (from 1) of "section:key" in the file as iniparser reads it (the
+// last one counts), 0 when it is not there.
+int key_line(const char* path, const char* key)
+{
+    const char* colon = strchr(key, ':');
+    if (path == NULL || colon == NULL)
+        return 0;
+    const std::string section(key, (size_t)(colon - key));
+    const std::string name(colon + 1);
+    FILE* f = fopen(path, "r");
+    if (f == NULL)
+        return 0;
+    char* text = NULL;
+    size_t size = 0;
+    int number = 0, found = 0;
+    bool inside = false;
+    while (getline(&text, &size, f) >= 0) {
+        ++number;
+        const std::string line = trimmed(text);
+        if (line.size() >= 2 && line.front() == '[' && line.find(']') != std::string::npos) {
+            inside = strcasecmp(trimmed(line.substr(1, line.find(']') - 1)).c_str(), section.c_str()) == 0;
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (inside && eq != std::string::npos && strcasecmp(trimmed(line.substr(0, eq)).c_str(), name.c_str()) == 0)
+            found = number;
+    }
+    free(text);
+    fclose(f);
+    return found;
+}
+
+// "key = value" lines of a section as the writer writes them, in order, with
+// the keys as "section:key" and the values trimmed.
+std::vector<std::pair<std::string, std::string>> written_values(const char* text)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    std::string section;
+    const char* p = text != NULL ? text : "";
+    while (*p != '\0') {
+        const char* end = strchr(p, '\n');
+        const std::string line = trimmed(end != NULL ? std::string(p, (size_t)(end - p)) : std::string(p));
+        p = end != NULL ? end + 1 : p + strlen(p);
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            out.emplace_back(section + ":" + trimmed(line.substr(0, eq)), trimmed(line.substr(eq + 1)));
+    }
+    return out;
+}
+
+// Whether a file's text gives the value written: the same words (case
+// aside), numbers equal to the written number's last decimal.
+bool same_value(const char* file, const std::string& used)
+{
+    const char* a = file;
+    const char* b = used.c_str();
+    for (;;) {
+        while (*a == ' ' || *a == '\t')
+            ++a;
+        while (*b == ' ' || *b == '\t')
+            ++b;
+        if (*a == '\0' || *b == '\0')
+            return *a == '\0' && *b == '\0';
+        char* a_end;
+        char* b_end;
+        const double x = strtod(a, &a_end);
+        const double y = strtod(b, &b_end);
+        if (b_end != b && a_end != a) {
+            const char* dot = (const char*)memchr(b, '.', (size_t)(b_end - b));
+            const int decimals = dot != NULL ? (int)(b_end - dot - 1) : 0;
+            if (!(fabs(x - y) <= 0.5 * pow(10.0, -decimals)))
+                return false;
+            a = a_end;
+            b = b_end;
+            continue;
+        }
+        const size_t la = strcspn(a, " \t"), lb = strcspn(b, " \t");
+        if (la != lb || strncasecmp(a, b, la) != 0)
+            return false;
+        a += la;
+        b += lb;
+    }
+}
+
+// Whether the loaded file has the section.
+bool has_section(const dictionary* d, const char* section)
+{
+    // Without the file the parser's fault is the one to tell.
+    return d == NULL || iniparser_find_entry(d, section) != 0;
+}
+
+} // namespace
+
+dictionary* zeq_file_load_dictionary(const char* path)
+{
+    std::call_once(complaints_once, [] { iniparser_set_error_callback(parser_complaint); });
+    int status = ZEQ_OK;
+    dictionary* d = zeq_ini_load(path, &status);
+    if (d != NULL)
+        return d;
+    char reason[ZEQ_FILE_REASON_SIZE];
+    if (status == ZEQ_ERR_TOO_LARGE) {
+        snprintf(reason, sizeof reason,
+                 "The file is far larger than any settings file (more than %d entries or %d MiB).",
+                 (int)ZEQ_INI_MAX_ENTRIES, (int)(ZEQ_INI_MAX_BYTES >> 20));
+        note(0, "", reason);
+    }
+    FILE* f = path != NULL ? fopen(path, "r") : NULL;
+    if (f == NULL) {
+        snprintf(reason, sizeof reason, "The file can not be opened (%s).", strerror(errno));
+        note(0, "", reason);
+    } else {
+        fclose(f);
+    }
+    return NULL;
+}
+
+int zeq_file_fault(const dictionary* d, const char* key)
+{
+    if (!pending.active || pending.noted)
+        return 1;
+    const char* value = zeq_ini_get_string(d, key, NULL);
+    char reason[ZEQ_FILE_REASON_SIZE];
+    if (value == NULL) {
+        copy_text(reason, sizeof reason, "The setting is missing.");
+    } else {
+        char text[64];
+        copy_value(text, sizeof text, value);
+        snprintf(reason, sizeof reason, "\"%s\" is not a valid value.", text);
+    }
+    note(0, key, reason);
+    return 1;
+}
+
+int zeq_read_needed(const dictionary* d, const char* key, float* dest, double absent)
+{
+    return zeq_read_number(d, key, dest, absent) != 0 ? zeq_file_fault(d, key) : 0;
+}
+
+int zeq_file_eq_cells_fault(const dictionary* d, const char* section, const char* prefix, int count)
+{
+    char key[ZEQ_INI_KEY_SIZE];
+    snprintf(key, sizeof key, "%s:%s_type", section, prefix);
+    int32_t types[ZEQ_NUM_EQ];
+    if (count > ZEQ_NUM_EQ || zeq_ini_get_words(d, key, zeq_words_eq_type, 33, types, count) != count)
+        return zeq_file_fault(d, key);
+    for (const char* suffix : { "_freq_Hz", "_Q", "_gain_dB" }) {
+        snprintf(key, sizeof key, "%s:%s%s", section, prefix, suffix);
+        float values[ZEQ_NUM_EQ];
+        if (zeq_ini_get_floats(d, key, values, count) != count)
+            return zeq_file_fault(d, key);
+    }
+    return 1;
+}
+
+void zeq_file_report_begin(zeq_file_report* report)
+{
+    pending = Pending();
+    pending.active = report != NULL;
+}
+
+void zeq_file_report_end(void)
+{
+    pending = Pending();
+}
+
+void zeq_file_report_fail(zeq_file_report* report, const dictionary* d, const char* path, const char* section,
+                          const char* key, const char* reason)
+{
+    if (report == NULL || report->failed)
+        return;
+    report->failed = 1;
+    if (section != NULL && !has_section(d, section)) {
+        char missing[ZEQ_FILE_REASON_SIZE];
+        snprintf(missing, sizeof missing, "The file has no %s section.", section);
+        copy_text(report->key, sizeof report->key, "");
+        copy_text(report->reason, sizeof report->reason, missing);
+        report->line = 0;
+        return;
+    }
+    if (pending.noted) {
+        copy_text(report->key, sizeof report->key, pending.key);
+        copy_text(report->reason, sizeof report->reason, pending.reason);
+        report->line = pending.line;
+    } else {
+        copy_text(report->key, sizeof report->key, key);
+        copy_text(report->reason, sizeof report->reason, reason);
+        report->line = 0;
+    }
+    if (report->line == 0 && report->key[0] != '\0')
+        report->line = key_line(path, report->key);
+}
+
+void zeq_file_report_replaced(zeq_file_report* report, const dictionary* d, int format, const char* raw,
+                              const char* used)
+{
+    if (report == NULL)
+        return;
+    const auto before = written_values(raw);
+    const auto after = written_values(used);
+    for (const auto& [key, value] : after) {
+        const char* file = d != NULL ? zeq_ini_get_string(d, key.c_str(), NULL) : NULL;
+        // A key older formats do not have was converted, not replaced.
+        if (file == NULL && format < ZEQ_FILE_FORMAT)
+            continue;
+        bool replaced = true;
+        for (const auto& b : before)
+            if (b.first == key) {
+                replaced = b.second != value;
+                // Older formats may hold a key in another form (outputs by
+                // name, say): what the validation changed there was converted.
+                if (replaced && format < ZEQ_FILE_FORMAT && file != NULL && !same_value(file, b.second))
+                    replaced = false;
+            }
+        // A raw value the writer could not write: the file's own text decides.
+        if (replaced && file != NULL && before.empty())
+            replaced = !same_value(file, value);
+        if (!replaced)
+            continue;
+        if (report->replaced_count < ZEQ_FILE_REPLACED_MAX) {
+            zeq_file_replacement& r = report->replaced[report->replaced_count++];
+            copy_text(r.key, sizeof r.key, key.c_str());
+            copy_value(r.file_value, sizeof r.file_value, file != NULL ? file : "");
+            copy_value(r.used_value, sizeof r.used_value, value.c_str());
+        }
+        report->replaced_total++;
+    }
+}
+
+void zeq_file_report_init(zeq_file_report* report)
+{
+    if (report != NULL)
+        memset(report, 0, sizeof *report);
+}
+
+int zeq_file_report_describe(const zeq_file_report* report, char* text, size_t size)
+{
+    if (text == NULL || size == 0)
+        return 1;
+    text[0] = '\0';
+    if (report == NULL || !report->failed)
+        return 1;
+    char line[32] = "";
+    if (report->line > 0)
+        snprintf(line, sizeof line, "Line %d, ", report->line);
+    if (report->key[0] != '\0')
+        snprintf(text, size, "%s%s: %s", line, report->key, report->reason);
+    else if (line[0] != '\0')
+        snprintf(text, size, "Line %d: %s", report->line, report->reason);
+    else
+        snprintf(text, size, "%s", report->reason);
+    return 0;
+}

@@ -1,0 +1,300 @@
+// Reports of the settings-file loaders: the line, key and reason of a file
+// that does not load, and the values the validation replaced (key, the
+// file's text, the value kept). Lines are found by a second reader here: the
+// test's own search of the text it wrote.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "device/zeq_file.h"
+#include "device/zeq_file_report.h"
+#include "device/zeq_ini.h"
+#include "settings_file_support.h"
+
+namespace {
+
+std::string golden() { return read_text(fixture_path("default_4096.zeq")); }
+
+// The line (from 1) on which `needle` starts in the text.
+int line_of(const std::string& text, const std::string& needle)
+{
+    const size_t at = text.find(needle);
+    EXPECT_NE(at, std::string::npos) << needle;
+    int line = 1;
+    for (size_t i = 0; i < at && i < text.size(); ++i)
+        line += text[i] == '\n';
+    return line;
+}
+
+// The line of "key = " inside [section].
+int key_line(const std::string& text, const std::string& section, const std::string& key)
+{
+    const size_t start = text.find("\n[" + section + "]\n");
+    char prefix[64];
+    snprintf(prefix, sizeof prefix, "\n%-30s = ", key.c_str());
+    const size_t at = text.find(prefix, start);
+    EXPECT_NE(at, std::string::npos) << key;
+    return line_of(text, text.substr(at + 1, 40));
+}
+
+// Every section loaded with one report; a bit per section that failed.
+int load_all(const std::string& path, zeq_file_report& report, Records& r)
+{
+    const char* p = path.c_str();
+    testing::internal::CaptureStderr();
+    const int failed = (zeq_control_load_report(&r.control, p, &report) ? 1 : 0)
+                       | (zeq_setup_load_report(&r.setup, p, ZEQ_MODEL_4096, &report) ? 2 : 0)
+                       | (zeq_inputs_load_report(&r.inputs, p, ZEQ_MODEL_4096, &report) ? 4 : 0)
+                       | (zeq_presets_load_report(&r.presets, p, &report) ? 8 : 0)
+                       | (zeq_calibration_load_report(&r.calibration, p, ZEQ_MODEL_4096, &report) ? 16 : 0);
+    testing::internal::GetCapturedStderr();
+    return failed;
+}
+
+// A text written as a file in its own scratch folder and loaded whole.
+struct Loaded {
+    int failed = 0;
+    zeq_file_report report;
+    Records records;
+};
+
+Loaded load_text(const std::string& text)
+{
+    ScratchDir dir;
+    write_text(dir.path("f.zeq"), text);
+    Loaded l;
+    zeq_file_report_init(&l.report);
+    l.failed = load_all(dir.path("f.zeq"), l.report, l.records);
+    return l;
+}
+
+std::string described(const zeq_file_report& report)
+{
+    char text[256];
+    zeq_file_report_describe(&report, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+TEST(SettingsFileReport, ACleanFileReportsNothing)
+{
+    const Loaded l = load_text(golden());
+    EXPECT_EQ(l.failed, 0);
+    EXPECT_EQ(l.report.failed, 0);
+    EXPECT_EQ(l.report.replaced_total, 0);
+    EXPECT_EQ(described(l.report), "");
+}
+
+// A file that does not load says where and why.
+TEST(SettingsFileReport, DamagedFilesNameTheLineKeyAndReason)
+{
+    const std::string base = golden();
+    const std::string long_value(5000, '7');
+    struct Case {
+        const char* what;
+        std::string text;
+        int failed;            // sections that fail
+        int line;              // 0: none
+        const char* key;
+        const char* reason;    // its start
+    };
+    std::string stray = base;
+    stray.insert(stray.find("[inputs]"), "this line is no setting\n");
+    std::string large = base + "\n[extra]\n";
+    for (int k = 0; k <= ZEQ_INI_MAX_ENTRIES; ++k)
+        large += "key_" + std::to_string(k) + " = 1\n";
+    const Case cases[] = {
+        { "a file beyond the parser's limits", large, 31, 0, "", "The file is far larger than any settings file" },
+        { "a line that is no setting", stray, 31, line_of(stray, "this line is no setting"), "",
+          "\"this line is no setting\" is neither a section, a setting nor a comment." },
+        { "a line too long for the parser", with_key(base, "inputs", "input_2_name", long_value.c_str()), 31,
+          key_line(base, "inputs", "input_2_name"), "", "The line is too long." },
+        { "an unknown model", with_key(base, "version", "model", "ZEQ99"), 31, key_line(base, "version", "model"),
+          "version:model", "\"ZEQ99\" is not a valid value." },
+        { "another model", with_key(base, "version", "model", "ZEQ04A"), 2 | 4 | 16,
+          key_line(base, "version", "model"), "version:model", "The file is for the ZEQ04A; its setup section" },
+        { "an unknown format", with_key(base, "version", "file_format", "5"), 31,
+          key_line(base, "version", "file_format"), "version:file_format", "File format 5 is not known." },
+        { "a mute word", with_key(base, "control", "mute", "on"), 1, key_line(base, "control", "mute"),
+          "control:mute", "\"on\" is not a valid value." },
+        { "an unknown source", with_key(base, "inputs", "input_3_physical", "ANALOG 9"), 4,
+          key_line(base, "inputs", "input_3_physical"), "inputs:input_3_physical", "\"ANALOG 9\" is not a valid value." },
+        { "a missing key", with_key(base, "presets", "preset_2_bass_freq_Hz", nullptr), 8, 0,
+          "presets:preset_2_bass_freq_Hz", "The setting is missing." },
+        { "fifteen gains", with_key(base, "calibration", "gain_dB", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"), 16,
+          key_line(base, "calibration", "gain_dB"), "calibration:gain_dB", "\"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\"" },
+        { "a short Q list", with_key(base, "calibration", "eq_3_Q", "1.0 1.0"), 16,
+          key_line(base, "calibration", "eq_3_Q"), "calibration:eq_3_Q", "\"1.0 1.0\" is not a valid value." },
+        { "an unknown crossover order", with_key(base, "calibration", "xover_2_order", "ORDER 9"), 16,
+          key_line(base, "calibration", "xover_2_order"), "calibration:xover_2_order", "\"ORDER 9\"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loaded l = load_text(c.text);
+        const zeq_file_report& report = l.report;
+        EXPECT_EQ(l.failed, c.failed);
+        EXPECT_EQ(report.failed, 1);
+        EXPECT_EQ(report.line, c.line);
+        EXPECT_STREQ(report.key, c.key);
+        EXPECT_EQ(std::string(report.reason).rfind(c.reason, 0), 0u) << report.reason;
+        const std::string text = described(report);
+        if (c.line > 0)
+            EXPECT_EQ(text.rfind("Line " + std::to_string(c.line), 0), 0u) << text;
+        EXPECT_NE(text.find(c.key), std::string::npos) << text;
+    }
+}
+
+TEST(SettingsFileReport, AMissingFileSaysSo)
+{
+    zeq_file_report report;
+    zeq_file_report_init(&report);
+    int format = -7, model = -7;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zeq_read_file_version_report(&format, &model, "/nonexistent/folder/x.zeq", &report), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(report.failed, 1);
+    EXPECT_EQ(report.line, 0);
+    EXPECT_STREQ(report.reason, "The file can not be opened (No such file or directory).");
+    EXPECT_EQ(described(report), "The file can not be opened (No such file or directory).");
+}
+
+// The first failure of a report is kept; later loads add nothing to it.
+TEST(SettingsFileReport, TheFirstFailureIsKept)
+{
+    const Loaded l = load_text(with_key(with_key(golden(), "control", "mute", "maybe"), "calibration", "limiter", "SOME"));
+    EXPECT_EQ(l.failed, 1 | 16);
+    EXPECT_STREQ(l.report.key, "control:mute");
+}
+
+// Values out of range, and text that is no number, are replaced; the report
+// lists each with the file's text and the value kept.
+TEST(SettingsFileReport, ReplacedValuesAreListed)
+{
+    std::string text = golden();
+    text = with_key(text, "inputs", "input_1_gain_dB", "999");
+    text = with_key(text, "inputs", "input_1_delay_ms", "abc");
+    text = with_key(text, "control", "volume_dB", "+99.0");
+    text = with_key(text, "presets", "preset_2_gain_dB", "xyz");
+    const Loaded l = load_text(text);
+    const zeq_file_report& report = l.report;
+    const Records& r = l.records;
+    EXPECT_EQ(l.failed, 0);
+    EXPECT_EQ(report.failed, 0);
+    struct Row {
+        const char* key;
+        const char* file;
+        const char* used;
+    };
+    const Row want[] = {
+        { "control:volume_dB", "+99.0", "+10.0" },
+        { "inputs:input_1_gain_dB", "999", "+20.0" },
+        { "inputs:input_1_delay_ms", "abc", "0" },
+        { "presets:preset_2_gain_dB", "xyz", "+0.00" },
+    };
+    ASSERT_EQ(report.replaced_total, (int)std::size(want));
+    ASSERT_EQ(report.replaced_count, (int)std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(want[i].key);
+        EXPECT_STREQ(report.replaced[i].key, want[i].key);
+        EXPECT_STREQ(report.replaced[i].file_value, want[i].file);
+        EXPECT_STREQ(report.replaced[i].used_value, want[i].used);
+    }
+    // The records hold the values listed, never 0 for the text that is no number.
+    EXPECT_FLOAT_EQ(r.inputs.input[0].gain_dB, 20.0f);
+    EXPECT_FLOAT_EQ(r.inputs.input[0].delay_ms, 0.0f);
+    EXPECT_FLOAT_EQ(r.control.volume_dB, 10.0f);
+}
+
+// Text that is no number in a field whose default is not 0 takes the default.
+TEST(SettingsFileReport, TextThatIsNoNumberTakesTheDefault)
+{
+    const Loaded l = load_text(with_key(golden(), "presets", "preset_1_bass_freq_Hz", "low"));
+    const zeq_file_report& report = l.report;
+    const Records& r = l.records;
+    Records defaults;
+    EXPECT_EQ(l.failed, 0);
+    ASSERT_EQ(report.replaced_count, 1);
+    EXPECT_STREQ(report.replaced[0].key, "presets:preset_1_bass_freq_Hz");
+    EXPECT_STREQ(report.replaced[0].file_value, "low");
+    EXPECT_FLOAT_EQ(r.presets.preset[0].bass_freq_Hz, defaults.presets.preset[0].bass_freq_Hz);
+    EXPECT_NE(r.presets.preset[0].bass_freq_Hz, 0.0f);
+}
+
+// A long list is cut, and the total still counts every replacement.
+TEST(SettingsFileReport, ManyReplacementsAreCounted)
+{
+    std::string text = golden();
+    for (int i = 1; i <= 16; ++i) {
+        text = with_key(text, "inputs", "input_" + std::to_string(i) + "_gain_dB", "99");
+        text = with_key(text, "inputs", "input_" + std::to_string(i) + "_delay_ms",
+                        "a very long text that is no number at all, really none");
+    }
+    text = with_key(text, "control", "volume_dB", "-999");
+    const Loaded l = load_text(text);
+    const zeq_file_report& report = l.report;
+    EXPECT_EQ(l.failed, 0);
+    EXPECT_EQ(report.replaced_total, 33);
+    EXPECT_EQ(report.replaced_count, ZEQ_FILE_REPLACED_MAX);
+    EXPECT_STREQ(report.replaced[2].key, "inputs:input_1_delay_ms");
+    const std::string cut = report.replaced[2].file_value;
+    EXPECT_EQ(cut.size(), (size_t)ZEQ_FILE_VALUE_SIZE - 1);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+}
+
+// Older formats convert keys they do not have; that is no replacement.
+TEST(SettingsFileReport, OlderFormatsListNoConversions)
+{
+    for (const char* fixture : { "format0.zeq", "format1.zeq", "format2.zeq", "format3.zeq" }) {
+        SCOPED_TRACE(fixture);
+        zeq_file_report report;
+        zeq_file_report_init(&report);
+        Records r;
+        EXPECT_EQ(load_all(fixture_path(fixture), report, r), 0);
+        EXPECT_EQ(report.failed, 0);
+        for (int i = 0; i < report.replaced_count; ++i)
+            ADD_FAILURE() << report.replaced[i].key << ": " << report.replaced[i].file_value << " -> "
+                          << report.replaced[i].used_value;
+    }
+}
+
+// Without a report the loaders are the plain ones.
+TEST(SettingsFileReport, ANullReportIsThePlainLoad)
+{
+    ScratchDir dir;
+    write_text(dir.path("p.zeq"), with_key(golden(), "control", "volume_dB", "+99.0"));
+    zeq_control a, b;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zeq_control_load_report(&a, dir.path("p.zeq").c_str(), nullptr), 0);
+    EXPECT_EQ(zeq_control_load(&b, dir.path("p.zeq").c_str()), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(memcmp(&a, &b, sizeof a), 0);
+}
+
+// Loaded once by the caller, the sections give the same report, lines
+// included, as when each loader reads the file itself.
+TEST(SettingsFileReport, AFileParsedOnceReportsTheSame)
+{
+    ScratchDir dir;
+    const std::string path = dir.path("once.zeq");
+    const std::string text = with_key(golden(), "inputs", "input_3_physical", "ANALOG 9");
+    write_text(path, text);
+    dictionary* d = zeq_ini_load(path.c_str(), nullptr);
+    ASSERT_NE(d, nullptr);
+    Records r;
+    zeq_file_report report;
+    zeq_file_report_init(&report);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zeq_control_load_ini_report(&r.control, d, path.c_str(), &report), 0);
+    EXPECT_EQ(zeq_setup_load_ini_report(&r.setup, d, path.c_str(), ZEQ_MODEL_4096, &report), 0);
+    EXPECT_EQ(zeq_inputs_load_ini_report(&r.inputs, d, path.c_str(), ZEQ_MODEL_4096, &report), 1);
+    EXPECT_EQ(zeq_presets_load_ini_report(&r.presets, d, path.c_str(), &report), 0);
+    EXPECT_EQ(zeq_calibration_load_ini_report(&r.calibration, d, path.c_str(), ZEQ_MODEL_4096, &report), 0);
+    testing::internal::GetCapturedStderr();
+    iniparser_freedict(d);
+    const Loaded l = load_text(text);
+    EXPECT_EQ(l.failed, 4);
+    EXPECT_EQ(described(report), described(l.report));
+    EXPECT_EQ(report.line, key_line(golden(), "inputs", "input_3_physical"));
+}
