@@ -1,1 +1,1 @@
-zeq_bench(bench_binaural SOURCES binaural_bench.cpp LIBS render PkgConfig::FFTW3F)
+zeq_bench(bench_binaural SOURCES binaural_bench.cpp LIBS render)

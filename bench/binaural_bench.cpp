@@ -1,12 +1,9 @@
-// The room-response convolver and the binaural renderer per block of 2048
-// frames at 48 kHz, against the 42.67 ms the block lasts ("budget" is the
-// share of it one block takes on one core), and the convolver's transform
-// pair beside FFTW's single-precision r2c/c2r (measured plans) at the same N.
+// The binaural renderer per block of 2048 frames at 48 kHz, against the
+// 42.67 ms the block lasts ("budget" is the share of it one block takes on
+// one core; pin it: taskset -c 3). The convolver alone: bench/convolver_bench.cpp.
 #include "render/ov_hrtf.h"
-#include "render/ov_rir.h"
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <chrono>
 #include <algorithm>
@@ -39,137 +36,6 @@ struct budget_clock {
         state.counters["budget_%"] = 100.0 * seconds / (double(state.iterations()) * kBlockSeconds);
     }
 };
-
-// Forward plus inverse of the convolver's transform pair.
-void BM_rir_fft(benchmark::State &state)
-{
-    const int n = int(state.range(0));
-    std::vector<float> t(static_cast<size_t>(5 * n / 4)), spectrum(static_cast<size_t>(n + 2)),
-        y(static_cast<size_t>(n));
-    std::vector<int> rev(static_cast<size_t>(n));
-    ov_rir_fft_tables(n, t.data(), rev.data());
-    const std::vector<float> x = signal(n, 0.01f);
-    for (auto _ : state) {
-        ov_rir_fft_forward(x.data(), spectrum.data(), n, t.data(), rev.data());
-        ov_rir_fft_inverse(spectrum.data(), y.data(), n, t.data(), rev.data());
-        benchmark::DoNotOptimize(y.data());
-        benchmark::ClobberMemory();
-    }
-}
-
-// The same overlap-save block on FFTW's r2c/c2r with measured plans: the
-// yardstick of the transform pair and of a whole convolver block.
-struct fftw_convolver {
-    int n, block;
-    float *history, *time;
-    fftwf_complex *spectrum, *response;
-    fftwf_plan forward, inverse;
-
-    fftw_convolver(int fft_size, int block_size, const std::vector<float> &h) : n(fft_size), block(block_size)
-    {
-        history = fftwf_alloc_real(size_t(n));
-        time = fftwf_alloc_real(size_t(n));
-        spectrum = fftwf_alloc_complex(size_t(n / 2 + 1));
-        response = fftwf_alloc_complex(size_t(n / 2 + 1));
-        forward = fftwf_plan_dft_r2c_1d(n, history, spectrum, FFTW_MEASURE);
-        inverse = fftwf_plan_dft_c2r_1d(n, spectrum, time, FFTW_MEASURE);
-        std::fill(history, history + n, 0.0f);
-        std::copy(h.begin(), h.end(), history);
-        fftwf_execute(forward);
-        for (int k = 0; k <= n / 2; ++k) {
-            response[k][0] = spectrum[k][0];
-            response[k][1] = spectrum[k][1];
-        }
-        const std::vector<float> x = signal(n, 0.01f);
-        std::copy(x.begin(), x.end(), history);
-    }
-    ~fftw_convolver()
-    {
-        fftwf_destroy_plan(forward);
-        fftwf_destroy_plan(inverse);
-        fftwf_free(response);
-        fftwf_free(spectrum);
-        fftwf_free(time);
-        fftwf_free(history);
-    }
-    void transforms()
-    {
-        fftwf_execute(forward);
-        fftwf_execute(inverse);
-    }
-    void process(const float *in, float *out)
-    {
-        std::copy(history + block, history + n, history);
-        std::copy(in, in + block, history + n - block);
-        fftwf_execute(forward);
-        for (int k = 0; k <= n / 2; ++k) {
-            const float re = spectrum[k][0] * response[k][0] - spectrum[k][1] * response[k][1];
-            spectrum[k][1] = spectrum[k][0] * response[k][1] + spectrum[k][1] * response[k][0];
-            spectrum[k][0] = re;
-        }
-        fftwf_execute(inverse);
-        const float scale = 1.0f / float(n);
-        for (int i = 0; i < block; ++i)
-            out[i] = time[n - block + i] * scale;
-    }
-};
-
-// Forward plus inverse of FFTW's pair; the argument is N.
-void BM_fftw_r2c_c2r(benchmark::State &state)
-{
-    fftw_convolver f(int(state.range(0)), kBlock, signal(100, 0.1f));
-    for (auto _ : state) {
-        f.transforms();
-        benchmark::ClobberMemory();
-    }
-}
-
-// One overlap-save block on FFTW; the argument is the response length.
-void BM_fftw_block(benchmark::State &state)
-{
-    const int length = int(state.range(0));
-    int n = 1;
-    while (n < kBlock + length - 1)
-        n *= 2;
-    fftw_convolver f(n, kBlock, signal(length, 0.003f));
-    const std::vector<float> x = signal(kBlock, 0.05f);
-    std::vector<float> y(static_cast<size_t>(kBlock));
-    budget_clock clock;
-    for (auto _ : state) {
-        clock.begin();
-        f.process(x.data(), y.data());
-        clock.end();
-        benchmark::DoNotOptimize(y.data());
-    }
-    state.counters["N"] = n;
-    clock.report(state);
-}
-
-// One block through one convolver; the argument is the response length.
-void BM_rir_process(benchmark::State &state)
-{
-    const int length = int(state.range(0));
-    OvRir rir{};
-    OvRirState st{};
-    OvRirWork work{};
-    if (ov_rir_create(&rir, &st, &work, kBlock, 48000.0f, length, 0.0f) != 0) {
-        state.SkipWithError("create failed");
-        return;
-    }
-    const std::vector<float> h = signal(length, 0.003f), x = signal(kBlock, 0.05f);
-    ov_rir_load(&rir, &st, &work, h.data());
-    std::vector<float> y(static_cast<size_t>(kBlock));
-    budget_clock clock;
-    for (auto _ : state) {
-        clock.begin();
-        ov_rir_process(&rir, &st, &work, x.data(), y.data(), 0);
-        clock.end();
-        benchmark::DoNotOptimize(y.data());
-    }
-    state.counters["N"] = rir.fft_size;
-    clock.report(state);
-    ov_rir_destroy(&rir, &st, &work);
-}
 
 // The auralization renderer of a 16-loudspeaker room: 16 sources with 600 ms
 // room responses on both ears, colouration, fractional delays, headphone EQ,
@@ -228,10 +94,6 @@ void BM_binaural_16_sources(benchmark::State &state)
     ov_hrtf_destroy(hrtf.get(), hs.get());
 }
 
-BENCHMARK(BM_rir_fft)->Arg(32768)->Arg(262144)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_fftw_r2c_c2r)->Arg(32768)->Arg(262144)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_rir_process)->Arg(28800)->Arg(192000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_fftw_block)->Arg(28800)->Arg(192000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_binaural_16_sources)->Unit(benchmark::kMillisecond);
 
 } // namespace

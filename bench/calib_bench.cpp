@@ -1,6 +1,8 @@
 // Deconvolution of a whole measurement: 16 loudspeakers x 8 microphone
-// positions at 48 kHz with 3 s blocks, each call given the excitation as the
-// measurement task gives it. bench/calib_submit.py does the same with numpy on
+// positions at 48 kHz with 3 s blocks by mez_submit_responses, each call given
+// the excitation (the library's one-call form; the processing task's form,
+// its spectra made once, is bench/processing_bench.cpp).
+// bench/calib_submit.py does the same with numpy on
 // the same data (the excitation this writes beside itself, the recordings by
 // the same rule): run scripts/bench calib, then bench/calib_submit.py.
 #include "common/calib_api.h"

@@ -1,9 +1,12 @@
-// Forward plus inverse real FFT at the sizes the renderers (1024, 2048..4096)
-// and the deconvolution (2^15 .. 2^20) use, beside FFTW's single-precision
-// r2c/c2r with measured plans as the yardstick.
+// Forward plus inverse real FFT beside FFTW's single-precision r2c/c2r with
+// measured plans, timed in the same rounds (paired_timing.h) at every power
+// of two from 1024 (the renderers) to 2^20 (the deconvolution): the entry
+// points with the object's tables (ov_fft_transform_*), and at a few sizes
+// the table-free ones (ov_fft_forward/inverse). For one-core figures pin it:
+// taskset -c 3 build-bench/bench/bench_fft.
 #include "common/ov_fft.h"
+#include "paired_timing.h"
 
-#include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <algorithm>
@@ -20,59 +23,78 @@ std::vector<float> test_signal(int n)
     return x;
 }
 
-void BM_ov_fft(benchmark::State &state)
-{
-    const int n = int(state.range(0));
-    ov_fft fft{};
-    const ov_fft_config config{0, n, 0};
-    if (ov_fft_alloc(&fft, &config) != 0) {
-        state.SkipWithError("allocation failed");
-        return;
+// FFTW's pair on buffers of its own.
+struct fftw_pair {
+    float *x, *y;
+    fftwf_complex *spectrum;
+    fftwf_plan forward, inverse;
+    explicit fftw_pair(int n)
+    {
+        x = fftwf_alloc_real(size_t(n));
+        y = fftwf_alloc_real(size_t(n));
+        spectrum = fftwf_alloc_complex(size_t(n / 2 + 1));
+        forward = fftwf_plan_dft_r2c_1d(n, x, spectrum, FFTW_MEASURE);
+        inverse = fftwf_plan_dft_c2r_1d(n, spectrum, y, FFTW_MEASURE);
+        const std::vector<float> signal = test_signal(n);
+        std::copy(signal.begin(), signal.end(), x);
     }
-    ov_fft_init(&fft, &config, 0);
-    const std::vector<float> x = test_signal(n);
-    std::vector<float> spectrum(static_cast<size_t>(n)), y(static_cast<size_t>(n));
-    for (auto _ : state) {
-        ov_fft_forward(x.data(), spectrum.data(), n, fft.cos_table, fft.bitrev);
-        ov_fft_inverse(spectrum.data(), y.data(), n, fft.cos_table, fft.bitrev);
-        benchmark::DoNotOptimize(y.data());
-        benchmark::ClobberMemory();
+    ~fftw_pair()
+    {
+        fftwf_destroy_plan(forward);
+        fftwf_destroy_plan(inverse);
+        fftwf_free(spectrum);
+        fftwf_free(y);
+        fftwf_free(x);
     }
-    ov_fft_free(&fft);
-}
-
-void BM_fftw(benchmark::State &state)
-{
-    const int n = int(state.range(0));
-    float *x = fftwf_alloc_real(size_t(n));
-    float *y = fftwf_alloc_real(size_t(n));
-    fftwf_complex *spectrum = fftwf_alloc_complex(size_t(n / 2 + 1));
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, x, spectrum, FFTW_MEASURE);
-    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, spectrum, y, FFTW_MEASURE);
-    const std::vector<float> signal = test_signal(n);
-    std::copy(signal.begin(), signal.end(), x);
-    for (auto _ : state) {
+    void run()
+    {
         fftwf_execute(forward);
         fftwf_execute(inverse);
-        benchmark::DoNotOptimize(y);
-        benchmark::ClobberMemory();
     }
-    fftwf_destroy_plan(forward);
-    fftwf_destroy_plan(inverse);
-    fftwf_free(spectrum);
-    fftwf_free(y);
-    fftwf_free(x);
+};
+
+// range(1) 1: the entry points with the object's tables; 0: the table-free ones.
+void BM_fft_pair_vs_fftw(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const bool with_object = state.range(1) != 0;
+    ov_fft fft{};
+    const ov_fft_config config{0, n, 0};
+    if (ov_fft_alloc(&fft, &config) != 0 || ov_fft_init(&fft, &config, 0) != 0) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    const std::vector<float> x = test_signal(n);
+    std::vector<float> spectrum(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+    fftw_pair anchor(n);
+    // About a millisecond of work per side and round.
+    const int calls = std::max(1, int(2e5 / (double(n) * std::log2(double(n)) / 64.0)));
+    paired::run(
+        state, calls,
+        [&] {
+            if (with_object) {
+                ov_fft_transform_forward(&fft, x.data(), spectrum.data());
+                ov_fft_transform_inverse(&fft, spectrum.data(), y.data());
+            } else {
+                ov_fft_forward(x.data(), spectrum.data(), n, fft.cos_table, fft.bitrev);
+                ov_fft_inverse(spectrum.data(), y.data(), n, fft.cos_table, fft.bitrev);
+            }
+        },
+        [&] { anchor.run(); });
+    benchmark::DoNotOptimize(y.data());
+    ov_fft_free(&fft);
 }
 
 void sizes(benchmark::internal::Benchmark *b)
 {
-    for (int n : {1024, 4096, 32768, 1 << 18, 1 << 20})
-        b->Arg(n);
-    b->Unit(benchmark::kMicrosecond);
+    for (int n = 1024; n <= (1 << 20); n *= 2)
+        b->Args({n, 1});
+    for (int n : {1024, 32768, 1 << 18})
+        b->Args({n, 0});
+    b->ArgNames({"N", "object"})->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(BM_ov_fft)->Apply(sizes);
-BENCHMARK(BM_fftw)->Apply(sizes);
+BENCHMARK(BM_fft_pair_vs_fftw)->Apply(sizes);
 
 } // namespace
 

@@ -16,10 +16,16 @@
 // peak, stored in meas->peak) and rotates the responses circularly so that the
 // onset lands at onset_pos (the shift held at N - ir_len). Loudspeakers of
 // spk_mask below num_spks; positions group_start .. group_start + group - 1
-// (below num_mics) when group >= 2, else all. Returns 0, -3 (group_start < 0)
-// or -2.
+// (below num_mics) when group >= 2, else all. Returns 0, or -3 (group_start < 0).
 int mez_truncate_rirs(mez_state* state, int32_t mode, uint64_t spk_mask, int32_t group,
                       int32_t group_start, mez_measurement* meas);
+
+// mez_truncate_rirs on position mic alone (where modes 0 and 1 agree), for
+// the positions on several threads: it reads the context and writes only that
+// position's responses and peaks. Allocates nothing. Returns 0, or -3 (mic
+// outside 0 .. num_mics - 1).
+int mez_truncate_position(const mez_state* state, int32_t mode, uint64_t spk_mask, int32_t mic,
+                          mez_measurement* meas);
 
 // Truncates every mask of masks[num_masks], per group of positions when
 // group > 1, else over all positions. Returns the first non-zero status.

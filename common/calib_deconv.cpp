@@ -35,48 +35,37 @@ inline void invert_bin(float* re, float* im, double power, double floor_power, d
     }
 }
 
-}  // namespace
-
-int mez_inverse_spectrum(float* out, const float* x, const float* ref, const ov_fft* fft)
+// The regularised inverse of the spectrum x[n] into out (may be x): the floor
+// is 0.04 ref_scale |R|^2 + 1e-20 per bin of the reference spectrum r, or
+// without one 1e-6 x the mean power of x.
+void invert_spectrum(const float* x, const float* r, double ref_scale, float* out, int32_t n)
 {
-    const int32_t n = fft->fft_size;
-    float* r = nullptr;
-    if (ref) {
-        r = alloc_floats(n);
-        if (!r) {
-            MEZ_REPORT_ALLOC_FAILURE();
-            return MEZ_ERR_MEMORY;
-        }
-        ov_fft_forward(ref, r, n, fft->cos_table, fft->bitrev);
-    }
-    ov_fft_forward(x, out, n, fft->cos_table, fft->bitrev);
-
     double floor_power = 0.0;
     if (!r) {
-        double sum = (double)out[0] * out[0] + (double)out[1] * out[1];
-        for (int32_t i = 2; i < n; ++i) sum += (double)out[i] * out[i];
+        double sum = (double)x[0] * x[0] + (double)x[1] * x[1];
+        for (int32_t i = 2; i < n; ++i) sum += (double)x[i] * x[i];
         floor_power = 1e-6 * sum / (n / 2);
     }
     const double dn = n;
     float none = 0.0f;
     for (int32_t edge = 0; edge < 2; ++edge) {  // DC and Nyquist, real values
-        const double p = (double)out[edge] * out[edge];
-        const double fl = r ? 0.04 * (double)r[edge] * r[edge] + 1e-20 : floor_power;
+        const double p = (double)x[edge] * x[edge];
+        const double fl = r ? 0.04 * ref_scale * ((double)r[edge] * r[edge]) + 1e-20 : floor_power;
+        out[edge] = x[edge];
         invert_bin(&out[edge], &none, p, fl, dn);
     }
     for (int32_t i = 2; i < n; i += 2) {
-        const double p = (double)out[i] * out[i] + (double)out[i + 1] * out[i + 1];
-        const double fl =
-            r ? 0.04 * ((double)r[i] * r[i] + (double)r[i + 1] * r[i + 1]) + 1e-20 : floor_power;
+        const double p = (double)x[i] * x[i] + (double)x[i + 1] * x[i + 1];
+        const double fl = r ? 0.04 * ref_scale * ((double)r[i] * r[i] + (double)r[i + 1] * r[i + 1]) + 1e-20
+                            : floor_power;
+        out[i] = x[i];
+        out[i + 1] = x[i + 1];
         invert_bin(&out[i], &out[i + 1], p, fl, dn);
     }
-    free(r);
-    return MEZ_OK;
 }
 
-int mez_submit_responses(mez_state* state, mez_measurement* meas, const float* exc,
-                         const float* filt, const float* rec, int32_t size, int32_t mic,
-                         int32_t spk, float gain_db, int32_t apply_miccal)
+// The checks every deconvolution makes, with their messages.
+int check_response(const mez_state* state, int32_t size, int32_t mic, int32_t spk)
 {
     if (size > state->buf_len || size < 0) {
         fprintf(stderr, "Error: Invalid buffer size %d, max %d\n", size, state->buf_len);
@@ -90,15 +79,79 @@ int mez_submit_responses(mez_state* state, mez_measurement* meas, const float* e
         fprintf(stderr, "Error: Invalid spk index %d, max %d\n", spk, state->num_spks);
         return MEZ_ERR_VALUE;
     }
+    return MEZ_OK;
+}
+
+}  // namespace
+
+int mez_inverse_spectrum(float* out, const float* x, const float* ref, const ov_fft* fft)
+{
+    const int32_t n = fft->fft_size;
+    float* r = nullptr;
+    if (ref) {
+        r = alloc_floats(n);
+        if (!r) {
+            MEZ_REPORT_ALLOC_FAILURE();
+            return MEZ_ERR_MEMORY;
+        }
+        ov_fft_transform_forward(fft, ref, r);
+    }
+    ov_fft_transform_forward(fft, x, out);
+    invert_spectrum(out, r, 1.0, out, n);
+    free(r);
+    return MEZ_OK;
+}
+
+int mez_block_spectrum(const mez_state* state, const float* x, int32_t count, float* out)
+{
+    if (count < 0 || count > state->buf_len) return MEZ_ERR_BUFFER_SIZE;
+    ov_fft_transform_forward_placed(&state->fft_buf, x, 0, count, nullptr, nullptr, 1.0f, out);
+    return MEZ_OK;
+}
+
+void mez_inverse_of_spectrum(const mez_state* state, const float* x_spectrum,
+                             const float* ref_spectrum, float ref_gain_db, float* out)
+{
+    const double g = powf(10.0f, ref_gain_db / 20.0f);
+    invert_spectrum(x_spectrum, ref_spectrum, g * g, out, state->fft_buf.fft_size);
+}
+
+int mez_deconvolve(const mez_state* state, mez_measurement* meas, const float* inverse,
+                   const float* rec, int32_t size, int32_t mic, int32_t spk, float gain_db,
+                   int32_t apply_miccal, float* work)
+{
+    const int status = check_response(state, size, mic, spk);
+    if (status != MEZ_OK) return status;
     const ov_fft* fft = &state->fft_buf;
     const int32_t n = fft->fft_size;
-    float* target = meas->resp[mic][spk];
+    // The recording 20 ms into the window, transformed and multiplied in one
+    // sweep. The factor n undoes the inverse spectrum's 1/n (a power of two:
+    // exact in floats); the gain's division comes with it.
+    int32_t b = (int32_t)(state->fs * 20 * 0.001);
+    if (b > n) b = n;
+    const int32_t count = size < n - b ? size : n - b;
+    const float g = powf(10.0f, gain_db / 20.0f);
+    const float scale = g == 1.0f ? (float)n : (float)n / g;
+    ov_fft_transform_forward_placed(fft, rec, b, count, inverse, apply_miccal ? state->miccal_inv : nullptr, scale,
+                                    work);
+    ov_fft_transform_inverse(fft, work, meas->resp[mic][spk]);
+    return MEZ_OK;
+}
+
+int mez_submit_responses(mez_state* state, mez_measurement* meas, const float* exc,
+                         const float* filt, const float* rec, int32_t size, int32_t mic,
+                         int32_t spk, float gain_db, int32_t apply_miccal)
+{
+    const int checked = check_response(state, size, mic, spk);
+    if (checked != MEZ_OK) return checked;
+    const ov_fft* fft = &state->fft_buf;
+    const int32_t n = fft->fft_size;
 
     // Every buffer first, so that a failure leaves the store as it was. The
     // usual call (no filt) works in the response it overwrites anyway and
     // needs one buffer; the filtered inverse may still fail, so it works apart.
     float* spectrum = alloc_floats(n);
-    float* window = filt ? alloc_floats(n) : target;
+    float* window = filt ? alloc_floats(n) : meas->resp[mic][spk];
     float* temporary = filt ? (float*)calloc((size_t)n, sizeof(float)) : nullptr;
     auto release = [&] {
         free(spectrum);
@@ -127,31 +180,10 @@ int mez_submit_responses(mez_state* state, mez_measurement* meas, const float* e
             return status;
         }
     }
-
-    const int32_t b = (int32_t)(state->fs * 20 * 0.001);
-    place(window, n, b, rec, size, 1.0f);
-    ov_fft_forward(window, spectrum, n, fft->cos_table, fft->bitrev);
-
-    // Product with the inverse, the microphone curve and the factor n that
-    // undoes the inverse spectrum's 1/n (a power of two: exact in floats).
-    const float* mic_curve = apply_miccal ? state->miccal_inv : nullptr;
-    const float scale = (float)n;
-    spectrum[0] *= inverse[0] * scale;
-    spectrum[1] *= inverse[1] * scale;
-    if (mic_curve) {
-        spectrum[0] *= mic_curve[0];
-        spectrum[1] *= mic_curve[n / 2];
-    }
-    for (int32_t i = 2; i < n; i += 2) {
-        const float yr = spectrum[i], yi = spectrum[i + 1];
-        const float hr = inverse[i], hi = inverse[i + 1];
-        const float m = mic_curve ? scale * mic_curve[i / 2] : scale;
-        spectrum[i] = (yr * hr - yi * hi) * m;
-        spectrum[i + 1] = (yr * hi + yi * hr) * m;
-    }
-    ov_fft_inverse(spectrum, target, n, fft->cos_table, fft->bitrev);
+    const int status = mez_deconvolve(state, meas, inverse, rec, size, mic, spk, 0.0f, apply_miccal,
+                                      spectrum);
     release();
-    return MEZ_OK;
+    return status;
 }
 
 int mez_power_spectrum(float* out, const float* x, const ov_fft* fft, int32_t count)

@@ -89,28 +89,46 @@ int mez_delay_polarity(const float* ref, const float* x, int32_t count, int32_t*
     return MEZ_OK;
 }
 
-int mez_weighted_level(const float* ref, const float* x, int32_t count, float* out_gain, float fs)
+namespace {
+
+// Energy of count samples of x after A-weighting, with work[count] as scratch;
+// prints the weighting's error.
+int weighted_energy(const float* x, int32_t count, float fs, float* work, double* out)
 {
-    const size_t n = count > 0 ? (size_t)count : 1u;
-    float* ref_w = (float*)malloc(n * sizeof(float));
-    float* x_w = (float*)malloc(n * sizeof(float));
-    if (!ref_w || !x_w) {
-        MEZ_REPORT_ALLOC_FAILURE();
-        free(ref_w);
-        free(x_w);
-        return MEZ_ERR_MEMORY;
-    }
     const int32_t len = count > 0 ? count : 0;
-    int status = abc_weighting(ref_w, ref, len, fs);
-    if (status == MEZ_OK) status = abc_weighting(x_w, x, len, fs);
+    const int status = abc_weighting(work, x, len, fs);
     if (status != MEZ_OK) {
         fprintf(stderr, "abc_weighting() error: %d\n", status);
-    } else {
-        const double g = sqrt((1e-20 + energy(x_w, len)) / (1e-20 + energy(ref_w, len)));
-        *out_gain = fminf(fmaxf((float)g, 1.0f / kGainLimit), kGainLimit);
+        return status;
     }
-    free(ref_w);
-    free(x_w);
+    *out = energy(work, len);
+    return MEZ_OK;
+}
+
+float level_of(double x_energy, double ref_energy)
+{
+    const double g = sqrt((1e-20 + x_energy) / (1e-20 + ref_energy));
+    return fminf(fmaxf((float)g, 1.0f / kGainLimit), kGainLimit);
+}
+
+float* alloc_window(int32_t count)
+{
+    float* w = (float*)malloc((count > 0 ? (size_t)count : 1u) * sizeof(float));
+    if (!w) MEZ_REPORT_ALLOC_FAILURE();
+    return w;
+}
+
+}  // namespace
+
+int mez_weighted_level(const float* ref, const float* x, int32_t count, float* out_gain, float fs)
+{
+    float* work = alloc_window(count);
+    if (!work) return MEZ_ERR_MEMORY;
+    double e_ref = 0.0, e_x = 0.0;
+    int status = weighted_energy(ref, count, fs, work, &e_ref);
+    if (status == MEZ_OK) status = weighted_energy(x, count, fs, work, &e_x);
+    if (status == MEZ_OK) *out_gain = level_of(e_x, e_ref);
+    free(work);
     return status;
 }
 
@@ -157,19 +175,30 @@ int mez_calibrate_delays_gains(mez_state* state, mez_measurement* meas, int32_t 
     if (status != MEZ_OK) return status;
     meas->min_delay = min_d;
 
+    // As mez_weighted_level per pair, each reference weighted once.
+    const int32_t at = state->level_win_start, len = state->level_win_len;
+    float* work = alloc_window(len);
+    if (!work) return MEZ_ERR_MEMORY;
     float g_max = 1.0f;
+    int32_t weighted_ref = -1;
+    double e_ref = 0.0;
     status = for_each_response(
         state, mode, [&](int32_t i, int32_t j) { meas->gain[i][j] = 1.0f; },
         [&](int32_t i, int32_t j, int32_t r) -> int {
-            const int32_t at = state->level_win_start;
-            float gain = 1.0f;
-            const int st = mez_weighted_level(meas->resp[r][0] + at, meas->resp[i][j] + at,
-                                              state->level_win_len, &gain, state->fs);
+            if (r != weighted_ref) {
+                const int st = weighted_energy(meas->resp[r][0] + at, len, state->fs, work, &e_ref);
+                if (st != MEZ_OK) return st;
+                weighted_ref = r;
+            }
+            double e_x = 0.0;
+            const int st = weighted_energy(meas->resp[i][j] + at, len, state->fs, work, &e_x);
             if (st != MEZ_OK) return st;
+            const float gain = level_of(e_x, e_ref);
             meas->gain[i][j] = gain;
             if (gain > g_max) g_max = gain;
             return MEZ_OK;
         });
+    free(work);
     if (status != MEZ_OK) return status;
     meas->ref_gain = g_max;
     meas->calibrated = 1;

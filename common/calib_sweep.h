@@ -37,6 +37,35 @@ int mez_submit_responses(mez_state* state, mez_measurement* meas, const float* e
                          const float* filt, const float* rec, int32_t size, int32_t mic,
                          int32_t spk, float gain_db, int32_t apply_miccal);
 
+// ---- Deconvolution in steps ----
+// mez_submit_responses in parts, for many responses on several threads: the
+// spectra it needs made once per excitation (and per filtered reference),
+// then one mez_deconvolve per response with the caller's scratch. They read
+// the context and write only what they are given, so threads may run them at
+// once for different responses. Spectra are packed, N floats.
+
+// Spectrum of count samples of x (0 <= count <= buf_len) zero-padded to N.
+// Returns 0, or -4 (bad count; nothing written).
+int mez_block_spectrum(const mez_state* state, const float* x, int32_t count, float* out);
+
+// Regularised inverse of the spectrum X into out (may be x_spectrum):
+// conj(X) / (N max(|X|^2, floor)) as mez_inverse_spectrum; without a
+// reference the floor is 1e-6 x the mean power of X, with ref_spectrum R it is
+// 0.04 |g R|^2 + 1e-20 per bin, g = 10^(ref_gain_db / 20). The inverse of a
+// block scaled by g is the unscaled block's inverse over g: build it once.
+void mez_inverse_of_spectrum(const mez_state* state, const float* x_spectrum,
+                             const float* ref_spectrum, float ref_gain_db, float* out);
+
+// Deconvolves like mez_submit_responses with a prepared inverse (N floats):
+// size recorded samples (<= buf_len) of microphone mic and loudspeaker spk
+// times inverse, divided by 10^(gain_db / 20), into meas->resp[mic][spk];
+// apply_miccal applies the inverse microphone curve when there is one.
+// work: N floats of scratch. Allocates nothing. Returns 0, -4 (bad size) or
+// -3 (bad index), nothing stored on an error.
+int mez_deconvolve(const mez_state* state, mez_measurement* meas, const float* inverse,
+                   const float* rec, int32_t size, int32_t mic, int32_t spk, float gain_db,
+                   int32_t apply_miccal, float* work);
+
 // Power spectrum of count samples of x zero-padded to M, the size of fft:
 // out[M/2 + 1] = max(|X_k|^2, 1e-20), bins 0..M/2. Returns 0, or -2.
 int mez_power_spectrum(float* out, const float* x, const ov_fft* fft, int32_t count);

@@ -78,6 +78,15 @@ void ov_biquad_process_fade(const ov_biquad* section, ov_biquad_state* state,
                             float target, float* mix, float ramp,
                             const float* in, float* out, int count)
 {
+    // Faded out, at rest and staying so, the section passes its input as it
+    // is (u is 0, so y stays 0) and its memory stays 0: the loop is skipped.
+    if (*mix == 0.0f && target == 0.0f && state->x1 == 0.0f && state->x2 == 0.0f && state->y1 == 0.0f &&
+        state->y2 == 0.0f) {
+        if (out != in)
+            for (int n = 0; n < count; ++n)
+                out[n] = in[n];
+        return;
+    }
     const coefs c = {section->b0, section->b1, section->b2, section->a1, section->a2};
     float x1 = state->x1, x2 = state->x2, y1 = state->y1, y2 = state->y2;
     float m = *mix;

@@ -5,6 +5,9 @@
 // bit-reversed order, the same butterflies and passes with e^+i. Twiddles
 // come from the cosine table only (cos_table[j + N/4] = -sin(2 pi j / N)); the
 // passes run on AVX2 + FMA where the processor has them, else on SSE2.
+// The transforms with the whole object (ov_fft_transform_*) run the vector
+// transform of ov_fft_avx2.cpp on the per-pass twiddle table instead, where
+// the processor has AVX2 + FMA and N >= 128.
 #include "common/ov_fft.h"
 
 #include "common/ov_status.h"
@@ -14,6 +17,7 @@
 #include <cstdlib>
 
 #include "common/ov_fft_pass.h"
+#include "common/ov_fft_plan.h"
 
 namespace {
 
@@ -50,6 +54,23 @@ struct gather_signal {
         const __m128 lo = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(in + bitrev[j]));
         return _mm_loadh_pi(lo, reinterpret_cast<const __m64 *>(in + bitrev[j + 1]));
     }
+#endif
+};
+
+// Forward of a block placed in zeros: sample i is in[i - offset] for
+// offset <= i < offset + count, else 0.
+struct gather_placed {
+    const float *in;
+    int offset, count;
+    const int *bitrev;
+    float at(int i) const { return i >= offset && i - offset < count ? in[i - offset] : 0.0f; }
+    void operator()(int j, float *z) const
+    {
+        z[0] = at(bitrev[j]);
+        z[1] = at(bitrev[j] + 1);
+    }
+#ifdef OV_FFT_SSE2
+    __m128 pair(int j) const { return _mm_set_ps(at(bitrev[j + 1] + 1), at(bitrev[j + 1]), at(bitrev[j] + 1), at(bitrev[j])); }
 #endif
 };
 
@@ -308,29 +329,11 @@ void bit_reverse(float *d, int points)
 }
 
 // Split the complex transform Z of the even and odd samples into the real
-// spectrum, in place: with E = (Z[k] + Z*[M-k]) / 2, O = (Z[k] - Z*[M-k]) / 2
-// and T = e^(-2 pi i k / N) O: X[k] = E - i T, X[M-k] = conj(E + i T).
-void split_one(float *out, int k, int half, int quarter, const float *cos_table)
-{
-    float *p = out + 2 * k;
-    float *q = out + 2 * (half - k);
-    const float er = 0.5f * (p[0] + q[0]), ei = 0.5f * (p[1] - q[1]);
-    const float orr = 0.5f * (p[0] - q[0]), oi = 0.5f * (p[1] + q[1]);
-    const float c = cos_table[k], s = cos_table[k + quarter];
-    const float tr = c * orr - s * oi, ti = c * oi + s * orr;
-    p[0] = er + ti;
-    p[1] = ei - tr;
-    q[0] = er - ti;
-    q[1] = -ei - tr;
-}
-
+// spectrum, in place (split_bin).
 void split(float *out, int n, const float *cos_table)
 {
     const int half = n / 2, quarter = n / 4;
-    const float z0r = out[0], z0i = out[1];
-    out[0] = z0r + z0i;
-    out[1] = z0r - z0i;
-    out[half + 1] = -out[half + 1];
+    split_edges(out, n);
     int k = 1;
 #ifdef OV_FFT_SSE2
     // Bins k, k+1 with their mirrors M-k, M-k-1.
@@ -358,7 +361,7 @@ void split(float *out, int n, const float *cos_table)
     }
 #endif
     for (; k < quarter; ++k)
-        split_one(out, k, half, quarter, cos_table);
+        split_bin(out + 2 * k, out + 2 * (half - k), cos_table[k], cos_table[k + quarter]);
 }
 
 // Where merge puts bin k: in natural order, or straight at its bit-reversed
@@ -465,7 +468,7 @@ void analysis(const ov_fft *fft, const float *frame, float *spectrum, float *wor
     }
     for (int i = off + len; i < n; ++i)
         work[i] = 0.0f;
-    ov_fft_forward(work, spectrum, n, fft->cos_table, fft->bitrev);
+    ov_fft_transform_forward(fft, work, spectrum);
 }
 
 void synthesis(const ov_fft *fft, const float *spectrum, float *overlap, float *work, float a,
@@ -473,7 +476,7 @@ void synthesis(const ov_fft *fft, const float *spectrum, float *overlap, float *
 {
     const int len = fft->frame_len, hop = fft->hop;
     const float one_minus_a = float(1.0 - double(a));
-    ov_fft_inverse(spectrum, work, fft->fft_size, fft->cos_table, fft->bitrev);
+    ov_fft_transform_inverse(fft, spectrum, work);
     const float *y = work + fft->offset;
     for (int i = 0; i < len - hop; ++i) {
         const float s = stored_window(fft, i);
@@ -505,7 +508,10 @@ int ov_fft_alloc(ov_fft *fft, const ov_fft_config *config)
     fft->window = static_cast<float *>(std::calloc(size_t(config->frame_len / 2) + 1, sizeof(float)));
     fft->bitrev = static_cast<int *>(std::calloc(size_t(n), sizeof(int)));
     fft->cos_table = static_cast<float *>(std::calloc(size_t(5 * n / 4), sizeof(float)));
-    if (!fft->window || !fft->bitrev || !fft->cos_table) {
+    ov_fft_plan plan;
+    ov_fft_plan_make(n / 2, &plan);
+    fft->twiddles = static_cast<float *>(std::calloc(size_t(plan.floats) + 1, sizeof(float)));
+    if (!fft->window || !fft->bitrev || !fft->cos_table || !fft->twiddles) {
         std::fprintf(stderr, "ERROR: memory allocation failed -> %s: %d\n", __FILE__, __LINE__);
         ov_fft_free(fft);
         return OV_ERR_MEMORY;
@@ -526,6 +532,7 @@ int ov_fft_init(ov_fft *fft, const ov_fft_config *config, int use_window)
         fft->cos_table[i] = cosf(6.2831855f * float(i) / float(n));
     for (int i = 0; i < n; ++i)
         fft->bitrev[i] = ov_fft_bitrev(i, n);
+    ov_fft_plan_fill(n / 2, fft->twiddles);
     if (use_window != 1)
         return OV_OK;
     const int h = fft->hop, len = fft->frame_len, half = len / 2;
@@ -551,9 +558,11 @@ int ov_fft_free(ov_fft *fft)
     std::free(fft->window);
     std::free(fft->bitrev);
     std::free(fft->cos_table);
+    std::free(fft->twiddles);
     fft->window = nullptr;
     fft->bitrev = nullptr;
     fft->cos_table = nullptr;
+    fft->twiddles = nullptr;
     return OV_OK;
 }
 
@@ -572,6 +581,54 @@ void ov_fft_inverse(const float *in, float *out, int n, const float *cos_table, 
         bit_reverse(out, n / 2);
     }
     complex_fft(out, n, cos_table, in_place{out}, 1.0f, false);
+}
+
+#ifdef OV_FFT_AVX2
+// The table-driven vector transform runs where the processor and the size allow it.
+static bool vector_transform(int n)
+{
+    return n / 2 >= kOvFftPlanMinPoints && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+#endif
+
+void ov_fft_transform_forward(const ov_fft *fft, const float *in, float *out)
+{
+    const int n = fft->fft_size;
+#ifdef OV_FFT_AVX2
+    if (vector_transform(n)) {
+        ov_fft_forward_avx2(in, out, n, fft->twiddles);
+        return;
+    }
+#endif
+    ov_fft_forward(in, out, n, fft->cos_table, fft->bitrev);
+}
+
+void ov_fft_transform_inverse(const ov_fft *fft, const float *in, float *out)
+{
+    const int n = fft->fft_size;
+#ifdef OV_FFT_AVX2
+    if (vector_transform(n)) {
+        ov_fft_inverse_avx2(in, out, n, fft->twiddles);
+        return;
+    }
+#endif
+    ov_fft_inverse(in, out, n, fft->cos_table, fft->bitrev);
+}
+
+void ov_fft_transform_forward_placed(const ov_fft *fft, const float *in, int offset, int count, const float *h,
+                                     const float *gains, float scale, float *out)
+{
+    const int n = fft->fft_size;
+#ifdef OV_FFT_AVX2
+    if (vector_transform(n)) {
+        ov_fft_forward_placed_avx2(in, offset, count, h, gains, scale, out, n, fft->twiddles);
+        return;
+    }
+#endif
+    complex_fft(out, n, fft->cos_table, gather_placed{in, offset, count, fft->bitrev}, -1.0f, true);
+    split(out, n, fft->cos_table);
+    if (h)
+        multiply_spectrum(out, h, gains, scale, n);
 }
 
 void ov_fft_analysis_frame_plain(const ov_fft *fft, const float *frame, float *spectrum,

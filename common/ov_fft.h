@@ -30,23 +30,25 @@ struct ov_fft {
     float *window;    // L/2 entries: square roots of the window's rising half
     int *bitrev;      // N entries: bitrev[i] = i with its log2(N) bits reversed
     float *cos_table; // 5N/4 entries: cos(2 pi i / N); cos_table[j + N/4] = -sin(2 pi j / N)
+    float *twiddles;  // the vector transform's twiddles, computed in double precision
+                      // (about 2N floats; one spare entry below N = 128, where it is not used)
 };
 
 // --- Set-up -----------------------------------------------------------------
 
-// Allocates the three tables zero-filled (window L/2 floats, bitrev N ints,
-// cos_table 5N/4 floats); stores no sizes.
+// Allocates the four tables zero-filled (window L/2 floats, bitrev N ints,
+// cos_table 5N/4 floats, twiddles); stores no sizes.
 // Returns 0, or -2 (OV_ERR_MEMORY) after printing a line, with all pointers null.
 int ov_fft_alloc(ov_fft *fft, const ov_fft_config *config);
 
-// Copies the sizes, computes offset and fills cos_table and bitrev; with
+// Copies the sizes, computes offset and fills cos_table, bitrev and twiddles; with
 // use_window == 1 also fills window. Tables the caller placed are only filled.
 // Returns 0, or -4 (OV_ERR_SIZE; nothing written) for a geometry the
 // transforms or frames would run outside their buffers with: N not a power of
 // two >= 4, L odd, negative or above N, hop negative or above L.
 int ov_fft_init(ov_fft *fft, const ov_fft_config *config, int use_window);
 
-// Frees the three tables and sets their pointers to null. Returns 0.
+// Frees the four tables and sets their pointers to null. Returns 0.
 int ov_fft_free(ov_fft *fft);
 
 // --- Transforms -------------------------------------------------------------
@@ -62,6 +64,23 @@ void ov_fft_forward(const float *in, float *out, int n, const float *cos_table,
 // scaled by 1/N. in is not changed.
 void ov_fft_inverse(const float *in, float *out, int n, const float *cos_table,
                     const int *bitrev);
+
+// The same two transforms with all of fft's tables (fft->fft_size points): the
+// faster form, on the per-pass twiddles with AVX2 + FMA where the processor
+// has them (from N = 128 up), else as above; in and out as above. Several
+// threads may run them on one fft at once.
+void ov_fft_transform_forward(const ov_fft *fft, const float *in, float *out);
+void ov_fft_transform_inverse(const ov_fft *fft, const float *in, float *out);
+
+// The deconvolution's forward step in one sweep: the forward transform of a
+// block placed in zeros, times a spectrum. The signal is count samples of in
+// placed at offset (offset >= 0, count >= 0, offset + count <= N), zeros
+// elsewhere; each bin of its spectrum is then multiplied by h (a packed
+// spectrum of N floats, or null for none), by gains[k] (N/2 + 1 real factors,
+// k the bin, or null for none) and by scale. out: N floats, packed, apart
+// from in and h.
+void ov_fft_transform_forward_placed(const ov_fft *fft, const float *in, int offset, int count, const float *h,
+                                     const float *gains, float scale, float *out);
 
 // --- Frames -----------------------------------------------------------------
 // frame: L floats; spectrum and work: N floats; overlap: L floats. The

@@ -1,8 +1,58 @@
 // Internal to the FFT module: the radix-4 pass written once over the vector
-// width. ov_fft.cpp instantiates it for SSE2, ov_fft_avx2.cpp for AVX2 + FMA
-// (chosen at run time). Everything here has internal linkage, so that each
-// file keeps the instruction set it was compiled for.
+// width, and the scalar steps of the split both files use. ov_fft.cpp
+// instantiates the pass for SSE2, ov_fft_avx2.cpp for AVX2 + FMA (chosen at
+// run time). Everything here has internal linkage, so that each file keeps the
+// instruction set it was compiled for.
 #pragma once
+
+namespace {
+
+// The split's bins that pair with no other: Z[0] gives DC and Nyquist, and
+// X[M/2] = conj(Z[M/2]). out holds the complex transform of N/2 points.
+inline void split_edges(float *out, int n)
+{
+    const float z0r = out[0], z0i = out[1];
+    out[0] = z0r + z0i;
+    out[1] = z0r - z0i;
+    out[n / 2 + 1] = -out[n / 2 + 1];
+}
+
+// Split of one bin pair in place: p = Z[k], q = Z[M-k], (c, s) = e^(-2 pi i k / N).
+// With E = (Z[k] + Z*[M-k]) / 2, O = (Z[k] - Z*[M-k]) / 2 and T = (c, s) O:
+// X[k] = E - i T, X[M-k] = conj(E + i T).
+inline void split_bin(float *p, float *q, float c, float s)
+{
+    const float er = 0.5f * (p[0] + q[0]), ei = 0.5f * (p[1] - q[1]);
+    const float orr = 0.5f * (p[0] - q[0]), oi = 0.5f * (p[1] + q[1]);
+    const float tr = c * orr - s * oi, ti = c * oi + s * orr;
+    p[0] = er + ti;
+    p[1] = ei - tr;
+    q[0] = er - ti;
+    q[1] = -ei - tr;
+}
+
+// Bins from .. to - 1 of a packed spectrum times h (packed), gains[k] (real,
+// or null) and scale, in place.
+inline void multiply_bins(float *out, const float *h, const float *gains, float scale, int from, int to)
+{
+    for (int k = from; k < to; ++k) {
+        const float m = gains ? scale * gains[k] : scale;
+        const float xr = out[2 * k], xi = out[2 * k + 1], hr = h[2 * k], hi = h[2 * k + 1];
+        out[2 * k] = (xr * hr - xi * hi) * m;
+        out[2 * k + 1] = (xr * hi + xi * hr) * m;
+    }
+}
+
+// The product of the packed spectrum out[n] with h, gains (n/2 + 1 real
+// factors, or null) and scale, in place: DC and Nyquist as real values.
+inline void multiply_spectrum(float *out, const float *h, const float *gains, float scale, int n)
+{
+    out[0] *= h[0] * (gains ? scale * gains[0] : scale);
+    out[1] *= h[1] * (gains ? scale * gains[n / 2] : scale);
+    multiply_bins(out, h, gains, scale, 1, n / 2);
+}
+
+} // namespace
 
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(OV_FFT_SCALAR)
 #include <emmintrin.h>
@@ -129,6 +179,15 @@ void pass_r4_vec(float *d, int n, int m, int fft_size, const float *cos_table, f
 // pass_r4_vec for four complex values per vector (m >= 4); only on a
 // processor with AVX2 and FMA.
 void ov_fft_pass_avx2(float *d, int n, int m, int fft_size, const float *cos_table, float dir);
+
+// The whole forward or inverse transform on the per-pass twiddle table
+// (ov_fft_plan.h), N / 2 >= kOvFftPlanMinPoints; only on a processor with
+// AVX2 and FMA. in and out as ov_fft_forward and ov_fft_inverse.
+void ov_fft_forward_avx2(const float *in, float *out, int n, const float *twiddles);
+// ov_fft_transform_forward_placed on the table.
+void ov_fft_forward_placed_avx2(const float *in, int offset, int count, const float *h, const float *gains,
+                                float scale, float *out, int n, const float *twiddles);
+void ov_fft_inverse_avx2(const float *in, float *out, int n, const float *twiddles);
 #endif
 
 #endif

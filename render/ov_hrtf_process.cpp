@@ -79,12 +79,18 @@ void head_shadow(const OvHrtfShadow& target, OvHrtfShadow* cur, float* x1, float
     *y1 = py;
 }
 
-// One ear's pass over every source into output (ear 0 left, 1 right).
+// One ear's pass over every source into output (ear 0 left, 1 right). With
+// the room the sources' convolutions are summed in the frequency domain, so
+// that the ear takes one inverse transform for all of them.
 void ear_pass(OvHrtf* hrtf, OvHrtfState* state, float** inputs, float* output, int ear, int paired)
 {
     const int n = hrtf->block_size;
     const bool room = hrtf->response_length != 0 && (hrtf->flags & OV_HRTF_ROOM);
     float* work = state->work;
+    OvRirWork* sum = &state->rir_work;
+    bool summed = false;
+    if (room)
+        ov_rir_sum_clear(&hrtf->rir, sum);
     for (int i = 0; i < hrtf->num_sources; ++i) {
         const int p = 2 * i + ear;
         float* x = inputs[paired ? p : i];
@@ -97,14 +103,18 @@ void ear_pass(OvHrtf* hrtf, OvHrtfState* state, float** inputs, float* output, i
         else
             ov_vdelay_process(&hrtf->vdelay[p], &state->vdelay[p], x, work);
         head_shadow(hrtf->shadow[p], &state->shadow[p], &state->shadow_x1[p], &state->shadow_y1[p], work, n);
-        if (room) {
-            if (hrtf->mute[i])
-                ov_rir_reset(&hrtf->rir, &state->rir[p]);
-            else
-                ov_rir_process(&hrtf->rir, &state->rir[p], &state->rir_work, work, work, 0);
+        if (room && !hrtf->mute[i]) {
+            ov_rir_push(&hrtf->rir, &state->rir[p], sum, work);
+            ov_rir_sum_add(&hrtf->rir, &state->rir[p], &state->rir[p], sum);
+            summed = true;
+            continue;
         }
+        if (room)
+            ov_rir_reset(&hrtf->rir, &state->rir[p]);
         add_scaled(work, 1.0f, output, n);
     }
+    if (summed)
+        ov_rir_sum_output(&hrtf->rir, sum, output, 1);
 }
 
 // Sub output k: the caller's signal scaled plus the ear mix, eighth-order

@@ -1,5 +1,7 @@
 #include "ui/BackgroundTask.h"
 
+#include "ui/QueuedDisplayEvents.h"
+
 namespace {
 
 // Runs a task behind JUCE's progress window; the message thread waits in its modal loop.
@@ -45,8 +47,14 @@ class ProgressWindowRunner final : public TaskRunner
 public:
     bool run(const TaskSpec& request, BackgroundTask& task) override
     {
-        ProgressWindowTask window(request, task);
-        return window.runThread(juce::Thread::Priority::normal);
+        bool finished = false;
+        {
+            ProgressWindowTask window(request, task);
+            finished = window.runThread(juce::Thread::Priority::normal);
+        }
+        // Gone with its task: the windows beneath repaint what it covered.
+        handleQueuedDisplayEvents();
+        return finished;
     }
 };
 

@@ -5,10 +5,14 @@
 #include "roomwright/tuning/EQPaneComponentSmall.h"
 #include "roomwright/tuning/SplitterBar.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int kSplitterItem = 5;
 constexpr int kAnalysisMinWidth = 713;
+// Below this the analysis side's level sliders reach up into its controls.
+constexpr int kAnalysisMinHeight = 600;
 constexpr int kWidth = 1024, kHeight = 720;
 const juce::Colour kPaneTabColour(0xff222222);
 
@@ -58,6 +62,11 @@ CalibrateLayoutComponent::~CalibrateLayoutComponent()
 int CalibrateLayoutComponent::getRequiredWidth() const
 {
     return eqPane->getRequiredWidth() + widthBesidePane;
+}
+
+int CalibrateLayoutComponent::getMinimumHeight() const
+{
+    return std::max(kAnalysisMinHeight, eqPane->getMinimumHeight());
 }
 
 void CalibrateLayoutComponent::setMinimised(bool shouldBeMinimised)

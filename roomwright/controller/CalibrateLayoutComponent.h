@@ -29,6 +29,9 @@ public:
     void setMinimised(bool shouldBeMinimised);
     // The mixer pane's required width + widthBesidePane.
     int getRequiredWidth() const;
+    // The height that shows every control of the tab: the mixer pane's
+    // least, and what the analysis side needs above and beside its plot.
+    int getMinimumHeight() const;
 
     void buttonClicked(juce::Button* button) override;
     void resized() override;

@@ -71,25 +71,3 @@ std::string calibrationSetupProblem(const ProjectState& project, int length, boo
                       (double)project.display.ir_len_max_ms, status);
     return text;
 }
-
-int submitSpeakerResponses(mez_state& state, mez_measurement& meas, const MeasurementSettings& m, int speaker,
-                           int positions, const std::function<const float*(int)>& response, int length)
-{
-    std::vector<float> filtered;
-    if (m.low_cut_spk_Hz[speaker] > 0.0f) {
-        filtered.assign((size_t)length, 0.0f);
-        ov_biquad_state section {};
-        ov_iir_biquadf(&lowCutSections[speaker], &section, measurementExcitation, filtered.data(), length);
-    }
-    for (int j = 0; j < positions; ++j) {
-        const float gain = m.gain_sweep_dB + m.gain_spk_dB[speaker] - m.gain_mic_dB[j];
-        const int status = filtered.empty()
-                               ? mez_submit_responses(&state, &meas, measurementExcitation, nullptr, response(j),
-                                                      length, j, speaker, gain, m.mic_cal_on)
-                               : mez_submit_responses(&state, &meas, meas.excitation, filtered.data(), response(j),
-                                                      length, j, speaker, gain, m.mic_cal_on);
-        if (status != 0)
-            return status;
-    }
-    return 0;
-}

@@ -1,12 +1,11 @@
-// How the controller sets up a calibration-library context and feeds it
-// recordings: shared by the measurement processing and the verification,
-// which keeps a context of its own.
+// How the controller sets up a calibration-library context: shared by the
+// measurement processing and the verification, which keeps a context of its
+// own (ResponseProcessing feeds both their recordings).
 #pragma once
 
 #include "common/calib_api.h"
 #include "roomwright/controller/ProjectState.h"
 
-#include <functional>
 #include <string>
 
 // Samples of one loudspeaker's block: sweep and its trailing silence.
@@ -23,10 +22,3 @@ mez_params calibrationParams(const ProjectState& project, int positions, const f
 // words for the user; empty when it can. Allocates nothing of the library.
 std::string calibrationSetupProblem(const ProjectState& project, int length, bool fromFile);
 
-// Deconvolves loudspeaker speaker's recordings at positions 0..positions-1
-// (response(j): length samples) into the context. With a low cut the
-// reference is the context's excitation and the filtered reference the
-// controller's excitation through the loudspeaker's section; else the
-// controller's excitation alone. 0, or the library's first error.
-int submitSpeakerResponses(mez_state& state, mez_measurement& meas, const MeasurementSettings& m, int speaker,
-                           int positions, const std::function<const float*(int)>& response, int length);

@@ -492,7 +492,9 @@ public:
     // none), whether bass management was on, the display offset the tuning
     // page sets, and per loudspeaker name, kind and spectrum point count, with
     // one point count for all time curves. The buffers: verificationSpectrum
-    // (kMaxCurveBands floats) and verificationTimeCurve (kMaxTimeCurvePoints).
+    // (kMaxCurveBands floats) on the band centres of verificationAxis (kHz,
+    // the grid the verification was measured on), and verificationTimeCurve
+    // (kMaxTimeCurvePoints).
     int32_t verificationChannelCount = 0;
     bool verificationBassManaged = false;
     float verificationLevelOffset = 0.0f;
@@ -501,6 +503,7 @@ public:
     int verificationPoints[kMaxSpeakers] {};
     int verificationTimePoints = 0;
     static float* verificationSpectrum(int speaker);
+    static float* verificationAxis();
     static float* verificationTimeCurve(int speaker);
 
     // Each copies the record into the applied project, marks its view for

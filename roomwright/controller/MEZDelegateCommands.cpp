@@ -60,11 +60,11 @@ const CommandRow kCommandTable[] = {
 
 // What the command manager is told, after the application's own quit. The
 // order decides which command a shared key press reaches: Ctrl+M is the
-// Measurement tab's, not "Measure"'s. The report, demo and remote commands
-// are described but left out, so no menu item or key reaches them.
+// Measurement tab's, not "Measure"'s. The demo and remote commands are
+// described but left out, so no menu item or key reaches them.
 const juce::CommandID kRegistered[] = {
     CommandIDs::openMeasurement, CommandIDs::saveMeasurement, CommandIDs::saveMeasurementAs,
-    CommandIDs::showAbout, CommandIDs::resetMixer, CommandIDs::revertMixer,
+    CommandIDs::saveReport, CommandIDs::showAbout, CommandIDs::resetMixer, CommandIDs::revertMixer,
     CommandIDs::revertToSaved, CommandIDs::exportZeq, CommandIDs::importZeq,
     CommandIDs::revertMixerToZeq, CommandIDs::computeGainsDelays, CommandIDs::showMeasurementTab,
     CommandIDs::showCalibrationTab, CommandIDs::showTestingTab, CommandIDs::testSweep,
@@ -119,8 +119,11 @@ void MEZDelegate::getCommandInfo(juce::CommandID commandID, juce::ApplicationCom
     bool disabled = false;
     switch (commandID) {
     case CommandIDs::saveMeasurement:
-    case CommandIDs::saveReport:
         disabled = mixerLocked && !projectLocked;
+        break;
+    case CommandIDs::saveReport:
+        // The report lists the tuning of a measured room.
+        disabled = !hasMeasurement() || (mixerLocked && !projectLocked);
         break;
     case CommandIDs::saveMeasurementAs:
     case CommandIDs::resetMixer:

@@ -7,6 +7,7 @@
 #include "common/roomfit.h"
 #include "render/m2n_api.h"
 #include "roomwright/controller/AudibilityThreshold.h"
+#include "roomwright/controller/BassSignalPlan.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/CurveShaping.h"
 #include "roomwright/controller/FatalExit.h"
@@ -89,6 +90,7 @@ float clarityBank[MEZDelegate::kClarityCurves][kBlocks];
 float clarityAccumulator[kBlocks];
 float clarityEnergies[kBlocks];
 float verificationSpectra[kMaxSpeakers][kBands];
+float verificationBandsKHz[kBands];
 float verificationTimeCurves[kMaxSpeakers][kSamples];
 
 // The spectra of single loudspeakers, kept for gain steps (mez_plot_cached).
@@ -354,58 +356,15 @@ void finishSpectra(SpectrumBank<Curves>& bank, int count, int keepLinear = -1)
         bank.axis[b] = mezState.band_freq[b] * 0.001f;
 }
 
-// The views that feed bass management their own way.
-enum class BassView
-{
-    Overview,
-    TimeDomain,
-    Clarity
-};
-
 // Prepares the bass signals of a view whose bass management is active;
 // returns the centre loudspeaker that takes the front pair's bass, or -1.
 int prepareBassSignals(BassView view, int flags, uint64_t mics, float lengthMs, float startMs)
 {
-    const MeasurementSettings& ms = currentProject.measurement;
-    const MixerState& mx = currentMixer;
-    const int n = std::clamp((int)ms.nchan_spk, 0, kMaxSpeakers);
-
-    int subs = 0, small = 0, large = 0, largeFront = 0;
-    uint64_t largeMask = 0;
-    for (int i = 0; i < n; ++i) {
-        if (copyTargetGroup(i) >= 0)
-            continue;
-        if (hasBit(ms.subs, i)) {
-            ++subs;
-        } else if (mx.spk_size[i] != 0) {
-            ++small;
-        } else {
-            ++large;
-            largeMask |= bitOf(i);
-            if (i < 2)
-                ++largeFront;
-        }
-    }
-    const bool isLarge2 = n > 2 && !hasBit(ms.subs, 2) && mx.spk_size[2] == 0;
-
-    const bool overviewIgnoresSubs = view == BassView::Overview && mx.ignore_sub != 0;
-    uint64_t receivers = ms.subs;
-    float correctionDb = 0.0f;
-    if (subs == 0 || overviewIgnoresSubs) {
-        receivers = small < librarySpeakers() ? largeMask : kAllBits;
-        const int shared = large > 0 ? large : small;
-        if (receivers != ms.subs && shared > 0)
-            correctionDb = -15.0f * std::log10((float)shared);
-    }
-
-    const bool centreOption = subs > 0 && !overviewIgnoresSubs && small + large > 2 && largeFront == 2 && !isLarge2
-                              && ms.center_channel >= 0;
-    const uint64_t frontPair = centreOption ? 0x3 : 0;
-
-    const int err = mez_update_bass_signals(&mezState, &mezMeasurement, flags, mics, receivers, frontPair,
-                                            mx.bass_gain_dB + correctionDb, lengthMs, startMs);
+    const BassSignalPlan plan = planBassSignals(view, currentProject.measurement, currentMixer, librarySpeakers());
+    const int err = mez_update_bass_signals(&mezState, &mezMeasurement, flags, mics, plan.receivers, plan.frontPair,
+                                            currentMixer.bass_gain_dB + plan.correctionDb, lengthMs, startMs);
     check(err, "%s: Error in mez_update_bass_signals!\n");
-    return centreOption ? (int)ms.center_channel : -1;
+    return plan.centre;
 }
 
 // One curve of a loudspeaker list: its loudspeakers, flags and name.
@@ -492,6 +451,11 @@ float* MEZDelegate::verificationSpectrum(int speaker)
     return verificationSpectra[std::clamp(speaker, 0, kMaxSpeakers - 1)];
 }
 
+float* MEZDelegate::verificationAxis()
+{
+    return verificationBandsKHz;
+}
+
 float* MEZDelegate::verificationTimeCurve(int speaker)
 {
     return verificationTimeCurves[std::clamp(speaker, 0, kMaxSpeakers - 1)];
@@ -572,9 +536,9 @@ void MEZDelegate::getOverviewCurves(const float*& axis, const float*& secondAxis
     count = 0;
 
     if (showVerification && verificationChannelCount > 0) {
-        const int bands = std::clamp((int)mezState.num_bands, 0, kBands);
-        for (int b = 0; b < bands; ++b)
-            bank.axis[b] = mezState.band_freq[b] * 0.001f;
+        // The spectra stay on the grid they were measured on, whatever the
+        // views have set the library's grid to since.
+        axis = verificationBandsKHz;
         for (int i = 0; i < std::min((int)verificationChannelCount, kMaxSpeakers); ++i) {
             if (!hasBit(d.spk_include, i) || (verificationBassManaged && hasBit(ms.subs, i)))
                 continue;

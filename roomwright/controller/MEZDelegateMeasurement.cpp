@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -111,14 +112,60 @@ private:
     const long firstSwitch;
 };
 
+// What a run that does not complete puts back: both project copies byte for
+// byte, and the flags that follow the store. The store itself is never
+// touched before the run completes.
+class RunBackup
+{
+public:
+    explicit RunBackup(const MEZDelegate& delegate)
+        : hasSavedProject(delegate.hasSavedProject), recordingSaved(delegate.recordingSaved),
+          mixerLocked(delegate.mixerLocked)
+    {
+        std::memcpy(applied.get(), &currentProject, sizeof(ProjectState));
+        std::memcpy(working.get(), &delegate.project, sizeof(ProjectState));
+    }
+
+    void restore(MEZDelegate& delegate) const
+    {
+        std::memcpy(&currentProject, applied.get(), sizeof(ProjectState));
+        std::memcpy(&delegate.project, working.get(), sizeof(ProjectState));
+        delegate.hasSavedProject = hasSavedProject;
+        delegate.recordingSaved = recordingSaved;
+        delegate.mixerLocked = mixerLocked;
+    }
+
+private:
+    const std::unique_ptr<ProjectState> applied = std::make_unique<ProjectState>();
+    const std::unique_ptr<ProjectState> working = std::make_unique<ProjectState>();
+    const bool hasSavedProject;
+    const bool recordingSaved;
+    const bool mixerLocked;
+};
+
+using Store = std::unique_ptr<float, decltype(&std::free)>;
+
+// The store a run records into: a copy of the measurement's (a room run
+// keeps the other rooms' rows), or zeros when there is none.
+Store runStore()
+{
+    const size_t total = (size_t)mezState.num_mics * mezState.num_spks * mezState.buf_len;
+    Store store(static_cast<float*>(std::calloc(std::max<size_t>(total, 1), sizeof(float))), &std::free);
+    if (store == nullptr)
+        fatalExit(MEZ_ERR_MEMORY);
+    if (measurementRecording != nullptr)
+        std::memcpy(store.get(), measurementRecording, total * sizeof(float));
+    return store;
+}
+
 // One run of newMeasurement from its playback buffer on; every way out
 // passes through finish().
 class MeasurementRun
 {
 public:
-    MeasurementRun(MEZDelegate& delegate, const SpeakerList& list)
+    MeasurementRun(MEZDelegate& delegate, const SpeakerList& list, const RunBackup& backup)
         : delegate(delegate), m(currentProject.measurement), list(list), blockLength(mezState.buf_len),
-          hadSavedProject(delegate.hasSavedProject), device(delegate, m)
+          backup(backup), store(runStore()), device(delegate, m)
     {
     }
 
@@ -257,7 +304,7 @@ private:
     bool keep(int position)
     {
         const int speakers = std::min<int>(m.nchan_spk, kMaxSpeakers);
-        float* row = measurementRecording + (size_t)position * speakers * blockLength;
+        float* row = store.get() + (size_t)position * speakers * blockLength;
         float peak = 0.0f;
         for (int j = 0; j < list.count; ++j) {
             const float* block = noiseContext.record_buffer + (size_t)j * blockLength;
@@ -267,7 +314,6 @@ private:
                 peak = std::max(peak, std::fabs(block[k]));
             }
         }
-        copied = true;
 
         const float peak_dB = 20.0f * std::log10(peak + 1e-20f);
         if (delegate.measurementComponent != nullptr)
@@ -285,13 +331,18 @@ private:
 
     void complete()
     {
+        // Only a completed run replaces the measurement.
+        std::free(measurementRecording);
+        measurementRecording = store.release();
+        measurementLoaded = 1;
+        ++measurementGeneration;
+
         const size_t total = (size_t)mezState.num_mics * mezState.num_spks * blockLength;
         float peak = 0.0f;
         for (size_t k = 0; k < total; ++k)
             peak = std::max(peak, std::fabs(measurementRecording[k]));
         currentProject.display.normalize_dB = -20.0f * std::log10(peak) - 3.0f;
         delegate.project.display.normalize_dB = currentProject.display.normalize_dB;
-        ++measurementGeneration;
         delegate.recordingSaved = false;
 
         if (m.nrooms > 1) {
@@ -326,22 +377,21 @@ private:
     {
         device.restore();
         playback = {};
-        // A run that recorded nothing keeps the previous measurement.
-        if (!completed && copied && m.nrooms <= 1 && measurementRecording != nullptr)
-            delegate.initCalibrationLibrary(nullptr, 0, true);
-        delegate.hasSavedProject = hadSavedProject;
-        delegate.recordingSaved = false;
+        // A run that did not complete leaves the project as it was, with
+        // its measurement or without one.
+        if (!completed)
+            backup.restore(delegate);
     }
 
     MEZDelegate& delegate;
     MeasurementSettings& m;
     const SpeakerList& list;
     const int blockLength;
-    const bool hadSavedProject;
+    const RunBackup& backup;
+    Store store;
     MeasurementDevice device;
     std::vector<float> playback;
     bool drift = false;
-    bool copied = false;
     bool completed = false;
 };
 } // namespace
@@ -380,17 +430,13 @@ void MEZDelegate::newMeasurement()
                != kContinue)
         return;
 
+    const RunBackup backup(*this);
     recomputeOverview = recomputeWaterfall = recomputeDetail = true;
     recomputeDistortion = recomputeTimeDomain = recomputeClarity = true;
-    if (!hasMeasurement()) {
+    // The library takes the settings the run records with; the run's own
+    // store becomes the measurement only when the run completes.
+    if (!hasMeasurement())
         initCalibrationLibrary(nullptr, 0, false);
-        const size_t total = (size_t)mezState.num_mics * mezState.num_spks * mezState.buf_len;
-        measurementRecording = static_cast<float*>(std::calloc(total, sizeof(float)));
-        if (measurementRecording == nullptr)
-            fatalExit(MEZ_ERR_MEMORY);
-        measurementLoaded = 1;
-        ++measurementGeneration;
-    }
 
     guardCurveBuffers(mezState.num_bands, mezState.ir_len);
 
@@ -407,10 +453,10 @@ void MEZDelegate::newMeasurement()
             }
         list.count = n;
     }
-    // Nothing to play: no block to measure.
+    // Nothing to play: no block to measure, and nothing changes.
     if (list.count == 0)
-        return;
+        return backup.restore(*this);
 
-    MeasurementRun run(*this, list);
+    MeasurementRun run(*this, list, backup);
     run.run();
 }

@@ -92,15 +92,6 @@ bool hasBit(uint64_t mask, int i)
     return i >= 0 && i < 64 && ((mask >> i) & 1) != 0;
 }
 
-// The copy group that holds loudspeaker i as a copy of its source, else -1.
-int copyGroupOf(const MeasurementSettings& measurement, int i)
-{
-    for (int k = 0; k < kCopyGroups; ++k)
-        if (hasBit(measurement.ch_cp[k], i) && measurement.ch_cp_src[k] != i)
-            return k;
-    return -1;
-}
-
 int speakerCount(const MeasurementSettings& measurement)
 {
     return std::clamp((int)measurement.nchan_spk, 0, kMaxSpeakers);
@@ -113,7 +104,7 @@ int subwooferCrossoverMode(const MixerState& mixer, const MeasurementSettings& m
 {
     bool small1 = false, small2 = false;
     for (int i = 0; i < count; ++i) {
-        if (!hasBit(considered, i) || copyGroupOf(measurement, i) >= 0)
+        if (!hasBit(considered, i) || copyTargetGroup(measurement, i) >= 0)
             continue;
         small1 = small1 || mixer.spk_size[i] == 1;
         small2 = small2 || mixer.spk_size[i] == 2;
@@ -265,7 +256,9 @@ void MEZDelegate::updateCalibrationParams(bool selectedOnly)
         bool lowPassOn = false;
         float subLevelDb = 0.0f;
         if (hasBit(measurement.subs, i)) {
-            subLevelDb = m.sub_overhead_dB - measurement.sub_overhead_dB;
+            // Only two chosen overheads make a difference to correct for.
+            if (subOverheadChosen(m.sub_overhead_dB) && subOverheadChosen(measurement.sub_overhead_dB))
+                subLevelDb = m.sub_overhead_dB - measurement.sub_overhead_dB;
             if (mode == 1) {
                 chosen = &m.cross_over_1;
             } else if (mode == 2) {
@@ -277,7 +270,7 @@ void MEZDelegate::updateCalibrationParams(bool selectedOnly)
                 chosen = &m.cross_over_1;
             }
         } else {
-            const int group = copyGroupOf(measurement, i);
+            const int group = copyTargetGroup(measurement, i);
             const int source = group >= 0 ? std::clamp((int)measurement.ch_cp_src[group], 0, kMaxSpeakers - 1) : i;
             if (m.spk_size[source] == 1)
                 chosen = &m.cross_over_1;

@@ -2,6 +2,7 @@
 
 #include "common/calib_api.h"
 #include "roomwright/controller/CalibrationSetup.h"
+#include "roomwright/controller/ResponseProcessing.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/measurement/MeasurementComponent.h"
@@ -157,30 +158,22 @@ void MEZDelegate::mezlibSubmitMeasurement(int count, const uint64_t* masks)
             const MeasurementSettings& m = currentProject.measurement;
             const int length = mezState.buf_len;
             const int speakers = mezState.num_spks;
-            const int mics = mezState.num_mics;
-            const bool one = maskList.size() == 1;
-            for (int i = 0; i < speakers; ++i) {
-                if (one && ((maskList[0] >> i) & 1) == 0)
-                    continue;
-                const int status = submitSpeakerResponses(
-                    mezState, mezMeasurement, m, i, mics,
-                    [&](int j) {
-                        return measurementRecording != nullptr
-                                   ? measurementRecording + ((size_t)j * speakers + i) * length
-                                   : measurementExcitation;
-                    },
-                    length);
-                if (status != 0)
-                    endWith("%s: Error when submitting the responses!\n", status);
-            }
-            for (uint64_t mask : maskList) {
-                const int status = mez_truncate_rirs(&mezState, kTruncateMode, mask, 0, 0, &mezMeasurement);
-                if (status != 0)
-                    endWith("%s: Error when truncating RIRs!\n", status);
-            }
-            const int status = mez_calibrate_delays_gains(&mezState, &mezMeasurement, kCalibrateMode);
-            if (status != 0)
-                endWith("%s: Error when calibrating delays and gains!\n", status);
+            const uint64_t chosen = maskList.size() == 1 ? maskList[0] : kAllBits;
+            const responseProcessing::Status status = responseProcessing::process(
+                mezState, mezMeasurement, m, chosen, mezState.num_mics,
+                [&](int j, int i) {
+                    return measurementRecording != nullptr
+                               ? measurementRecording + ((size_t)j * speakers + i) * length
+                               : measurementExcitation;
+                },
+                length, kTruncateMode, maskList.data(), (int)maskList.size(), responseProcessing::defaultThreads());
+            if (status.submit != 0)
+                endWith("%s: Error when submitting the responses!\n", status.submit);
+            if (status.truncate != 0)
+                endWith("%s: Error when truncating RIRs!\n", status.truncate);
+            const int calibrated = mez_calibrate_delays_gains(&mezState, &mezMeasurement, kCalibrateMode);
+            if (calibrated != 0)
+                endWith("%s: Error when calibrating delays and gains!\n", calibrated);
         }
 
     private:

@@ -470,7 +470,7 @@ bool MEZDelegate::saveMeasurement()
     storeTabSelection();
 
     if (!hasSavedProject) {
-        const juce::File chosen = chooseDataFile("Save measurement data as...", "*.zeqc", FileRequest::Kind::save);
+        const juce::File chosen = chooseDataFileToSave("Save measurement data as...", ".zeqc");
         if (chosen == juce::File())
             return false;
         projectFile = chosen.getFullPathName();

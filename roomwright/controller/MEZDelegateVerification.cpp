@@ -13,6 +13,7 @@
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MeasurementDevice.h"
 #include "roomwright/controller/MeasurementSupport.h"
+#include "roomwright/controller/ResponseProcessing.h"
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "roomwright/tuning/VerificationMeasurementDialog.h"
 #include "ui/BackgroundTask.h"
@@ -392,17 +393,20 @@ bool MEZDelegate::testMeasurement()
 
     if (made) {
         const float* recording = noiseContext.record_buffer;
-        for (int j = 0; j < speakers; ++j)
-            exitOnLibraryError(submitSpeakerResponses(
-                      state, meas, m, j, 1, [&](int) { return recording + (size_t)j * blockLength; }, blockLength),
-                  "%s: Error when submitting the responses!\n");
-        exitOnLibraryError(mez_truncate_rirs(&state, kTruncateMode, firstBits(speakers), 0, 0, &meas),
-              "%s: Error when truncating RIRs!\n");
+        const uint64_t all = firstBits(speakers);
+        const responseProcessing::Status status = responseProcessing::process(
+            state, meas, m, all, 1, [&](int, int j) { return recording + (size_t)j * blockLength; }, blockLength,
+            kTruncateMode, &all, 1, responseProcessing::defaultThreads());
+        exitOnLibraryError(status.submit, "%s: Error when submitting the responses!\n");
+        exitOnLibraryError(status.truncate, "%s: Error when truncating RIRs!\n");
         exitOnLibraryError(mez_calibrate_delays_gains(&state, &meas, kCalibrateMode), "%s: Error when calibrating delays and gains!\n");
         const curveShaping::Smoothing smoothing = curveShaping::smoothingOf(display.smoothing);
         exitOnLibraryError(mez_updateoctavesmoothing(&state, smoothing.width, smoothing.resolution, display.f_min_Hz,
                                         display.f_max_Hz),
               "%s: Error in mez_updateoctavesmoothing (err = %d)!\n");
+        float* axis = verificationAxis();
+        for (int b = 0; b < std::min<int>(state.num_bands, kMaxCurveBands); ++b)
+            axis[b] = state.band_freq[b] * 0.001f;
 
         for (int j = 0; j < speakers; ++j) {
             verificationKinds[j] = CurveMeasured;

@@ -1,6 +1,7 @@
 #include "roomwright/controller/MainComponent.h"
 
 #include "roomwright/controller/CalibrateLayoutComponent.h"
+#include "ui/MinimumSizeViewport.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/Wordmark.h"
 #include "roomwright/measurement/MeasurementComponent.h"
@@ -70,13 +71,17 @@ MainComponent::MainComponent(MEZDelegate& d)
 
     measurementPage = std::make_unique<MeasurementComponent>(delegate);
     tuningPage = std::make_unique<CalibrateLayoutComponent>(delegate);
+    tuningView = std::make_unique<MinimumSizeViewport>(*tuningPage, [page = tuningPage.get()] {
+        return juce::Point<int>(page->getRequiredWidth(), page->getMinimumHeight());
+    });
+    tuningView->setName("tuning viewport");
     testingPage = std::make_unique<AudioComponent>(&delegate);
     demoPage = std::make_unique<DemoComponent>(&delegate);
     remotePage = std::make_unique<ZOKAComponent>(&delegate);
 
     setTabBarDepth(kTabBarDepth);
     addTab("Measurement", kOtherTab, measurementPage.get(), false);
-    addTab("Tuning", kOtherTab, tuningPage.get(), false);
+    addTab("Tuning", kOtherTab, tuningView.get(), false);
     addTab("Testing", kOtherTab, testingPage.get(), false);
     setCurrentTabIndex(0);
     setOutline(0);

@@ -10,6 +10,7 @@
 
 class AudioComponent;
 class CalibrateLayoutComponent;
+class MinimumSizeViewport;
 class DemoComponent;
 class MeasurementComponent;
 class ZOKAComponent;
@@ -53,6 +54,8 @@ private:
     std::unique_ptr<juce::Drawable> logo;
     std::unique_ptr<MeasurementComponent> measurementPage;
     std::unique_ptr<CalibrateLayoutComponent> tuningPage;
+    // Scrolls the tuning page where the window is smaller than the page's least size.
+    std::unique_ptr<MinimumSizeViewport> tuningView;
     std::unique_ptr<AudioComponent> testingPage;
     std::unique_ptr<DemoComponent> demoPage;
     std::unique_ptr<ZOKAComponent> remotePage;

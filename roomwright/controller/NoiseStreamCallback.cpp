@@ -69,6 +69,9 @@ float earRight[kNoiseStreamBlockMax];
 float setBuffers[4][kNoiseStreamBlockMax]; // set-1 left, set-1 right, set-2 left, set-2 right
 float upmixIn[M2N_OUTPUTS_MAX][M2N_FRAME_MAX];
 float upmixSpare[M2N_OUTPUTS_MAX][M2N_FRAME_MAX];
+// Live filters that moved since their convolver last took them; a convolver
+// transforms its filter only then (each once after a stream's start).
+bool liveFilterMoved[kAuralizationFilters];
 
 // The generator's status: 0, or its error code.
 int generate(const NoiseSettings& noise, int n)
@@ -203,8 +206,13 @@ void glideFilters()
     for (int k = 0; k < kAuralizationFilters; ++k) {
         float* live = liveFilters[k];
         const float* target = auralizationFilters[k];
-        for (int s = 0; s < kAuralizationFilterLength; ++s)
-            live[s] = 0.8f * live[s] + 0.2f * target[s];
+        bool moved = false;
+        for (int s = 0; s < kAuralizationFilterLength; ++s) {
+            const float next = 0.8f * live[s] + 0.2f * target[s];
+            moved |= next != live[s];
+            live[s] = next;
+        }
+        liveFilterMoved[k] |= moved;
     }
     endFilterGlide();
 }
@@ -235,16 +243,31 @@ void upmix(M2nHandle* renderer, float* c0, float* c1, int n)
     }
 }
 
-// Set s (0, 1) of the room filters over both input channels into one ear pair.
+// Set s (0, 1) of the room filters over both input channels into one ear
+// pair: left = c0 * f0 + c1 * f2, right = c0 * f1 + c1 * f3. Each input is
+// transformed once, into the delay line of the first convolver of its pair,
+// which the second one reads; each ear's two products are summed before its
+// one inverse transform; a filter is transformed again only after the glide
+// moved it.
 void convolveSet(int set, const float* c0, const float* c1, float* left, float* right)
 {
     AuralizationConvolver* conv = auralizationConvolvers + 4 * set;
-    for (int k = 0; k < 4; ++k)
-        ov_rir_load(&conv[k].rir, &conv[k].state, &conv[k].work, liveFilters[4 * set + k]);
-    ov_rir_process(&conv[0].rir, &conv[0].state, &conv[0].work, c0, left, 0);
-    ov_rir_process(&conv[1].rir, &conv[1].state, &conv[1].work, c0, right, 0);
-    ov_rir_process(&conv[2].rir, &conv[2].state, &conv[2].work, c1, left, 1);
-    ov_rir_process(&conv[3].rir, &conv[3].state, &conv[3].work, c1, right, 1);
+    for (int k = 0; k < 4; ++k) {
+        bool& moved = liveFilterMoved[4 * set + k];
+        if (moved)
+            ov_rir_load(&conv[k].rir, &conv[k].state, &conv[k].work, liveFilters[4 * set + k]);
+        moved = false;
+    }
+    ov_rir_push(&conv[0].rir, &conv[0].state, &conv[0].work, c0);
+    ov_rir_push(&conv[2].rir, &conv[2].state, &conv[2].work, c1);
+    float* ears[2] = {left, right};
+    for (int ear = 0; ear < 2; ++ear) {
+        OvRirWork* sum = &conv[ear].work;
+        ov_rir_sum_clear(&conv[ear].rir, sum);
+        ov_rir_sum_add(&conv[ear].rir, &conv[ear].state, &conv[0].state, sum);
+        ov_rir_sum_add(&conv[ear].rir, &conv[2 + ear].state, &conv[2].state, sum);
+        ov_rir_sum_output(&conv[ear].rir, sum, ears[ear], 0);
+    }
 }
 
 // The head-tracked path: both sets, then the two-source renderer turns the
@@ -427,6 +450,8 @@ int MEZDelegate::noiseStreamCallback(const void* inputBuffer, void* outputBuffer
 void MEZDelegate::resetNoiseStream()
 {
     mez_reset_audio_state(&mezState, &mezMeasurement);
+    // The convolvers may be new: each takes its filter with the first block.
+    std::fill(std::begin(liveFilterMoved), std::end(liveFilterMoved), true);
     resetBinauralPair();
     mode0HighPass = {};
     // The last published upmix record reaches the renderer with the first block.

@@ -32,6 +32,16 @@ void setName(char (&name)[kNameSize], const char* text)
 }
 } // namespace
 
+int copyTargetGroup(const MeasurementSettings& m, int speaker)
+{
+    if (speaker < 0 || speaker >= 64)
+        return -1;
+    for (int k = 0; k < kCopyGroups; ++k)
+        if (((m.ch_cp[k] >> speaker) & 1) != 0 && m.ch_cp_src[k] != speaker)
+            return k;
+    return -1;
+}
+
 bool unsavedChangeSpansEqual(const ProjectState& a, const ProjectState& b)
 {
     const auto* pa = reinterpret_cast<const unsigned char*>(&a) + kUnsavedChangeSpanBegin;

@@ -302,8 +302,20 @@ struct ProjectState
     MixerState dsp_presets[kDspPresets];
 };
 
+// A sub overhead above this is "none" (stored as 1000): none was chosen, and
+// nothing is corrected for it.
+constexpr float kSubOverheadNone_dB = 96.0f;
+inline bool subOverheadChosen(float dB)
+{
+    return dB <= kSubOverheadNone_dB;
+}
+
 static_assert(std::is_trivially_copyable<ProjectState>::value, "copied and compared as bytes");
 static_assert(std::is_standard_layout<ProjectState>::value, "copied and compared as bytes");
+
+// The copy group that holds loudspeaker `speaker` as a copy of the group's
+// source (it plays the source's signal), else -1.
+int copyTargetGroup(const MeasurementSettings& m, int speaker);
 
 // The bytes that decide whether the project has unsaved changes: from `mixer`
 // to the end of the record. Device names, irStartMin, the loudspeaker

@@ -2,6 +2,7 @@
 
 #include "roomwright/controller/MEZMenuBar.h"
 #include "roomwright/controller/MEZPreferences.h"
+#include "ui/QueuedDisplayEvents.h"
 #include "ui/Dialogs.h"
 
 namespace
@@ -32,6 +33,10 @@ bool RoomwrightApplication::moreThanOneInstanceAllowed()
 void RoomwrightApplication::initialise(const juce::String&)
 {
     createServices(commandManager, preferences);
+    // Menus of the menu bar and other windows JUCE closes by itself leave
+    // nothing behind either, with or without a window manager: watched after
+    // each click and focus change.
+    handleQueuedDisplayEvents();
     // Said once: the refused file was moved aside.
     if (preferences->getRefusal().isNotEmpty())
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, "Preferences", preferences->getRefusal(),

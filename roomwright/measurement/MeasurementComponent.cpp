@@ -410,7 +410,6 @@ void MeasurementComponent::setUpSlider(juce::Slider& slider, double minimum, dou
 
 void MeasurementComponent::refresh()
 {
-    calls.add("refresh");
     refreshPage();
 }
 
@@ -570,7 +569,6 @@ void MeasurementComponent::setControlsEnabled(uint32_t mask)
 
 void MeasurementComponent::showPeakLevel(float peak_dBFS, int mode)
 {
-    calls.add("showPeakLevel " + juce::String(peak_dBFS) + " " + juce::String(mode));
     setPeakTexts(peak_dBFS, mode);
 }
 
@@ -616,13 +614,11 @@ void MeasurementComponent::setPeakTexts(float p, int mode)
 
 void MeasurementComponent::applyMicrophoneNames()
 {
-    calls.add("applyMicrophoneNames");
     splitMicrophoneNames();
 }
 
 void MeasurementComponent::applyLoudspeakerNames()
 {
-    calls.add("applyLoudspeakerNames");
     splitLoudspeakerNames();
 }
 
@@ -636,8 +632,12 @@ void MeasurementComponent::splitMicrophoneNames()
 void MeasurementComponent::splitLoudspeakerNames()
 {
     MeasurementNames::split(loudspeakerNamesEditor.getText(), delegate.project.measurement.names_spk, kMaxSpeakers);
+    // The refresh shows the project's position names: names typed there and
+    // not yet taken over stay for applyMicrophoneNames.
+    const juce::String typedPositions = microphoneNamesEditor.getText();
     showLoudspeakerNames();
     refreshPage();
+    microphoneNamesEditor.setText(typedPositions, false);
     delegate.callListeners(MEZDelegate::ChangeMeasurementSettings);
 }
 

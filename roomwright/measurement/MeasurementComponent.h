@@ -73,10 +73,6 @@ public:
     void sliderDragEnded(juce::Slider* slider) override;
     void labelTextChanged(juce::Label* label) override;
 
-    // The controller's calls into the page (refresh, showPeakLevel and the
-    // two name applications), in order; the page's own calls are not listed.
-    juce::StringArray calls;
-
 private:
     void refreshPage();
     void setPeakTexts(float peak_dBFS, int mode);

@@ -374,7 +374,6 @@ void AudioComponent::refreshSpeakerFields()
 
 void AudioComponent::refresh()
 {
-    calls.add("refresh");
     refreshPage();
 }
 
@@ -719,7 +718,6 @@ void AudioComponent::startStopClicked()
 
 void AudioComponent::delegateChanged(int change)
 {
-    calls.add("delegateChanged " + juce::String(change));
     if (change == MEZDelegate::ChangeDisplay)
         refreshPage();
 }

@@ -59,10 +59,6 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    // The controller's calls into the page (refresh, delegateChanged with its
-    // code), in order; the page's own calls are not listed.
-    juce::StringArray calls;
-
 private:
     MEZDelegate* delegate;
 

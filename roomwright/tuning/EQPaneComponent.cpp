@@ -91,6 +91,13 @@ int EQPaneComponent::getRequiredWidth() const
     return gainDelayPanel.getRequiredWidth() + kWidthBesideStrips;
 }
 
+int EQPaneComponent::getMinimumHeight() const
+{
+    const int bmgt = bmgtPanel.isVisible() ? kBmgtHeight : 0;
+    return kSubsonicHeight + gainDelayPanel.getMinimumHeight() + kEqHeight + bmgt + kToneHeight + kUpmixHeight
+           + kBottomMargin;
+}
+
 void EQPaneComponent::delegateChanged(int change)
 {
     switch (change) {

@@ -29,6 +29,9 @@ public:
     void updateEnabled();
     // The width that shows one channel strip whole.
     int getRequiredWidth() const;
+    // The height below which a panel would be cut: every panel at its own
+    // height, the gain and delay panel at one strip.
+    int getMinimumHeight() const;
 
     void delegateChanged(int change) override;
     void paint(juce::Graphics& g) override;

@@ -1,6 +1,8 @@
 // Truncation of responses, and their delays, polarities and A-weighted gains.
 #include "calib_support.h"
+#include "support/alloc_count.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -283,6 +285,86 @@ TEST_F(truncation_fixture, SelectionOfLoudspeakersAndPositions)
         EXPECT_NEAR(peak_at(m, 0), onset() + 48, 4) << m;
         EXPECT_NEAR(peak_at(m, 2), onset() + 48, 4) << m;
     }
+}
+
+// The peak search, four or eight responses at a time, against the plain
+// search: the first sample of largest magnitude of the response through the
+// 4 kHz Butterworth low pass from rest (ov_biquad_process), for every count of
+// selected loudspeakers; then each response rotated by its own shift, which
+// is the saved response rotated.
+TEST(CalibTruncation, PeaksEqualThePlainSearchForEveryCount)
+{
+    calib_pair pair(calib_params(48000.0f, 1, 16));
+    ASSERT_EQ(pair.status, MEZ_OK);
+    const int n = pair.n();
+    ov_iir_tf tf;
+    ov_iir_lpbutterworthf(&tf, 2, 4000.0f, 48000.0f);
+    float c[5];
+    ov_iir_tf_flattenf(c, &tf);
+    ov_biquad lowpass;
+    ov_biquad_set(&lowpass, c[0], c[1], c[2], c[3], c[4]);
+    const int pre = 48;
+    for (int count : {1, 3, 4, 5, 8, 9, 16}) {
+        const uint64_t mask = (uint64_t(1) << count) - 1;
+        std::vector<std::vector<float>> saved;
+        std::vector<int> expected;
+        for (int s = 0; s < 16; ++s) {
+            float* r = pair.meas->resp[0][s];
+            std::fill(r, r + n, 0.0f);
+            // Two equal bumps far apart (the first of equal maxima wins), a
+            // stronger one for some, and noise after them.
+            add_bump(r, n, 1000 + 37 * s, 1.0f);
+            add_bump(r, n, 40000 + 11 * s, 1.0f);
+            if (s % 3 == 1) add_bump(r, n, 90000 - 101 * s, 1.5f);
+            for (int i = 100000; i < n; ++i) r[i] = 0.3f * float(std::sin(0.37 * i * (s + 1)));
+            saved.emplace_back(r, r + n);
+            std::vector<float> f(static_cast<size_t>(n));
+            ov_biquad_state rest = {};
+            ov_biquad_process(&lowpass, &rest, r, f.data(), n);
+            expected.push_back(argmax_abs(f.data(), n));
+        }
+        const size_t before = alloc_count();
+        ASSERT_EQ(mez_truncate_rirs(pair.state.get(), 2, mask, 0, 0, pair.meas.get()), MEZ_OK);
+        EXPECT_EQ(alloc_count(), before);
+        for (int s = 0; s < 16; ++s) {
+            if (s >= count) {
+                EXPECT_TRUE(std::equal(saved[size_t(s)].begin(), saved[size_t(s)].end(), pair.meas->resp[0][s]))
+                    << "not selected " << s;
+                continue;
+            }
+            EXPECT_EQ(pair.meas->peak[0][s], expected[size_t(s)]) << count << " " << s;
+            int shift = (expected[size_t(s)] - pre > 0 ? expected[size_t(s)] - pre : 0) - pair.state->onset_pos;
+            shift = ((shift % n) + n) % n;
+            std::vector<float> rotated = saved[size_t(s)];
+            std::rotate(rotated.begin(), rotated.begin() + shift, rotated.end());
+            EXPECT_TRUE(std::equal(rotated.begin(), rotated.end(), pair.meas->resp[0][s])) << count << " " << s;
+        }
+    }
+}
+
+// Position by position (as the processing's threads run it) equals the whole
+// truncation in mode 1, bit for bit.
+TEST_F(truncation_fixture, PositionByPositionEqualsTheWhole)
+{
+    ASSERT_EQ(pair.status, MEZ_OK);
+    const int n = pair.n();
+    calib_pair other(calib_params(48000.0f, 4, 3));
+    ASSERT_EQ(other.status, MEZ_OK);
+    for (int m = 0; m < 4; ++m)
+        for (int s = 0; s < 3; ++s) {
+            add_bump(resp(m, s), n, 3000 + 500 * m + 96 * s, 1.0f / float(1 + s));
+            add_bump(other.meas->resp[m][s], n, 3000 + 500 * m + 96 * s, 1.0f / float(1 + s));
+        }
+    ASSERT_EQ(truncate(1, 0x5), MEZ_OK);
+    for (int m = 0; m < 4; ++m)
+        ASSERT_EQ(mez_truncate_position(other.state.get(), 1, 0x5, m, other.meas.get()), MEZ_OK);
+    for (int m = 0; m < 4; ++m)
+        for (int s = 0; s < 3; ++s) {
+            EXPECT_EQ(std::memcmp(resp(m, s), other.meas->resp[m][s], size_t(n) * sizeof(float)), 0) << m << s;
+            if (s != 1) EXPECT_EQ(pair.meas->peak[m][s], other.meas->peak[m][s]) << m << s;
+        }
+    EXPECT_EQ(mez_truncate_position(other.state.get(), 1, 0x5, 4, other.meas.get()), MEZ_ERR_VALUE);
+    EXPECT_EQ(mez_truncate_position(other.state.get(), 1, 0x5, -1, other.meas.get()), MEZ_ERR_VALUE);
 }
 
 TEST(CalibTruncation, ShiftIsHeldAtTheEndOfTheAnalysedWindow)

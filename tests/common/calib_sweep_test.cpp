@@ -1,5 +1,6 @@
 // The excitation sweep, the deconvolution of recordings and the power spectrum.
 #include "calib_support.h"
+#include "support/alloc_count.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +175,7 @@ TEST_F(submit_fixture, BadArgumentsStoreNothing)
     };
     const std::vector<float> rec = delayed(0);
     const std::vector<float> inverse(pair.meas->inverse, pair.meas->inverse + pair.n());
+    std::vector<float> work(static_cast<size_t>(pair.n()));
     for (const bad_case& c : cases) {
         testing::internal::CaptureStderr();
         const int status = mez_submit_responses(pair.state.get(), pair.meas.get(),
@@ -181,9 +183,99 @@ TEST_F(submit_fixture, BadArgumentsStoreNothing)
                                                 c.mic, c.spk, 3.0f, 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
         EXPECT_EQ(status, c.status) << c.message;
+        // The deconvolution step checks the same, with the same message.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(mez_deconvolve(pair.state.get(), pair.meas.get(), pair.meas->inverse, rec.data(), c.size,
+                                 c.mic, c.spk, 3.0f, 0, work.data()),
+                  c.status);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
     }
     for (int i = 0; i < pair.n(); ++i) ASSERT_EQ(resp()[i], 0.0f) << i;
     EXPECT_EQ(std::memcmp(inverse.data(), pair.meas->inverse, inverse.size() * sizeof(float)), 0);
+}
+
+// The deconvolution in steps (spectra once, then one call per response with
+// scratch) gives what mez_submit_responses gives for the same arguments,
+// within 1e-5 of the response's peak: plain and filtered references, several
+// gains, with and without the microphone curve.
+TEST(CalibSubmitSteps, EqualTheWholeSubmission)
+{
+    const float freq[] = {20.0f, 1000.0f, 20000.0f};
+    const float level[] = {3.0f, -1.0f, 2.0f};
+    mez_params p = calib_params(48000.0f, 1, 2);
+    p.miccal_count = 3;
+    p.miccal_freq = freq;
+    p.miccal_db = level;
+    calib_pair whole(p), steps(p);
+    ASSERT_EQ(whole.status, MEZ_OK);
+    ASSERT_EQ(steps.status, MEZ_OK);
+    const int n = whole.n(), len = p.buf_len;
+    const float* exc = whole.meas->excitation;
+    ov_biquad cut;
+    ov_biquad_highpass(&cut, 80.0f, 48000.0f);
+    ov_biquad_state rest = {};
+    std::vector<float> filt(static_cast<size_t>(len));
+    ov_biquad_process(&cut, &rest, exc, filt.data(), len);
+    std::vector<float> rec(static_cast<size_t>(len), 0.0f);
+    for (int i = 300; i < len; ++i) rec[size_t(i)] = 0.7f * filt[size_t(i - 300)] - 0.2f * exc[i - 300];
+
+    std::vector<float> work(static_cast<size_t>(n)), exc_spectrum(static_cast<size_t>(n)),
+        filt_spectrum(static_cast<size_t>(n)), inverse(static_cast<size_t>(n)), filtered_inverse(static_cast<size_t>(n));
+    ASSERT_EQ(mez_block_spectrum(steps.state.get(), exc, len, exc_spectrum.data()), MEZ_OK);
+    ASSERT_EQ(mez_block_spectrum(steps.state.get(), filt.data(), len, filt_spectrum.data()), MEZ_OK);
+    mez_inverse_of_spectrum(steps.state.get(), exc_spectrum.data(), nullptr, 0.0f, inverse.data());
+
+    struct row {
+        bool filtered;
+        float gain_db;
+        int miccal;
+    };
+    const row rows[] = {{false, 0.0f, 0}, {false, -7.5f, 0}, {false, 4.25f, 1},
+                        {true, 0.0f, 0},  {true, -7.5f, 1},  {true, 12.0f, 0}};
+    for (const row& r : rows) {
+        ASSERT_EQ(mez_submit_responses(whole.state.get(), whole.meas.get(), exc, r.filtered ? filt.data() : nullptr,
+                                       rec.data(), len, 0, 1, r.gain_db, r.miccal),
+                  MEZ_OK);
+        if (r.filtered) {
+            mez_inverse_of_spectrum(steps.state.get(), filt_spectrum.data(), exc_spectrum.data(), r.gain_db,
+                                    filtered_inverse.data());
+            ASSERT_EQ(mez_deconvolve(steps.state.get(), steps.meas.get(), filtered_inverse.data(), rec.data(), len, 0,
+                                     1, 0.0f, r.miccal, work.data()),
+                      MEZ_OK);
+        } else {
+            ASSERT_EQ(mez_deconvolve(steps.state.get(), steps.meas.get(), inverse.data(), rec.data(), len, 0, 1,
+                                     r.gain_db, r.miccal, work.data()),
+                      MEZ_OK);
+        }
+        const float* a = whole.meas->resp[0][1];
+        const float* b = steps.meas->resp[0][1];
+        float peak = 0.0f, diff = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            peak = std::max(peak, std::fabs(a[i]));
+            diff = std::max(diff, std::fabs(a[i] - b[i]));
+        }
+        EXPECT_GT(peak, 0.1f);
+        EXPECT_LE(diff, 1e-5f * peak) << "filtered " << r.filtered << " gain " << r.gain_db << " curve " << r.miccal;
+    }
+}
+
+// The steps allocate nothing; a block longer than buf_len is refused.
+TEST(CalibSubmitSteps, AllocateNothing)
+{
+    calib_pair pair(calib_params());
+    ASSERT_EQ(pair.status, MEZ_OK);
+    const int n = pair.n();
+    std::vector<float> work(static_cast<size_t>(n)), rec(96000, 0.5f);
+    EXPECT_EQ(mez_block_spectrum(pair.state.get(), rec.data(), 96001, work.data()),
+              MEZ_ERR_BUFFER_SIZE);
+    std::vector<float> spectrum(static_cast<size_t>(n));
+    const size_t before = alloc_count();
+    ASSERT_EQ(mez_block_spectrum(pair.state.get(), rec.data(), 96000, spectrum.data()), MEZ_OK);
+    mez_inverse_of_spectrum(pair.state.get(), spectrum.data(), nullptr, 0.0f, spectrum.data());
+    ASSERT_EQ(mez_deconvolve(pair.state.get(), pair.meas.get(), spectrum.data(), rec.data(), 96000, 0, 0, 3.0f, 0,
+                             work.data()),
+              MEZ_OK);
+    EXPECT_EQ(alloc_count(), before);
 }
 
 TEST(CalibPowerSpectrum, CosineAndConstant)

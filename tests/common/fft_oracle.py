@@ -2,7 +2,8 @@
 """Checks the real FFT's output files against numpy in double precision.
 
 Usage: fft_oracle.py DIR N...
-For each N, DIR holds float32 files:
+For each N (a negative N names a second set of files of size |N|), DIR holds
+float32 files:
   N.signal    a signal x            N.forward   our forward transform of x
   N.spectrum  a packed spectrum X   N.inverse   our inverse transform of X
 Packed layout: [X0, X(N/2), Re X1, Im X1, ..., Re X(N/2-1), Im X(N/2-1)].
@@ -44,15 +45,16 @@ def relative_error(ours, truth):
 def main():
     directory = sys.argv[1]
     failed = False
-    for n in map(int, sys.argv[2:]):
+    for name in map(int, sys.argv[2:]):
+        n = abs(name)
         bound = 1e-6 * np.log2(n)
-        forward = relative_error(load(directory, n, "forward"),
-                                 pack(np.fft.rfft(load(directory, n, "signal"))))
-        inverse = relative_error(load(directory, n, "inverse"),
-                                 np.fft.irfft(unpack(load(directory, n, "spectrum")), n))
+        forward = relative_error(load(directory, name, "forward"),
+                                 pack(np.fft.rfft(load(directory, name, "signal"))))
+        inverse = relative_error(load(directory, name, "inverse"),
+                                 np.fft.irfft(unpack(load(directory, name, "spectrum")), n))
         ok = forward <= bound and inverse <= bound
         failed |= not ok
-        print(f"N={n}: forward {forward:.2e} inverse {inverse:.2e} bound {bound:.2e}"
+        print(f"N={name}: forward {forward:.2e} inverse {inverse:.2e} bound {bound:.2e}"
               f"{'' if ok else ' FAIL'}")
     sys.exit(1 if failed else 0)
 

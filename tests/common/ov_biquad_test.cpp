@@ -279,6 +279,30 @@ TEST(OvBiquad, FadeEndsAndGlide)
     ov_biquad_process(&s, &b, x.data(), ref.data(), (int)x.size());
     for (size_t i = 0; i < x.size(); ++i) EXPECT_FLOAT_EQ(y[i], ref[i]);  // wet
 
+    // Fading out, the section's memory rings on after the mix reached 0; it
+    // is filtered until the memory is 0 again, then passed as it is, in place too.
+    ov_biquad_state out_state = {};
+    mix = 1.0f;
+    ov_biquad_process_fade(&s, &out_state, 0.0f, &mix, 0.5f, x.data(), y.data(), (int)x.size());
+    EXPECT_NE(out_state.y1, 0.0f);
+    ov_biquad_state full = out_state;
+    mix = 0.0f;
+    std::vector<float> tail(x.size()), expect(x.size());
+    ov_biquad_process_fade(&s, &out_state, 0.0f, &mix, 0.5f, x.data(), tail.data(), (int)x.size());
+    // The same step written out: u = 0, so y is the memory's ring alone.
+    for (size_t i = 0; i < x.size(); ++i) {
+        const float ring = -s.a1 * full.y1 - s.a2 * full.y2 + s.b1 * full.x1 + s.b2 * full.x2;
+        expect[i] = x[i] + ring;
+        full = {0.0f, full.x1, ring, full.y1};
+    }
+    for (size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(tail[i], expect[i], 1e-6f) << i;
+    ov_biquad_state rest = {};
+    std::vector<float> in_place = x;
+    ov_biquad_process_fade(&s, &rest, 0.0f, &mix, 0.5f, in_place.data(), in_place.data(), (int)x.size());
+    EXPECT_EQ(in_place, x);
+    EXPECT_EQ(rest.y1, 0.0f);
+    EXPECT_EQ(mix, 0.0f);
+
     // The mix glides one-pole towards the target: m_n = t + (m_0 - t)(1 - a)^n.
     ov_biquad_state g = {};
     mix = 0.0f;

@@ -29,14 +29,22 @@ TEST(OvFftOracle, ForwardAndInverseMatchNumpyForEverySize)
         const std::vector<float> signal = noise(n, unsigned(n));
         const std::vector<float> spectrum = noise(n, unsigned(n) + 1);
         std::vector<float> forward(static_cast<size_t>(n)), inverse(static_cast<size_t>(n));
-        ov_fft_forward(signal.data(), forward.data(), n, t.fft.cos_table, t.fft.bitrev);
-        ov_fft_inverse(spectrum.data(), inverse.data(), n, t.fft.cos_table, t.fft.bitrev);
-        const std::string base = dir + "/" + std::to_string(n);
-        write_floats(base + ".signal", signal);
-        write_floats(base + ".forward", forward);
-        write_floats(base + ".spectrum", spectrum);
-        write_floats(base + ".inverse", inverse);
-        sizes += " " + std::to_string(n);
+        // The table-free transforms as size N, those with the object's tables as -N.
+        for (const std::string name : {std::to_string(n), "-" + std::to_string(n)}) {
+            if (name[0] == '-') {
+                ov_fft_transform_forward(&t.fft, signal.data(), forward.data());
+                ov_fft_transform_inverse(&t.fft, spectrum.data(), inverse.data());
+            } else {
+                ov_fft_forward(signal.data(), forward.data(), n, t.fft.cos_table, t.fft.bitrev);
+                ov_fft_inverse(spectrum.data(), inverse.data(), n, t.fft.cos_table, t.fft.bitrev);
+            }
+            const std::string base = dir + "/" + name;
+            write_floats(base + ".signal", signal);
+            write_floats(base + ".forward", forward);
+            write_floats(base + ".spectrum", spectrum);
+            write_floats(base + ".inverse", inverse);
+            sizes += " " + name;
+        }
     }
     const std::string command = std::string(python) + " " + source + "/tests/common/fft_oracle.py " + dir + sizes;
     const int status = std::system(command.c_str());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace {
 
@@ -156,6 +157,110 @@ TEST(OvFft, BuffersAtAnyOffsetGiveTheSameResults)
     }
 }
 
+// The entry points with the object's tables (the vector transform from N = 128
+// where the processor has AVX2) against the DFT, against the table-free
+// transforms (a second implementation) and through a round trip, at every size.
+TEST(OvFft, TransformsWithTheObjectsTablesAgreeAtEverySize)
+{
+    for (int n = 4; n <= (1 << 20); n *= 2) {
+        owned_fft t(0, n, 0, 0);
+        const std::vector<float> x = noise(n, unsigned(n) + 3);
+        std::vector<float> spectrum(static_cast<size_t>(n)), back(static_cast<size_t>(n));
+        std::vector<float> plain(static_cast<size_t>(n)), plain_back(static_cast<size_t>(n));
+        ov_fft_transform_forward(&t.fft, x.data(), spectrum.data());
+        ov_fft_transform_inverse(&t.fft, x.data(), back.data());
+        ov_fft_forward(x.data(), plain.data(), n, t.fft.cos_table, t.fft.bitrev);
+        ov_fft_inverse(x.data(), plain_back.data(), n, t.fft.cos_table, t.fft.bitrev);
+        const double bound = 2e-7 * std::log2(double(n));
+        if (n <= 2048) {
+            EXPECT_LE(relative_error(spectrum, direct_forward(x)), bound) << "forward N=" << n;
+            EXPECT_LE(relative_error(back, direct_inverse(x)), bound) << "inverse N=" << n;
+        }
+        std::vector<double> plain_d(plain.begin(), plain.end()), plain_back_d(plain_back.begin(), plain_back.end());
+        EXPECT_LE(relative_error(spectrum, plain_d), 2.0 * bound) << "forward N=" << n;
+        EXPECT_LE(relative_error(back, plain_back_d), 2.0 * bound) << "inverse N=" << n;
+
+        ov_fft_transform_inverse(&t.fft, spectrum.data(), back.data());
+        double e = 0.0;
+        for (int i = 0; i < n; ++i)
+            e = std::max(e, std::fabs(double(back[size_t(i)]) - x[size_t(i)]));
+        EXPECT_LE(e, bound) << "round trip N=" << n;
+    }
+}
+
+// The object's transforms leave their inputs alone and give the same results
+// at any float offset of the buffers.
+TEST(OvFft, TransformsWithTheObjectsTablesAtAnyOffset)
+{
+    for (int n : {64, 4096, 65536}) {
+        owned_fft t(0, n, 0, 0);
+        const std::vector<float> x = noise(n, 12);
+        std::vector<float> spectrum(static_cast<size_t>(n)), back(static_cast<size_t>(n));
+        ov_fft_transform_forward(&t.fft, x.data(), spectrum.data());
+        ov_fft_transform_inverse(&t.fft, spectrum.data(), back.data());
+        EXPECT_EQ(x, noise(n, 12));
+        const std::vector<float> spectrum_copy = spectrum;
+        std::vector<float> in(size_t(n) + 3), out(size_t(n) + 3);
+        for (int shift = 1; shift <= 3; ++shift) {
+            std::copy(x.begin(), x.end(), in.begin() + shift);
+            ov_fft_transform_forward(&t.fft, in.data() + shift, out.data() + shift);
+            EXPECT_TRUE(std::equal(spectrum.begin(), spectrum.end(), out.begin() + shift)) << n << " " << shift;
+            std::copy(spectrum.begin(), spectrum.end(), in.begin() + shift);
+            ov_fft_transform_inverse(&t.fft, in.data() + shift, out.data() + shift);
+            EXPECT_TRUE(std::equal(back.begin(), back.end(), out.begin() + shift)) << n << " " << shift;
+        }
+        ov_fft_transform_inverse(&t.fft, spectrum.data(), back.data());
+        EXPECT_EQ(spectrum, spectrum_copy) << n;
+    }
+}
+
+// The deconvolution's forward step: a block placed in zeros (at offsets that
+// cut vectors in the middle, or nothing at all), its spectrum times a
+// spectrum, per-bin gains and a scale, against the transform of the placed
+// block and the product written out.
+TEST(OvFft, PlacedBlockTimesASpectrum)
+{
+    struct Case {
+        int n, offset, count;
+        bool product, gains;
+    } cases[] = {
+        {16, 3, 9, false, false},     {64, 0, 64, true, true},      {256, 5, 200, true, false},
+        {4096, 960, 2000, true, true}, {4096, 4095, 1, false, false}, {65536, 961, 40000, true, true},
+        {1024, 100, 0, true, false},
+    };
+    for (const Case &c : cases) {
+        owned_fft t(0, c.n, 0, 0);
+        const std::vector<float> x = noise(c.count > 0 ? c.count : 1, unsigned(c.n + c.offset));
+        const std::vector<float> h = noise(c.n, 5u), g = noise(c.n / 2 + 1, 6u);
+        std::vector<float> placed(static_cast<size_t>(c.n), 0.0f), expect(static_cast<size_t>(c.n)),
+            out(static_cast<size_t>(c.n), 99.0f);
+        std::copy(x.begin(), x.begin() + c.count, placed.begin() + c.offset);
+        ov_fft_transform_forward(&t.fft, placed.data(), expect.data());
+        const float scale = 0.75f;
+        if (c.product) {
+            auto gain = [&](int k) { return c.gains ? double(scale) * g[size_t(k)] : double(scale); };
+            std::vector<float> spectrum = expect;
+            expect[0] = float(double(spectrum[0]) * h[0] * gain(0));
+            expect[1] = float(double(spectrum[1]) * h[1] * gain(c.n / 2));
+            for (int k = 1; k < c.n / 2; ++k) {
+                const std::complex<double> a(spectrum[size_t(2 * k)], spectrum[size_t(2 * k + 1)]);
+                const std::complex<double> b(h[size_t(2 * k)], h[size_t(2 * k + 1)]);
+                const std::complex<double> y = a * b * gain(k);
+                expect[size_t(2 * k)] = float(y.real());
+                expect[size_t(2 * k + 1)] = float(y.imag());
+            }
+        }
+        ov_fft_transform_forward_placed(&t.fft, x.data(), c.offset, c.count, c.product ? h.data() : nullptr,
+                                        c.gains ? g.data() : nullptr, c.product ? scale : 1.0f, out.data());
+        double e = 0.0, peak = 1e-30;
+        for (int i = 0; i < c.n; ++i) {
+            e = std::max(e, std::fabs(double(out[size_t(i)]) - expect[size_t(i)]));
+            peak = std::max(peak, std::fabs(double(expect[size_t(i)])));
+        }
+        EXPECT_LE(e, 4e-7 * std::log2(double(c.n)) * peak) << c.n << " " << c.offset << " " << c.count;
+    }
+}
+
 TEST(OvFft, BitReversal)
 {
     owned_fft t(0, 8, 0, 0);
@@ -233,6 +338,7 @@ TEST(OvFft, NoWindowUnlessAskedAndFreeClearsTables)
     EXPECT_EQ(fft.window, nullptr);
     EXPECT_EQ(fft.bitrev, nullptr);
     EXPECT_EQ(fft.cos_table, nullptr);
+    EXPECT_EQ(fft.twiddles, nullptr);
 }
 
 TEST(OvFft, SetUpRefusesGeometryOutsideTheBuffers)

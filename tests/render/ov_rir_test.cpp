@@ -16,28 +16,34 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-// Transform size and smoothing: the smallest power of two holding B + L - 1,
-// and alpha = 1 - exp(-B / (rate * 0.001 * time)) above 0.01 ms.
+// Sizes and smoothing: pieces of B samples, ceil(L / B) of them (at least
+// one); the transform the smallest power of two holding a piece and a block,
+// 2B - 1 (at least 4); alpha = 1 - exp(-B / (rate * 0.001 * time)) above
+// 0.01 ms, and the glide as long as (1 - alpha)^k stays at or above 2^-24.
 TEST(OvRir, SizesAndSmoothingCoefficient)
 {
     struct Case {
         int block, length;
         float changeover_ms;
-        int fft_size;
+        int fft_size, partitions;
         double alpha;
+        int glide_blocks;
     } cases[] = {
-        {2048, 4800, 0.0f, 8192, 1.0},
-        {2048, 1, 0.0f, 2048, 1.0},
-        {2, 1, 0.0f, 2, 1.0},
-        {1, 1, 0.0f, 1, 1.0},
-        {2048, 28800, 0.01f, 32768, 1.0},      // 0.01 ms is not above the limit
-        {2048, 192000, 100.0f, 262144, 1.0 - std::exp(-2048.0 / 4800.0)},  // about 0.347
-        {3, 0, 0.0f, 4, 1.0},                  // an empty response still leaves room for the block
+        {2048, 4800, 0.0f, 4096, 3, 1.0, 0},
+        {2048, 1, 0.0f, 4096, 1, 1.0, 0},
+        {2, 1, 0.0f, 4, 1, 1.0, 0},
+        {1, 1, 0.0f, 4, 1, 1.0, 0},
+        {2048, 28800, 0.01f, 4096, 15, 1.0, 0},  // 0.01 ms is not above the limit
+        {2048, 192000, 100.0f, 4096, 94, 1.0 - std::exp(-2048.0 / 4800.0), 39},  // about 0.347
+        {1000, 4800, 0.0f, 2048, 5, 1.0, 0},
+        {3, 0, 0.0f, 8, 1, 1.0, 0},              // an empty response still leaves room for the block
     };
     for (const Case &c : cases) {
         owned_rir r(c.block, 48000.0f, c.length, c.changeover_ms);
         EXPECT_EQ(r.rir.fft_size, c.fft_size) << c.block << " " << c.length;
+        EXPECT_EQ(r.rir.partitions, c.partitions) << c.block << " " << c.length;
         EXPECT_NEAR(r.rir.smoothing, c.alpha, 1e-6) << c.changeover_ms;
+        EXPECT_EQ(r.rir.glide_blocks, c.glide_blocks) << c.changeover_ms;
         EXPECT_EQ(r.rir.reserved, 0);
     }
 }
@@ -115,6 +121,25 @@ TEST(OvRir, BlocksEqualTheDirectConvolution)
     }
 }
 
+// Blocks of any size, the response cut into many pieces: still the linear
+// convolution summed directly.
+TEST(OvRir, AnyBlockSizeAndManyPiecesEqualTheDirectConvolution)
+{
+    struct Case {
+        int block, length;
+    } cases[] = {{1000, 4800}, {3, 50}, {1, 7}, {64, 3001}, {2048, 2048}, {2048, 2049}};
+    for (const Case &c : cases) {
+        std::vector<float> h = uniform_noise(size_t(c.length), 17u + unsigned(c.length));
+        for (size_t k = 0; k < h.size(); ++k)
+            h[k] *= float(std::exp(-double(k) / 1500.0));
+        const std::vector<float> x = uniform_noise(size_t(6 * c.block + 40 * c.length / c.block + 50) /
+                                                       size_t(c.block) * size_t(c.block), 23u);
+        owned_rir r(c.block, 48000.0f, c.length, 0.0f);
+        r.load(h);
+        EXPECT_LT(relative_error(r.run(x), direct_convolution(x, h)), 1e-5) << "B=" << c.block << " L=" << c.length;
+    }
+}
+
 // A unit impulse reproduces the input in the same block; one at sample 10
 // delays it by 10 samples across the block boundaries.
 TEST(OvRir, DeltaResponsesPassAndShift)
@@ -186,6 +211,75 @@ TEST(OvRir, SmoothingCrossFadesTheResponses)
             }
         }
     }
+}
+
+// The glide stops after glide_blocks blocks with the loaded filter in force:
+// from then on the output is that of a convolver that only ever had it, bit
+// for bit (the same delay line times the same spectra).
+TEST(OvRir, GlideEndsOnTheLoadedFilter)
+{
+    const int b = 256;
+    const std::vector<float> h_old = uniform_noise(700, 31u), h_new = uniform_noise(700, 32u);
+    owned_rir r(b, 48000.0f, 700, 20.0f), fresh(b, 48000.0f, 700, 0.0f);
+    ASSERT_GT(r.rir.glide_blocks, 2);
+    r.load(h_old);
+    ov_rir_reset(&r.rir, &r.state);
+    fresh.load(h_new);
+    const int blocks = r.rir.glide_blocks + 4;
+    const std::vector<float> x = uniform_noise(size_t(blocks * b), 33u);
+    std::vector<float> y(x.size()), expect(x.size());
+    r.load(h_new);
+    for (int blk = 0; blk < blocks; ++blk) {
+        ov_rir_process(&r.rir, &r.state, &r.work, &x[size_t(blk * b)], &y[size_t(blk * b)], 0);
+        ov_rir_process(&fresh.rir, &fresh.state, &fresh.work, &x[size_t(blk * b)], &expect[size_t(blk * b)], 0);
+    }
+    EXPECT_EQ(r.state.glide, 0);
+    const size_t settled = size_t(r.rir.glide_blocks * b);
+    EXPECT_GT(std::fabs(y[size_t(b / 2)] - expect[size_t(b / 2)]), 1e-3f) << "the first block glides";
+    for (size_t n = settled; n < x.size(); ++n)
+        ASSERT_EQ(y[n], expect[n]) << n;
+}
+
+// Convolvers summed in the frequency domain, one inverse transform for all:
+// the sum of their outputs, and a filter run on another convolver's delay
+// line (the same input) is that filter convolved with that input.
+TEST(OvRir, SumsOfConvolversShareOneInverse)
+{
+    const int b = 512, len = 3000, blocks = 6;
+    const std::vector<float> h1 = uniform_noise(len, 41u), h2 = uniform_noise(len, 42u), h3 = uniform_noise(len, 43u);
+    const std::vector<float> x1 = uniform_noise(size_t(blocks * b), 44u), x2 = uniform_noise(size_t(blocks * b), 45u);
+    owned_rir a(b, 48000.0f, len, 0.0f), one(b, 48000.0f, len, 0.0f), two(b, 48000.0f, len, 0.0f),
+        three(b, 48000.0f, len, 0.0f);
+    OvRirState s1{}, s2{}, s3{};
+    ASSERT_EQ(ov_rir_create(nullptr, &s1, nullptr, b, 48000.0f, len, 0.0f), 0);
+    ASSERT_EQ(ov_rir_create(nullptr, &s2, nullptr, b, 48000.0f, len, 0.0f), 0);
+    ASSERT_EQ(ov_rir_create(nullptr, &s3, nullptr, b, 48000.0f, len, 0.0f), 0);
+    ov_rir_load(&a.rir, &s1, &a.work, h1.data());
+    ov_rir_load(&a.rir, &s2, &a.work, h2.data());
+    ov_rir_load(&a.rir, &s3, &a.work, h3.data());
+    one.load(h1);
+    two.load(h2);
+    three.load(h3);
+    // s1 and s2 take x1 and x2; s3's filter runs on s1's delay line.
+    const std::vector<float> y1 = one.run(x1), y2 = two.run(x2), y3 = three.run(x1);
+    std::vector<float> sum(x1.size(), 1.0f);
+    for (int blk = 0; blk < blocks; ++blk) {
+        const size_t at = size_t(blk * b);
+        ov_rir_push(&a.rir, &s1, &a.work, &x1[at]);
+        ov_rir_push(&a.rir, &s2, &a.work, &x2[at]);
+        ov_rir_sum_clear(&a.rir, &a.work);
+        ov_rir_sum_add(&a.rir, &s1, &s1, &a.work);
+        ov_rir_sum_add(&a.rir, &s2, &s2, &a.work);
+        ov_rir_sum_add(&a.rir, &s3, &s1, &a.work);
+        ov_rir_sum_output(&a.rir, &a.work, &sum[at], 1);
+    }
+    std::vector<double> expect(x1.size());
+    for (size_t n = 0; n < x1.size(); ++n)
+        expect[n] = 1.0 + double(y1[n]) + double(y2[n]) + double(y3[n]);
+    EXPECT_LT(relative_error(sum, expect), 2e-6);
+    ov_rir_destroy(nullptr, &s1, nullptr);
+    ov_rir_destroy(nullptr, &s2, nullptr);
+    ov_rir_destroy(nullptr, &s3, nullptr);
 }
 
 // After reset the next block is convolved as if all earlier input were silence.

@@ -2,6 +2,7 @@
 // its window as a user would.
 #include "support/WhenModal.h"
 #include "ui/BackgroundTask.h"
+#include "support/UnderWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -141,4 +142,38 @@ TEST(ProgressWindowRunner, TaskAlertShowsItsBoxWhileTheTaskWaits)
     EXPECT_TRUE(taskWaited);
     EXPECT_TRUE(progressStillOpen);
     EXPECT_EQ(answer, 1);
+}
+
+TEST(ProgressWindowRunner, TheWindowAndWhatItShowedGoWhenTheTaskEnds)
+{
+    UnderWindow under;
+    ASSERT_TRUE(under.screen.ok());
+    ASSERT_TRUE(under.showsItselfAt(under.getScreenBounds().getCentre()));
+
+    // The task lasts until its window is seen on the display.
+    const juce::String title = "Processing Data...";
+    std::atomic<bool> seen { false };
+    LambdaTask task([&](TaskContext& c) {
+        c.setProgress(-1.0);
+        for (int i = 0; i < 3000 && !seen; ++i)
+            juce::Thread::sleep(pollMs);
+    });
+    juce::Rectangle<int> covered;
+    WhenModal driver([&](juce::Component&) {
+        auto* window = progressWindow(title);
+        if (window == nullptr || !window->isShowing())
+            return false;
+        covered = window->getScreenBounds();
+        if (under.pixelAt(covered.getCentre()) == (UnderWindow::colour & 0xFFFFFFu))
+            return false; // not drawn yet
+        seen = true;
+        return true;
+    });
+
+    EXPECT_TRUE(TaskRunner::get().run({ title, true, false }, task));
+    ASSERT_TRUE(driver.done());
+    // Gone from the display as the run returns, and the window beneath shows
+    // again where it was, with no input from a person.
+    EXPECT_FALSE(under.screen.showsWindowTitled(title.toStdString()));
+    EXPECT_TRUE(under.showsItselfAt(covered.getCentre())) << "what the progress window showed stays on the screen";
 }

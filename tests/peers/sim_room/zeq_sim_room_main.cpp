@@ -2,7 +2,8 @@
 // room on the JACK server, in one process, until interrupted. The device's
 // measurement routing decides which loudspeaker of the room sounds; the
 // room's JACK client is the sound card (its one measurement output feeds the
-// device's input). Takes zeq-sim's flags.
+// device's input). The device starts with a setup that uses all 16
+// loudspeakers of the room. Takes zeq-sim's flags; --speakers sets another.
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +19,9 @@ constexpr int kMics = 4;
 constexpr double kFs = 48000.0;
 constexpr double kNoise = 1e-5;
 const char *const kClientName = "zeq-sim-room";
+// "9 + 6H" with a subwoofer: outputs 0..15, one loudspeaker of the room each.
+constexpr int kRoomFormat = 83;
+constexpr int kWithSubwoofer = 1;
 
 // Every loudspeaker at its own distance and level from each microphone, with
 // one resonance or dip per path.
@@ -41,6 +45,9 @@ bool furnish(zeqtest::SimRoom &room)
 int main(int argc, char **argv)
 {
     zeqtest::ZeqSimOptions options;
+    // Unless told otherwise the device uses every loudspeaker of the room.
+    options.config.speaker_fmt = kRoomFormat;
+    options.config.speaker_flags = kWithSubwoofer;
     if (!zeqtest::zeqSimParseOptions(argc, argv, "zeq-sim-room", options))
         return 2;
 

@@ -72,6 +72,8 @@ ZeqSim::ZeqSim(const ZeqSimConfig &config)
 {
     device_.config = config;
     device_.power = device_.running_power();
+    if (config.speaker_fmt != 0 || config.speaker_flags != 0)
+        device_.params.set(7, 0, {}, {(uint8_t)config.speaker_fmt, (uint8_t)config.speaker_flags});
     // Every command set of the device; a new set adds its call here.
     zeqSimAddConnectionCommands(*this);
     zeqSimAddSettingsCommands(*this);

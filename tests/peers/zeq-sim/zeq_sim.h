@@ -45,6 +45,9 @@ struct ZeqSimConfig {
     bool silent_application = false;  // the application never answers (its loader does)
     int power_on_polls = 0;           // power reads that still give 0 after power on
     bool ignore_power = false;        // power commands are acknowledged but change nothing
+    // The loudspeaker setup it starts with: format 0..83 and its flags (bit 0
+    // subwoofer); format 0 without flags is the factory's.
+    int speaker_fmt = 0, speaker_flags = 0;
     // Entries kept of each log (requests, control messages): at least the
     // newest log_limit and never twice as many. 0 keeps all, as tests of a
     // whole exchange need; a long fuzzing run needs a bound.

@@ -16,6 +16,7 @@ void usage(const char *program)
                  "               [--silent-app] [--loader] [--dsp MAJOR.MINOR]\n"
                  "               [--hdmi KIND,MAJOR.MINOR] [--after-upload MAJOR.MINOR[.PATCH]]\n"
                  "               [--dsp-after-upload MAJOR.MINOR] [--hdmi-after-upload MAJOR.MINOR]\n"
+                 "               [--speakers FORMAT[,SUB]]\n"
                  "       %s --write-images DIR\n",
                  program, program);
 }
@@ -60,6 +61,12 @@ bool zeqSimParseOptions(int argc, char **argv, const char *program, ZeqSimOption
             ok = pair(value, config.upload_dsp_major, config.upload_dsp_minor);
         } else if (a == "--hdmi-after-upload") {
             ok = pair(value, config.upload_hdmi_major, config.upload_hdmi_minor);
+        } else if (a == "--speakers") {
+            // The loudspeaker setup: format 0..83, and 1 with a subwoofer.
+            int fmt = -1, sub = 0;
+            ok = std::sscanf(value, "%d,%d", &fmt, &sub) >= 1 && fmt >= 0 && fmt <= 83 && (sub == 0 || sub == 1);
+            config.speaker_fmt = fmt;
+            config.speaker_flags = sub;
         } else if (a == "--patch") {
             config.fw_patch = std::atoi(value);
         } else if (a == "--version-length") {

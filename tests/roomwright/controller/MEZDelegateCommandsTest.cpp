@@ -13,12 +13,15 @@
 #include "device/sim_env.h"
 #include "device/zeq_device.h"
 #include "support/InlineTaskRunner.h"
+#include "support/PageDriver.h"
 #include "support/RecordingListener.h"
+#include "support/RefreshProbe.h"
 #include "support/ScriptedDialogs.h"
 #include "zeq_sim.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -26,6 +29,7 @@
 
 namespace
 {
+using pagedriver::find;
 using ID = juce::CommandID;
 using juce::KeyPress;
 constexpr int kCtrl = juce::ModifierKeys::commandModifier;
@@ -146,14 +150,16 @@ TEST_F(CommandsTest, RegistersInTableOrderAfterTheApplicationsQuit)
     juce::Array<ID> ids;
     delegate.getAllCommands(ids);
     const std::vector<ID> expected = {
-        0x1001,   0x200010, 0x200020, 0x200021, 0x200030, 0x200050, 0x200051, 0x200023, 0x200024, 0x200025,
-        0x200052, 0x200060, 0x200070, 0x200080, 0x200090, 0x2000c0, 0x2000c1, 0x2000c2, 0x2000c3, 0x2000c4,
+        0x1001,   0x200010, 0x200020, 0x200021, 0x200022, 0x200030, 0x200050, 0x200051, 0x200023, 0x200024,
+        0x200025, 0x200052, 0x200060, 0x200070, 0x200080, 0x200090, 0x2000c0, 0x2000c1, 0x2000c2, 0x2000c3,
+        0x2000c4,
     };
     EXPECT_EQ(std::vector<ID>(ids.begin(), ids.end()), expected);
     EXPECT_EQ(manager().getNumCommands(), (int)expected.size());
     EXPECT_EQ(delegate.getNextCommandTarget(), nullptr);
-    // The report is described but not registered: no key or menu reaches it.
-    EXPECT_EQ(manager().getCommandForID(CommandIDs::saveReport), nullptr);
+    // The report is registered: its menu item and key reach it.
+    ASSERT_NE(manager().getCommandForID(CommandIDs::saveReport), nullptr);
+    EXPECT_EQ(manager().getCommandForID(CommandIDs::saveReport)->shortName, "Save Report ...");
 
     juce::ApplicationCommandInfo quit = info(kQuit);
     EXPECT_EQ(quit.shortName, "Quit");
@@ -185,16 +191,21 @@ TEST_F(CommandsTest, DisabledAndTickedByState)
     };
     using namespace CommandIDs;
     const State states[] = {
+        // Without a measurement there is nothing to report.
         {"nothing saved", false, false, false, false, false, 1, 0,
-         {revertToSaved, revertMixer, beforeAfter, revertMixerToZeq, verification}, false},
-        {"saved", true, false, false, false, false, 1, 0, {revertMixerToZeq, verification}, false},
-        {"saved, online", true, false, false, true, false, 1, 0, {verification}, false},
+         {revertToSaved, revertMixer, beforeAfter, revertMixerToZeq, verification, saveReport}, false},
+        {"saved", true, false, false, false, false, 1, 0, {revertMixerToZeq, verification, saveReport}, false},
+        {"saved, online", true, false, false, true, false, 1, 0, {verification, saveReport}, false},
         {"before", true, true, false, true, false, 1, 0,
          {saveMeasurement, saveReport, saveMeasurementAs, resetMixer, revertMixerToZeq, computeGainsDelays,
           verification},
          true},
+        {"measured, before", true, true, false, true, true, 1, 0,
+         {saveMeasurement, saveReport, saveMeasurementAs, resetMixer, revertMixerToZeq, computeGainsDelays}, true},
         {"locked project, before", true, true, true, true, false, 1, 0,
-         {saveMeasurementAs, resetMixer, revertMixerToZeq, computeGainsDelays, verification}, true},
+         {saveMeasurementAs, resetMixer, revertMixerToZeq, computeGainsDelays, verification, saveReport}, true},
+        {"measured, locked project, before", true, true, true, true, true, 1, 0,
+         {saveMeasurementAs, resetMixer, revertMixerToZeq, computeGainsDelays}, true},
         {"measured, loudspeakers each position", true, false, false, true, true, 1, 0, {}, false},
         {"measured, microphones each position", true, false, false, true, true, 1, 1, {verification}, false},
         {"measured, loudspeakers not each position", true, false, false, true, true, 0, 0, {verification}, false},
@@ -234,6 +245,7 @@ TEST_F(CommandsTest, KeysResolveInRegistrationOrderAndReachTheirCommands)
     ScriptedDialogs dialogs;
     dialogs.expectFile("Please select measurement data...", juce::File());
     dialogs.expectFile("Save measurement data as...", juce::File());
+    dialogs.expectFile("Save report as...", juce::File());
     dialogs.expectAlert("Alert", 1); // "Test Sweep" offline
 
     struct Key
@@ -245,7 +257,7 @@ TEST_F(CommandsTest, KeysResolveInRegistrationOrderAndReachTheirCommands)
         {ctrl('o'), CommandIDs::openMeasurement},
         {ctrl('s'), CommandIDs::saveMeasurement},
         {ctrlShift('s'), CommandIDs::saveMeasurementAs},
-        {ctrl('r'), 0}, // the report is not registered
+        {ctrl('r'), CommandIDs::saveReport},
         {ctrl('m'), CommandIDs::showMeasurementTab},
         {ctrl('k'), CommandIDs::showCalibrationTab},
         {ctrl('a'), CommandIDs::showTestingTab},
@@ -328,37 +340,52 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     {
         ID id;
         std::vector<int> changes;
-        juce::StringArray measurementCalls;
-        bool testingRefreshed;
+        bool measurementRefreshed; // the measurement page read the project again
+        const char* peak;          // what its peak label shows then; null: left as it was
+        bool testingRefreshed;     // the testing page was refreshed by the command itself
     };
     const std::vector<int> mixerChanged = {MEZDelegate::ChangeMixer, MEZDelegate::ChangeDisplay};
+    const char* const noPeak = "Peak: --- dBfs";
     const Row rows[] = {
-        {CommandIDs::openMeasurement, {}, {}, false}, // cancelled: nothing refreshed
-        {CommandIDs::saveMeasurement, {}, {}, false},
-        {CommandIDs::revertToSaved, mixerChanged, {"refresh"}, false},
-        {CommandIDs::exportZeq, {}, {}, false},
-        {CommandIDs::importZeq, mixerChanged, {}, false},
-        {CommandIDs::resetMixer, mixerChanged, {}, false},
+        {CommandIDs::openMeasurement, {}, false, nullptr, false}, // cancelled: nothing refreshed
+        {CommandIDs::saveMeasurement, {}, false, nullptr, false},
+        {CommandIDs::revertToSaved, mixerChanged, true, noPeak, false},
+        {CommandIDs::exportZeq, {}, false, nullptr, false},
+        {CommandIDs::importZeq, mixerChanged, false, nullptr, false},
+        {CommandIDs::resetMixer, mixerChanged, false, nullptr, false},
         // The mixer goes back through setMixerState, which broadcasts too.
         {CommandIDs::revertMixer, {MEZDelegate::ChangeDisplay, MEZDelegate::ChangeMixer, MEZDelegate::ChangeMixer,
-                                   MEZDelegate::ChangeDisplay}, {}, false},
-        {CommandIDs::revertMixerToZeq, mixerChanged, {}, false},
-        {CommandIDs::computeGainsDelays, mixerChanged, {}, false},
-        // Loudspeaker 2 is a subwoofer; the sweep refreshes the device lists on the page first.
-        {CommandIDs::testSweep, {}, {"refresh", "showPeakLevel 100 1"}, false},
+                                   MEZDelegate::ChangeDisplay}, false, nullptr, false},
+        {CommandIDs::revertMixerToZeq, mixerChanged, false, nullptr, false},
+        {CommandIDs::computeGainsDelays, mixerChanged, false, nullptr, false},
+        // Loudspeaker 2 is a subwoofer; the sweep refreshes the device lists on
+        // the page first, then shows that nothing was measured.
+        {CommandIDs::testSweep, {}, true, noPeak, false},
+        // The run refreshes the device lists on the page first, the command the page after.
         {CommandIDs::measure,
          {MEZDelegate::ChangeMeasurementSettings, MEZDelegate::ChangeChannelLayout, MEZDelegate::ChangeMixer,
           MEZDelegate::ChangeDisplay},
-         {"refresh", "refresh"}, false}, // the run refreshes the device lists on the page first
-        {CommandIDs::startStop, {}, {}, true},
-        {CommandIDs::beforeAfter, mixerChanged, {}, false},
-        {CommandIDs::beforeAfter, mixerChanged, {}, false},
+         true, noPeak, false},
+        {CommandIDs::startStop, {}, false, nullptr, true},
+        {CommandIDs::beforeAfter, mixerChanged, false, nullptr, false},
+        {CommandIDs::beforeAfter, mixerChanged, false, nullptr, false},
     };
+    // Each page shows the working project again after a refresh: the
+    // testing page also after each ChangeDisplay it hears.
+    RefreshProbe measurementPage(find<juce::Slider>(*delegate.measurementComponent, "wait test sweep slider"),
+                                 [this] { return (double)delegate.project.measurement.wait_test_sweep; });
+    RefreshProbe testingPage(find<juce::Slider>(*delegate.audioComponent, "gain slider"),
+                             [this] { return (double)delegate.project.mixer.gain_dB; });
+    ASSERT_TRUE(measurementPage.valid() && testingPage.valid());
+    auto* peakLabel = find<juce::Label>(*delegate.measurementComponent, "peak label");
+    ASSERT_NE(peakLabel, nullptr);
+    const juce::String untouched = "(untouched)";
     for (const Row& r : rows) {
         SCOPED_TRACE(juce::String::toHexString(r.id).toStdString());
         listener.changes.clear();
-        delegate.measurementComponent->calls.clear();
-        delegate.audioComponent->calls.clear();
+        measurementPage.arm();
+        testingPage.arm();
+        peakLabel->setText(untouched, juce::dontSendNotification);
         // Without an input device the test sweep stops at its check: no audio here.
         const int32_t input = currentProject.measurement.input_device_id;
         if (r.id == CommandIDs::testSweep)
@@ -366,8 +393,11 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         EXPECT_TRUE(manager().invokeDirectly(r.id, false));
         currentProject.measurement.input_device_id = input;
         EXPECT_EQ(listener.changes, r.changes);
-        EXPECT_EQ(delegate.measurementComponent->calls.joinIntoString("|"), r.measurementCalls.joinIntoString("|"));
-        EXPECT_EQ(delegate.audioComponent->calls.contains("refresh"), r.testingRefreshed);
+        EXPECT_EQ(measurementPage.refreshed(), r.measurementRefreshed);
+        EXPECT_EQ(peakLabel->getText(), r.peak != nullptr ? juce::String(r.peak) : untouched);
+        const bool displayChanged
+            = std::find(r.changes.begin(), r.changes.end(), (int)MEZDelegate::ChangeDisplay) != r.changes.end();
+        EXPECT_EQ(testingPage.refreshed(), r.testingRefreshed || displayChanged);
     }
     delegate.removeListener(&listener);
     EXPECT_TRUE(juce::File(delegate.projectFile).existsAsFile());

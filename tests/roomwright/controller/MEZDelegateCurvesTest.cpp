@@ -757,6 +757,48 @@ TEST_F(CurvesTest, ClarityFitFindsADesignedDecay)
     EXPECT_EQ(count, 0);
 }
 
+TEST_F(CurvesTest, SubOverheadCorrectsOnlyBetweenTwoChosenOverheads)
+{
+    // Loudspeaker 1 is a subwoofer; gains, delays and polarity apply.
+    measure(plainRoom(2, 0b10));
+    currentMixer.apply_trim = 1;
+    currentProject.display.spk_include = 0b11;
+
+    auto levels = [&](float measured_dB, float mixer_dB) {
+        currentProject.measurement.sub_overhead_dB = measured_dB;
+        currentMixer.sub_overhead_dB = mixer_dB;
+        const Spectra s = overview();
+        EXPECT_EQ(s.nameList(), (Names {"S1", "S2"}));
+        return std::make_pair(std::vector<float>(s.curves[0], s.curves[0] + s.points[0]),
+                              std::vector<float>(s.curves[1], s.curves[1] + s.points[1]));
+    };
+    const auto reference = levels(0.0f, 0.0f);
+
+    struct Case
+    {
+        const char* what;
+        float measured_dB, mixer_dB;
+        float sub_dB; // the subwoofer's level against the reference
+    };
+    // 1000 stands for "none" in both records.
+    const Case cases[] = {
+        {"measured without a sub overhead", 1000.0f, 0.0f, 0.0f},
+        {"mixer without a sub overhead", 0.0f, 1000.0f, 0.0f},
+        {"neither has one", 1000.0f, 1000.0f, 0.0f},
+        {"3 dB more overhead than measured with", -3.0f, 0.0f, -3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto got = levels(c.measured_dB, c.mixer_dB);
+        ASSERT_EQ(got.first.size(), reference.first.size());
+        ASSERT_EQ(got.second.size(), reference.second.size());
+        for (size_t b = 0; b < got.first.size(); ++b)
+            ASSERT_NEAR(got.first[b], reference.first[b], 1e-3) << "main loudspeaker, band " << b;
+        for (size_t b = 0; b < got.second.size(); ++b)
+            ASSERT_NEAR(got.second[b] - reference.second[b], c.sub_dB, 1e-3) << "subwoofer, band " << b;
+    }
+}
+
 // ---- Verification ----
 
 TEST_F(CurvesTest, VerificationCurvesAreReturnedWhileShown)

@@ -4,6 +4,8 @@
 // The truths are the room's own delays and gains and the simulator's log.
 #include "room_support.h"
 
+#include <functional>
+
 namespace
 {
 using namespace roomtest;
@@ -208,4 +210,147 @@ TEST_F(MeasurementRunTest, GoingOfflineDuringPreparationLetsTheRunFinishWithoutM
     ASSERT_TRUE(delegate->hasMeasurement());
     EXPECT_TRUE(modeWrites().empty());
     EXPECT_EQ(dialogs.pending(), 0);
+}
+
+namespace
+{
+// Everything a run that does not complete must leave as it found it.
+struct ProjectSnapshot
+{
+    std::vector<uint8_t> applied, working;
+    std::vector<float> store;
+    bool measured = false;
+    int32_t loaded = 0;
+    uint32_t generation = 0;
+    bool saved = false, recordingSaved = false;
+
+    static ProjectSnapshot take(const MEZDelegate& delegate)
+    {
+        ProjectSnapshot s;
+        const auto* a = reinterpret_cast<const uint8_t*>(&currentProject);
+        const auto* w = reinterpret_cast<const uint8_t*>(&delegate.project);
+        s.applied.assign(a, a + sizeof(ProjectState));
+        s.working.assign(w, w + sizeof(ProjectState));
+        s.measured = delegate.hasMeasurement();
+        if (s.measured) {
+            const size_t total = (size_t)mezState.num_mics * mezState.num_spks * mezState.buf_len;
+            s.store.assign(measurementRecording, measurementRecording + total);
+        }
+        s.loaded = measurementLoaded;
+        s.generation = measurementGeneration;
+        s.saved = delegate.hasSavedProject;
+        s.recordingSaved = delegate.recordingSaved;
+        return s;
+    }
+};
+
+void expectSame(const ProjectSnapshot& before, const ProjectSnapshot& after)
+{
+    EXPECT_TRUE(before.applied == after.applied) << "the applied project changed";
+    EXPECT_TRUE(before.working == after.working) << "the working project changed";
+    EXPECT_EQ(before.measured, after.measured);
+    EXPECT_TRUE(before.store == after.store) << "the recording store changed";
+    EXPECT_EQ(before.loaded, after.loaded);
+    EXPECT_EQ(before.generation, after.generation);
+    EXPECT_EQ(before.saved, after.saved);
+    EXPECT_EQ(before.recordingSaved, after.recordingSaved);
+}
+} // namespace
+
+TEST_F(MeasurementRunTest, ARunThatDoesNotCompleteLeavesTheProjectAsItWas)
+{
+    // A second client on the server: recording from it and playing through
+    // the room asks for time-drift correction.
+    zeqtest::SimRoom other(1, 1, "zeq-measure-other");
+    ASSERT_TRUE(other.ok()) << other.error();
+    ASSERT_TRUE(other.start()) << other.error();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(MEZDelegate&)> setUp; // working settings of the run, applied by the case
+        std::function<void()> script;           // the boxes the run shows
+    };
+    auto answer = [this](const juce::String& title, int result, std::function<void()> then = {}) {
+        dialogs.expectAlert(title, result, [then](const ScriptedDialogs::Request&) {
+            if (then)
+                then();
+        });
+    };
+    const Case cases[] = {
+        {"Cancel at the first prompt", {}, [&] { answer(kPositionPrompt, kCancel); }},
+        {"Cancel in the progress window, then at the prompt again", {},
+         [&] {
+             answer(kPositionPrompt, kContinue, [this] { tasks.cancelAfterPolls(3); });
+             answer(kPositionPrompt, kCancel, [this] { tasks.cancelAfterPolls(-1); });
+         }},
+        {"a sound card that fails to start",
+         [](MEZDelegate& d) {
+             d.project.measurement.input_offset = 40; // beyond the room's microphones
+             d.setMeasurementSettings(d.project.measurement);
+         },
+         [&] {
+             answer(kPositionPrompt, kContinue);
+             answer("ERROR!", 1);
+         }},
+        {"Cancel on the time-drift alert",
+         [&](MEZDelegate& d) {
+             DeviceNameLists& names = d.project.device_names;
+             int in = -1, out = -1;
+             ASSERT_TRUE(zeqtest::findRoomDevices(d, names, other.clientName(), in, out));
+             d.project.measurement.input_device_index = in;
+             d.setAudioDevices(d.project.measurement);
+         },
+         [&] { answer("Alert", kCancel); }},
+        {"no loudspeaker in the room measured",
+         [](MEZDelegate& d) {
+             MeasurementSettings& w = d.project.measurement;
+             w.nrooms = 2;
+             w.room = 1;
+             w.rooms[0] = kAllBits;
+             w.rooms[1] = 0;
+             d.setMeasurementSettings(w);
+         },
+         {}},
+    };
+
+    for (bool measured : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (measured ? ", with a measurement" : ", on a fresh project"));
+            chooseRoomAsSoundCard();
+            configure({2, 5}, 1);
+            delegate->setMeasurementSettings(delegate->project.measurement);
+            if (measured) {
+                if (delegate->hasMeasurement())
+                    dialogs.expectAlert("Measuring", kContinue); // overwrite
+                expectPrompt(kContinue, 0);
+                delegate->newMeasurement();
+                ASSERT_TRUE(delegate->hasMeasurement());
+                delegate->hasSavedProject = true;
+                delegate->recordingSaved = true;
+            } else {
+                delegate->initCalibrationLibrary(nullptr, 0, true);
+                ASSERT_FALSE(delegate->hasMeasurement());
+            }
+            ASSERT_EQ(dialogs.pending(), 0);
+            if (c.setUp)
+                c.setUp(*delegate);
+            if (HasFatalFailure())
+                return;
+
+            // The run lists the sound cards again first: the list as it is now.
+            delegate->getAudioDeviceNames(delegate->project.device_names);
+            const ProjectSnapshot before = ProjectSnapshot::take(*delegate);
+            // With one room the run first asks before overwriting the measurement.
+            if (measured && delegate->project.measurement.nrooms <= 1)
+                dialogs.expectAlert("Measuring", kContinue);
+            if (c.script)
+                c.script();
+            delegate->newMeasurement();
+            EXPECT_EQ(dialogs.pending(), 0);
+            expectSame(before, ProjectSnapshot::take(*delegate));
+            int mode = -1;
+            sim.withDevice([&mode](zeqtest::ZeqSimDevice& d) { mode = d.measurement_mode; });
+            EXPECT_EQ(mode, 0) << "the device is back in normal processing";
+        }
 }

@@ -359,6 +359,46 @@ TEST_F(ProjectsTest, SavesWriteCompanionsWhenNeededAndDropStaleOnes)
     EXPECT_FALSE(delegate.recordingSaved);
 }
 
+TEST_F(ProjectsTest, ANameWithoutExtensionIsSavedAsAProjectThatOpenLists)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("proj1")));
+    EXPECT_EQ(delegate.projectFile, file("proj1.zeqc").getFullPathName());
+    EXPECT_FALSE(file("proj1").exists());
+    EXPECT_TRUE(file("proj1.zeqc").existsAsFile());
+    EXPECT_TRUE(file("proj1_excitation.wav").existsAsFile());
+    EXPECT_TRUE(file("proj1_measurement.wav").existsAsFile());
+
+    // Open lists what its filter matches, and the project opens with its recording.
+    const juce::Array<juce::File> listed = folder.getFile().findChildFiles(juce::File::findFiles, false, "*.zeqc");
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0], file("proj1.zeqc"));
+    const std::vector<float> recording = recordingCopy();
+    delegate.initCalibrationLibrary(nullptr, 0, true);
+    dialogs.expectFile("Please select measurement data...", listed[0]);
+    ASSERT_TRUE(delegate.openMeasurement());
+    ASSERT_TRUE(delegate.hasMeasurement());
+    EXPECT_EQ(recordingCopy().size(), recording.size());
+
+    // The name typed again: the chooser warned about "proj1", so the user is
+    // asked about "proj1.zeqc"; Cancel keeps the file.
+    const juce::Time written = file("proj1.zeqc").getLastModificationTime();
+    juce::Thread::sleep(1100);
+    dialogs.expectFile("Save measurement data as...", file("proj1"));
+    dialogs.expectAlert("File already exists", 0);
+    EXPECT_FALSE(delegate.saveMeasurementAs());
+    EXPECT_EQ(file("proj1.zeqc").getLastModificationTime(), written);
+    dialogs.expectFile("Save measurement data as...", file("proj1"));
+    dialogs.expectAlert("File already exists", 1);
+    EXPECT_TRUE(delegate.saveMeasurementAs());
+    EXPECT_NE(file("proj1.zeqc").getLastModificationTime(), written);
+    EXPECT_EQ(dialogs.pending(), 0);
+    // A name with an extension of its own is kept as typed.
+    ASSERT_TRUE(saveAs(file("proj2.room")));
+    EXPECT_TRUE(file("proj2.room").existsAsFile());
+    EXPECT_TRUE(file("proj2_measurement.wav").existsAsFile());
+}
+
 TEST_F(ProjectsTest, AFailedSaveKeepsTheOldThreeFiles)
 {
     makeProject();

@@ -305,6 +305,43 @@ TEST_F(VerificationTest, BassManagementSilencesSubwoofersAndCopyTargets)
     EXPECT_NE(grid.num_bands, mezState.num_bands);
 }
 
+TEST_F(VerificationTest, VerificationCurvesKeepTheBandsTheyWereMeasuredOn)
+{
+    measureRoom({0, 3});
+    currentProject.display.smoothing = 1; // "1/3 Oct": width 3, 12 bands per octave
+    expectVerificationBox(false, false, false);
+    ASSERT_TRUE(verify());
+    // The grid of that smoothing, as the library builds it.
+    mez_state grid = mezState;
+    ASSERT_EQ(mez_updateoctavesmoothing(&grid, 3.0f, 12.0f, currentProject.display.f_min_Hz,
+                                        currentProject.display.f_max_Hz),
+              0);
+    const std::vector<float> measuredOn(grid.band_freq, grid.band_freq + grid.num_bands);
+
+    // A view with another smoothing moves the library to its own grid.
+    currentProject.display.smoothing = 5;
+    delegate->recomputeDetail = true;
+    const float* axis = nullptr;
+    const float* curves[MEZDelegate::kMaxDetailCurves] {};
+    const char* names[MEZDelegate::kMaxDetailCurves] {};
+    const int* points = nullptr;
+    const int* kinds = nullptr;
+    int count = 0;
+    float rangeDb = 0, maxDb = 0;
+    delegate->getDetailCurves(axis, curves, count, points, kinds, names, rangeDb, maxDb);
+    ASSERT_NE(mezState.num_bands, grid.num_bands);
+
+    delegate->showVerification = true;
+    const float* second = nullptr;
+    delegate->getOverviewCurves(axis, second, curves, count, points, kinds, names, maxDb);
+    ASSERT_EQ(count, 2);
+    for (int c = 0; c < count; ++c) {
+        ASSERT_EQ(points[c], (int)measuredOn.size());
+        for (int b = 0; b < points[c]; ++b)
+            ASSERT_FLOAT_EQ(axis[b], measuredOn[(size_t)b] * 0.001f) << "curve " << c << " band " << b;
+    }
+}
+
 TEST_F(VerificationTest, NoPositionOrCancelMeasuresNothingAndLeavesMeasurementMode)
 {
     measureRoom({2});

@@ -3,11 +3,14 @@
 #include "roomwright/controller/MEZMenuBar.h"
 
 #include "roomwright/controller/CommandIDs.h"
+#include "roomwright/controller/ControllerGlobals.h"
 #include "OfflineController.h"
 #include "support/AppServices.h"
 #include "support/Screens.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -72,11 +75,12 @@ TEST_F(MenuBarTest, FiveMenusOfCommandItems)
         juce::StringArray items;
     };
     const Case cases[] = {
-        // Six above the separator: the report item is left out with its command.
+        // Seven above the separator; the report waits for a measurement.
         {"File",
          {"200010 Open Measurement ... [" + shortcut('o', ctrl) + "]",
           "200020 Save Measurement ... [" + shortcut('s', ctrl) + "]",
-          "200021 Save Measurement As ... [" + shortcut('s', ctrlShift) + "]", "200024 Export .zeq",
+          "200021 Save Measurement As ... [" + shortcut('s', ctrlShift) + "]",
+          "200022 Save Report ... (disabled) [" + shortcut('r', ctrl) + "]", "200024 Export .zeq",
           "200025 Import .zeq", "200023 Revert to Saved (disabled)", "---",
           "1001 Quit [" + shortcut('q', ctrl) + "]"}},
         {"Measure",
@@ -107,6 +111,11 @@ TEST_F(MenuBarTest, ItemsFollowTheCommandsState)
                                    + shortcut('s', juce::ModifierKeys::commandModifier) + "]");
 
     delegate.mixerLocked = false;
+    // With a measurement the report can be saved.
+    measurementRecording = static_cast<float*>(std::calloc(16, sizeof(float)));
+    EXPECT_EQ(menu("File")[3], "200022 Save Report ... [" + shortcut('r', juce::ModifierKeys::commandModifier) + "]");
+    std::free(measurementRecording);
+    measurementRecording = nullptr;
     EXPECT_EQ(menu("Mixer").joinIntoString("|"),
               "200060 Compute Gains & Delays|---|200050 Reset|200051 Revert to Saved|"
               "200052 Revert to ZEQ (disabled)|---|2000c3 Before [" + shortcut('\\', 0) + "]");

@@ -8,6 +8,7 @@
 #include "roomwright/tuning/EQPaneComponent.h"
 #include "support/AppServices.h"
 #include "support/RecordingListener.h"
+#include "support/RefreshProbe.h"
 #include "support/Screens.h"
 #include "support/ScriptedDialogs.h"
 
@@ -183,22 +184,35 @@ TEST_F(MainComponentTest, TabsAndWhatSwitchingAsksOfThePages)
 
     RecordingListener listener;
     delegate.addListener(&listener);
-    delegate.measurementComponent->calls.clear();
-    delegate.audioComponent->calls.clear();
+    RefreshProbe testingPage(dynamic_cast<juce::Slider*>(findByName(*delegate.audioComponent, "gain slider")),
+                             [this] { return (double)delegate.project.mixer.gain_dB; });
+    RefreshProbe measurementPage(
+        dynamic_cast<juce::Slider*>(findByName(*delegate.measurementComponent, "wait test sweep slider")),
+        [this] { return (double)delegate.project.measurement.wait_test_sweep; });
+    ASSERT_TRUE(testingPage.valid() && measurementPage.valid());
+    // Names typed on the measurement page but not yet taken over.
+    auto* speakerNames = dynamic_cast<juce::TextEditor*>(findByName(*main, "loudspeaker names editor"));
+    auto* micNames = dynamic_cast<juce::TextEditor*>(findByName(*main, "microphone positions editor"));
+    ASSERT_TRUE(speakerNames != nullptr && micNames != nullptr);
+    speakerNames->setText("Left, Right", false);
+    micNames->setText("Sofa, Desk", false);
+    testingPage.arm();
+
     main->setCurrentTabIndex(2);
-    // Taking the loudspeaker names announces the measurement settings.
-    EXPECT_EQ(delegate.audioComponent->calls,
-              juce::StringArray({"refresh", "delegateChanged 5", "delegateChanged 2"}));
-    EXPECT_EQ(delegate.measurementComponent->calls,
-              juce::StringArray({"applyLoudspeakerNames", "applyMicrophoneNames"}));
+    // The testing page reads the project; the measurement page takes the
+    // names over, which announces the measurement settings.
+    EXPECT_TRUE(testingPage.refreshed());
+    const MeasurementSettings& m = delegate.project.measurement;
+    EXPECT_EQ(juce::String(m.names_spk[0]) + "|" + m.names_spk[1], "Left|Right");
+    EXPECT_EQ(juce::String(m.names_mic[0]) + "|" + m.names_mic[1], "Sofa|Desk");
     EXPECT_EQ(listener.changes,
               (std::vector<int> {MEZDelegate::ChangeMeasurementSettings, MEZDelegate::ChangeDisplay}));
     EXPECT_EQ(main->getTabBackgroundColour(2), juce::Colour(0xff63a8ff));
     EXPECT_EQ(main->getTabBackgroundColour(0), juce::Colours::white);
 
-    delegate.measurementComponent->calls.clear();
+    measurementPage.arm();
     main->setCurrentTabIndex(1);
-    EXPECT_EQ(delegate.measurementComponent->calls[0], "refresh");
+    EXPECT_TRUE(measurementPage.refreshed());
     delegate.removeListener(&listener);
 }
 

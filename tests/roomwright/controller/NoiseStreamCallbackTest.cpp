@@ -474,6 +474,65 @@ TEST_F(NoiseCallback, HeadphonePathRoutesThroughTheLiveFilters)
     }
 }
 
+// While the live filters glide towards the computed ones (a fifth of the way
+// each block) and after they settle, both ears are the file's channels
+// convolved with that block's live filters: left = L * f0 + R * f2,
+// right = L * f1 + R * f3, summed directly in double precision.
+TEST_F(NoiseCallback, HeadphonePathFollowsTheGlideAndTheSettledFilters)
+{
+    constexpr int kBlock = 2048, kLength = 64, kBlocks = 130;
+    for (AuralizationConvolver& c : auralizationConvolvers)
+        ASSERT_EQ(ov_rir_create(&c.rir, &c.state, &c.work, kBlock, kRate, kLength, 0.0f), 0);
+    auralizationConvolversReady = true;
+    std::memset(liveFilters, 0, sizeof liveFilters);
+    std::memset(auralizationFilters, 0, sizeof auralizationFilters);
+    for (int k = 0; k < 4; ++k)
+        for (int s = 0; s < kLength; ++s) {
+            liveFilters[k][s] = std::cos(0.3f * (float)(s * (k + 1))) * std::exp(-(float)s / 9.0f);
+            auralizationFilters[k][s] = std::sin(0.2f * (float)(s + 3 * k)) * std::exp(-(float)s / 15.0f);
+        }
+    std::vector<float> file;
+    for (int i = 0; i < 5000; ++i) {
+        file.push_back(0.5f * std::sin(0.013f * (float)i));
+        file.push_back(0.4f * std::cos(0.031f * (float)i + 1.0f));
+    }
+    loadFile(file, 2);
+    setMode(1, 2);
+    setType(13);
+
+    float live[4][kLength];
+    for (int k = 0; k < 4; ++k)
+        std::copy(liveFilters[k], liveFilters[k] + kLength, live[k]);
+    std::vector<double> channel[2];
+    double worst = 0.0, peak = 0.0;
+    size_t pos = 0;
+    for (int b = 0; b < kBlocks; ++b) {
+        for (int k = 0; k < 4; ++k)
+            for (int s = 0; s < kLength; ++s)
+                live[k][s] = 0.8f * live[k][s] + 0.2f * auralizationFilters[k][s];
+        std::vector<float> out;
+        run(out, kBlock);
+        for (int i = 0; i < kBlock; ++i, pos = (pos + 1) % 5000) {
+            channel[0].push_back(file[2 * pos]);
+            channel[1].push_back(file[2 * pos + 1]);
+        }
+        const size_t at = (size_t)b * kBlock;
+        for (int i = 0; i < kBlock; ++i)
+            for (int ear = 0; ear < 2; ++ear) {
+                double y = 0.0;
+                for (int s = 0; s < kLength && (size_t)s <= at + (size_t)i; ++s)
+                    y += (double)live[ear][s] * channel[0][at + (size_t)i - (size_t)s] +
+                         (double)live[2 + ear][s] * channel[1][at + (size_t)i - (size_t)s];
+                worst = std::max(worst, std::fabs(y - (double)out[2 * (size_t)i + (size_t)ear]));
+                peak = std::max(peak, std::fabs(y));
+            }
+    }
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(std::memcmp(live[k], liveFilters[k], sizeof live[k]), 0) << "the glide is the callback's, " << k;
+    EXPECT_GT(peak, 0.5);
+    EXPECT_LT(worst, 1e-5 * peak);
+}
+
 TEST_F(NoiseCallback, NoCallAllocates)
 {
     std::vector<float> file(2 * 300, 0.25f);

@@ -2,13 +2,18 @@
 // request and the shutdown, with the pages deleted while the controller lives.
 #include "roomwright/controller/RoomwrightApplication.h"
 
+#include "roomwright/controller/CalibrateLayoutComponent.h"
+#include "roomwright/controller/MEZDelegate.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/measurement/MeasurementComponent.h"
+#include "support/PageDriver.h"
+#include "support/Reachability.h"
 #include "support/Screens.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -73,6 +78,56 @@ TEST(RoomwrightApplication, StartsIntoItsWindowAndShutsDownInOrder)
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     EXPECT_TRUE(screens::save(*window, "main-window"));
+
+    // At the smallest size the window allows, every control of the Tuning
+    // tab shows, with each analysis view and either form of the mixer pane;
+    // in a window made smaller still (nothing enforces the limits without a
+    // window manager) the tab scrolls to each of them.
+    tabs->setCurrentTabIndex(1);
+    juce::Component* view = tabs->getTabContentComponent(1);
+    auto* tuning = window->getDelegate().calibrateLayoutComponent;
+    ASSERT_TRUE(view != nullptr && tuning != nullptr);
+    auto* views = pagedriver::find<juce::TabbedComponent>(*tuning, "display component");
+    ASSERT_NE(views, nullptr);
+    MEZDelegate& controller = window->getDelegate();
+    const MeasurementSettings chosen = controller.project.measurement;
+    const int smallestWidth = window->getConstrainer()->getMinimumWidth();
+    const int smallestHeight = window->getConstrainer()->getMinimumHeight();
+    struct Size
+    {
+        int width, height;
+        const char* name;
+    };
+    for (const Size size : {Size {smallestWidth, smallestHeight, "smallest"}, Size {1100, 650, "1100x650"}})
+        for (int speakers : {(int)chosen.nchan_spk, 16}) {
+            window->setSize(size.width, size.height);
+            MeasurementSettings& m = controller.project.measurement;
+            m.nchan_spk = speakers;
+            for (int i = 0; i < speakers; ++i)
+                std::snprintf(m.names_spk[i], sizeof m.names_spk[i], "S%d", i + 1);
+            controller.setMeasurementSettings(m);
+            for (bool compact : {false, true}) {
+                tuning->setMinimised(compact);
+                for (int v = 0; v < views->getNumTabs(); ++v) {
+                    SCOPED_TRACE(juce::String(size.name) + " window, " + juce::String(speakers) + " loudspeakers, "
+                                 + views->getTabNames()[v] + (compact ? ", compact mixer" : ", full mixer"));
+                    views->setCurrentTabIndex(v);
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+                    const juce::StringArray cut = reachability::cutControls(*view);
+                    EXPECT_TRUE(cut.isEmpty()) << cut.joinIntoString("\n");
+                    if (size.width == smallestWidth)
+                        EXPECT_EQ(tuning->getBounds(), view->getLocalBounds()) << "nothing to scroll";
+                    if (v == 0)
+                        EXPECT_TRUE(screens::save(*window, "tuning-" + juce::String(size.name) + "-"
+                                                               + juce::String(speakers) + (compact ? "-compact" : "")));
+                }
+            }
+        }
+    controller.project.measurement = chosen;
+    controller.setMeasurementSettings(controller.project.measurement);
+    tuning->setMinimised(false);
+    views->setCurrentTabIndex(0);
+    tabs->setCurrentTabIndex(0);
 
     RoomwrightApplication::setWindowTitle("Roomwright  -  room.zeqc");
     EXPECT_EQ(window->getName(), "Roomwright  -  room.zeqc");

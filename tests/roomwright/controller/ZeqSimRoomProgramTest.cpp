@@ -3,6 +3,8 @@
 // zeq-sim's flags, and ends cleanly on the end signal.
 #include "device/sim_env.h"
 #include "device/zeq_device.h"
+#include "device/zeq_exchange.h"
+#include "device/zeq_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -71,6 +74,46 @@ TEST(ZeqSimRoomProgram, ServesTheDeviceWithTheRoomAndEndsCleanly)
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(routed, 0);
     EXPECT_EQ(status, 0);
+}
+
+TEST(ZeqSimRoomProgram, TheDeviceStartsWithASetupThatUsesTheRoom)
+{
+    struct Case
+    {
+        std::vector<std::string> flags;
+        int format, sub;
+        unsigned outputs; // the device outputs the setup uses
+    };
+    // By default "9 + 6H" with a subwoofer: all 16 loudspeakers of the room;
+    // --speakers sets another, here "7-I" (outputs 0, 1, 3..6 and 2) with a subwoofer.
+    const Case cases[] = {
+        {{}, 83, 1, 0xFFFF},
+        {{"--speakers", "42,1"}, 42, 1, 0x807F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string socket = zeqtest::prepareDriverEnvironment();
+        ASSERT_FALSE(socket.empty());
+        std::vector<std::string> args = {"--socket", socket};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        std::string said;
+        const pid_t pid = start(args, said);
+        ASSERT_GT(pid, 0);
+        zeq_device device = {};
+        zeq_speaker_config config = {};
+        const int opened = said.empty() ? -100 : zeq_open(&device, ZEQ_OPEN_BAUD);
+        const int read = opened == 0 ? zeq_read_speaker_config(&device, &config) : -100;
+        zeq_close(&device);
+        kill(pid, SIGTERM);
+        EXPECT_EQ(exitStatus(pid), 0);
+        zeqtest::removeSocketDirectory(socket);
+
+        ASSERT_EQ(read, 0) << said;
+        EXPECT_EQ(config.speaker_fmt, c.format);
+        EXPECT_EQ(config.sub, c.sub);
+        unsigned main = 0, subs = 0;
+        EXPECT_EQ(zeq_speaker_config_masks(&config, ZEQ_MODEL_4096, &main, &subs), c.outputs);
+    }
 }
 
 TEST(ZeqSimRoomProgram, RefusesACommandLineItDoesNotKnow)

@@ -8,7 +8,7 @@ zeq_test(roomwright_delegate SOURCES MEZDelegateTest.cpp LIBS roomwright_lib LAB
 zeq_test(roomwright_preferences SOURCES MEZPreferencesTest.cpp LIBS roomwright_lib LABELS unit JUCE)
 zeq_test(roomwright_main_component SOURCES MainComponentTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS gui JUCE)
 zeq_test(roomwright_application SOURCES RoomwrightApplicationTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS gui JUCE)
-zeq_test(roomwright_program SOURCES RoomwrightProgramTest.cpp LIBS zeq_juce LABELS gui)
+zeq_test(roomwright_program SOURCES RoomwrightProgramTest.cpp ../../support/XScreen.cpp LIBS zeq_juce X11::X11 LABELS gui)
 target_compile_definitions(roomwright_program PRIVATE ROOMWRIGHT_PROGRAM="$<TARGET_FILE:roomwright>")
 add_dependencies(roomwright_program roomwright)
 
@@ -39,6 +39,8 @@ zeq_test(roomwright_measurement_settings SOURCES MEZDelegateMeasurementSettingsT
          LIBS zeq_synthetic_measurement zeq_test_dialogs LABELS unit oracle JUCE)
 zeq_test(roomwright_processing SOURCES MEZDelegateProcessingTest.cpp
          LIBS zeq_synthetic_measurement zeq_test_dialogs LABELS unit oracle JUCE)
+zeq_test(roomwright_response_processing SOURCES ResponseProcessingTest.cpp
+         LIBS zeq_synthetic_measurement zeq_test_dialogs LABELS unit threads JUCE)
 zeq_test(roomwright_mic_calibration SOURCES MicCalibrationTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS unit oracle JUCE)
 zeq_fuzz(mic_calibration_fuzz SOURCES mic_calibration_fuzz.cpp ../../../roomwright/controller/MicCalibration.cpp)
 zeq_test(roomwright_audio_device_names SOURCES AudioDeviceNamesTest.cpp LIBS roomwright_lib LABELS audio JUCE)

@@ -14,6 +14,7 @@
 #include "sim_room.h"
 #include "sim_room_bridge.h"
 #include "support/PageDriver.h"
+#include "support/RefreshProbe.h"
 #include "support/Screens.h"
 #include "ui/CORVASTICLookAndFeel.h"
 
@@ -173,8 +174,13 @@ TEST_F(MeasurementPageOnlineTest, MeasureShowsTheRecordingsLevelAndEndsTheGuidan
     ASSERT_TRUE(measure->isEnabled());
 
     dialogs.expectAlert("Measuring", kContinue); // the one position's prompt
+    // The page reads the project again for the run.
+    RefreshProbe probe(find<juce::Slider>(*page, "wait test sweep slider"),
+                       [this] { return (double)delegate->project.measurement.wait_test_sweep; });
+    ASSERT_TRUE(probe.valid());
+    probe.arm();
     measure->triggerClick();
-    runUntil([&] { return measurementLoaded != 0 && dialogs.pending() == 0 && page->calls.contains("refresh"); });
+    runUntil([&] { return measurementLoaded != 0 && dialogs.pending() == 0 && probe.refreshed(); });
     settle();
 
     ASSERT_NE(measurementLoaded, 0);
@@ -199,7 +205,7 @@ TEST_F(MeasurementPageOnlineTest, MeasureShowsTheRecordingsLevelAndEndsTheGuidan
         EXPECT_EQ(box->getText(), juce::String(room->clientName())) << name << " " << box->getNumItems() << " "
                                                                    << box->getSelectedId();
     }
-    EXPECT_TRUE(screens::save(*page, "measurement_page_measured"));
+    EXPECT_TRUE(screens::save(*page, "measurement_probemeasured"));
 }
 
 TEST_F(MeasurementPageOnlineTest, StartShowsTheTestSweepsLevel)
@@ -210,17 +216,17 @@ TEST_F(MeasurementPageOnlineTest, StartShowsTheTestSweepsLevel)
     ASSERT_TRUE(start->isEnabled());
     ASSERT_NE(measurementExcitation, nullptr);
     const double want = predicted_dB(0); // loudspeaker 0 on output 0
-    page->calls.clear();
+    const juce::String untouched = "(untouched)";
+    first->setText(untouched, juce::dontSendNotification);
     start->triggerClick();
+    // The sweep clears the label with the page's refresh, then shows its level.
     const auto shownLevel = [&] {
-        for (const auto& call : page->calls)
-            if (call.startsWith("showPeakLevel"))
-                return true;
-        return false;
+        const juce::String text = first->getText();
+        return text != untouched && text != "Peak: --- dBfs";
     };
     runUntil(shownLevel);
     settle();
-    ASSERT_TRUE(page->calls[page->calls.size() - 1].startsWith("showPeakLevel")) << page->calls.joinIntoString("|");
+    ASSERT_TRUE(shownLevel()) << first->getText();
     EXPECT_NEAR(levelOf(first->getText()), want, 1.0) << first->getText();
     EXPECT_EQ(find<juce::Label>(*page, "measure peak label")->getText(), "Peak: - dBfs");
     EXPECT_EQ(measurementLoaded, 0); // a test sweep keeps no measurement

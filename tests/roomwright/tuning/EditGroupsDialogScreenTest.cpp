@@ -25,7 +25,7 @@ protected:
     void pictureThenAccept(const juce::String& title, const juce::String& screen,
                            const std::function<void(MEZDelegate&)>& run)
     {
-        juce::Rectangle<int> editorBounds;
+        editorBounds = {};
         WhenModal driver([&](juce::Component&) {
             juce::AlertWindow* window = WhenModal::alertWindow();
             if (window == nullptr || !window->isShowing() || window->getName() != title)
@@ -33,6 +33,7 @@ protected:
             for (juce::Component* c : window->getChildren())
                 if (c->getWidth() >= 650)
                     editorBounds = c->getBounds();
+            windowBounds = window->getScreenBounds();
             shot = window->createComponentSnapshot(window->getLocalBounds(), true, 1.0f);
             saved = screens::save(shot, screen);
             juce::Button* ok = WhenModal::findButton(*window, "OK");
@@ -47,11 +48,13 @@ protected:
         ASSERT_FALSE(editorBounds.isEmpty());
         EXPECT_TRUE(shot.getBounds().contains(editorBounds)) << "the whole editor shows";
         EXPECT_EQ(shot.getPixelAt(2, shot.getHeight() - 3), kBoxBackground);
-        // The editor draws no background: the box shows between its rows.
-        EXPECT_EQ(shot.getPixelAt(editorBounds.getX() + 2, editorBounds.getY() + 28), kBoxBackground);
+        // The editor draws no background: the box shows between its rows
+        // (rows 0 and 1 leave 48..56 free).
+        EXPECT_EQ(shot.getPixelAt(editorBounds.getX() + 2, editorBounds.getY() + 52), kBoxBackground);
     }
 
     CORVASTICLookAndFeel look;
+    juce::Rectangle<int> editorBounds, windowBounds;
     juce::Image shot;
     bool saved = false;
 };
@@ -66,14 +69,17 @@ TEST_F(EditorWindowsTest, GroupEditor)
 
 TEST_F(EditorWindowsTest, SelectionsEditor)
 {
-    // An alert window takes at most 70 % of the display's width: the
-    // 900-pixel editor needs a display wider than the virtual one.
-    struct WiderDisplay
-    {
-        WiderDisplay() { juce::Desktop::getInstance().setGlobalScaleFactor(0.75f); }
-        ~WiderDisplay() { juce::Desktop::getInstance().setGlobalScaleFactor(1.0f); }
-    } wider;
+    // The 900-pixel editor shows whole, "Ref" column and all, on a display
+    // 1280 pixels wide at scale 1, in a box that fits 1280 x 800.
+    ASSERT_EQ(juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    ASSERT_EQ(display->totalArea.getWidth(), 1280);
     delegate.project.display.gui_preset_on[0] = 1;
     delegate.project.display.gui_preset_ref[0] = 0;
     pictureThenAccept("Edit Spk-Mic Selections", "selections_editor", [](MEZDelegate& d) { d.editSpkMicSelections(); });
+    EXPECT_EQ(editorBounds.getWidth(), 900);
+    EXPECT_LE(windowBounds.getWidth(), 1280);
+    EXPECT_LE(windowBounds.getHeight(), 800);
+    EXPECT_TRUE(display->totalArea.contains(windowBounds)) << windowBounds.toString();
 }

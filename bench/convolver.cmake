@@ -1,0 +1,1 @@
+zeq_bench(bench_convolver SOURCES convolver_bench.cpp LIBS render PkgConfig::FFTW3F)
