@@ -35,3 +35,16 @@ function(zeq_widget_code target)
     target_compile_options(${target} PRIVATE -O1)
   endif()
 endfunction()
+
+# zeq_unity(<target> [ALONE <sources>...]): the target's sources compile in
+# batches of eight, one compile per batch: parsing JUCE's headers is most of
+# what each of its sources costs on its own. Sources whose file-local names
+# repeat those of others are listed ALONE and compile by themselves.
+option(ZEQ_UNITY "Compile the JUCE-using libraries in batches" ON)
+function(zeq_unity target)
+  cmake_parse_arguments(U "" "" "ALONE" ${ARGN})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${ZEQ_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  if(U_ALONE)
+    set_source_files_properties(${U_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
