@@ -44,3 +44,24 @@ print_failures() {
     grep -a -A8 -E ': Failure$' "$1" | grep -v '^ALSA lib' | head -80 || true
   fi
 }
+
+# Stage times, so each run shows where its time went.
+# stage <name>: ends the running stage (if any) and starts <name>;
+# stage with no name only ends the running one.
+stage_list=()
+stage() {
+  if [ -n "${stage_now:-}" ]; then
+    stage_list+=("$stage_now $(clock $((SECONDS - stage_began)))")
+  fi
+  stage_now=${1:-}
+  stage_began=$SECONDS
+}
+
+# stage_report <label>: ends the running stage and prints every stage's time.
+stage_report() {
+  stage
+  local IFS=','
+  echo "$1 stages (m:ss):${stage_list[*]/#/ }; total $(clock "$SECONDS")"
+}
+
+clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }

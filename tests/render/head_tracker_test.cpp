@@ -295,7 +295,12 @@ TEST_F(SerialTracker, SettingsFromAnotherThreadReachEveryBlockWhole)
     const Bytes g = SimulatedImu::gyroPacket(SimulatedImu::countsForDegPerSec(20.0), SimulatedImu::countsForDegPerSec(-30.0),
                                              SimulatedImu::countsForDegPerSec(90.0));
     int seen_a = 0, seen_b = 0, mixed = 0, misturned = 0;
-    for (int i = 0; i < 300; i++) {
+    // At least 300 blocks, and on until each set has been seen in force: a
+    // busy machine may leave the other thread unscheduled for a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; i < 300 || ((seen_a == 0 || seen_b == 0) && std::chrono::steady_clock::now() < deadline); i++) {
+        if (i >= 300)
+            std::this_thread::yield();
         block(g);
         const ImuTrackerState *s = serialHeadTracker;
         const bool is_a = inForce(s, a), is_b = inForce(s, b);

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,19 +30,39 @@ fs::path sourceRoot()
     return dir != nullptr ? fs::path(dir) : fs::current_path();
 }
 
+// The header an #include line names and its opening bracket ('<' or '"');
+// false for any other line. Read by hand: a regular expression takes most of
+// this test's time in an unoptimised build.
+bool parseInclude(const std::string& line, char* bracket, std::string* name)
+{
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#')
+        return false;
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0)
+        return false;
+    i = line.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos || (line[i] != '<' && line[i] != '"'))
+        return false;
+    const size_t end = line.find_first_of(">\"", i + 1);
+    if (end == std::string::npos || end == i + 1)
+        return false;
+    *bracket = line[i];
+    *name = line.substr(i + 1, end - i - 1);
+    return true;
+}
+
 // The includes of one file: quoted ones resolved in the source tree, angle
 // ones by name.
 std::vector<std::string> includesOf(const fs::path& root, const fs::path& file)
 {
-    static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     std::vector<std::string> out;
     std::ifstream in(file);
-    std::string line;
-    std::smatch m;
+    std::string line, name;
+    char bracket = 0;
     while (std::getline(in, line))
-        if (std::regex_search(line, m, include)) {
-            const std::string name = m[2];
-            if (m[1] == "<") {
+        if (parseInclude(line, &bracket, &name)) {
+            if (bracket == '<') {
                 out.push_back(name);
             } else if (fs::exists(root / name)) {
                 out.push_back(name);

@@ -42,7 +42,7 @@ zeq_test(roomwright_processing SOURCES MEZDelegateProcessingTest.cpp
 zeq_test(roomwright_response_processing SOURCES ResponseProcessingTest.cpp
          LIBS zeq_synthetic_measurement zeq_test_dialogs LABELS unit threads JUCE)
 zeq_test(roomwright_mic_calibration SOURCES MicCalibrationTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS unit oracle JUCE)
-zeq_fuzz(mic_calibration_fuzz SOURCES mic_calibration_fuzz.cpp LIBS roomwright_lib)
+zeq_fuzz(mic_calibration_fuzz SOURCES mic_calibration_fuzz.cpp ../../../roomwright/controller/MicCalibration.cpp)
 zeq_test(roomwright_audio_device_names SOURCES AudioDeviceNamesTest.cpp LIBS roomwright_lib LABELS audio JUCE)
 # Device transfer, revert, reset and the .zeq settings file, against the
 # simulated device through the stand-in driver.

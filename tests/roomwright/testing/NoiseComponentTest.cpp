@@ -875,6 +875,7 @@ TEST_F(NoisePanelTest, ReportsRepaintAtMostOncePer20Ms)
     ASSERT_TRUE(delegate.connectHeadTracker());
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     panel.paints = 0;
+    const auto start = std::chrono::steady_clock::now();
 
     // Every 5 ms for a second, from a thread of their own.
     std::atomic<int> sent { 0 };
@@ -894,10 +895,12 @@ TEST_F(NoisePanelTest, ReportsRepaintAtMostOncePer20Ms)
     }
     reports.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    const int paints = panel.paints.load();
+    const auto span_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(sent.load(), 200);
-    EXPECT_GE(panel.paints.load(), 1);
-    // Reports span just over a second; 20 ms apart that is at most 52 repaints.
-    EXPECT_LE(panel.paints.load(), 52);
+    EXPECT_GE(paints, 1);
+    // A busy machine stretches the reports; the bound is the time that passed.
+    EXPECT_LE(paints, span_ms / 20 + 1) << "over " << span_ms << " ms";
     window.clearContentComponent();
 }
 
