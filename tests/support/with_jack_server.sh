@@ -4,15 +4,7 @@
 # scripts/harness.sh starts it), so audio tests can run side by side without
 # meeting each other's ports. The server stops when the test ends.
 set -u
-# JACK keeps a dead server's entry in its registry (eight entries in all)
-# until a server of the same name starts, so the names are reused: one per
-# CTest resource slot (CTEST_RESOURCE_GROUP_0_JACK is "id:<slot>,slots:1"),
-# and per CTest run, which is this script's parent.
 name="zeq-audio-$$"
-if [ -n "${CTEST_RESOURCE_GROUP_0_JACK:-}" ]; then
-  slot=${CTEST_RESOURCE_GROUP_0_JACK#id:}
-  name="zeq-audio-$PPID-${slot%%,*}"
-fi
 log=$(mktemp "${TMPDIR:-/tmp}/zeq-jackd.XXXXXX")
 jackd --no-realtime --sync -n "$name" -t 5000 \
       -d dummy -r 48000 -p 1024 -C 32 -P 32 >"$log" 2>&1 &
