@@ -60,7 +60,50 @@ inline void run(const ov_biquad* section, ov_biquad_state* state,
     state->y2 = y2;
 }
 
+// K sections in series, each sample through all of them before the next; the
+// states stay in registers.
+template <int K>
+void cascade(const ov_biquad* sections, ov_biquad_state* states, const float* in, float* out, int count)
+{
+    coefs c[K];
+    float x1[K], x2[K], y1[K], y2[K];
+    for (int k = 0; k < K; ++k) {
+        c[k] = {sections[k].b0, sections[k].b1, sections[k].b2, sections[k].a1, sections[k].a2};
+        x1[k] = states[k].x1;
+        x2[k] = states[k].x2;
+        y1[k] = states[k].y1;
+        y2[k] = states[k].y2;
+    }
+    for (int n = 0; n < count; ++n) {
+        float x = in[n];
+        for (int k = 0; k < K; ++k) {
+            const float y = tick(c[k], x, x1[k], x2[k], y1[k], y2[k]);
+            x2[k] = x1[k];
+            x1[k] = x;
+            y2[k] = y1[k];
+            y1[k] = y;
+            x = y;
+        }
+        out[n] = x;
+    }
+    for (int k = 0; k < K; ++k) states[k] = {x1[k], x2[k], y1[k], y2[k]};
+}
+
 }  // namespace
+
+void ov_biquad_process_cascade(const ov_biquad* sections, ov_biquad_state* states, int count_sections,
+                               const float* in, float* out, int count)
+{
+    // Three at a time: enough to keep the units busy, few enough for the registers.
+    for (int k = 0; k < count_sections; k += 3) {
+        const float* src = k == 0 ? in : out;
+        switch (count_sections - k) {
+        case 1: cascade<1>(sections + k, states + k, src, out, count); break;
+        case 2: cascade<2>(sections + k, states + k, src, out, count); break;
+        default: cascade<3>(sections + k, states + k, src, out, count); break;
+        }
+    }
+}
 
 void ov_biquad_process(const ov_biquad* section, ov_biquad_state* state,
                        const float* in, float* out, int count)

@@ -32,6 +32,12 @@ struct ov_biquad_state {
 void ov_biquad_process(const ov_biquad* section, ov_biquad_state* state,
                        const float* in, float* out, int count);
 
+// sections[count_sections] in series, as ov_biquad_process section after
+// section gives it bit for bit, but sample by sample, so that the sections'
+// recursions overlap instead of following each other.
+void ov_biquad_process_cascade(const ov_biquad* sections, ov_biquad_state* states, int count_sections,
+                               const float* in, float* out, int count);
+
 // The same over count samples taken every step-th float of an interleaved
 // buffer (in[0], in[step], ...), written to the same positions of out.
 void ov_biquad_process_stride(const ov_biquad* section, ov_biquad_state* state,

@@ -176,10 +176,7 @@ void ov_iir_filterNf(const ov_iir_filter* filter, ov_iir_state* state,
         ov_iir_firstorderf(&filter->first, &state->first, src, out, count);
         src = out;
     }
-    for (uint32_t i = 0; i < n / 2; ++i) {
-        ov_biquad_process(&filter->biquad[i], &state->biquad[i], src, out, count);
-        src = out;
-    }
+    ov_biquad_process_cascade(filter->biquad, state->biquad, (int)(n / 2), src, out, count);
 }
 
 void ov_iir_biquadf(const ov_biquad* section, ov_biquad_state* state,

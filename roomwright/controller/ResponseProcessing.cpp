@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -36,6 +38,36 @@ int runJobs(int count, int threads, const std::function<int(int index, int worke
         if (r != 0)
             return r;
     return 0;
+}
+
+// The workers' scratch and the low-cut spectra, kept from one run to the next:
+// fresh pages cost a fault each on first touch, on some systems a third of a
+// run's time. A run that finds them in use makes its own.
+struct Scratch
+{
+    std::mutex mutex;
+    size_t floats = 0; // per worker
+    std::vector<std::unique_ptr<float[]>> workers;
+    std::vector<std::vector<float>> filtered;
+    std::vector<float> floor;
+
+    // Room for `count` workers of `each` floats. Fresh buffers are not
+    // written here, so each worker touches its own first.
+    void reserve(int count, size_t each)
+    {
+        if (floats < each) {
+            workers.clear();
+            floats = each;
+        }
+        while (workers.size() < (size_t)count)
+            workers.emplace_back(new float[floats]);
+    }
+};
+
+Scratch& keptScratch()
+{
+    static Scratch kept;
+    return kept;
 }
 
 bool hasLowCut(const MeasurementSettings& m, int speaker)
@@ -84,6 +116,13 @@ Status process(mez_state& state, mez_measurement& meas, const MeasurementSetting
     const int jobs = each * positions;
     const int workers = std::max(1, std::min(threads, jobs));
 
+    Scratch& kept = keptScratch();
+    std::unique_lock<std::mutex> lock(kept.mutex, std::try_to_lock);
+    Scratch ownScratch;
+    Scratch& scratch = lock.owns_lock() ? kept : ownScratch;
+    // Per worker: the transform's scratch and room for a filtered inverse.
+    scratch.reserve(workers, 2 * n);
+
     // The spectra every job shares: the inverse of the controller's
     // excitation at 0 dB (kept in the store, as the library keeps it), and for
     // the loudspeakers with a low cut their filtered excitation's spectrum and
@@ -92,30 +131,36 @@ Status process(mez_state& state, mez_measurement& meas, const MeasurementSetting
     if (status.submit != 0)
         return status;
     mez_inverse_of_spectrum(&state, meas.inverse, nullptr, 0.0f, meas.inverse);
-    std::vector<std::vector<float>> filtered(kMaxSpeakers);
-    std::vector<float> floor;
-    for (int i : chosen) {
-        if (!hasLowCut(m, i))
-            continue;
-        if (floor.empty()) {
-            floor.resize(n);
-            status.submit = mez_block_spectrum(&state, meas.excitation, state.buf_len, floor.data());
-            if (status.submit != 0)
-                return status;
-        }
-        std::vector<float> played((size_t)std::max(length, state.buf_len), 0.0f);
-        ov_biquad_state section {};
-        ov_iir_biquadf(&lowCutSections[i], &section, measurementExcitation, played.data(), length);
-        filtered[(size_t)i].resize(n);
-        status.submit = mez_block_spectrum(&state, played.data(), state.buf_len, filtered[(size_t)i].data());
+    std::vector<int> cut;
+    for (int i : chosen)
+        if (hasLowCut(m, i))
+            cut.push_back(i);
+    std::vector<float>& floor = scratch.floor;
+    if (!cut.empty()) {
+        floor.resize(n);
+        status.submit = mez_block_spectrum(&state, meas.excitation, state.buf_len, floor.data());
+        if (status.submit != 0)
+            return status;
+        scratch.filtered.resize(kMaxSpeakers);
+        for (int i : cut)
+            scratch.filtered[(size_t)i].resize(n);
+        // The spectrum reads buf_len samples; the filter is causal, so later
+        // ones would not change them.
+        const int played = std::min(length, state.buf_len);
+        status.submit = runJobs((int)cut.size(), workers, [&](int k, int worker) {
+            const int i = cut[(size_t)k];
+            float* excitation = scratch.workers[(size_t)worker].get();
+            ov_biquad_state section {};
+            ov_iir_biquadf(&lowCutSections[i], &section, measurementExcitation, excitation, played);
+            std::fill(excitation + played, excitation + state.buf_len, 0.0f);
+            return mez_block_spectrum(&state, excitation, state.buf_len, scratch.filtered[(size_t)i].data());
+        });
         if (status.submit != 0)
             return status;
     }
 
-    // Per worker: the transform's scratch and room for a filtered inverse.
     // Jobs run position by position; the worker that finishes a position's
     // last response truncates it.
-    std::vector<std::vector<float>> scratch((size_t)workers, std::vector<float>(2 * n));
     std::vector<std::atomic<int>> left((size_t)positions);
     for (std::atomic<int>& l : left)
         l.store(each);
@@ -123,13 +168,13 @@ Status process(mez_state& state, mez_measurement& meas, const MeasurementSetting
         const int j = index / each;
         const int i = chosen[(size_t)(index % each)];
         const float gain = m.gain_sweep_dB + m.gain_spk_dB[i] - m.gain_mic_dB[j];
-        float* own = scratch[(size_t)worker].data();
+        float* own = scratch.workers[(size_t)worker].get();
         int result = 0;
         if (!hasLowCut(m, i)) {
             result = mez_deconvolve(&state, &meas, meas.inverse, response(j, i), length, j, i, gain, m.mic_cal_on, own);
         } else {
             float* inverse = own + n;
-            mez_inverse_of_spectrum(&state, filtered[(size_t)i].data(), floor.data(), gain, inverse);
+            mez_inverse_of_spectrum(&state, scratch.filtered[(size_t)i].data(), floor.data(), gain, inverse);
             result = mez_deconvolve(&state, &meas, inverse, response(j, i), length, j, i, 0.0f, m.mic_cal_on, own);
         }
         if (left[(size_t)j].fetch_sub(1, std::memory_order_acq_rel) == 1)

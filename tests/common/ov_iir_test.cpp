@@ -283,6 +283,28 @@ TEST(OvIir, OrdersZeroAndNine)
     EXPECT_EQ(y, ref);
 }
 
+// The sections run sample by sample give what they give one after another,
+// bit for bit, for every count of sections and with the state carried over
+// between blocks.
+TEST(OvIir, SectionsInSeriesEqualSectionBySection)
+{
+    const std::vector<float> x = noise(1000, 7);
+    for (int order = 2; order <= 8; order += 2) {
+        ov_iir_filter filt = {};
+        ov_iir_lpbutterworth_sectionsf(&filt, (uint32_t)order, 900, 48000);
+        ov_iir_state st = {};
+        std::vector<float> y(x.size());
+        ov_iir_filterNf(&filt, &st, x.data(), y.data(), 333);
+        ov_iir_filterNf(&filt, &st, x.data() + 333, y.data() + 333, (int)x.size() - 333);
+        std::vector<float> ref = x;
+        for (int i = 0; i < order / 2; ++i) {
+            ov_biquad_state bs = {};
+            ov_iir_biquadf(&filt.biquad[i], &bs, ref.data(), ref.data(), (int)x.size());
+        }
+        EXPECT_EQ(y, ref) << "order " << order;
+    }
+}
+
 using OvIirDeathTest = ::testing::Test;
 
 TEST(OvIirDeathTest, ImpossibleOrdersEndTheProcess)

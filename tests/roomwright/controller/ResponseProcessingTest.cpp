@@ -145,10 +145,12 @@ TEST_F(ResponseProcessingTest, AnyThreadCountGivesTheOneThreadResults)
     }
 }
 
-TEST_F(ResponseProcessingTest, ThreadsEqualThePerCallLibraryPath)
+namespace
 {
-    const Results ours = processWith(4);
-    const Results before = processPerCall();
+// Each response equal within 1e-5 of its peak, the rest exactly.
+void expectClose(const Results& ours, const Results& before)
+{
+    ASSERT_EQ(ours.responses.size(), before.responses.size());
     for (size_t k = 0; k < ours.responses.size(); ++k) {
         float peak = 0.0f, diff = 0.0f;
         for (size_t i = 0; i < ours.responses[k].size(); ++i) {
@@ -162,4 +164,25 @@ TEST_F(ResponseProcessingTest, ThreadsEqualThePerCallLibraryPath)
     EXPECT_EQ(ours.peaks, before.peaks);
     EXPECT_EQ(ours.delays, before.delays);
     EXPECT_EQ(ours.polarities, before.polarities);
+}
+} // namespace
+
+TEST_F(ResponseProcessingTest, ThreadsEqualThePerCallLibraryPath)
+{
+    const Results ours = processWith(4);
+    expectClose(ours, processPerCall());
+}
+
+// The workers' scratch is kept between runs: a run on longer blocks than the
+// last must not work in the shorter buffers.
+TEST_F(ResponseProcessingTest, ALongerSweepAfterAShorterOne)
+{
+    processWith(4);
+    SyntheticRoom longer = room();
+    longer.sweep_len_s = 1.5f;
+    const int before = mezState.fft_buf.fft_size;
+    synthetic::makeMeasurement(delegate, longer);
+    ASSERT_GT(mezState.fft_buf.fft_size, before);
+    const Results ours = processWith(4);
+    expectClose(ours, processPerCall());
 }
