@@ -345,6 +345,13 @@ void CORVASTICLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& al
     int iconSize = juce::jmin(alert.getHeight() + 20, maxAlertIcon);
     if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
         iconSize = juce::jmin(iconSize, textArea.getHeight() + 50);
+    // A control that starts left of the icon's centre (a box widened for its
+    // editor) would pass under it: the icon ends above it. The icon's centre
+    // is at 0.4 of its size, its bottom at 0.9.
+    for (auto* c : alert.getChildren())
+        if (c->isVisible() && dynamic_cast<juce::Button*>(c) == nullptr && dynamic_cast<juce::Label*>(c) == nullptr
+            && c->getX() < iconSize * 4 / 10 && c->getY() > 0)
+            iconSize = juce::jmin(iconSize, (c->getY() - 4) * 10 / 9);
     const juce::Rectangle<int> iconRect(iconSize / -10, iconSize / -10, iconSize, iconSize);
 
     const auto type = alert.getAlertType();

@@ -364,6 +364,26 @@ TEST(LookAndFeelAlert, TextPlacedBesideIconOrBelowTop)
     }
 }
 
+// A wide editor under the title at the left edge: the icon ends above it.
+TEST(LookAndFeelAlert, IconEndsAboveAnEditorBelowIt)
+{
+    CORVASTICLookAndFeel lf;
+    juce::AlertWindow alert("Title", {}, juce::MessageBoxIconType::InfoIcon);
+    alert.setLookAndFeel(&lf);
+    alert.setSize(420, 300);
+    juce::Component editor;
+    editor.setBounds(20, 80, 380, 150);
+    alert.addCustomComponent(&editor);
+    editor.setBounds(20, 80, 380, 150);
+    juce::TextLayout layout;
+    const auto drawn = render(420, 300, [&](Graphics& g) { lf.drawAlertBox(g, alert, { 10, 10, 400, 290 }, layout); });
+    EXPECT_EQ(drawn.getPixelAt(20, 40), accent) << "the icon is drawn";
+    for (int y = 80; y < 120; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_NE(drawn.getPixelAt(x, y), accent) << x << ", " << y;
+    alert.removeCustomComponent(0);
+}
+
 // ---------------------------------------------------------------------------
 // Combo box
 
