@@ -2,10 +2,10 @@
 // sweeps at 48 kHz (deconvolution, truncation per position, delays and
 // gains, as the processing task runs them) beside its yardstick, the FFT
 // bound: 128 FFTW forward + inverse pairs at N = 2^18, timed in the same
-// rounds (paired_timing.h). Argument: threads for both sides. With one thread
-// pin it (taskset -c 3); the run with all threads also reports
-// one_core_anchor_us and vs_one_core, its time over the one-thread FFT bound
-// measured in the same process before it.
+// rounds (paired_timing.h). Argument: threads for both sides (1, 6 and every
+// core). With one thread pin it (taskset -c 3); the runs with more threads
+// also report one_core_anchor_us and vs_one_core, their time over the
+// one-thread FFT bound measured in the same process before them.
 #include "common/calib_api.h"
 #include "paired_timing.h"
 #include "roomwright/controller/ControllerGlobals.h"
@@ -147,7 +147,16 @@ void BM_processing_vs_fft_bound(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_processing_vs_fft_bound)->Arg(1)->Arg(6)->ArgNames({"threads"})->UseManualTime()->MinTime(5.0)
+// One thread, six, and every core the machine has.
+void threadCounts(benchmark::internal::Benchmark *b)
+{
+    const int all = int(std::thread::hardware_concurrency());
+    b->Arg(1)->Arg(6);
+    if (all > 1 && all != 6)
+        b->Arg(all);
+}
+
+BENCHMARK(BM_processing_vs_fft_bound)->Apply(threadCounts)->ArgNames({"threads"})->UseManualTime()->MinTime(5.0)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
