@@ -2,6 +2,7 @@
 #include "common/calib_align.h"
 
 #include "common/calib_internal.h"
+#include "common/calib_workers.h"
 
 #include <math.h>
 #include <stdint.h>
@@ -134,34 +135,45 @@ int mez_weighted_level(const float* ref, const float* x, int32_t count, float* o
 
 namespace {
 
-// Visits every response in order with its reference position r: pairs that
-// are compared go to compare(i, j, r), the reference itself, LFE loudspeakers
-// and every pair of mode 2 to fixed(i, j). Stops at the first failing status.
+// Visits position i's responses in order with its reference position r:
+// pairs that are compared go to compare(j, r), the reference itself, LFE
+// loudspeakers and every pair of mode 2 to fixed(j). Stops at the first
+// failing status.
 template <class Fixed, class Compare>
-int for_each_response(const mez_state* state, int32_t mode, Fixed fixed, Compare compare)
+int for_each_response(const mez_state* state, int32_t mode, int32_t i, Fixed fixed, Compare compare)
 {
-    for (int32_t i = 0; i < state->num_mics; ++i) {
-        const int32_t r = mode == 1 ? i : 0;
-        for (int32_t j = 0; j < state->num_spks; ++j) {
-            if (is_reference(i, r, j, state->lfe_mask, mode)) {
-                fixed(i, j);
-                continue;
-            }
-            const int status = compare(i, j, r);
-            if (status != MEZ_OK) return status;
+    const int32_t r = mode == 1 ? i : 0;
+    for (int32_t j = 0; j < state->num_spks; ++j) {
+        if (is_reference(i, r, j, state->lfe_mask, mode)) {
+            fixed(j);
+            continue;
         }
+        const int status = compare(j, r);
+        if (status != MEZ_OK) return status;
     }
     return MEZ_OK;
 }
 
-}  // namespace
+// One position's delays and polarities, then its gains (its reference
+// weighted once); the smallest delay and largest gain go to min_delay[i] and
+// g_max[i], the first failing status to status[i].
+struct calibration {
+    mez_state* state;
+    mez_measurement* meas;
+    int32_t mode;
+    int32_t* min_delay;
+    float* g_max;
+    int* status;
+};
 
-int mez_calibrate_delays_gains(mez_state* state, mez_measurement* meas, int32_t mode)
+int calibrate_position(const calibration& c, int32_t i)
 {
+    mez_state* state = c.state;
+    mez_measurement* meas = c.meas;
     int32_t min_d = 0;
     int status = for_each_response(
-        state, mode, [&](int32_t i, int32_t j) { meas->delay[i][j] = 0; },
-        [&](int32_t i, int32_t j, int32_t r) -> int {
+        state, c.mode, i, [&](int32_t j) { meas->delay[i][j] = 0; },
+        [&](int32_t j, int32_t r) -> int {
             const int32_t at = state->delay_win_start;
             int32_t delay = 0, polarity = 0;
             const int st = mez_delay_polarity(meas->resp[r][0] + at, meas->resp[i][j] + at,
@@ -172,23 +184,23 @@ int mez_calibrate_delays_gains(mez_state* state, mez_measurement* meas, int32_t 
             if (delay < min_d) min_d = delay;
             return MEZ_OK;
         });
+    c.min_delay[i] = min_d;
     if (status != MEZ_OK) return status;
-    meas->min_delay = min_d;
 
-    // As mez_weighted_level per pair, each reference weighted once.
+    // As mez_weighted_level per pair.
     const int32_t at = state->level_win_start, len = state->level_win_len;
     float* work = alloc_window(len);
     if (!work) return MEZ_ERR_MEMORY;
     float g_max = 1.0f;
-    int32_t weighted_ref = -1;
+    bool weighted = false;
     double e_ref = 0.0;
     status = for_each_response(
-        state, mode, [&](int32_t i, int32_t j) { meas->gain[i][j] = 1.0f; },
-        [&](int32_t i, int32_t j, int32_t r) -> int {
-            if (r != weighted_ref) {
+        state, c.mode, i, [&](int32_t j) { meas->gain[i][j] = 1.0f; },
+        [&](int32_t j, int32_t r) -> int {
+            if (!weighted) {
                 const int st = weighted_energy(meas->resp[r][0] + at, len, state->fs, work, &e_ref);
                 if (st != MEZ_OK) return st;
-                weighted_ref = r;
+                weighted = true;
             }
             double e_x = 0.0;
             const int st = weighted_energy(meas->resp[i][j] + at, len, state->fs, work, &e_x);
@@ -199,8 +211,54 @@ int mez_calibrate_delays_gains(mez_state* state, mez_measurement* meas, int32_t 
             return MEZ_OK;
         });
     free(work);
-    if (status != MEZ_OK) return status;
-    meas->ref_gain = g_max;
+    c.g_max[i] = g_max;
+    return status;
+}
+
+void run_calibration(void* context, int32_t i)
+{
+    const calibration& c = *static_cast<const calibration*>(context);
+    c.status[i] = calibrate_position(c, i);
+}
+
+}  // namespace
+
+int mez_calibrate_delays_gains(mez_state* state, mez_measurement* meas, int32_t mode)
+{
+    // Positions are independent: they run on the workers.
+    const int32_t count = state->num_mics > 0 ? state->num_mics : 0;
+    const size_t each = (size_t)(count > 0 ? count : 1);
+    int32_t* min_delay = (int32_t*)calloc(each, sizeof(int32_t));
+    float* g_max = (float*)calloc(each, sizeof(float));
+    int* status = (int*)calloc(each, sizeof(int));
+    auto release = [&] {
+        free(min_delay);
+        free(g_max);
+        free(status);
+    };
+    if (!min_delay || !g_max || !status) {
+        MEZ_REPORT_ALLOC_FAILURE();
+        release();
+        return MEZ_ERR_MEMORY;
+    }
+    calibration c = {state, meas, mode, min_delay, g_max, status};
+    mez_parallel_for(count, run_calibration, &c);
+    // Delays cannot fail: min_delay is set even when a gain could not be weighed.
+    int32_t min_d = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (min_delay[i] < min_d) min_d = min_delay[i];
+    meas->min_delay = min_d;
+    float g = 1.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        if (status[i] != MEZ_OK) {
+            const int first = status[i];
+            release();
+            return first;
+        }
+        if (g_max[i] > g) g = g_max[i];
+    }
+    release();
+    meas->ref_gain = g;
     meas->calibrated = 1;
     return MEZ_OK;
 }
