@@ -154,22 +154,28 @@ int for_each_response(const mez_state* state, int32_t mode, int32_t i, Fixed fix
     return MEZ_OK;
 }
 
-// One position's delays and polarities, then its gains (its reference
-// weighted once); the smallest delay and largest gain go to min_delay[i] and
-// g_max[i], the first failing status to status[i].
+// What one position's calibration leaves: its smallest delay, its largest
+// gain and its first failing status.
+struct position_result {
+    int32_t min_delay;
+    float g_max;
+    int status;
+};
+
 struct calibration {
     mez_state* state;
     mez_measurement* meas;
     int32_t mode;
-    int32_t* min_delay;
-    float* g_max;
-    int* status;
+    position_result* results;
 };
 
+// Position i's delays and polarities, then its gains (its reference weighted
+// once), into results[i].
 int calibrate_position(const calibration& c, int32_t i)
 {
     mez_state* state = c.state;
     mez_measurement* meas = c.meas;
+    position_result& result = c.results[i];
     int32_t min_d = 0;
     int status = for_each_response(
         state, c.mode, i, [&](int32_t j) { meas->delay[i][j] = 0; },
@@ -184,7 +190,7 @@ int calibrate_position(const calibration& c, int32_t i)
             if (delay < min_d) min_d = delay;
             return MEZ_OK;
         });
-    c.min_delay[i] = min_d;
+    result.min_delay = min_d;
     if (status != MEZ_OK) return status;
 
     // As mez_weighted_level per pair.
@@ -211,14 +217,14 @@ int calibrate_position(const calibration& c, int32_t i)
             return MEZ_OK;
         });
     free(work);
-    c.g_max[i] = g_max;
+    result.g_max = g_max;
     return status;
 }
 
 void run_calibration(void* context, int32_t i)
 {
     const calibration& c = *static_cast<const calibration*>(context);
-    c.status[i] = calibrate_position(c, i);
+    c.results[i].status = calibrate_position(c, i);
 }
 
 }  // namespace
@@ -227,37 +233,25 @@ int mez_calibrate_delays_gains(mez_state* state, mez_measurement* meas, int32_t 
 {
     // Positions are independent: they run on the workers.
     const int32_t count = state->num_mics > 0 ? state->num_mics : 0;
-    const size_t each = (size_t)(count > 0 ? count : 1);
-    int32_t* min_delay = (int32_t*)calloc(each, sizeof(int32_t));
-    float* g_max = (float*)calloc(each, sizeof(float));
-    int* status = (int*)calloc(each, sizeof(int));
-    auto release = [&] {
-        free(min_delay);
-        free(g_max);
-        free(status);
-    };
-    if (!min_delay || !g_max || !status) {
+    position_result* results = (position_result*)calloc((size_t)count + 1, sizeof(position_result));
+    if (!results) {
         MEZ_REPORT_ALLOC_FAILURE();
-        release();
         return MEZ_ERR_MEMORY;
     }
-    calibration c = {state, meas, mode, min_delay, g_max, status};
+    calibration c = {state, meas, mode, results};
     mez_parallel_for(count, run_calibration, &c);
     // Delays cannot fail: min_delay is set even when a gain could not be weighed.
     int32_t min_d = 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (min_delay[i] < min_d) min_d = min_delay[i];
-    meas->min_delay = min_d;
     float g = 1.0f;
+    int status = MEZ_OK;
     for (int32_t i = 0; i < count; ++i) {
-        if (status[i] != MEZ_OK) {
-            const int first = status[i];
-            release();
-            return first;
-        }
-        if (g_max[i] > g) g = g_max[i];
+        if (results[i].min_delay < min_d) min_d = results[i].min_delay;
+        if (results[i].g_max > g) g = results[i].g_max;
+        if (status == MEZ_OK) status = results[i].status;
     }
-    release();
+    free(results);
+    meas->min_delay = min_d;
+    if (status != MEZ_OK) return status;
     meas->ref_gain = g;
     meas->calibrated = 1;
     return MEZ_OK;

@@ -351,7 +351,7 @@ void CORVASTICLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& al
     for (auto* c : alert.getChildren())
         if (c->isVisible() && dynamic_cast<juce::Button*>(c) == nullptr && dynamic_cast<juce::Label*>(c) == nullptr
             && c->getX() < iconSize * 4 / 10 && c->getY() > 0)
-            iconSize = juce::jmin(iconSize, (c->getY() - 4) * 10 / 9);
+            iconSize = juce::jmax(0, juce::jmin(iconSize, (c->getY() - 4) * 10 / 9));
     const juce::Rectangle<int> iconRect(iconSize / -10, iconSize / -10, iconSize, iconSize);
 
     const auto type = alert.getAlertType();
