@@ -36,6 +36,9 @@ struct sse4 {
     // max returns its second operand when one is not a number.
     static vec max_keep(vec m, vec a) { return _mm_max_ps(a, m); }
     static vec more(vec a, vec b) { return _mm_cmpgt_ps(a, b); }
+    static vec nan_mask(vec a) { return _mm_cmpunord_ps(a, a); }
+    static vec or_of(vec a, vec b) { return _mm_or_ps(a, b); }
+    static vec load(const float* p) { return _mm_loadu_ps(p); }
     static vec blend(vec m, vec a, vec b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
     static ivec blend_i(vec m, ivec a, ivec b)
     {

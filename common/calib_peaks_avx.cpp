@@ -32,6 +32,9 @@ struct avx8 {
     // max returns its second operand when one is not a number.
     static vec max_keep(vec m, vec a) { return _mm256_max_ps(a, m); }
     static vec more(vec a, vec b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+    static vec nan_mask(vec a) { return _mm256_cmp_ps(a, a, _CMP_UNORD_Q); }
+    static vec or_of(vec a, vec b) { return _mm256_or_ps(a, b); }
+    static vec load(const float* p) { return _mm256_loadu_ps(p); }
     static vec blend(vec m, vec a, vec b) { return _mm256_blendv_ps(b, a, m); }
     static ivec blend_i(vec m, ivec a, ivec b)
     {

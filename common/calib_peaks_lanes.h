@@ -7,15 +7,23 @@
 // width - 1 of `width` responses as `width` vectors of one sample each);
 // gather(x, i); set1, zero, add, sub, mul, abs_of, max_keep (the larger,
 // the first operand kept when the second is not a number), more (a > b),
-// blend(mask, a, b) (a where the mask is set), the same for ivec, store.
+// blend(mask, a, b) (a where the mask is set), the same for ivec, store;
+// load (width samples of one response), nan_mask, or_of.
 #pragma once
 
 #include "common/calib_peaks.h"
+#include "common/calib_peaks_tail.h"
+
+#include <math.h>
 
 namespace {
 
 // Samples filtered per block before its maxima are compared.
 const int kPeakBlock = 64;
+
+// The tail bound is tried at most this many times per response, at least
+// every kPeakBlock x 16 samples.
+const int kTailChecks = 256;
 
 template <class V>
 struct peak_lanes {
@@ -48,11 +56,66 @@ inline void take(peak_lanes<V>& l, typename V::vec y, int32_t i)
     l.index = V::blend_i(more, V::set1_i(i), l.index);
 }
 
+// The largest magnitude of x from sample b span on, for b = 0 .. blocks - 1
+// (n <= blocks span); +inf from any sample that is not a number back.
+template <class V>
+void tail_maxima(const float* x, int32_t n, int32_t span, int blocks, float* out)
+{
+    // Each block's largest in memory order, then the running maximum from the end.
+    for (int b = 0; b < blocks; ++b) {
+        const int32_t from = b * span, to = from + span < n ? from + span : n;
+        typename V::vec m0 = V::zero(), m1 = V::zero(), nan = V::zero();
+        int32_t i = from;
+        for (; i + 2 * V::width <= to; i += 2 * V::width) {
+            const typename V::vec a0 = V::abs_of(V::load(x + i)), a1 = V::abs_of(V::load(x + i + V::width));
+            m0 = V::max_keep(m0, a0);
+            m1 = V::max_keep(m1, a1);
+            nan = V::or_of(nan, V::or_of(V::nan_mask(a0), V::nan_mask(a1)));
+        }
+        float lanes[V::width];
+        V::store(lanes, V::max_keep(m0, m1));
+        float block = V::any(nan) ? INFINITY : 0.0f;
+        for (int k = 0; k < V::width; ++k)
+            if (lanes[k] > block) block = lanes[k];
+        for (; i < to; ++i) {
+            const float a = fabsf(x[i]);
+            if (!(a <= block)) block = a == a ? a : INFINITY;
+        }
+        out[b] = block;
+    }
+    for (int b = blocks - 2; b >= 0; --b)
+        if (out[b + 1] > out[b]) out[b] = out[b + 1];
+}
+
+// Whether no sample after the lanes' state can beat their peaks: every lane's
+// tail bound (with M from `largest`, the tail maxima from the current span
+// block) below its best.
+template <class V>
+bool tail_settled(const peak_lanes<V>& l, const mez_tail_bound& bound, const float* const* largest, int block)
+{
+    float best[V::width], x1[V::width], x2[V::width], y1[V::width], y2[V::width];
+    V::store(best, l.best);
+    V::store(x1, l.x1);
+    V::store(x2, l.x2);
+    V::store(y1, l.y1);
+    V::store(y2, l.y2);
+    for (int k = 0; k < V::width; ++k) {
+        float m = largest[k][block];
+        if (!(fabsf(x1[k]) <= m)) m = x1[k] == x1[k] ? fabsf(x1[k]) : INFINITY;
+        if (!(fabsf(x2[k]) <= m)) m = x2[k] == x2[k] ? fabsf(x2[k]) : INFINITY;
+        if (!(mez_tail_bound_at(&bound, m, y1[k], y2[k]) < (double)best[k])) return false;
+    }
+    return true;
+}
+
 // Two vectors of responses (2 V::width of them) searched together, their
 // filters interleaved. x: 2 V::width pointers. Writes best and index of each
-// lane into level[] and index[].
+// lane into level[] and index[]. With a tail bound, the search ends as soon
+// as no later sample of any lane can beat its peak: the same result as
+// filtering to the end, without most of a decaying response.
 template <class V>
-void search_lanes(const ov_biquad& lp, const float* const* x, int32_t n, float* level, int32_t* index)
+void search_lanes(const ov_biquad& lp, const mez_tail_bound& bound, const float* const* x, int32_t n,
+                  float* level, int32_t* index)
 {
     using vec = typename V::vec;
     const int w = V::width;
@@ -67,10 +130,33 @@ void search_lanes(const ov_biquad& lp, const float* const* x, int32_t n, float* 
     int32_t i = 1;
     for (; i < n && i < w; ++i)
         for (int g = 0; g < 2; ++g) take(l[g], filter(l[g], V::gather(x + g * w, i), c), i);
+
+    int32_t span = (n + kTailChecks - 1) / kTailChecks;
+    span = (span + kPeakBlock - 1) / kPeakBlock * kPeakBlock;
+    if (span < 16 * kPeakBlock) span = 16 * kPeakBlock;
+    const int blocks = (int)((n + span - 1) / span);
+    float maxima[2 * V::width][kTailChecks];
+    const float* largest[2 * V::width];
+    if (bound.on)
+        for (int k = 0; k < 2 * w; ++k) {
+            if (k > 0 && x[k] == x[k - 1]) {
+                largest[k] = largest[k - 1];
+                continue;
+            }
+            tail_maxima<V>(x[k], n, span, blocks, maxima[k]);
+            largest[k] = maxima[k];
+        }
+    int32_t check = span;
+
     // Blocks: filter and keep the block's largest magnitude per lane; only a
     // lane that may have grown makes the block be searched sample by sample.
     vec y[2][kPeakBlock];
     for (; i + kPeakBlock <= n; i += kPeakBlock) {
+        if (bound.on && i >= check) {
+            check = (i / span + 1) * span;
+            if (tail_settled(l[0], bound, largest, i / span) && tail_settled(l[1], bound, largest + w, i / span))
+                break;
+        }
         for (int g = 0; g < 2; ++g)
             l[g].block_max = V::zero();
         for (int j = 0; j < kPeakBlock; j += w) {
@@ -89,8 +175,9 @@ void search_lanes(const ov_biquad& lp, const float* const* x, int32_t n, float* 
                 for (int j = 0; j < kPeakBlock; ++j)
                     take(l[g], y[g][j], i + j);
     }
-    for (; i < n; ++i)
-        for (int g = 0; g < 2; ++g) take(l[g], filter(l[g], V::gather(x + g * w, i), c), i);
+    if (i + kPeakBlock > n)
+        for (; i < n; ++i)
+            for (int g = 0; g < 2; ++g) take(l[g], filter(l[g], V::gather(x + g * w, i), c), i);
     for (int g = 0; g < 2; ++g) {
         V::store(level + g * w, l[g].best);
         V::store_i(index + g * w, l[g].index);
@@ -103,13 +190,14 @@ template <class V>
 void find_peaks_lanes(const ov_biquad& lp, float* const* responses, int count, int32_t n, mez_peak* out)
 {
     const int lanes = 2 * V::width;
+    const mez_tail_bound bound = mez_tail_bound_of(&lp);
     for (int first = 0; first < count; first += lanes) {
         const float* x[2 * V::width];
         for (int k = 0; k < lanes; ++k)
             x[k] = responses[first + k < count ? first + k : count - 1];
         float level[2 * V::width];
         int32_t index[2 * V::width];
-        search_lanes<V>(lp, x, n, level, index);
+        search_lanes<V>(lp, bound, x, n, level, index);
         for (int k = 0; k < lanes && first + k < count; ++k)
             out[first + k] = {index[k], level[k]};
     }

@@ -1,5 +1,6 @@
 // Truncation of responses, and their delays, polarities and A-weighted gains.
 #include "calib_support.h"
+#include "common/calib_peaks_tail.h"
 #include "support/alloc_count.h"
 
 #include <algorithm>
@@ -287,6 +288,28 @@ TEST_F(truncation_fixture, SelectionOfLoudspeakersAndPositions)
     }
 }
 
+// The truncation's low pass: 4 kHz Butterworth at 48 kHz.
+ov_biquad onset_lowpass()
+{
+    ov_iir_tf tf;
+    ov_iir_lpbutterworthf(&tf, 2, 4000.0f, 48000.0f);
+    float c[5];
+    ov_iir_tf_flattenf(c, &tf);
+    ov_biquad lowpass;
+    ov_biquad_set(&lowpass, c[0], c[1], c[2], c[3], c[4]);
+    return lowpass;
+}
+
+// The plain search: the first sample of largest magnitude of r through the
+// low pass from rest.
+int plain_peak(const ov_biquad& lowpass, const float* r, int n)
+{
+    std::vector<float> f(static_cast<size_t>(n));
+    ov_biquad_state rest = {};
+    ov_biquad_process(&lowpass, &rest, r, f.data(), n);
+    return argmax_abs(f.data(), n);
+}
+
 // The peak search, four or eight responses at a time, against the plain
 // search: the first sample of largest magnitude of the response through the
 // 4 kHz Butterworth low pass from rest (ov_biquad_process), for every count of
@@ -297,12 +320,7 @@ TEST(CalibTruncation, PeaksEqualThePlainSearchForEveryCount)
     calib_pair pair(calib_params(48000.0f, 1, 16));
     ASSERT_EQ(pair.status, MEZ_OK);
     const int n = pair.n();
-    ov_iir_tf tf;
-    ov_iir_lpbutterworthf(&tf, 2, 4000.0f, 48000.0f);
-    float c[5];
-    ov_iir_tf_flattenf(c, &tf);
-    ov_biquad lowpass;
-    ov_biquad_set(&lowpass, c[0], c[1], c[2], c[3], c[4]);
+    const ov_biquad lowpass = onset_lowpass();
     const int pre = 48;
     for (int count : {1, 3, 4, 5, 8, 9, 16}) {
         const uint64_t mask = (uint64_t(1) << count) - 1;
@@ -318,10 +336,7 @@ TEST(CalibTruncation, PeaksEqualThePlainSearchForEveryCount)
             if (s % 3 == 1) add_bump(r, n, 90000 - 101 * s, 1.5f);
             for (int i = 100000; i < n; ++i) r[i] = 0.3f * float(std::sin(0.37 * i * (s + 1)));
             saved.emplace_back(r, r + n);
-            std::vector<float> f(static_cast<size_t>(n));
-            ov_biquad_state rest = {};
-            ov_biquad_process(&lowpass, &rest, r, f.data(), n);
-            expected.push_back(argmax_abs(f.data(), n));
+            expected.push_back(plain_peak(lowpass, r, n));
         }
         const size_t before = alloc_count();
         ASSERT_EQ(mez_truncate_rirs(pair.state.get(), 2, mask, 0, 0, pair.meas.get()), MEZ_OK);
@@ -340,6 +355,90 @@ TEST(CalibTruncation, PeaksEqualThePlainSearchForEveryCount)
             EXPECT_TRUE(std::equal(rotated.begin(), rotated.end(), pair.meas->resp[0][s])) << count << " " << s;
         }
     }
+}
+
+// A search may stop once no later sample can beat its peak: decaying
+// responses against the plain search, with late copies of their start a hair
+// stronger or weaker and a small echo after them (where it stops); then with
+// five selected (lanes that repeat a response) and a late value that is not a
+// number.
+TEST(CalibTruncation, PeaksOfDecayingResponsesEqualThePlainSearch)
+{
+    calib_pair pair(calib_params(48000.0f, 1, 16));
+    ASSERT_EQ(pair.status, MEZ_OK);
+    const int n = pair.n();
+    const ov_biquad lowpass = onset_lowpass();
+    for (int count : {16, 5}) {
+        std::vector<int> expected;
+        uint32_t seed = 7;
+        for (int s = 0; s < 16; ++s) {
+            float* r = pair.meas->resp[0][s];
+            const int onset = 900 + 53 * s;
+            for (int i = 0; i < n; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                const float noise = float(int(seed >> 9) % 2001 - 1000) * 1e-3f;
+                r[i] = i < onset ? 0.0f : float(std::exp(-(i - onset) / 600.0)) * noise;
+            }
+            const int late = n / 2 + 17 * s;
+            if (s % 4 == 1 || s % 4 == 2) {
+                const float gain = s % 4 == 1 ? 1.001f : 0.999f;
+                for (int i = 0; i < 4000; ++i) r[late + i] = gain * r[onset + i];
+            }
+            // A small late echo, or (the second time) a value that is not a number.
+            if (s % 4 == 3) r[late + n / 4] = count == 16 ? 0.05f : std::nanf("");
+            expected.push_back(plain_peak(lowpass, r, n));
+        }
+        const size_t before = alloc_count();
+        ASSERT_EQ(mez_truncate_rirs(pair.state.get(), 2, (uint64_t(1) << count) - 1, 0, 0, pair.meas.get()), MEZ_OK);
+        EXPECT_EQ(alloc_count(), before);
+        for (int s = 0; s < count; ++s) {
+            EXPECT_EQ(pair.meas->peak[0][s], expected[size_t(s)]) << count << " " << s;
+            if (s % 4 == 1) EXPECT_GT(pair.meas->peak[0][s], n / 2) << s;
+            if (s % 4 == 2) EXPECT_LT(pair.meas->peak[0][s], n / 2) << s;
+        }
+    }
+}
+
+// The tail bound against the float filter itself, from states and inputs
+// within M: random ones never reach it, and the worst input (the impulse
+// response's signs, lined up on one output) comes close to it. A section
+// that rings too long gets none.
+TEST(CalibTruncation, TailBoundHoldsAndIsClose)
+{
+    const ov_biquad lowpass = onset_lowpass();
+    const mez_tail_bound bound = mez_tail_bound_of(&lowpass);
+    ASSERT_TRUE(bound.on);
+    std::vector<float> h(400), impulse(400, 0.0f);
+    impulse[0] = 1.0f;
+    ov_biquad_state rest = {};
+    ov_biquad_process(&lowpass, &rest, impulse.data(), h.data(), 400);
+    uint32_t seed = 3;
+    auto uniform = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    };
+    float closest = 0.0f;
+    for (int trial = 0; trial < 200; ++trial) {
+        const float m = trial % 2 ? 1.0f : 3e-3f;
+        ov_biquad_state state = {};
+        if (trial < 100) state = {m * uniform(), m * uniform(), uniform(), uniform()};
+        const double limit = mez_tail_bound_at(&bound, m, state.y1, state.y2);
+        std::vector<float> x(400), y(400);
+        for (int i = 0; i < 400; ++i)
+            x[size_t(i)] = trial < 100 ? m * uniform() : (h[size_t(399 - i)] < 0.0f ? -m : m);
+        ov_biquad_process(&lowpass, &state, x.data(), y.data(), 400);
+        for (float v : y) {
+            ASSERT_LE(std::fabs(v), limit) << trial;
+            closest = std::max(closest, float(std::fabs(v) / limit));
+        }
+    }
+    EXPECT_GT(closest, 0.7f);
+
+    const ov_biquad ringing = {1.0f, 0.0f, 0.0f, -1.99998f, 0.99999f};
+    EXPECT_FALSE(mez_tail_bound_of(&ringing).on);
+    const ov_biquad unstable = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(mez_tail_bound_of(&unstable).on);
+    EXPECT_EQ(mez_tail_bound_at(&bound, std::nanf(""), 0.0f, 0.0f), INFINITY);
 }
 
 // Position by position (as the processing's threads run it) equals the whole
