@@ -56,57 +56,104 @@ inline void take(peak_lanes<V>& l, typename V::vec y, int32_t i)
     l.index = V::blend_i(more, V::set1_i(i), l.index);
 }
 
+// The largest magnitude of x[from .. to - 1]; +inf when one is not a number.
+template <class V>
+float block_maximum(const float* x, int32_t from, int32_t to)
+{
+    typename V::vec m0 = V::zero(), m1 = V::zero(), nan = V::zero();
+    int32_t i = from;
+    for (; i + 2 * V::width <= to; i += 2 * V::width) {
+        const typename V::vec a0 = V::abs_of(V::load(x + i)), a1 = V::abs_of(V::load(x + i + V::width));
+        m0 = V::max_keep(m0, a0);
+        m1 = V::max_keep(m1, a1);
+        nan = V::or_of(nan, V::or_of(V::nan_mask(a0), V::nan_mask(a1)));
+    }
+    float lanes[V::width];
+    V::store(lanes, V::max_keep(m0, m1));
+    float block = V::any(nan) ? INFINITY : 0.0f;
+    for (int k = 0; k < V::width; ++k)
+        if (lanes[k] > block) block = lanes[k];
+    for (; i < to; ++i) {
+        const float a = fabsf(x[i]);
+        if (!(a <= block)) block = a == a ? a : INFINITY;
+    }
+    return block;
+}
+
 // The largest magnitude of x from sample b span on, for b = 0 .. blocks - 1
-// (n <= blocks span); +inf from any sample that is not a number back.
+// (n <= blocks span): each block's in memory order, then the running maximum
+// from the end.
 template <class V>
 void tail_maxima(const float* x, int32_t n, int32_t span, int blocks, float* out)
 {
-    // Each block's largest in memory order, then the running maximum from the end.
-    for (int b = 0; b < blocks; ++b) {
-        const int32_t from = b * span, to = from + span < n ? from + span : n;
-        typename V::vec m0 = V::zero(), m1 = V::zero(), nan = V::zero();
-        int32_t i = from;
-        for (; i + 2 * V::width <= to; i += 2 * V::width) {
-            const typename V::vec a0 = V::abs_of(V::load(x + i)), a1 = V::abs_of(V::load(x + i + V::width));
-            m0 = V::max_keep(m0, a0);
-            m1 = V::max_keep(m1, a1);
-            nan = V::or_of(nan, V::or_of(V::nan_mask(a0), V::nan_mask(a1)));
-        }
-        float lanes[V::width];
-        V::store(lanes, V::max_keep(m0, m1));
-        float block = V::any(nan) ? INFINITY : 0.0f;
-        for (int k = 0; k < V::width; ++k)
-            if (lanes[k] > block) block = lanes[k];
-        for (; i < to; ++i) {
-            const float a = fabsf(x[i]);
-            if (!(a <= block)) block = a == a ? a : INFINITY;
-        }
-        out[b] = block;
-    }
+    for (int b = 0; b < blocks; ++b)
+        out[b] = block_maximum<V>(x, b * span, b + 1 < blocks ? (b + 1) * span : n);
     for (int b = blocks - 2; b >= 0; --b)
         if (out[b + 1] > out[b]) out[b] = out[b + 1];
 }
 
-// Whether no sample after the lanes' state can beat their peaks: every lane's
-// tail bound (with M from `largest`, the tail maxima from the current span
-// block) below its best.
+// The search's stopping rule for two vectors of responses, tried at most once
+// per span of samples: it stops once every lane's tail bound (M from the
+// tail maxima) is below the lane's peak so far. The tail maxima are made
+// only when every lane's last block alone leaves room for that; a response
+// that ends in noise never does, so its search reads nothing more.
 template <class V>
-bool tail_settled(const peak_lanes<V>& l, const mez_tail_bound& bound, const float* const* largest, int block)
-{
-    float best[V::width], x1[V::width], x2[V::width], y1[V::width], y2[V::width];
-    V::store(best, l.best);
-    V::store(x1, l.x1);
-    V::store(x2, l.x2);
-    V::store(y1, l.y1);
-    V::store(y2, l.y2);
-    for (int k = 0; k < V::width; ++k) {
-        float m = largest[k][block];
-        if (!(fabsf(x1[k]) <= m)) m = x1[k] == x1[k] ? fabsf(x1[k]) : INFINITY;
-        if (!(fabsf(x2[k]) <= m)) m = x2[k] == x2[k] ? fabsf(x2[k]) : INFINITY;
-        if (!(mez_tail_bound_at(&bound, m, y1[k], y2[k]) < (double)best[k])) return false;
+struct tail_watch {
+    static const int lanes = 2 * V::width;
+    const mez_tail_bound& bound;
+    const float* const* x;
+    int32_t n, span, check;
+    int blocks;
+    bool made = false;
+    float last[lanes];
+    float maxima[lanes][kTailChecks];
+    const float* largest[lanes];
+
+    tail_watch(const mez_tail_bound& b, const float* const* responses, int32_t count)
+        : bound(b), x(responses), n(count)
+    {
+        span = (n + kTailChecks - 1) / kTailChecks;
+        span = (span + kPeakBlock - 1) / kPeakBlock * kPeakBlock;
+        if (span < 16 * kPeakBlock) span = 16 * kPeakBlock;
+        blocks = (int)((n + span - 1) / span);
+        check = span;
     }
-    return true;
-}
+
+    // Whether no sample from i on (a block start) can beat the lanes' peaks.
+    bool settled(const peak_lanes<V>* l, int32_t i)
+    {
+        if (!bound.on || i < check) return false;
+        if (check == span) // the first try
+            for (int k = 0; k < lanes; ++k)
+                last[k] = block_maximum<V>(x[k], (blocks - 1) * span, n);
+        check = (i / span + 1) * span;
+        float best[lanes], x1[lanes], x2[lanes], y1[lanes], y2[lanes];
+        for (int g = 0; g < 2; ++g) {
+            V::store(best + g * V::width, l[g].best);
+            V::store(x1 + g * V::width, l[g].x1);
+            V::store(x2 + g * V::width, l[g].x2);
+            V::store(y1 + g * V::width, l[g].y1);
+            V::store(y2 + g * V::width, l[g].y2);
+        }
+        if (!made) {
+            for (int k = 0; k < lanes; ++k)
+                if (!(bound.input * last[k] < best[k])) return false;
+            made = true;
+            for (int k = 0; k < lanes; ++k) {
+                const bool repeat = k > 0 && x[k] == x[k - 1];
+                if (!repeat) tail_maxima<V>(x[k], n, span, blocks, maxima[k]);
+                largest[k] = repeat ? largest[k - 1] : maxima[k];
+            }
+        }
+        for (int k = 0; k < lanes; ++k) {
+            float m = largest[k][i / span];
+            if (!(fabsf(x1[k]) <= m)) m = x1[k] == x1[k] ? fabsf(x1[k]) : INFINITY;
+            if (!(fabsf(x2[k]) <= m)) m = x2[k] == x2[k] ? fabsf(x2[k]) : INFINITY;
+            if (!(mez_tail_bound_at(&bound, m, y1[k], y2[k]) < (double)best[k])) return false;
+        }
+        return true;
+    }
+};
 
 // Two vectors of responses (2 V::width of them) searched together, their
 // filters interleaved. x: 2 V::width pointers. Writes best and index of each
@@ -131,32 +178,14 @@ void search_lanes(const ov_biquad& lp, const mez_tail_bound& bound, const float*
     for (; i < n && i < w; ++i)
         for (int g = 0; g < 2; ++g) take(l[g], filter(l[g], V::gather(x + g * w, i), c), i);
 
-    int32_t span = (n + kTailChecks - 1) / kTailChecks;
-    span = (span + kPeakBlock - 1) / kPeakBlock * kPeakBlock;
-    if (span < 16 * kPeakBlock) span = 16 * kPeakBlock;
-    const int blocks = (int)((n + span - 1) / span);
-    float maxima[2 * V::width][kTailChecks];
-    const float* largest[2 * V::width];
-    if (bound.on)
-        for (int k = 0; k < 2 * w; ++k) {
-            if (k > 0 && x[k] == x[k - 1]) {
-                largest[k] = largest[k - 1];
-                continue;
-            }
-            tail_maxima<V>(x[k], n, span, blocks, maxima[k]);
-            largest[k] = maxima[k];
-        }
-    int32_t check = span;
+    tail_watch<V> watch(bound, x, n);
 
     // Blocks: filter and keep the block's largest magnitude per lane; only a
     // lane that may have grown makes the block be searched sample by sample.
     vec y[2][kPeakBlock];
     for (; i + kPeakBlock <= n; i += kPeakBlock) {
-        if (bound.on && i >= check) {
-            check = (i / span + 1) * span;
-            if (tail_settled(l[0], bound, largest, i / span) && tail_settled(l[1], bound, largest + w, i / span))
-                break;
-        }
+        if (watch.settled(l, i))
+            break;
         for (int g = 0; g < 2; ++g)
             l[g].block_max = V::zero();
         for (int j = 0; j < kPeakBlock; j += w) {

@@ -360,8 +360,8 @@ TEST(CalibTruncation, PeaksEqualThePlainSearchForEveryCount)
 // A search may stop once no later sample can beat its peak: decaying
 // responses against the plain search, with late copies of their start a hair
 // stronger or weaker and a small echo after them (where it stops); then with
-// five selected (lanes that repeat a response) and a late value that is not a
-// number.
+// five selected (lanes that repeat a response), a late value that is not a
+// number and a click at the end (where it cannot stop).
 TEST(CalibTruncation, PeaksOfDecayingResponsesEqualThePlainSearch)
 {
     calib_pair pair(calib_params(48000.0f, 1, 16));
@@ -384,8 +384,10 @@ TEST(CalibTruncation, PeaksOfDecayingResponsesEqualThePlainSearch)
                 const float gain = s % 4 == 1 ? 1.001f : 0.999f;
                 for (int i = 0; i < 4000; ++i) r[late + i] = gain * r[onset + i];
             }
-            // A small late echo, or (the second time) a value that is not a number.
+            // A small late echo, or (the second time) a value that is not a
+            // number, and a click at the very end.
             if (s % 4 == 3) r[late + n / 4] = count == 16 ? 0.05f : std::nanf("");
+            if (s == 0 && count == 5) r[n - 10] = 1.0f;
             expected.push_back(plain_peak(lowpass, r, n));
         }
         const size_t before = alloc_count();
