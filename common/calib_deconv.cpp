@@ -82,6 +82,27 @@ int check_response(const mez_state* state, int32_t size, int32_t mic, int32_t sp
     return MEZ_OK;
 }
 
+// The deconvolution's spectrum into work[N]: the recording 20 ms into the
+// window, transformed and multiplied in one sweep. The factor n undoes the
+// inverse spectrum's 1/n (a power of two: exact in floats); the gain's
+// division comes with it.
+int deconvolved_spectrum(const mez_state* state, const float* inverse, const float* rec, int32_t size,
+                         int32_t mic, int32_t spk, float gain_db, int32_t apply_miccal, float* work)
+{
+    const int status = check_response(state, size, mic, spk);
+    if (status != MEZ_OK) return status;
+    const ov_fft* fft = &state->fft_buf;
+    const int32_t n = fft->fft_size;
+    int32_t b = (int32_t)(state->fs * 20 * 0.001);
+    if (b > n) b = n;
+    const int32_t count = size < n - b ? size : n - b;
+    const float g = powf(10.0f, gain_db / 20.0f);
+    const float scale = g == 1.0f ? (float)n : (float)n / g;
+    ov_fft_transform_forward_placed(fft, rec, b, count, inverse, apply_miccal ? state->miccal_inv : nullptr, scale,
+                                    work);
+    return MEZ_OK;
+}
+
 }  // namespace
 
 int mez_inverse_spectrum(float* out, const float* x, const float* ref, const ov_fft* fft)
@@ -120,21 +141,21 @@ int mez_deconvolve(const mez_state* state, mez_measurement* meas, const float* i
                    const float* rec, int32_t size, int32_t mic, int32_t spk, float gain_db,
                    int32_t apply_miccal, float* work)
 {
-    const int status = check_response(state, size, mic, spk);
+    const int status = deconvolved_spectrum(state, inverse, rec, size, mic, spk, gain_db, apply_miccal, work);
     if (status != MEZ_OK) return status;
-    const ov_fft* fft = &state->fft_buf;
-    const int32_t n = fft->fft_size;
-    // The recording 20 ms into the window, transformed and multiplied in one
-    // sweep. The factor n undoes the inverse spectrum's 1/n (a power of two:
-    // exact in floats); the gain's division comes with it.
-    int32_t b = (int32_t)(state->fs * 20 * 0.001);
-    if (b > n) b = n;
-    const int32_t count = size < n - b ? size : n - b;
-    const float g = powf(10.0f, gain_db / 20.0f);
-    const float scale = g == 1.0f ? (float)n : (float)n / g;
-    ov_fft_transform_forward_placed(fft, rec, b, count, inverse, apply_miccal ? state->miccal_inv : nullptr, scale,
-                                    work);
-    ov_fft_transform_inverse(fft, work, meas->resp[mic][spk]);
+    ov_fft_transform_inverse(&state->fft_buf, work, meas->resp[mic][spk]);
+    return MEZ_OK;
+}
+
+int mez_deconvolve_staged(const mez_state* state, mez_measurement* meas, const float* inverse,
+                          const float* rec, int32_t size, int32_t mic, int32_t spk, float gain_db,
+                          int32_t apply_miccal, float* work)
+{
+    const int status = deconvolved_spectrum(state, inverse, rec, size, mic, spk, gain_db, apply_miccal, work);
+    if (status != MEZ_OK) return status;
+    const int32_t n = state->fft_buf.fft_size;
+    ov_fft_transform_inverse(&state->fft_buf, work, work + n);
+    memcpy(meas->resp[mic][spk], work + n, (size_t)n * sizeof(float));
     return MEZ_OK;
 }
 

@@ -66,6 +66,14 @@ int mez_deconvolve(const mez_state* state, mez_measurement* meas, const float* i
                    const float* rec, int32_t size, int32_t mic, int32_t spk, float gain_db,
                    int32_t apply_miccal, float* work);
 
+// mez_deconvolve with work of 2N floats: the response is made in the second
+// half and copied to the store in one sweep. The same samples; faster where
+// the store is out of the caches, as when many responses are made in turn
+// (the transform's last steps otherwise scatter into lines not yet read in).
+int mez_deconvolve_staged(const mez_state* state, mez_measurement* meas, const float* inverse,
+                          const float* rec, int32_t size, int32_t mic, int32_t spk, float gain_db,
+                          int32_t apply_miccal, float* work);
+
 // Power spectrum of count samples of x zero-padded to M, the size of fft:
 // out[M/2 + 1] = max(|X_k|^2, 1e-20), bins 0..M/2. Returns 0, or -2.
 int mez_power_spectrum(float* out, const float* x, const ov_fft* fft, int32_t count);

@@ -120,8 +120,9 @@ Status process(mez_state& state, mez_measurement& meas, const MeasurementSetting
     std::unique_lock<std::mutex> lock(kept.mutex, std::try_to_lock);
     Scratch ownScratch;
     Scratch& scratch = lock.owns_lock() ? kept : ownScratch;
-    // Per worker: the transform's scratch and room for a filtered inverse.
-    scratch.reserve(workers, 2 * n);
+    // Per worker: the transform's scratch (two blocks: the response is made
+    // there and copied to the store) and room for a filtered inverse.
+    scratch.reserve(workers, 3 * n);
 
     // The spectra every job shares: the inverse of the controller's
     // excitation at 0 dB (kept in the store, as the library keeps it), and for
@@ -171,11 +172,13 @@ Status process(mez_state& state, mez_measurement& meas, const MeasurementSetting
         float* own = scratch.workers[(size_t)worker].get();
         int result = 0;
         if (!hasLowCut(m, i)) {
-            result = mez_deconvolve(&state, &meas, meas.inverse, response(j, i), length, j, i, gain, m.mic_cal_on, own);
+            result = mez_deconvolve_staged(&state, &meas, meas.inverse, response(j, i), length, j, i, gain,
+                                           m.mic_cal_on, own);
         } else {
-            float* inverse = own + n;
+            float* inverse = own + 2 * n;
             mez_inverse_of_spectrum(&state, scratch.filtered[(size_t)i].data(), floor.data(), gain, inverse);
-            result = mez_deconvolve(&state, &meas, inverse, response(j, i), length, j, i, 0.0f, m.mic_cal_on, own);
+            result = mez_deconvolve_staged(&state, &meas, inverse, response(j, i), length, j, i, 0.0f,
+                                           m.mic_cal_on, own);
         }
         if (left[(size_t)j].fetch_sub(1, std::memory_order_acq_rel) == 1)
             truncatePosition(j);

@@ -175,7 +175,7 @@ TEST_F(submit_fixture, BadArgumentsStoreNothing)
     };
     const std::vector<float> rec = delayed(0);
     const std::vector<float> inverse(pair.meas->inverse, pair.meas->inverse + pair.n());
-    std::vector<float> work(static_cast<size_t>(pair.n()));
+    std::vector<float> work(2 * static_cast<size_t>(pair.n()));
     for (const bad_case& c : cases) {
         testing::internal::CaptureStderr();
         const int status = mez_submit_responses(pair.state.get(), pair.meas.get(),
@@ -189,6 +189,11 @@ TEST_F(submit_fixture, BadArgumentsStoreNothing)
                                  c.mic, c.spk, 3.0f, 0, work.data()),
                   c.status);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(mez_deconvolve_staged(pair.state.get(), pair.meas.get(), pair.meas->inverse, rec.data(), c.size,
+                                        c.mic, c.spk, 3.0f, 0, work.data()),
+                  c.status);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
     }
     for (int i = 0; i < pair.n(); ++i) ASSERT_EQ(resp()[i], 0.0f) << i;
     EXPECT_EQ(std::memcmp(inverse.data(), pair.meas->inverse, inverse.size() * sizeof(float)), 0);
@@ -197,7 +202,8 @@ TEST_F(submit_fixture, BadArgumentsStoreNothing)
 // The deconvolution in steps (spectra once, then one call per response with
 // scratch) gives what mez_submit_responses gives for the same arguments,
 // within 1e-5 of the response's peak: plain and filtered references, several
-// gains, with and without the microphone curve.
+// gains, with and without the microphone curve. Made in scratch and copied
+// (mez_deconvolve_staged), a response is the same bit for bit.
 TEST(CalibSubmitSteps, EqualTheWholeSubmission)
 {
     const float freq[] = {20.0f, 1000.0f, 20000.0f};
@@ -219,7 +225,7 @@ TEST(CalibSubmitSteps, EqualTheWholeSubmission)
     std::vector<float> rec(static_cast<size_t>(len), 0.0f);
     for (int i = 300; i < len; ++i) rec[size_t(i)] = 0.7f * filt[size_t(i - 300)] - 0.2f * exc[i - 300];
 
-    std::vector<float> work(static_cast<size_t>(n)), exc_spectrum(static_cast<size_t>(n)),
+    std::vector<float> work(2 * static_cast<size_t>(n)), exc_spectrum(static_cast<size_t>(n)),
         filt_spectrum(static_cast<size_t>(n)), inverse(static_cast<size_t>(n)), filtered_inverse(static_cast<size_t>(n));
     ASSERT_EQ(mez_block_spectrum(steps.state.get(), exc, len, exc_spectrum.data()), MEZ_OK);
     ASSERT_EQ(mez_block_spectrum(steps.state.get(), filt.data(), len, filt_spectrum.data()), MEZ_OK);
@@ -236,17 +242,18 @@ TEST(CalibSubmitSteps, EqualTheWholeSubmission)
         ASSERT_EQ(mez_submit_responses(whole.state.get(), whole.meas.get(), exc, r.filtered ? filt.data() : nullptr,
                                        rec.data(), len, 0, 1, r.gain_db, r.miccal),
                   MEZ_OK);
-        if (r.filtered) {
+        if (r.filtered)
             mez_inverse_of_spectrum(steps.state.get(), filt_spectrum.data(), exc_spectrum.data(), r.gain_db,
                                     filtered_inverse.data());
-            ASSERT_EQ(mez_deconvolve(steps.state.get(), steps.meas.get(), filtered_inverse.data(), rec.data(), len, 0,
-                                     1, 0.0f, r.miccal, work.data()),
-                      MEZ_OK);
-        } else {
-            ASSERT_EQ(mez_deconvolve(steps.state.get(), steps.meas.get(), inverse.data(), rec.data(), len, 0, 1,
-                                     r.gain_db, r.miccal, work.data()),
-                      MEZ_OK);
-        }
+        const float* used = r.filtered ? filtered_inverse.data() : inverse.data();
+        const float gain = r.filtered ? 0.0f : r.gain_db;
+        ASSERT_EQ(mez_deconvolve(steps.state.get(), steps.meas.get(), used, rec.data(), len, 0, 1, gain, r.miccal,
+                                 work.data()),
+                  MEZ_OK);
+        ASSERT_EQ(mez_deconvolve_staged(steps.state.get(), steps.meas.get(), used, rec.data(), len, 0, 0, gain,
+                                        r.miccal, work.data()),
+                  MEZ_OK);
+        EXPECT_EQ(std::memcmp(steps.meas->resp[0][0], steps.meas->resp[0][1], size_t(n) * sizeof(float)), 0);
         const float* a = whole.meas->resp[0][1];
         const float* b = steps.meas->resp[0][1];
         float peak = 0.0f, diff = 0.0f;
