@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 enum {
     WAV_TAG_PCM = 1,
@@ -64,6 +65,7 @@ struct wav_file {
     int write_failed;    // a write came short: the target must be kept
     char* path;          // the file named by the caller (write mode: the target)
     char* temp_path;     // write mode: the file being written
+    uint32_t data_crc;   // CRC-32 of the data-chunk bytes moved so far
 };
 
 static uint32_t le32(const unsigned char* p)
@@ -399,6 +401,9 @@ static void release(wav_file* f)
     free(f);
 }
 
+// The name of a file being written: the target's, then ".<pid>-<attempt>.tmp".
+static const char kTempFormat[] = "%s.%ld-%u.tmp";
+
 // Creates the temporary file beside the target, with the permissions a new
 // file of the target would get.
 static FILE* open_temporary(wav_file* f, const char* path)
@@ -408,7 +413,7 @@ static FILE* open_temporary(wav_file* f, const char* path)
     if (!f->temp_path)
         return NULL;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        snprintf(f->temp_path, len, "%s.%ld-%u.tmp", path, (long)getpid(), attempt);
+        snprintf(f->temp_path, len, kTempFormat, path, (long)getpid(), attempt);
         const int fd = open(f->temp_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             FILE* file = fdopen(fd, "wb");
@@ -521,6 +526,26 @@ int wav_close(wav_file* f)
 
 // --- Frames ----------------------------------------------------------------
 
+// Moves samples between the file and read_to or write_from one buffer at a
+// time, so that the buffer holds each piece's file bytes for the checksum.
+static int64_t move_samples(wav_file* f, float* read_to, const float* write_from, int64_t count, int type)
+{
+    const int64_t bytes = kTypeBits[type] / 8;
+    const int64_t piece = (int64_t)f->buffer_size / bytes;
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t n = count - done < piece ? count - done : piece;
+        const int64_t moved =
+            read_to ? wav_read_samples(read_to + done, n, f->file, type, f->buffer, f->buffer_size)
+                    : wav_write_samples(write_from + done, n, f->file, type, f->buffer, f->buffer_size);
+        f->data_crc = (uint32_t)crc32(f->data_crc, f->buffer, (uInt)(moved * bytes));
+        done += moved;
+        if (moved < n)
+            break;
+    }
+    return done;
+}
+
 int wav_write_frames(wav_file* f, const float* samples, int frames)
 {
     wav_info info;
@@ -529,8 +554,7 @@ int wav_write_frames(wav_file* f, const float* samples, int frames)
     // The RIFF size is 32 bits: the data chunk may grow only as far as it allows.
     const int64_t room = ((int64_t)0xFFFFFFFF - f->fmt_size - 21 - f->data_size) / f->block_align;
     int64_t want = frames < room ? frames : room;
-    const int64_t samples_put =
-        wav_write_samples(samples, want * info.channels, f->file, info.sample_type, f->buffer, f->buffer_size);
+    const int64_t samples_put = move_samples(f, NULL, samples, want * info.channels, info.sample_type);
     const int64_t put = samples_put / info.channels;
     if (put < frames)
         f->write_failed = 1;
@@ -549,7 +573,30 @@ int wav_read_frames(wav_file* f, float* samples, int frames)
     if (left <= 0)
         return 0;
     const int64_t want = frames < left ? frames : left;
-    const int64_t got =
-        wav_read_samples(samples, want * info.channels, f->file, info.sample_type, f->buffer, f->buffer_size);
+    const int64_t got = move_samples(f, samples, NULL, want * info.channels, info.sample_type);
     return (int)(got / info.channels);
+}
+
+uint32_t wav_data_crc(const wav_file* f)
+{
+    return f ? f->data_crc : 0;
+}
+
+size_t wav_temp_target_length(const char* name)
+{
+    // Backwards over ".<digits>-<digits>.tmp".
+    static const char tail[] = ".tmp";
+    const size_t len = name ? strlen(name) : 0;
+    if (len < sizeof tail - 1 || strcmp(name + len - (sizeof tail - 1), tail) != 0)
+        return 0;
+    size_t i = len - (sizeof tail - 1);
+    for (int field = 0; field < 2; ++field) {
+        const size_t end = i;
+        while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9')
+            --i;
+        if (i == end || i == 0 || name[i - 1] != (field == 0 ? '-' : '.'))
+            return 0;
+        --i;
+    }
+    return i;
 }

@@ -67,6 +67,10 @@ int wav_write_frames(wav_file* f, const float* samples, int frames);
 // handle not open for reading.
 int wav_read_frames(wav_file* f, float* samples, int frames);
 
+// CRC-32 (zlib's) of the data-chunk bytes read or written through the handle
+// so far, as they stand in the file; 0 for a null handle or none yet.
+uint32_t wav_data_crc(const wav_file* f);
+
 // Describes the handle's format and data chunks as a wav_info.
 // Returns 0, or 1 for a format this module cannot convert (after printing why).
 int wav_get_format(const wav_file* f, wav_info* info);
@@ -106,6 +110,11 @@ int wav_pad(wav_file* f);
 
 // Opens path (UTF-8) with an fopen mode. Returns the stream or null.
 FILE* wav_fopen_utf8(const char* path, const char* mode);
+
+// The length of the target's name at the head of `name` when `name` is a
+// temporary file name wav_open gives a file being written (the target's name,
+// then ".<pid>-<attempt>.tmp"); 0 when it is no such name.
+size_t wav_temp_target_length(const char* name);
 
 // Converts UTF-8 text to a newly allocated wide string (free() it).
 // Returns null for null or malformed UTF-8 text or when allocation fails.
