@@ -66,16 +66,21 @@ static mode_t new_file_mode(const char* path)
     return 0666 & ~current_umask();
 }
 
+// A temporary file's name: the target's, this marker and mkstemp's six
+// letters or digits. The marker keeps it apart from names users give files
+// ("room1.zeqc.backup"), so leftovers can be found by name alone.
+static const char kTempMarker[] = ".saving-";
+static const char kTempLetters[] = "XXXXXX";
+
 char* zeq_safe_temp_name(const char* path)
 {
     if (path == NULL || path[0] == '\0')
         return NULL;
-    static const char suffix[] = ".XXXXXX";
-    size_t size = strlen(path) + sizeof suffix;
+    size_t size = strlen(path) + sizeof kTempMarker + sizeof kTempLetters;
     char* temp = (char*)malloc(size);
     if (temp == NULL)
         return NULL;
-    snprintf(temp, size, "%s%s", path, suffix);
+    snprintf(temp, size, "%s%s%s", path, kTempMarker, kTempLetters);
     int fd = mkstemp(temp);
     if (fd < 0) {
         free(temp);
@@ -134,4 +139,20 @@ int zeq_safe_save(const char* path, zeq_file_writer write, void* context)
         unlink(temp);
     free(temp);
     return rc;
+}
+
+int zeq_safe_is_temp_name(const char* name, const char* target)
+{
+    if (name == NULL || target == NULL || target[0] == '\0')
+        return 0;
+    const size_t head = strlen(target), marker = sizeof kTempMarker - 1, letters = sizeof kTempLetters - 1;
+    if (strlen(name) != head + marker + letters || strncmp(name, target, head) != 0
+        || strncmp(name + head, kTempMarker, marker) != 0)
+        return 0;
+    for (size_t i = head + marker; name[i] != '\0'; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return 0;
+    }
+    return 1;
 }

@@ -21,8 +21,8 @@ int zeq_safe_save(const char* path, zeq_file_writer write, void* context);
 // The halves of zeq_safe_save, so that every file of a set is written and on
 // disk before any of them replaces its target.
 
-// Creates an empty temporary file beside `path` (its name plus a unique
-// suffix) for a writer that opens files by name. Returns its path in memory
+// Creates an empty temporary file beside `path` (its name, ".saving-" and six
+// letters or digits) for a writer that opens files by name. Returns its path in memory
 // the caller frees, or null.
 char* zeq_safe_temp_name(const char* path);
 
@@ -36,3 +36,8 @@ int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, cha
 // disk and renamed, and the folder is synced. Returns 0, or ZEQ_ERR_FILE with
 // `temp` left for the caller to remove.
 int zeq_safe_commit(const char* temp, const char* path);
+
+// 1 when the file name `name` is one zeq_safe_temp_name gives a temporary file
+// of the file named `target` (both names without their folder), else 0: what
+// a save cut short leaves behind.
+int zeq_safe_is_temp_name(const char* name, const char* target);
