@@ -9,6 +9,7 @@
 #pragma once
 
 #include "roomwright/controller/ProjectState.h"
+#include "roomwright/controller/RecordingFacts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -96,6 +97,7 @@ public:
     bool recomputeTimeDomain = false;
     bool recomputeClarity = false;
     bool recordingSaved = false;      // both WAV files of the recording are written or read
+    RecordingFacts recordingFacts;    // what those files hold, while recordingSaved is set
     juce::String projectFile;         // full path of the current project file
     bool noiseRunning = false;        // the test-signal or auralization stream runs
     bool playbackRunning = false;     // the file-playback stream runs

@@ -2,7 +2,9 @@
 // the excitation and the recording store. A load replaces the applied project
 // as a whole or restores everything it touched; a save writes all three files
 // beside their targets first and replaces them only when everything was
-// written, so a failed save keeps the old project and its recordings.
+// written, so a failed save keeps the old project and its recordings. The
+// project file names its companions (frames, channels, checksum), so that a
+// set mixed by a save cut short is noticed on load.
 #include "roomwright/controller/MEZDelegate.h"
 
 #include "common/roomfit.h"
@@ -17,6 +19,7 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/MixerSerialisation.h"
 #include "roomwright/controller/ProjectFile.h"
+#include "roomwright/controller/RecordingFacts.h"
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "ui/Dialogs.h"
 
@@ -110,7 +113,16 @@ struct Companions
     std::unique_ptr<float, decltype(&std::free)> recording {nullptr, &std::free};
     juce::String problem;
     bool missing = false;
+    RecordingFacts facts; // what was read, for the next save that keeps these files
 };
+
+constexpr const char* kNotTheseRecordings = "they are not the recordings this project was saved with.";
+
+// The file's facts as it stands, once its data has been read through `file`.
+CompanionFacts factsOf(const wav_file* file, const wav_info& info)
+{
+    return {(uint64_t)info.frames, (uint64_t)info.channels, wav_data_crc(file)};
+}
 
 bool readFrames(wav_file* file, float* into, int64_t frames)
 {
@@ -125,9 +137,23 @@ bool readFrames(wav_file* file, float* into, int64_t frames)
     return true;
 }
 
+// Reads the rest of a data chunk only for its checksum.
+bool skipFrames(wav_file* file, int64_t frames)
+{
+    std::unique_ptr<float[]> scratch(new float[kReadChunkFrames]);
+    while (frames > 0) {
+        const int64_t count = std::min<int64_t>(frames, kReadChunkFrames);
+        if (!readFrames(file, scratch.get(), count))
+            return false;
+        frames -= count;
+    }
+    return true;
+}
+
 // The files are checked before they are trusted: a stereo file would
 // overflow the store and a rate the library refuses would end the program.
-Companions readCompanions(const CompanionNames& names, int speakers, int mics)
+// A project file that names its companions takes only those.
+Companions readCompanions(const CompanionNames& names, int speakers, int mics, const RecordingFacts& stated)
 {
     Companions c;
     wav_info excitationInfo {}, measurementInfo {};
@@ -159,6 +185,11 @@ Companions readCompanions(const CompanionNames& names, int speakers, int mics)
         c.problem = "the excitation is empty or too long.";
     else if (measurementInfo.frames < needed)
         c.problem = "the measurement file is shorter than the project needs.";
+    else if (stated.stated
+             && (stated.excitation.frames != (uint64_t)length || stated.excitation.channels != 1
+                 || stated.measurement.frames != (uint64_t)measurementInfo.frames
+                 || stated.measurement.channels != 1))
+        c.problem = kNotTheseRecordings;
     if (c.problem.isNotEmpty())
         return c;
 
@@ -169,8 +200,14 @@ Companions readCompanions(const CompanionNames& names, int speakers, int mics)
         return c;
     }
     if (!readFrames(excitation.get(), c.excitation.get(), length)
-        || !readFrames(measurement.get(), c.recording.get(), needed)) {
+        || !readFrames(measurement.get(), c.recording.get(), needed)
+        || !skipFrames(measurement.get(), measurementInfo.frames - needed)) {
         c.problem = "they cannot be read.";
+        return c;
+    }
+    c.facts = {true, factsOf(excitation.get(), excitationInfo), factsOf(measurement.get(), measurementInfo)};
+    if (stated.stated && (stated.excitation != c.facts.excitation || stated.measurement != c.facts.measurement)) {
+        c.problem = kNotTheseRecordings;
         return c;
     }
     c.rate = excitationInfo.sample_rate;
@@ -184,6 +221,7 @@ struct ProjectWrite
     const ProjectState* project;
     bool withDeviceSections;
     juce::String program;
+    RecordingFacts recordings;
 
     static int write(FILE* file, void* context)
     {
@@ -201,6 +239,9 @@ struct ProjectWrite
             std::printf("%s: Could not save presets, %d\n", name, status);
             return status;
         }
+        status = writeRecordingSection(w->recordings, file);
+        if (status != 0)
+            return status;
         if (!w->withDeviceSections)
             return 0;
         status = zeq_version_save(file, modelCode);
@@ -216,9 +257,9 @@ struct ProjectWrite
     }
 };
 
-// A mono 16-bit file written beside its target (renamed later); false when
-// any step failed.
-bool writeCompanion(const juce::File& file, const float* samples, int64_t frames, float rate)
+// A mono 16-bit file written beside its target (renamed later), with what
+// it holds in `facts`; false when any step failed.
+bool writeCompanion(const juce::File& file, const float* samples, int64_t frames, float rate, CompanionFacts& facts)
 {
     wav_info info {};
     info.channels = 1;
@@ -228,13 +269,29 @@ bool writeCompanion(const juce::File& file, const float* samples, int64_t frames
     if (f == nullptr)
         return false;
     bool ok = true;
+    facts = {(uint64_t)frames, 1, 0};
     while (ok && frames > 0) {
         const int count = (int)std::min<int64_t>(frames, kReadChunkFrames);
         ok = wav_write_frames(f, samples, count) == count;
         samples += count;
         frames -= count;
     }
+    facts.crc = wav_data_crc(f);
     return wav_close(f) == 0 && ok;
+}
+
+// Removes what saves of `target` that were cut short left beside it: the
+// temporary files of the safe writer and the WAV writer's inside those,
+// matched by their exact names. Nothing else in the folder is touched.
+void removeSaveLeftovers(const juce::File& target)
+{
+    const std::string name = target.getFileName().toStdString();
+    for (const juce::File& f : target.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*")) {
+        const std::string child = f.getFileName().toStdString();
+        const size_t head = wav_temp_target_length(child.c_str());
+        if (zeq_safe_is_temp_name(child.substr(0, head > 0 ? head : child.size()).c_str(), name.c_str()))
+            f.deleteFile();
+    }
 }
 
 // One file of a project being saved: written beside its target, moved over
@@ -397,7 +454,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
 
     // The calibration library must take what the file holds before anything
     // reaches the device or the library: it would end the program.
-    Companions read = readCompanions(companions, m.nchan_spk, m.nchan_mic);
+    Companions read = readCompanions(companions, m.nchan_spk, m.nchan_mic, readRecordingSection(file.get()));
     if (read.length > 0)
         m.sfreq_Hz = read.rate;
     problem = calibrationSetupProblem(currentProject, read.length > 0 ? read.length : sweepBlockLength(m),
@@ -427,6 +484,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         initCalibrationLibrary(measurementExcitation, read.length, false);
         m.sweep_len_s = read.length / read.rate - m.sweep_pad_s;
         recordingSaved = true;
+        recordingFacts = read.facts;
     } else {
         const juce::String both = companions.excitation.getFullPathName() + " and "
                                   + companions.measurement.getFullPathName();
@@ -480,6 +538,8 @@ bool MEZDelegate::saveMeasurement()
     const CompanionNames companions = companionsOf(projectFile);
     const bool recording = measurementRecording != nullptr && measurementExcitation != nullptr;
     const bool writeWavs = recording && (!hasSavedProject || !recordingSaved);
+    for (const juce::File& target : {juce::File(projectFile), companions.excitation, companions.measurement})
+        removeSaveLeftovers(target);
 
     // The file always holds the main configuration in its mixer sections.
     auto copy = std::make_unique<ProjectState>(currentProject);
@@ -496,16 +556,23 @@ bool MEZDelegate::saveMeasurement()
     // of them replaces its target; the project file goes last, so until then
     // the old project finds its own recordings.
     PendingFile excitation {companions.excitation}, measurement {companions.measurement}, file {juce::File(projectFile)};
+    // The file names the recordings it goes with; without one, that there is
+    // none, so that companions left from before are not taken for its own.
+    RecordingFacts facts {true, {}, {}};
+    if (recording && !writeWavs)
+        facts = recordingFacts;
     bool ok = true;
     if (writeWavs) {
         const int64_t length = mezState.buf_len;
         const int64_t total = length * mezState.num_spks * mezState.num_mics;
         ok = excitation.reserve() && measurement.reserve()
-             && writeCompanion(juce::File(excitation.temp.get()), measurementExcitation, length, mezState.fs)
-             && writeCompanion(juce::File(measurement.temp.get()), measurementRecording, total, mezState.fs);
+             && writeCompanion(juce::File(excitation.temp.get()), measurementExcitation, length, mezState.fs,
+                               facts.excitation)
+             && writeCompanion(juce::File(measurement.temp.get()), measurementRecording, total, mezState.fs,
+                               facts.measurement);
     }
     if (ok) {
-        ProjectWrite write {copy.get(), deviceSettingsSource != 0, applicationName()};
+        ProjectWrite write {copy.get(), deviceSettingsSource != 0, applicationName(), facts};
         char* temp = nullptr;
         ok = zeq_safe_prepare(projectFile.toRawUTF8(), &ProjectWrite::write, &write, &temp) == 0;
         file.temp.reset(temp);
@@ -520,8 +587,10 @@ bool MEZDelegate::saveMeasurement()
     if (ok) {
         currentProject.measurement.measurement_wav = wavFlag;
         project.measurement.measurement_wav = wavFlag;
-        if (writeWavs)
+        if (writeWavs) {
             recordingSaved = true;
+            recordingFacts = facts;
+        }
     }
     // Stale companions go only once the new project file is in place: the
     // old one may still need them.
@@ -531,6 +600,7 @@ bool MEZDelegate::saveMeasurement()
         if (companions.measurement.existsAsFile())
             companions.measurement.deleteFile();
         recordingSaved = false;
+        recordingFacts = {};
     }
 
     if (!ok) {

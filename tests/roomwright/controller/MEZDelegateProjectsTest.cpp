@@ -7,6 +7,7 @@
 #include "common/wav_io.h"
 #include "device/sim_env.h"
 #include "device/zeq_device.h"
+#include "device/zeq_safe_file.h"
 #include "device/zeq_settings.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "support/AppServices.h"
@@ -37,6 +38,7 @@
 namespace
 {
 const char* const kWaveOracle = "tests/roomwright/controller/wave_info.py";
+const char* const kCrcOracle = "tests/roomwright/controller/wave_crc.py";
 
 class ProjectsTest : public ::testing::Test
 {
@@ -531,13 +533,29 @@ juce::String withKey(const juce::String& text, const juce::String& section, cons
     return lines.joinIntoString("\n");
 }
 
-void writeSilence(const juce::File& f, int64_t frames)
+// A project file's text without the keys that name its companions, as the
+// program wrote it before it named them.
+juce::String withoutRecordingFacts(juce::String text)
+{
+    for (const char* companion : {"excitation", "measurement"})
+        for (const char* fact : {"_frames", "_channels", "_crc32"})
+            text = withKey(text, "recordings", juce::String(companion) + fact, nullptr);
+    return text;
+}
+
+// A mono 16-bit file at 48 kHz opened for writing at `f`.
+wav_file* openMono16(const juce::File& f)
 {
     wav_info info {};
     info.channels = 1;
     info.sample_rate = 48000.0f;
     info.sample_type = WAV_S16;
-    wav_file* w = wav_open(f.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+    return wav_open(f.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+}
+
+void writeSilence(const juce::File& f, int64_t frames)
+{
+    wav_file* w = openMono16(f);
     ASSERT_NE(w, nullptr);
     const std::vector<float> zeros((size_t)frames, 0.0f);
     ASSERT_EQ(wav_write_frames(w, zeros.data(), (int)frames), (int)frames);
@@ -617,6 +635,8 @@ TEST_F(ProjectsTest, FilesTheProcessingCannotTakeAreRefusedAndChangeNothing)
         if (c.excitation > 0) {
             writeSilence(file("bad_excitation.wav"), c.excitation);
             writeSilence(file("bad_measurement.wav"), c.excitation * 4);
+            // As a file from before its companions were named: it takes any.
+            ASSERT_TRUE(file("bad.zeqc").replaceWithText(withoutRecordingFacts(text)));
         } else if (c.excitation < 0) {
             ASSERT_TRUE(file("bad_excitation.wav").deleteFile() && file("bad_measurement.wav").deleteFile());
         }
@@ -734,4 +754,161 @@ TEST_F(ProjectsTest, ASaveKeepsThePermissionsOfTheFilesItReplaces)
         ASSERT_EQ(stat(file(name).getFullPathName().toRawUTF8(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
     }
+}
+
+namespace
+{
+// The value of one key of a project file's text, as written; empty when absent.
+juce::String valueIn(const juce::String& text, const juce::String& section, const juce::String& key)
+{
+    juce::StringArray lines;
+    lines.addLines(text);
+    juce::String current;
+    for (const juce::String& raw : lines) {
+        const juce::String line = raw.trim();
+        if (line.startsWith("["))
+            current = line.substring(1, line.indexOf("]"));
+        else if (current.equalsIgnoreCase(section)
+                 && line.upToFirstOccurrenceOf("=", false, false).trim().equalsIgnoreCase(key))
+            return line.fromFirstOccurrenceOf("=", false, false).trim();
+    }
+    return {};
+}
+} // namespace
+
+// A save cut short between its renames leaves a project file beside the
+// recordings of a later save of the same layout. The file names its own
+// recordings (as a second reader sees them), so the load says so in a box
+// and opens the project without them.
+TEST_F(ProjectsTest, RecordingsOfAnotherSaveAreNoticedAndLeftOut)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("a.zeqc")));
+    const juce::File excitation = file("a_excitation.wav"), measurement = file("a_measurement.wav");
+    const std::vector<double> seen = oracleNumbers(runPythonOracle(
+        kCrcOracle, (excitation.getFullPathName() + " " + measurement.getFullPathName()).toStdString()));
+    ASSERT_EQ(seen.size(), 6u);
+    const juce::String text = file("a.zeqc").loadFileAsString();
+    const char* const keys[] = {"excitation_frames",  "excitation_channels",  "excitation_crc32",
+                                "measurement_frames", "measurement_channels", "measurement_crc32"};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(valueIn(text, "recordings", keys[k]).getLargeIntValue(), (juce::int64)seen[k]) << keys[k];
+    ASSERT_TRUE(excitation.copyFileTo(file("keep_e.wav")) && measurement.copyFileTo(file("keep_m.wav")));
+    auto ownRecordingsBack = [&] {
+        ASSERT_TRUE(file("keep_e.wav").copyFileTo(excitation) && file("keep_m.wav").copyFileTo(measurement));
+    };
+    const juce::String notTheirs = "The measurement data (" + excitation.getFullPathName() + " and "
+                                   + measurement.getFullPathName()
+                                   + " files) cannot be used: they are not the recordings this project was saved with.";
+
+    // Project b: the same layout, its recording at half the level.
+    makeProject();
+    const size_t n = (size_t)mezState.buf_len * mezState.num_spks * mezState.num_mics;
+    for (size_t k = 0; k < n; ++k)
+        measurementRecording[k] *= 0.5f;
+    ASSERT_TRUE(saveAs(file("b.zeqc")));
+    ASSERT_TRUE(file("b_excitation.wav").copyFileTo(excitation) && file("b_measurement.wav").copyFileTo(measurement));
+    dialogs.expectAlert("Warning", 1);
+    ASSERT_TRUE(loadFresh(file("a.zeqc")));
+    EXPECT_EQ(dialogs.last().message, notTheirs);
+    EXPECT_FALSE(delegate.hasMeasurement());
+
+    // Its own recordings load without a word, also after a save that keeps them.
+    ownRecordingsBack();
+    const size_t asked = dialogs.requests().size();
+    ASSERT_TRUE(loadFresh(file("a.zeqc")));
+    ASSERT_TRUE(delegate.hasMeasurement());
+    const juce::Time written = measurement.getLastModificationTime();
+    ASSERT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(measurement.getLastModificationTime(), written);
+    ASSERT_TRUE(loadFresh(file("a.zeqc")));
+    EXPECT_TRUE(delegate.hasMeasurement());
+    EXPECT_EQ(dialogs.requests().size(), asked);
+
+    // Saved without a recording, the file says it has none: companions that
+    // a save cut short did not remove are not taken for its own.
+    delegate.initCalibrationLibrary(nullptr, 0, true);
+    ASSERT_TRUE(delegate.saveMeasurement());
+    ownRecordingsBack();
+    dialogs.expectAlert("Warning", 1);
+    ASSERT_TRUE(loadFresh(file("a.zeqc")));
+    EXPECT_EQ(dialogs.last().message, notTheirs);
+    EXPECT_FALSE(delegate.hasMeasurement());
+}
+
+// A file written before projects named their recordings takes the
+// companions it finds, as it always did; its next save names them.
+TEST_F(ProjectsTest, AFileThatDoesNotNameItsRecordingsLoadsThemAsBefore)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("old.zeqc")));
+    const std::vector<float> recording = recordingCopy();
+    const juce::String text = withoutRecordingFacts(file("old.zeqc").loadFileAsString());
+    ASSERT_TRUE(valueIn(text, "recordings", "measurement_crc32").isEmpty());
+    ASSERT_TRUE(file("old.zeqc").replaceWithText(text));
+    const size_t asked = dialogs.requests().size(); // the save-as chooser
+
+    ASSERT_TRUE(loadFresh(file("old.zeqc")));
+    ASSERT_TRUE(delegate.hasMeasurement());
+    EXPECT_EQ(recordingCopy().size(), recording.size());
+    EXPECT_EQ(dialogs.requests().size(), asked);
+
+    ASSERT_TRUE(delegate.saveMeasurement());
+    EXPECT_TRUE(valueIn(file("old.zeqc").loadFileAsString(), "recordings", "measurement_crc32").isNotEmpty());
+    ASSERT_TRUE(loadFresh(file("old.zeqc")));
+    EXPECT_TRUE(delegate.hasMeasurement());
+    EXPECT_EQ(dialogs.requests().size(), asked);
+}
+
+// A save killed half-way leaves its temporary files in the project folder.
+// The next save of that project removes those of its own three files, found
+// by the writers' exact names, and keeps everything else.
+TEST_F(ProjectsTest, ASaveRemovesWhatSavesCutShortLeftAndNothingElse)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+
+    // Leftovers made by the writers themselves: the safe writer's temporary
+    // file of each of the three, and a WAV writer's file still being written
+    // inside another one.
+    std::vector<juce::File> leftovers;
+    auto tempOf = [&](const juce::String& name) {
+        char* temp = zeq_safe_temp_name(file(name).getFullPathName().toRawUTF8());
+        EXPECT_NE(temp, nullptr);
+        leftovers.emplace_back(juce::String::fromUTF8(temp));
+        std::free(temp);
+        return leftovers.back();
+    };
+    for (const char* name : {"p.zeqc", "p_excitation.wav", "p_measurement.wav"})
+        tempOf(name);
+    const juce::File inner = tempOf("p_measurement.wav");
+    wav_file* writing = openMono16(inner);
+    ASSERT_NE(writing, nullptr);
+    const std::vector<float> zeros(1000, 0.0f);
+    ASSERT_EQ(wav_write_frames(writing, zeros.data(), 1000), 1000);
+    for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false, "*.tmp"))
+        leftovers.push_back(f);
+    ASSERT_EQ(leftovers.size(), 5u);
+
+    // Names alike that are no leftover of this project's saves.
+    const char* const others[] = {"p.zeqc.backup",         "p.zeqc.saving-abc12",        "p.zeqc.saving-abc1234",
+                                  "p.zeqc.saving-abc123.txt", "q.zeqc.saving-abc123",     "xp.zeqc.saving-abc123",
+                                  "p_measurement.wav.saving-abc123.tmp", "p_measurement.wav.12-0.tmp",
+                                  "p_excitation.wav.saving-ab_123", "notes.txt"};
+    for (const char* name : others)
+        ASSERT_TRUE(file(name).replaceWithText("the user's"));
+    ASSERT_TRUE(file("p.zeqc.saving-dir123").createDirectory());
+
+    currentMixer.gain_trim[0] = -6.0f;
+    ASSERT_TRUE(delegate.saveMeasurement());
+    for (const juce::File& f : leftovers)
+        EXPECT_FALSE(f.exists()) << f.getFileName();
+    for (const char* name : others)
+        EXPECT_EQ(file(name).loadFileAsString(), "the user's") << name;
+    EXPECT_TRUE(file("p.zeqc.saving-dir123").isDirectory());
+    for (const char* name : {"p.zeqc", "p_excitation.wav", "p_measurement.wav"})
+        EXPECT_TRUE(file(name).existsAsFile()) << name;
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3 + 10 + 1);
+    wav_close(writing); // its file is gone: the close fails and leaves nothing
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3 + 10 + 1);
 }
