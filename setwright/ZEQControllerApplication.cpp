@@ -1,8 +1,11 @@
 #include "setwright/ZEQControllerApplication.h"
 
+#include "setwright/SingleInstance.h"
 #include "setwright/ZEQAlert.h"
 #include "setwright/ZEQMenuBar.h"
 #include "setwright/ZEQPreferences.h"
+
+#include <cstdio>
 
 namespace {
 constexpr int maximumStartWidth = 1600;
@@ -18,8 +21,48 @@ juce::Point<int> ZEQControllerApplication::initialWindowSize(juce::Rectangle<int
              juce::jlimit(MainWindow::minimumHeight, maximumStartHeight, userArea.getHeight()) };
 }
 
-void ZEQControllerApplication::initialise(const juce::String&)
+bool ZEQControllerApplication::takeSingleInstance(const juce::String& commandLine)
 {
+    const juce::String name = getApplicationName();
+    singleInstance = std::make_unique<SingleInstance>(name, SingleInstance::userFolder(name));
+    switch (singleInstance->getState()) {
+    case SingleInstance::State::another:
+        std::fprintf(stderr, "%s\n",
+                     (name + " is already running for this user"
+                      + (singleInstance->forwardToFirst(commandLine) ? "; its window was brought to the front." : "."))
+                         .toRawUTF8());
+        return false;
+    case SingleInstance::State::unguarded:
+        std::fprintf(stderr, "%s: %s Other instances are not looked for.\n", name.toRawUTF8(),
+                     singleInstance->getProblem().toRawUTF8());
+        return true;
+    case SingleInstance::State::first:
+        singleInstance->listen([this](const juce::String& line) { anotherInstanceStarted(line); });
+        return true;
+    }
+    return true;
+}
+
+void ZEQControllerApplication::anotherInstanceStarted(const juce::String&)
+{
+    if (mainWindow == nullptr)
+        return;
+    if (auto* modal = juce::Component::getCurrentlyModalComponent()) {
+        modal->toFront(true);
+        return;
+    }
+    mainWindow->setMinimised(false);
+    mainWindow->toFront(true);
+}
+
+void ZEQControllerApplication::initialise(const juce::String& commandLine)
+{
+    // Only the started program: tests make application objects of their own.
+    if (isStandaloneApp() && !takeSingleInstance(commandLine)) {
+        setApplicationReturnValue(0);
+        quit();
+        return;
+    }
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     preferences = std::make_unique<ZEQPreferences>(getApplicationName());
     // Said once: the refused file was moved aside.
@@ -47,4 +90,5 @@ void ZEQControllerApplication::shutdown()
     mainWindow = nullptr;
     commandManager = nullptr;
     preferences = nullptr;
+    singleInstance = nullptr;
 }

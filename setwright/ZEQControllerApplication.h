@@ -10,6 +10,7 @@
 #include "setwright/SetwrightLookAndFeel.h"
 #include "setwright/ZEQDelegate.h"
 
+class SingleInstance;
 class ZEQMenuBar;
 class ZEQPreferences;
 
@@ -21,10 +22,13 @@ public:
 
     const juce::String getApplicationName() override { return "Setwright"; }
     const juce::String getApplicationVersion() override { return "9.1.1"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // The toolkit's own guard is one lock for the whole machine; the program
+    // keeps one instance per user itself (SingleInstance).
+    bool moreThanOneInstanceAllowed() override { return true; }
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;
-    void anotherInstanceStarted(const juce::String&) override {}
+    // A later start of the same user: the window (or its open box) comes forward.
+    void anotherInstanceStarted(const juce::String&) override;
     void systemRequestedQuit() override { quit(); }
     void suspended() override {}
     void resumed() override {}
@@ -73,6 +77,11 @@ public:
     juce::ApplicationCommandManager* getCommandManager() { return commandManager.get(); }
 
 private:
+    // The started program's guard: false when another instance of the user
+    // runs (said on standard error) and this one must end.
+    bool takeSingleInstance(const juce::String& commandLine);
+
+    std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<ZEQPreferences> preferences;
     std::unique_ptr<ZEQMenuBar> menuBar;

@@ -2,8 +2,18 @@
 // limits, a real start from sizing to showing, and the preferences store.
 #include "SetwrightSimTest.h"
 
-#include <cstdlib>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <string>
+
+#include "setwright/SingleInstance.h"
 #include "setwright/ZEQPreferences.h"
 #include "support/Screens.h"
 #include "support/TemporaryHome.h"
@@ -103,7 +113,8 @@ TEST(ZEQControllerApplication, InitialiseAndShutdown)
     ZEQControllerApplication app;
     EXPECT_EQ(app.getApplicationName(), "Setwright");
     EXPECT_EQ(app.getApplicationVersion(), "9.1.1");
-    EXPECT_FALSE(app.moreThanOneInstanceAllowed());
+    // The toolkit's machine-wide guard is off: the program guards per user.
+    EXPECT_TRUE(app.moreThanOneInstanceAllowed());
 
     app.initialise({});
     auto* window = app.getMainWindow();
@@ -161,4 +172,147 @@ TEST(ZEQControllerApplication, AHostilePreferencesFileIsSetAsideAndSaidOnce)
     again.shutdown();
     EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_EQ(dialogs.requests().size(), 3u);
+}
+
+namespace
+{
+mode_t modeOf(const juce::File& f)
+{
+    struct stat st {};
+    return ::lstat(f.getFullPathName().toRawUTF8(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+} // namespace
+
+// A later start of the same user finds the first instance, hands it its
+// command line and learns that the first brought its window forward.
+TEST(SingleInstance, ALaterStartOfTheSameUserHasTheFirstComeForward)
+{
+    const juce::TemporaryFile place;
+    const juce::File folder = place.getFile(); // missing: made private
+    juce::StringArray requests;
+    {
+        SingleInstance first("Setwright", folder);
+        ASSERT_EQ(first.getState(), SingleInstance::State::first) << first.getProblem();
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_EQ(modeOf(folder.getChildFile("Setwright.lock")), 0600u);
+        first.listen([&](const juce::String& line) { requests.add(line); });
+
+        SingleInstance second("Setwright", folder);
+        ASSERT_EQ(second.getState(), SingleInstance::State::another);
+        auto brought = std::async(std::launch::async, [&] { return second.forwardToFirst("--open \"a b.zeq\""); });
+        while (brought.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        EXPECT_TRUE(brought.get());
+        EXPECT_EQ(requests, juce::StringArray("--open \"a b.zeq\""));
+
+        // Another program's lock in the same folder is its own.
+        SingleInstance other("Roomwright", folder);
+        EXPECT_EQ(other.getState(), SingleInstance::State::first);
+    }
+    // The first has ended: the next start is the first again, and listens
+    // where the old socket file was.
+    SingleInstance next("Setwright", folder);
+    ASSERT_EQ(next.getState(), SingleInstance::State::first);
+    next.listen([&](const juce::String& line) { requests.add(line); });
+    SingleInstance later("Setwright", folder);
+    auto brought = std::async(std::launch::async, [&] { return later.forwardToFirst({}); });
+    while (brought.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_TRUE(brought.get());
+    EXPECT_EQ(requests.size(), 2);
+    folder.deleteRecursively();
+}
+
+// A folder or lock file that is not this user's own is not used, nor
+// followed when it is a link: the start goes on without a guard, whatever
+// lock is held there, and says why.
+TEST(SingleInstance, ALockPlaceNotPrivateToTheUserIsNotUsed)
+{
+    const juce::TemporaryFile place;
+    const juce::File root = place.getFile();
+    ASSERT_TRUE(root.createDirectory());
+    const juce::File outside = root.getChildFile("outside");
+    ASSERT_TRUE(outside.createDirectory());
+    auto privateFolder = [&](const char* name) {
+        const juce::File f = root.getChildFile(name);
+        EXPECT_EQ(::mkdir(f.getFullPathName().toRawUTF8(), 0700), 0);
+        return f;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<juce::File()> make; // the folder given
+        bool asRoot = false;              // gives a file to another user
+    };
+    const Case cases[] = {
+        {"open to others",
+         [&] {
+             const juce::File f = privateFolder("open");
+             ::chmod(f.getFullPathName().toRawUTF8(), 0755);
+             return f;
+         }},
+        {"a link to a private folder",
+         [&] {
+             const juce::File f = root.getChildFile("link");
+             EXPECT_EQ(::symlink(outside.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()), 0);
+             return f;
+         }},
+        {"another user's, with its instance's lock held",
+         [&] {
+             const juce::File f = privateFolder("theirs");
+             const juce::File lock = f.getChildFile("Setwright.lock");
+             EXPECT_TRUE(lock.create());
+             EXPECT_EQ(::chown(lock.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+             EXPECT_EQ(::chown(f.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+             return f;
+         },
+         true},
+        {"a lock file that is a link",
+         [&] {
+             const juce::File f = privateFolder("lockLink");
+             EXPECT_EQ(::symlink(outside.getChildFile("target").getFullPathName().toRawUTF8(),
+                                 f.getChildFile("Setwright.lock").getFullPathName().toRawUTF8()),
+                       0);
+             return f;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asRoot && ::geteuid() != 0)
+            continue;
+        const juce::File folder = c.make();
+        // Held as another instance would hold it, where that is possible.
+        const int held = ::open(folder.getChildFile("Setwright.lock").getFullPathName().toRawUTF8(),
+                                O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (held >= 0)
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        SingleInstance start("Setwright", folder);
+        EXPECT_EQ(start.getState(), SingleInstance::State::unguarded);
+        EXPECT_TRUE(start.getProblem().startsWith(folder.getFullPathName())) << start.getProblem();
+        if (held >= 0)
+            ::close(held);
+    }
+    // Nothing was made through the links.
+    EXPECT_EQ(outside.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    root.deleteRecursively();
+}
+
+// The folder of the user's instances.
+TEST(SingleInstance, TheUsersFolder)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* temp = std::getenv("TMPDIR");
+    const std::string savedRuntime = runtime != nullptr ? runtime : "", savedTemp = temp != nullptr ? temp : "";
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
+    EXPECT_EQ(SingleInstance::userFolder("Setwright"), juce::File("/run/user/1234"));
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", "/scratch", 1);
+    EXPECT_EQ(SingleInstance::userFolder("Setwright"),
+              juce::File("/scratch/setwright-" + juce::String((int)::getuid())));
+    ::unsetenv("TMPDIR");
+    EXPECT_EQ(SingleInstance::userFolder("Setwright"), juce::File("/tmp/setwright-" + juce::String((int)::getuid())));
+    if (runtime != nullptr)
+        ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    if (temp != nullptr)
+        ::setenv("TMPDIR", savedTemp.c_str(), 1);
 }

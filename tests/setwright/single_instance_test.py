@@ -1,26 +1,44 @@
 #!/usr/bin/python3
-"""Starts the built Setwright twice under one home folder, without a device:
-the first waits in its "Can not connect to ZEQ" box, the second must end at
-once while the first keeps running. The first is then ended by its id."""
+"""Starts the built Setwright without a device (it waits in its "Can not
+connect to ZEQ" box) and checks its one-instance-per-user guard:
+- a second start of the same user ends at once with status 0, says so on
+  standard error and has the first instance bring its window forward;
+- the lock of another user's instance does not stop a start, neither in that
+  user's own folder nor in a folder of that user at this user's name.
+Another user is played by a helper process with the id of "nobody", so those
+cases need root. Every program started is ended by its id."""
 import fcntl
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-LOCK = "/var/tmp/juceAppLock_Setwright" if os.path.isdir("/var/tmp") else "/tmp/juceAppLock_Setwright"
+NOBODY = 65534
+# The machine-wide lock the program once took for every user.
+SHARED_LOCK = "/var/tmp/juceAppLock_Setwright" if os.path.isdir("/var/tmp") else "/tmp/juceAppLock_Setwright"
+# Holds a lock (flock, or lockf as the shared one takes) until its input ends.
+HOLDER = """
+import fcntl, os, sys
+path, kind = sys.argv[1], sys.argv[2]
+os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
+fd = os.open(path, os.O_RDWR | os.O_CREAT, 0o600)
+(fcntl.flock if kind == "flock" else fcntl.lockf)(fd, fcntl.LOCK_EX)
+print("held", flush=True)
+sys.stdin.read()
+"""
 
 
-def held_by_other():
-    """True while another process holds the single-instance lock."""
+def held_by_other(lock):
+    """True while another process holds the lock file's lock."""
     try:
-        fd = os.open(LOCK, os.O_RDWR)
+        fd = os.open(lock, os.O_RDWR | os.O_NOFOLLOW)
     except OSError:
         return False
     try:
-        fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-        fcntl.lockf(fd, fcntl.LOCK_UN)
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        fcntl.flock(fd, fcntl.LOCK_UN)
         return False
     except OSError:
         return True
@@ -28,47 +46,133 @@ def held_by_other():
         os.close(fd)
 
 
+def has_window(pid):
+    """True once the process shows a window on the display."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        words = line.split()
+        if not words or not words[0].startswith("0x"):
+            continue
+        prop = subprocess.run(["xprop", "-id", words[0], "_NET_WM_PID"], capture_output=True, text=True).stdout
+        if prop.strip().endswith("= %d" % pid):
+            return True
+    return False
+
+
+def wait_for(condition, program, what):
+    """Waits until condition() holds while the program runs; a message when it never does."""
+    deadline = time.monotonic() + 60
+    while not condition():
+        if program.poll() is not None:
+            return "%s: the program ended with %d" % (what, program.returncode)
+        if time.monotonic() > deadline:
+            return "%s: never happened" % what
+        time.sleep(0.05)
+    return None
+
+
+def end(program):
+    if program.poll() is None:
+        os.kill(program.pid, 15)
+        try:
+            program.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            os.kill(program.pid, 9)
+            program.wait()
+
+
+def start(program, env, **kw):
+    return subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, **kw)
+
+
+def same_user(program, home):
+    runtime = tempfile.mkdtemp(prefix="setwright-runtime-")
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
+               ZEQ_D2XX_LIBRARY=os.path.join(home, "no-driver.so"))
+    lock = os.path.join(runtime, "Setwright.lock")
+    first = start(program, env, stderr=subprocess.DEVNULL)
+    try:
+        problem = wait_for(lambda: held_by_other(lock), first, "first instance takes its lock")
+        if problem:
+            return problem
+        second = start(program, env, stderr=subprocess.PIPE)
+        try:
+            _, err = second.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            end(second)
+            return "second instance kept running"
+        said = err.decode("utf-8", "replace")
+        if second.returncode != 0:
+            return "second instance ended with %d: %s" % (second.returncode, said)
+        expected = "Setwright is already running for this user; its window was brought to the front."
+        if expected not in said:
+            return "second instance said %r" % said
+        if first.poll() is not None:
+            return "first instance ended with the second"
+        return None
+    finally:
+        end(first)
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+def hold(path, kind, uid):
+    holder = subprocess.Popen(["/usr/bin/python3", "-c", HOLDER, path, kind], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, preexec_fn=lambda: os.setuid(uid))
+    return holder, holder.stdout.readline().strip() == b"held"
+
+
+def other_user(program, home, lock_of, shared):
+    """Another user's instance holds the lock at lock_of(base) (and the shared
+    one when asked); this user's start must go on to show its window."""
+    base = tempfile.mkdtemp(prefix="setwright-tmp-")
+    os.chmod(base, 0o1777)
+    env = dict(os.environ, HOME=home, TMPDIR=base, ZEQ_D2XX_LIBRARY=os.path.join(home, "no-driver.so"))
+    env.pop("XDG_RUNTIME_DIR", None)
+    holders = []
+    program_run = None
+    try:
+        locks = [(lock_of(base), "flock", NOBODY)] + ([(SHARED_LOCK, "lockf", os.getuid())] if shared else [])
+        for path, kind, uid in locks:
+            holder, held = hold(path, kind, uid)
+            holders.append(holder)
+            if not held:
+                return "the other user's lock %s was not taken" % path
+        program_run = start(program, env, stderr=subprocess.DEVNULL)
+        return wait_for(lambda: has_window(program_run.pid), program_run, "the start shows its window")
+    finally:
+        if program_run is not None:
+            end(program_run)
+        for holder in holders:
+            holder.stdin.close()
+            holder.wait()
+        shutil.rmtree(base, ignore_errors=True)
+
+
 def main():
     program = sys.argv[1]
     home = tempfile.mkdtemp(prefix="setwright-home-")
-    env = dict(os.environ, HOME=home, ZEQ_D2XX_LIBRARY=os.path.join(home, "no-driver.so"))
-    first = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    uid = os.getuid()
+    cases = [("same user", lambda: same_user(program, home))]
+    if os.geteuid() == 0:
+        cases += [
+            ("another user's instance",
+             lambda: other_user(program, home, lambda b: os.path.join(b, "setwright-%d" % NOBODY, "Setwright.lock"),
+                                True)),
+            ("another user's folder at this user's name",
+             lambda: other_user(program, home, lambda b: os.path.join(b, "setwright-%d" % uid, "Setwright.lock"),
+                                False)),
+        ]
+    else:
+        print("not root: the other-user cases are left out")
+    failed = 0
     try:
-        deadline = time.monotonic() + 60
-        while not held_by_other():
-            if first.poll() is not None:
-                print("first instance ended early with", first.returncode)
-                return 1
-            if time.monotonic() > deadline:
-                print("first instance never took its lock")
-                return 1
-            time.sleep(0.05)
-
-        second = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            code = second.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            second.kill()
-            second.wait()
-            print("second instance kept running")
-            return 1
-        if code != 0:
-            print("second instance ended with", code)
-            return 1
-        if first.poll() is not None:
-            print("first instance ended with the second")
-            return 1
-        print("second instance ended at once; first still running")
-        return 0
+        for name, case in cases:
+            problem = case()
+            print("%s: %s" % (name, problem or "ok"))
+            failed += problem is not None
     finally:
-        if first.poll() is None:
-            os.kill(first.pid, 15)
-            try:
-                first.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                os.kill(first.pid, 9)
-                first.wait()
-        subprocess.run(["rm", "-rf", home])
+        shutil.rmtree(home, ignore_errors=True)
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
