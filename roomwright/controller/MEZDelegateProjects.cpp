@@ -4,6 +4,7 @@
 // beside their targets first and replaces them only when everything was
 // written, so a failed save keeps the old project and its recordings.
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/ErrorBox.h"
 
 #include "common/roomfit.h"
 #include "common/wav_io.h"
@@ -286,7 +287,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     const LoadBackup backup;
     const int32_t programVariant = backup.project->software_type;
     auto reject = [&](const juce::String& text) {
-        message("ERROR!", text);
+        showErrorBox(text);
         backup.restore();
         return false;
     };
