@@ -64,8 +64,10 @@ juce::File run(const FileRequest& request)
     // The browser lists every folder the toolkit's listing believes is one,
     // sockets among them: the list asks this filter itself.
     juce::DirectoryContentsDisplayComponent* list = browser.getDisplayComponent();
-    if (list != nullptr)
+    if (list != nullptr) {
         list->directoryContentsList.setFileFilter(&filter);
+        browser.refresh(); // what the browser's own filter let in is listed again
+    }
     // The list lies on the box's own background.
     if (auto* listBox = dynamic_cast<juce::ListBox*>(list))
         listBox->setColour(juce::ListBox::backgroundColourId, browser.findColour(juce::AlertWindow::backgroundColourId));

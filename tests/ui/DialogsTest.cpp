@@ -222,6 +222,7 @@ TEST(JuceDialogs, BoxesHoldTheirIconAndTextInsideAnOutline)
             juce::Rectangle<int> onScreen, controls;
             bool outlinedOnScreen = false;
             juce::Colour edgeSeen;
+            juce::uint32 shownAt = 0;
             WhenModal driver([&](juce::Component& modal) {
                 auto* window = WhenModal::alertWindow();
                 if (window == nullptr || !window->isShowing()
@@ -230,12 +231,18 @@ TEST(JuceDialogs, BoxesHoldTheirIconAndTextInsideAnOutline)
                 onScreen = window->getScreenBounds();
                 // Once the display shows the box beside its left edge, the
                 // outline on that edge, where the window behind would show through.
+                // A loaded machine may show the box a piece at a time: the
+                // outline gets a few seconds to come.
                 const juce::Point<int> inside(onScreen.getX() + 6, onScreen.getCentreY());
                 if (!sameRgb(juce::Colour(0xff000000 | under.pixelAt(inside)), boxBackground))
                     return false;
                 const juce::Colour edge(0xff000000 | under.pixelAt({ onScreen.getX(), onScreen.getCentreY() }));
                 edgeSeen = edge;
                 outlinedOnScreen = !sameRgb(edge, juce::Colour(UnderWindow::colour)) && !sameRgb(edge, boxBackground);
+                if (shownAt == 0)
+                    shownAt = juce::Time::getMillisecondCounter();
+                if (!outlinedOnScreen && juce::Time::getMillisecondCounter() - shownAt < 3000)
+                    return false;
                 shot = window->createComponentSnapshot(window->getLocalBounds(), true, 1.0f);
                 controls = {};
                 for (juce::Component* c : window->getChildren())
