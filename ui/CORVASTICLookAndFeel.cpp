@@ -1,5 +1,7 @@
 #include "ui/CORVASTICLookAndFeel.h"
 
+#include "ui/AlertBoxLayout.h"
+
 using juce::Colour;
 namespace Colours = juce::Colours;
 
@@ -14,12 +16,12 @@ const Colour trackOutline(0x4c000000);
 const Colour thumbOutline(0x4c000000);
 const Colour separatorDark(0x33000000);
 const Colour separatorLight(0x66ffffff);
+const Colour boxBorder(0xff8c8c8c);
 
 constexpr float maxThumbRadius = 7.0f;
 constexpr float sliderTrackCorner = 2.0f;
 constexpr float setwrightSliderTrackCorner = 5.0f;
 constexpr float buttonCorner = 2.0f;
-constexpr int maxAlertIcon = 110;
 constexpr int alertTextIndentWithIcon = 100;
 constexpr int alertTextTop = 20;
 
@@ -167,6 +169,20 @@ const ColourEntry setwrightColours[] = {
     { juce::ProgressBar::foregroundColourId,         0xffffffff },
 };
 
+// The file choosers' colours, the same in both programs: the text colours
+// of the rest of the look on its dark fields.
+const ColourEntry fileBrowserColours[] = {
+    { juce::DirectoryContentsDisplayComponent::textColourId,            0xffffffff },
+    { juce::DirectoryContentsDisplayComponent::highlightColourId,       0xff63a8ff },
+    { juce::DirectoryContentsDisplayComponent::highlightedTextColourId, 0xffffffff },
+    { juce::FileChooserDialogBox::titleTextColourId,                    0xffffffff },
+    { juce::FileBrowserComponent::currentPathBoxBackgroundColourId,     0xff5d5d5d },
+    { juce::FileBrowserComponent::currentPathBoxTextColourId,           0xffffffff },
+    { juce::FileBrowserComponent::currentPathBoxArrowColourId,          0xffffffff },
+    { juce::FileBrowserComponent::filenameBoxBackgroundColourId,        0xff5d5d5d },
+    { juce::FileBrowserComponent::filenameBoxTextColourId,              0xffffffff },
+};
+
 } // namespace
 
 Colour lafButtonColour(const Colour& base, bool /*hasKeyboardFocus*/, bool highlighted, bool down)
@@ -207,6 +223,8 @@ void CORVASTICLookAndFeel::setColours()
     else
         for (const auto& c : roomwrightColours)
             setColour(c.id, Colour(c.argb));
+    for (const auto& c : fileBrowserColours)
+        setColour(c.id, Colour(c.argb));
 }
 
 // ScrollBar -----------------------------------------------------------------
@@ -342,18 +360,8 @@ void CORVASTICLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& al
 {
     g.fillAll(alert.findColour(juce::AlertWindow::backgroundColourId));
 
-    int iconSize = juce::jmin(alert.getHeight() + 20, maxAlertIcon);
-    if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
-        iconSize = juce::jmin(iconSize, textArea.getHeight() + 50);
-    // A control that starts left of the icon's centre (a box widened for its
-    // editor) would pass under it: the icon ends above it. The icon's centre
-    // is at 0.4 of its size, its bottom at 0.9.
-    for (auto* c : alert.getChildren())
-        if (c->isVisible() && dynamic_cast<juce::Button*>(c) == nullptr && dynamic_cast<juce::Label*>(c) == nullptr
-            && c->getX() < iconSize * 4 / 10 && c->getY() > 0)
-            iconSize = juce::jmax(0, juce::jmin(iconSize, (c->getY() - 4) * 10 / 9));
-    const juce::Rectangle<int> iconRect(iconSize / -10, iconSize / -10, iconSize, iconSize);
-
+    // One size in every box, inside its corner; the box's layout keeps its
+    // controls below it (AlertBoxLayout::fit).
     const auto type = alert.getAlertType();
     const bool hasIcon = type != juce::MessageBoxIconType::NoIcon;
     if (hasIcon)
@@ -361,7 +369,7 @@ void CORVASTICLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& al
         juce::Path icon;
         Colour colour = accent;
         char character = type == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
-        const auto r = iconRect.toFloat();
+        const auto r = AlertBoxLayout::iconArea().toFloat();
 
         if (type == juce::MessageBoxIconType::WarningIcon)
         {
@@ -394,6 +402,35 @@ void CORVASTICLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& al
                               : juce::Rectangle<int>(textArea.getX(), textArea.getY() + alertTextTop,
                                                      textArea.getWidth(), textArea.getHeight());
     textLayout.draw(g, area.toFloat());
+
+    // An outline sets the box off from a window of the same colour behind it.
+    g.setColour(boxBorder);
+    g.drawRect(alert.getLocalBounds(), AlertBoxLayout::borderWidth);
+}
+
+juce::AlertWindow* CORVASTICLookAndFeel::createAlertWindow(const juce::String& title,
+                                                          const juce::String& message,
+                                                          const juce::String& button1,
+                                                          const juce::String& button2,
+                                                          const juce::String& button3,
+                                                          juce::MessageBoxIconType iconType,
+                                                          int numButtons,
+                                                          juce::Component* associatedComponent)
+{
+    juce::AlertWindow* window = LookAndFeel_V2::createAlertWindow(title, message, button1, button2, button3,
+                                                                  iconType, numButtons, associatedComponent);
+    AlertBoxLayout::fit(*window, message);
+    return window;
+}
+
+void CORVASTICLookAndFeel::drawResizableWindowBorder(juce::Graphics& g, int w, int h,
+                                                     const juce::BorderSize<int>& border,
+                                                     juce::ResizableWindow&)
+{
+    if (border.isEmpty())
+        return;
+    g.setColour(boxBorder);
+    g.drawRect(0, 0, w, h, juce::jmax(AlertBoxLayout::borderWidth, border.getTop()));
 }
 
 // PopupMenu -----------------------------------------------------------------

@@ -62,6 +62,16 @@ public:
     // AlertWindow
     void drawAlertBox(juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                       juce::TextLayout&) override;
+    // The toolkit's own boxes ("File already exists", ...) fitted as the programs' are.
+    juce::AlertWindow* createAlertWindow(const juce::String& title, const juce::String& message,
+                                         const juce::String& button1, const juce::String& button2,
+                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                         int numButtons, juce::Component* associatedComponent) override;
+
+    // ResizableWindow: a window drawn without a frame of its own (the file
+    // choosers) is outlined as the boxes are.
+    void drawResizableWindowBorder(juce::Graphics&, int w, int h, const juce::BorderSize<int>& border,
+                                   juce::ResizableWindow&) override;
 
     // PopupMenu
     void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;

@@ -10,7 +10,7 @@
 namespace
 {
 constexpr int kSplitterItem = 5;
-constexpr int kAnalysisMinWidth = 713;
+constexpr int kAnalysisMinWidth = 711;
 // Below this the analysis side's level sliders reach up into its controls.
 constexpr int kAnalysisMinHeight = 600;
 constexpr int kWidth = 1024, kHeight = 720;

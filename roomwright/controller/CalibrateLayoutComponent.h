@@ -19,7 +19,7 @@ class CalibrateLayoutComponent : public juce::Component,
 {
 public:
     static constexpr int compactPaneWidth = 144;
-    static constexpr int widthBesidePane = 718; // what the tab needs beside the mixer pane
+    static constexpr int widthBesidePane = 716; // the analysis side (711) and the splitter (5)
 
     explicit CalibrateLayoutComponent(MEZDelegate& delegate);
     ~CalibrateLayoutComponent() override;

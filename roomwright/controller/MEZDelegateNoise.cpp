@@ -3,6 +3,7 @@
 // convolvers and renderers, the fades, and the settings the pages apply while
 // it runs. Everything here runs on the message thread.
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/ErrorBox.h"
 
 #include "common/calib_signals.h"
 #include "common/playrec.h"
@@ -152,7 +153,7 @@ bool connectStartTracker(NoiseSettings& noise, float sampleRate)
     if (status == 0)
         return true;
     serialHeadTracker.store(nullptr);
-    refuse("ERROR!", tracking ? "Head-tracker not found." : "Rotation init error.");
+    showErrorBox(tracking ? "Head-tracker not found." : "Rotation init error.");
     return false;
 }
 } // namespace
@@ -168,9 +169,9 @@ bool MEZDelegate::startNoise()
     if (isFileType(type) && playbackLength == 0)
         return false;
     if (needsPinkFilters(type) && mez_pink_filters_available(mezState.fs) == 0) {
-        refuse("ERROR!", juce::String::formatted("This test signal needs a sample rate of 44100, 48000 or 96000 Hz, "
-                                                 "not %.0f Hz.",
-                                                 (double)mezState.fs));
+        showErrorBox(juce::String::formatted("This test signal needs a sample rate of 44100, 48000 or 96000 Hz, "
+                                             "not %.0f Hz.",
+                                             (double)mezState.fs));
         return false;
     }
 
@@ -182,14 +183,14 @@ bool MEZDelegate::startNoise()
     filterBusy.store(FilterFree);
 
     if (soundcard && deviceInfo(m.input_device_id) == nullptr) {
-        refuse("ERROR!", "Audio input device error - Please choose another one.");
+        showErrorBox("Audio input device error - Please choose another one.");
         return false;
     }
     const bool headphoneDevice = noise.mode == 1 || (noise.mode == 2 && noise.save_binaural);
     const int outputDevice = headphoneDevice ? m.hp_output_device_id : m.output_device_id;
     const PaDeviceInfo* output = deviceInfo(outputDevice);
     if (output == nullptr) {
-        refuse("ERROR!", "Audio output device error - Please choose another one.");
+        showErrorBox("Audio output device error - Please choose another one.");
         return false;
     }
 
@@ -234,7 +235,7 @@ bool MEZDelegate::startNoise()
         channelError = "Number of channels in .wav file does not match input format.";
     if (channelError.isNotEmpty()) {
         releaseHeadphonePath();
-        refuse("ERROR!", channelError);
+        showErrorBox(channelError);
         return false;
     }
 
@@ -264,7 +265,7 @@ bool MEZDelegate::startNoise()
     err = playrec_start(&noiseContext, shortBlocks ? kLoudspeakerBlock : kHeadphoneBlock, 0);
     if (err != 0) {
         noiseWatch->stop();
-        refuse("ERROR!", juce::String("Failed to start soundcard:\n\n") + playrec_error_text(err));
+        showErrorBox(juce::String("Failed to start soundcard:\n\n") + playrec_error_text(err));
         releaseRenderers();
         releaseHeadphonePath();
         return false;
@@ -297,7 +298,7 @@ void MEZDelegate::stopNoise(bool keepHeadTracker)
 void MEZDelegate::noiseStreamFailed(int fault, int code)
 {
     stopNoise(false);
-    refuse("ERROR!", NoiseStreamWatch::describe(fault, code));
+    showErrorBox(NoiseStreamWatch::describe(fault, code));
 }
 
 void MEZDelegate::fadeOutNoise()

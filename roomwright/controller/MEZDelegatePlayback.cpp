@@ -3,6 +3,7 @@
 // between pairs; and the transport of the test-signal stream's WAV file.
 // Everything but the callback runs on the message thread.
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/ErrorBox.h"
 
 #include "common/playrec.h"
 #include "roomwright/controller/AudioState.h"
@@ -29,7 +30,7 @@ constexpr int kSubFlags = OV_HRTF_SUB1 | OV_HRTF_SUB_COMPRESSOR | OV_HRTF_SUB_LI
 
 void refuse(const juce::String& message)
 {
-    Dialogs::get().alert({juce::MessageBoxIconType::InfoIcon, "ERROR!", message, {{"OK", 1, {}}}});
+    showErrorBox(message);
 }
 
 const PaDeviceInfo* deviceInfo(int device)

@@ -6,6 +6,7 @@
 // project file names its companions (frames, channels, checksum), so that a
 // set mixed by a save cut short is noticed on load.
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/ErrorBox.h"
 
 #include "common/roomfit.h"
 #include "common/wav_io.h"
@@ -343,7 +344,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     const LoadBackup backup;
     const int32_t programVariant = backup.project->software_type;
     auto reject = [&](const juce::String& text) {
-        message("ERROR!", text);
+        showErrorBox(text);
         backup.restore();
         return false;
     };

@@ -1,6 +1,7 @@
 // Replacing the mixer or the device records as a whole: revert to the device
 // records or to the saved project, reset, and the .zeq settings file.
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/ErrorBox.h"
 
 #include "common/ov_eq_type.h"
 #include "device/zeq_file.h"
@@ -67,7 +68,7 @@ int writeExportSections(FILE* file, void* context)
 
 void showError(const juce::String& message)
 {
-    Dialogs::get().alert({juce::MessageBoxIconType::InfoIcon, "ERROR!", message, {{"OK", 1, {}}}});
+    showErrorBox(message);
 }
 } // namespace
 

@@ -8,7 +8,7 @@
 namespace
 {
 const juce::Colour kBackground(0xffd3d3d3);
-constexpr int kMinHeight = 730;
+constexpr int kMinHeight = 705;
 constexpr int kMaxSize = 10000;
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "roomwright/controller/MeasurementSupport.h"
+#include "roomwright/controller/ErrorBox.h"
 
 #include "common/playrec.h"
 #include "roomwright/controller/ControllerGlobals.h"
@@ -31,7 +32,7 @@ AlertButton button(const char* text, int result, int key)
 
 void errorBox(const juce::String& message)
 {
-    Dialogs::get().alert({ std::nullopt, "ERROR!", message, { button("OK", kOk) } });
+    showErrorBox(message);
 }
 
 void attentionBox(const juce::String& message)

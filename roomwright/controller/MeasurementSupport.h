@@ -11,7 +11,7 @@
 namespace measurementSupport
 {
 AlertButton button(const char* text, int result, int key = 0);
-// "ERROR!" with no icon and "OK".
+// "ERROR!" with the warning icon and "OK".
 void errorBox(const juce::String& message);
 // "Attention" with no icon and "OK".
 void attentionBox(const juce::String& message);

@@ -25,14 +25,17 @@ constexpr int kSliderBoxWidth = 55, kSliderBoxHeight = 20;
 const juce::Rectangle<int> kHelpButton {16, 20, 212, 24};
 const juce::Rectangle<int> kCancelButton {16, 52, 100, 24};
 const juce::Rectangle<int> kNextButton {128, 52, 100, 24};
-const juce::Rectangle<int> kHelpText {232, 20, 644, 128};
+// Right of the "Measurement Positions" heading, which its fourth line would
+// cover, and down to the picture, so that the six lines of step 3 fit.
+const juce::Rectangle<int> kHelpText {256, 20, 620, 140};
 const juce::Rectangle<int> kPositionsHeading {12, 96, 240, 24};
 const juce::Rectangle<int> kPositionsCombo {16, 128, 200, 24};
 const juce::Rectangle<int> kMicrophoneEditor {16, 160, 392, 24};
 const juce::Rectangle<int> kMicrophoneCount {416, 160, 50, 24};
 const juce::Rectangle<int> kPositionsPicture {12, 164, 860, 450};
-const juce::Rectangle<int> kLoadMicCal {28, 630, 160, 24};
-const juce::Rectangle<int> kUseMicCal {196, 630, 160, 24};
+// Whole in the smallest window: the page is 651 high there.
+const juce::Rectangle<int> kLoadMicCal {28, 620, 160, 24};
+const juce::Rectangle<int> kUseMicCal {196, 620, 160, 24};
 // Built hidden, never shown.
 const juce::Rectangle<int> kLoudspeakerEditor {16, 288, 392, 24};
 const juce::Rectangle<int> kLoudspeakerCount {416, 288, 50, 24};

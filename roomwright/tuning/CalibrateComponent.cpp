@@ -33,8 +33,8 @@ const juce::Rectangle<int> kMicrophonesLabelBounds(8, 36, 96, 24);
 const juce::Rectangle<int> kSaveGraphBounds(275, 66, 70, 20);
 const juce::Rectangle<int> kNormalizeSliderBounds(108, 64, 160, 24);
 const juce::Rectangle<int> kNormalizeLabelBounds(8, 64, 96, 24);
-// Within the side's least width (713).
-const juce::Rectangle<int> kApplyXoBounds(589, 63, 124, 24);
+// Within the side's least width (711).
+const juce::Rectangle<int> kApplyXoBounds(587, 63, 124, 24);
 constexpr int kSmallestModel = 2000;
 
 enum Tab

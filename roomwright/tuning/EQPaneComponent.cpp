@@ -7,9 +7,9 @@
 namespace
 {
 constexpr int kInitialWidth = 600, kInitialHeight = 400;
-constexpr int kPanelX = 6;           // panels are inset on both sides
+constexpr int kPanelX = 5;           // panels are inset on both sides
 constexpr int kBottomMargin = 5;
-constexpr int kWidthBesideStrips = 10;
+constexpr int kWidthBesideStrips = 2 * kPanelX; // the panels get the strips' whole width
 constexpr int kTwoOutputModel = 2000; // no bass management on it
 
 enum Item

@@ -120,6 +120,9 @@ int ScriptedDialogs::alert(const AlertRequest& request)
     r.buttons = request.buttons;
     r.withCustom = request.custom != nullptr;
     r.custom = request.custom;
+    // Every program's error box warns; the information icon would not.
+    if (request.title == "ERROR!")
+        EXPECT_EQ(request.icon, std::optional(juce::MessageBoxIconType::WarningIcon)) << request.message;
     return answer(std::move(r)).result;
 }
 

@@ -1,6 +1,7 @@
 // Dialogs for tests: answers every alert, file chooser and popup menu from a
 // queue the test fills beforehand, records each request, and fails the test on
-// a request nobody expected instead of blocking on a person.
+// a request nobody expected instead of blocking on a person. An "ERROR!" box
+// without the warning icon fails the test too.
 // Installs itself for its lifetime; safe to call from a task's thread.
 #pragma once
 

@@ -15,6 +15,7 @@ public:
     UnderWindow()
     {
         setOpaque(true);
+        setWantsKeyboardFocus(true);
         setBounds(40, 40, 1200, 940);
         addToDesktop(0);
         setVisible(true);
@@ -29,6 +30,20 @@ public:
     {
         for (int i = 0; i < 500; ++i) {
             if (screen.pixelAt(p.x, p.y) == (colour & 0xFFFFFFu))
+                return true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        }
+        return false;
+    }
+
+    // True once this window holds the keyboard focus and the process counts
+    // as the one in front, as a popup menu needs to stay open; runs the
+    // message loop meanwhile, for at most about ten seconds.
+    bool holdsFocus()
+    {
+        grabKeyboardFocus();
+        for (int i = 0; i < 500; ++i) {
+            if (hasKeyboardFocus(true) && juce::Process::isForegroundProcess())
                 return true;
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         }

@@ -352,14 +352,16 @@ TEST(LookAndFeelAlert, TextPlacedBesideIconOrBelowTop)
         const auto expected = render(420, 200, [&](Graphics& g) {
             g.fillAll(Colour(0xff222222));
             layout.draw(g, juce::Rectangle<int>(20 + r.dx, 140, r.width, 60).toFloat());
+            g.setColour(Colour(0xff8c8c8c));
+            g.drawRect(0, 0, 420, 200, 2);
         });
 
-        // Below the icon (at most 110 pixels from -11) only the text is drawn.
+        // Below the icon (64 pixels from 16) only the text and the box's outline are drawn.
         const juce::Rectangle<int> below(0, 100, 420, 100);
         EXPECT_TRUE(sameImages(drawn, expected, below)) << (int) r.icon;
         EXPECT_GT(redSum(drawn.getClippedImage(below)) - redSum(Image(Image::ARGB, 1, 1, true)),
                   0x22 * 420.0 * 100 + 1000);
-        const auto iconPixel = drawn.getPixelAt(10, 80);
+        const auto iconPixel = drawn.getPixelAt(22, 48);
         EXPECT_EQ(iconPixel == accent, r.icon != juce::MessageBoxIconType::NoIcon) << iconPixel.toString();
     }
 }

@@ -180,7 +180,7 @@ TEST_F(MainComponentTest, TabsAndWhatSwitchingAsksOfThePages)
     ASSERT_EQ(main->getNumTabs(), 3);
     EXPECT_EQ(main->getTabNames(), juce::StringArray({"Measurement", "Tuning", "Testing"}));
     EXPECT_EQ(main->getCurrentTabIndex(), 0);
-    EXPECT_EQ(main->getRequiredWidth(), kPaneWidth + 718);
+    EXPECT_EQ(main->getRequiredWidth(), kPaneWidth + 716);
 
     RecordingListener listener;
     delegate.addListener(&listener);

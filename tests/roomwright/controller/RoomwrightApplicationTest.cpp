@@ -67,10 +67,13 @@ TEST(RoomwrightApplication, StartsIntoItsWindowAndShutsDownInOrder)
     ASSERT_NE(window->getConstrainer(), nullptr);
     // The mixer pane's width for a channel strip (528), the strips' scroll bar
     // (10), the gain and delay panel's frame (16) and the pane's margin (10).
+    // The smallest window fits a display 1280 wide with room for a title bar
+    // and a panel on one 768 high.
     const int paneWidth = 528 + 10 + 16 + 10;
-    EXPECT_EQ(window->getConstrainer()->getMinimumWidth(), paneWidth + 718);
-    EXPECT_EQ(window->getConstrainer()->getMinimumHeight(), 730);
-    EXPECT_GE(window->getWidth(), paneWidth + 718);
+    EXPECT_EQ(window->getConstrainer()->getMinimumWidth(), paneWidth + 716);
+    EXPECT_EQ(window->getConstrainer()->getMinimumWidth(), 1280);
+    EXPECT_EQ(window->getConstrainer()->getMinimumHeight(), 705);
+    EXPECT_GE(window->getWidth(), paneWidth + 716);
     EXPECT_NE(window->getMenuBarComponent(), nullptr);
     auto* tabs = dynamic_cast<juce::TabbedComponent*>(window->getContentComponent());
     ASSERT_NE(tabs, nullptr);
@@ -127,7 +130,28 @@ TEST(RoomwrightApplication, StartsIntoItsWindowAndShutsDownInOrder)
     controller.setMeasurementSettings(controller.project.measurement);
     tuning->setMinimised(false);
     views->setCurrentTabIndex(0);
+
+    // The other tabs at the smallest size: every control whole, read from
+    // the window's pixels where the page's own background would show instead.
+    window->setSize(smallestWidth, smallestHeight);
+    for (int tab : {0, 2}) {
+        tabs->setCurrentTabIndex(tab);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        juce::Component* page = tabs->getTabContentComponent(tab);
+        SCOPED_TRACE(tabs->getTabNames()[tab]);
+        const juce::StringArray cut = reachability::cutControls(*page);
+        EXPECT_TRUE(cut.isEmpty()) << cut.joinIntoString("\n");
+        EXPECT_TRUE(screens::save(*window, "smallest-" + tabs->getTabNames()[tab].toLowerCase()));
+    }
     tabs->setCurrentTabIndex(0);
+    juce::Component* load = pagedriver::find(*tabs->getTabContentComponent(0), "load mic cal button");
+    ASSERT_NE(load, nullptr);
+    const juce::Rectangle<int> loadArea = window->getLocalArea(load, load->getLocalBounds());
+    ASSERT_TRUE(window->getLocalBounds().contains(loadArea)) << loadArea.toString();
+    // The button's own blue at its bottom row, not the page's grey below it.
+    const juce::Image shot = window->createComponentSnapshot(loadArea, true, 1.0f);
+    const juce::Colour bottom = shot.getPixelAt(shot.getWidth() / 2, shot.getHeight() - 3);
+    EXPECT_GT(bottom.getBlue(), bottom.getRed() + 40) << bottom.toString();
 
     RoomwrightApplication::setWindowTitle("Roomwright  -  room.zeqc");
     EXPECT_EQ(window->getName(), "Roomwright  -  room.zeqc");

@@ -595,8 +595,20 @@ TEST_F(MeasurementPageTest, Screenshots)
         EXPECT_EQ(image.getPixelAt(4, 4), kPageBackground);
         EXPECT_EQ(image.getPixelAt(4, 690), kPageBackground);
         // Below the help text's last line, inside its box.
-        EXPECT_EQ(image.getPixelAt(236, 145), kPageBackground);
-        EXPECT_EQ(child(*page, "help text").getBounds(), juce::Rectangle<int>(232, 20, 644, 128));
+        EXPECT_EQ(image.getPixelAt(260, 145), kPageBackground);
+        EXPECT_EQ(child(*page, "help text").getBounds(), juce::Rectangle<int>(256, 20, 620, 140));
+        // The guidance's longest step (with subwoofers) draws nothing where
+        // the "Measurement Positions" heading is: it looks the same without it.
+        delegate.project.measurement.subs = 0b10;
+        page->refresh();
+        const juce::Image step3 = showAndSave(*page, "measurement_page_1024_step3_subs");
+        child(*page, "help text").setVisible(false);
+        const juce::Image without = showAndSave(*page, "measurement_page_1024_step3_no_help");
+        child(*page, "help text").setVisible(true);
+        const juce::Rectangle<int> heading = child(*page, "Measurement Positions label").getBounds();
+        for (int y = heading.getY(); y < heading.getBottom(); ++y)
+            for (int x = heading.getX(); x < heading.getRight(); ++x)
+                ASSERT_EQ(step3.getPixelAt(x, y), without.getPixelAt(x, y)) << x << ", " << y;
         auto& start = child(*page, "start button");
         EXPECT_EQ(page->getLocalArea(&start, start.getLocalBounds()), juce::Rectangle<int>(1024 - 125, 429, 104, 24));
         // The guidance keeps Measure disabled whatever the command manager does.

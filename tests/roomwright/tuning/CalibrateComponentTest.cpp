@@ -464,8 +464,8 @@ TEST_F(CalibrateTest, ConstructionAndLayout)
         {"legend combo box", 0, {860, 676, 140, 24}},
         {"save graph button", 0, {275, 66, 70, 20}},
         {"normalize slider", 0, {108, 64, 160, 24}},
-        // Ends at the side's least width, 713, so it is never cut.
-        {"apply bm crossovers toggle button", 0, {589, 63, 124, 24}},
+        // Ends at the side's least width, 711, so it is never cut.
+        {"apply bm crossovers toggle button", 0, {587, 63, 124, 24}},
         {"", 0, {804, 24, 150, 22}},
     };
     for (const Placed& c : placed)
