@@ -127,8 +127,11 @@ void MEZDelegate::getCommandInfo(juce::CommandID commandID, juce::ApplicationCom
         break;
     case CommandIDs::saveMeasurementAs:
     case CommandIDs::resetMixer:
-    case CommandIDs::computeGainsDelays:
         disabled = mixerLocked;
+        break;
+    case CommandIDs::computeGainsDelays:
+        // Gains and delays come from a measurement.
+        disabled = !hasMeasurement() || mixerLocked;
         break;
     case CommandIDs::revertToSaved:
     case CommandIDs::revertMixer:

@@ -95,7 +95,7 @@ void MEZDelegate::writeReport(FILE* file)
 bool MEZDelegate::saveReport()
 {
     storeTabSelection();
-    const juce::File chosen = chooseDataFile("Save report as...", "*.txt", FileRequest::Kind::save);
+    const juce::File chosen = chooseDataFileToSave("Save report as...", ".txt");
     if (chosen == juce::File())
         return false;
     RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());

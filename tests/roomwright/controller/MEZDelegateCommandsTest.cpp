@@ -191,11 +191,14 @@ TEST_F(CommandsTest, DisabledAndTickedByState)
     };
     using namespace CommandIDs;
     const State states[] = {
-        // Without a measurement there is nothing to report.
+        // Without a measurement there is nothing to report and no gain or delay to compute.
         {"nothing saved", false, false, false, false, false, 1, 0,
-         {revertToSaved, revertMixer, beforeAfter, revertMixerToZeq, verification, saveReport}, false},
-        {"saved", true, false, false, false, false, 1, 0, {revertMixerToZeq, verification, saveReport}, false},
-        {"saved, online", true, false, false, true, false, 1, 0, {verification, saveReport}, false},
+         {revertToSaved, revertMixer, beforeAfter, revertMixerToZeq, verification, saveReport, computeGainsDelays},
+         false},
+        {"saved", true, false, false, false, false, 1, 0,
+         {revertMixerToZeq, verification, saveReport, computeGainsDelays}, false},
+        {"saved, online", true, false, false, true, false, 1, 0, {verification, saveReport, computeGainsDelays},
+         false},
         {"before", true, true, false, true, false, 1, 0,
          {saveMeasurement, saveReport, saveMeasurementAs, resetMixer, revertMixerToZeq, computeGainsDelays,
           verification},
@@ -316,7 +319,7 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     ScriptedDialogs dialogs;
     dialogs.expectFile("Please select measurement data...", juce::File());
     dialogs.expectFile("Export config data as...", juce::File());
-    dialogs.expectFile("Please select measurement data...", juce::File());
+    dialogs.expectFile("Please select a .zeq settings file...", juce::File());
     dialogs.expectAlert("Reset Mixer", 0);
     dialogs.expectAlert("Gain/Delay", 0); // "Compute Gains & Delays" asks for a position
     dialogs.expectAlert("ERROR!", 1);     // "Test Sweep" finds no input device (below)
@@ -390,7 +393,13 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         const int32_t input = currentProject.measurement.input_device_id;
         if (r.id == CommandIDs::testSweep)
             currentProject.measurement.input_device_id = -1;
+        // "Compute Gains & Delays" is offered only with a measurement.
+        const bool lent = r.id == CommandIDs::computeGainsDelays && measurementRecording == nullptr;
+        if (lent)
+            holdRecording(true);
         EXPECT_TRUE(manager().invokeDirectly(r.id, false));
+        if (lent)
+            holdRecording(false);
         currentProject.measurement.input_device_id = input;
         EXPECT_EQ(listener.changes, r.changes);
         EXPECT_EQ(measurementPage.refreshed(), r.measurementRefreshed);

@@ -207,3 +207,25 @@ TEST_F(ReportTest, AFailedWriteSaysSoAndKeepsTheOlderReport)
     EXPECT_EQ(target.loadFileAsString(), older);
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
 }
+
+// A name typed without an extension becomes "<name>.txt"; an existing report
+// of that name is replaced only after the user agreed.
+TEST_F(ReportTest, ANameWithoutExtensionGetsTxtAndOverwritingAsks)
+{
+    makeProject();
+    const juce::File typed = folder.getChildFile("report1");
+    const juce::File named = folder.getChildFile("report1.txt");
+    dialogs.expectFile("Save report as...", typed);
+    EXPECT_TRUE(delegate.saveReport());
+    EXPECT_FALSE(typed.exists());
+    const std::string expected = report(folder.getChildFile("direct.txt"));
+    EXPECT_EQ(named.loadFileAsString().toStdString(), expected);
+
+    for (const bool overwrite : {false, true}) {
+        ASSERT_TRUE(named.replaceWithText("an older report\n", false, false, "\n"));
+        dialogs.expectFile("Save report as...", typed);
+        dialogs.expectAlert("File already exists", overwrite ? 1 : 0);
+        EXPECT_EQ(delegate.saveReport(), overwrite) << "false: cancelled";
+        EXPECT_EQ(named.loadFileAsString().toStdString(), overwrite ? expected : "an older report\n");
+    }
+}
