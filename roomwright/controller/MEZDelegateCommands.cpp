@@ -160,15 +160,8 @@ bool MEZDelegate::perform(const InvocationInfo& info)
 {
     switch (info.commandID) {
     case CommandIDs::openMeasurement:
-        if (openMeasurement()) {
-            if (measurementComponent != nullptr)
-                measurementComponent->refresh();
-            if (currentProject.selected_tab_1 == 3 && demoComponent != nullptr)
-                demoComponent->updateView();
-            else if (currentProject.selected_tab_1 == 4 && zokaComponent != nullptr)
-                zokaComponent->updateFromSettings();
-            restoreGuiState();
-        }
+        // The pages follow the load's ChangeProjectLoaded.
+        openMeasurement();
         break;
     case CommandIDs::saveMeasurement:
         saveMeasurement();
