@@ -7,6 +7,7 @@
 #include "device/zeq_file.h"
 #include "device/zeq_formats.h"
 #include "device/zeq_ini.h"
+#include "device/zeq_number_text.h"
 #include "device/zeq_safe_file.h"
 #include "device/zeq_status.h"
 #include "device/zeq_validate.h"
@@ -250,7 +251,7 @@ int zeq_control_write(const zeq_control* c, FILE* file)
 {
     return write_section(file, "control", control_comment, [c](dictionary* d) {
         return zeq_ini_setf(d, "control:input", "%d", (int)c->input + 1) |
-               zeq_ini_setf(d, "control:volume_dB", "%+.1f", c->volume_dB) |
+               zeq_ini_set_number(d, "control:volume_dB", "%+.1f", c->volume_dB) |
                zeq_ini_set(d, "control:mute", off_on(c->mute));
     });
 }
@@ -271,7 +272,7 @@ static int set_list4(dictionary* d, const char* key, const char* format, const f
     zeq_ini_row row;
     zeq_ini_row_init(&row);
     for (int b = 0; b < ZEQ_NUM_CLARITY_BANDS; b++)
-        if (zeq_ini_row_add(&row, format, v[b]) != 0)
+        if (zeq_ini_row_add_number(&row, format, v[b]) != 0)
             return 1;
     return zeq_ini_set(d, key, row.text);
 }
@@ -280,12 +281,12 @@ int zeq_setup_write(const zeq_setup* s, FILE* file)
 {
     return write_section(file, "setup", setup_comment, [s](dictionary* d) {
         const zeq_speaker_config& sp = s->speaker;
-        int rc = zeq_ini_setf(d, "setup:display_brightness", "%.2f", s->display_brightness);
+        int rc = zeq_ini_set_number(d, "setup:display_brightness", "%.2f", s->display_brightness);
         rc |= zeq_ini_set(d, "setup:display_sleep", off_on(s->display_sleep));
         rc |= zeq_ini_set(d, "setup:display_osd", off_on(s->display_osd));
         rc |= zeq_ini_set(d, "setup:lock_settings", off_on(s->lock_settings));
         rc |= zeq_ini_set(d, "setup:save_off", off_on(s->save_off));
-        rc |= zeq_ini_setf(d, "setup:standby_led", "%.3f", s->standby_led);
+        rc |= zeq_ini_set_number(d, "setup:standby_led", "%.3f", s->standby_led);
         rc |= zeq_ini_set(d, "setup:remote_pairing", off_on(s->remote_pairing));
         rc |= zeq_ini_setf(d, "setup:remote_id", "%d", (int)s->remote_id);
         rc |= zeq_ini_set(d, "setup:speaker_fmt", zeq_speaker_fmt_name(sp.speaker_fmt));
@@ -331,9 +332,9 @@ int zeq_inputs_write(const zeq_inputs* in, FILE* file)
             rc |= set_key(d, off_on(x.hide), "inputs:input_%u_hide", k);
             rc |= set_key(d, zeq_ini_word(zeq_words_preset, 5, x.preset), "inputs:input_%u_preset", k);
             char v[64];
-            snprintf(v, sizeof v, "%+.1f", x.gain_dB);
+            zeq_format_number(v, sizeof v, "%+.1f", x.gain_dB);
             rc |= set_key(d, v, "inputs:input_%u_gain_dB", k);
-            snprintf(v, sizeof v, "%.0f", x.delay_ms);
+            zeq_format_number(v, sizeof v, "%.0f", x.delay_ms);
             rc |= set_key(d, v, "inputs:input_%u_delay_ms", k);
             rc |= set_key(d, zeq_ini_word(zeq_words_hdmi, 5, x.hdmi_show), "inputs:input_%u_hdmi_show", k);
         }
@@ -383,7 +384,7 @@ int zeq_presets_write(const zeq_presets* ps, FILE* file)
             };
             char v[64];
             for (const auto& x : numbers) {
-                snprintf(v, sizeof v, x.format, x.v);
+                zeq_format_number(v, sizeof v, x.format, x.v);
                 rc |= set_key(d, v, "presets:preset_%u_%s", k, x.key);
             }
             rc |= set_key(d, "", "presets:preset_%u_dry_center", k);
@@ -399,7 +400,7 @@ int zeq_presets_write(const zeq_presets* ps, FILE* file)
                 { "treble_freq_Hz", "%.0f", p.treble_freq_Hz },
             };
             for (const auto& x : tone) {
-                snprintf(v, sizeof v, x.format, x.v);
+                zeq_format_number(v, sizeof v, x.format, x.v);
                 rc |= set_key(d, v, "presets:preset_%u_%s", k, x.key);
             }
             snprintf(v, sizeof v, "%d", (int)p.mode);
@@ -440,13 +441,13 @@ int zeq_calibration_write(const zeq_calibration* c, FILE* file)
         int rc = zeq_ini_setf(d, "calibration:num_channels", "%u", (unsigned)c->num_channels);
         rc |= zeq_ini_setf(d, "calibration:num_eq", "%u", (unsigned)c->num_eq);
         rc |= zeq_ini_set(d, "calibration:limiter", zeq_ini_word(zeq_words_limiter, 3, c->limiter));
-        rc |= zeq_ini_setf(d, "calibration:eq_on_gain_dB", "%+.1f", c->eq_on_gain_dB);
+        rc |= zeq_ini_set_number(d, "calibration:eq_on_gain_dB", "%+.1f", c->eq_on_gain_dB);
         rc |= set_channel_list(d, "calibration:gain_dB", n, [c](zeq_ini_row* r, unsigned ch) {
             float g = c->channel[ch].gain_dB;
-            zeq_ini_row_add(r, "%-+8.2f ", g <= -12.1f ? -120.0f : g);
+            zeq_ini_row_add_number(r, "%-+8.2f ", g <= -12.1f ? -120.0f : g);
         });
         rc |= set_channel_list(d, "calibration:delay_ms", n, [c](zeq_ini_row* r, unsigned ch) {
-            zeq_ini_row_add(r, "%-+8.2f ", c->channel[ch].delay_ms);
+            zeq_ini_row_add_number(r, "%-+8.2f ", c->channel[ch].delay_ms);
         });
         rc |= set_channel_list(d, "calibration:polarity", n, [c](zeq_ini_row* r, unsigned ch) {
             zeq_ini_row_add(r, "%-8s ", zeq_ini_word(zeq_words_polarity, 2, c->channel[ch].polarity));
@@ -459,7 +460,7 @@ int zeq_calibration_write(const zeq_calibration* c, FILE* file)
             int k = x + 1;
             char v[64];
             rc |= set_key(d, zeq_ini_word(zeq_words_xover, 6, xo.order), "calibration:xover_%d_order", k);
-            snprintf(v, sizeof v, "%.0f", xo.cutoff_Hz);
+            zeq_format_number(v, sizeof v, "%.0f", xo.cutoff_Hz);
             rc |= set_key(d, v, "calibration:xover_%d_cutoff_Hz", k);
             rc |= set_key(d, off_on(xo.lp_inv), "calibration:xover_%d_lp_inv", k);
             rc |= set_key(d, off_on(xo.f_overlap), "calibration:xover_%d_f_overlap", k);
@@ -467,9 +468,9 @@ int zeq_calibration_write(const zeq_calibration* c, FILE* file)
             rc |= set_key(d, off_on(xo.hp_off), "calibration:xover_%d_hp_off", k);
         }
         rc |= zeq_ini_setf(d, "calibration:subsonic_freq_Hz", "%d", (int)lroundf(c->subsonic_freq_Hz));
-        rc |= zeq_ini_setf(d, "calibration:sub_overhead_dB", "%+.1f", c->sub_overhead_dB);
-        rc |= zeq_ini_setf(d, "calibration:lfe_gain_dB", "%+.1f", c->lfe_gain_dB);
-        rc |= zeq_ini_setf(d, "calibration:bass_trim_dB", "%+.1f", c->bass_trim_dB);
+        rc |= zeq_ini_set_number(d, "calibration:sub_overhead_dB", "%+.1f", c->sub_overhead_dB);
+        rc |= zeq_ini_set_number(d, "calibration:lfe_gain_dB", "%+.1f", c->lfe_gain_dB);
+        rc |= zeq_ini_set_number(d, "calibration:bass_trim_dB", "%+.1f", c->bass_trim_dB);
         for (unsigned ch = 0; ch < n; ch++) {
             char prefix[16];
             snprintf(prefix, sizeof prefix, "eq_%u", ch + 1);

@@ -1,6 +1,7 @@
 // INI helpers of the settings file.
 #include "device/zeq_ini.h"
 #include "device/zeq_eq_words.h"
+#include "device/zeq_number_text.h"
 #include "device/zeq_status.h"
 
 #include <errno.h>
@@ -55,6 +56,11 @@ int zeq_ini_setf(dictionary* d, const char* key, const char* format, ...)
     return rc;
 }
 
+int zeq_ini_set_number(dictionary* d, const char* key, const char* format, double value)
+{
+    return zeq_ini_setf(d, key, format, zeq_unsigned_zero(format, value));
+}
+
 void zeq_ini_row_init(zeq_ini_row* row)
 {
     row->text[0] = '\0';
@@ -80,6 +86,11 @@ int zeq_ini_row_add(zeq_ini_row* row, const char* format, ...)
     return 0;
 }
 
+int zeq_ini_row_add_number(zeq_ini_row* row, const char* format, double value)
+{
+    return zeq_ini_row_add(row, format, zeq_unsigned_zero(format, value));
+}
+
 // Builds "<section>:<prefix><suffix>" into key; 1 when it would reach 64 characters.
 static int make_key(char key[ZEQ_INI_KEY_SIZE], const char* section, const char* prefix,
                     const char* suffix)
@@ -99,9 +110,9 @@ int zeq_ini_set_eq_cells(dictionary* d, const char* section, const char* prefix,
     int rc = 0;
     for (int i = 0; i < count; i++) {
         rc |= zeq_ini_row_add(&type, "%-14s ", zeq_ini_word(zeq_words_eq_type, 33, cells[i].type));
-        rc |= zeq_ini_row_add(&freq, "%-14.0f ", cells[i].freq_Hz);
-        rc |= zeq_ini_row_add(&q, "%-14.2f ", cells[i].Q);
-        rc |= zeq_ini_row_add(&gain, "%-+14.2f ", cells[i].gain_dB);
+        rc |= zeq_ini_row_add_number(&freq, "%-14.0f ", cells[i].freq_Hz);
+        rc |= zeq_ini_row_add_number(&q, "%-14.2f ", cells[i].Q);
+        rc |= zeq_ini_row_add_number(&gain, "%-+14.2f ", cells[i].gain_dB);
     }
     const struct { const char* suffix; const zeq_ini_row* row; } lists[] = {
         { "_type", &type }, { "_freq_Hz", &freq }, { "_Q", &q }, { "_gain_dB", &gain },

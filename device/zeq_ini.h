@@ -51,6 +51,11 @@ const char* zeq_ini_word(const char* const* words, int length, int index);
 int zeq_ini_setf(dictionary* d, const char* key, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Sets the key to one number formatted with `format` (one floating
+// conversion) and never written as a negative zero (zeq_number_text.h).
+// Returns what zeq_ini_setf returns.
+int zeq_ini_set_number(dictionary* d, const char* key, const char* format, double value);
+
 // Sets a key to a plain string (case kept); 0 on success.
 int zeq_ini_set(dictionary* d, const char* key, const char* value);
 
@@ -66,6 +71,9 @@ void zeq_ini_row_init(zeq_ini_row* row);
 // Appends one formatted item; 1 (and the row marked full) when it would reach
 // 256 characters, else 0.
 int zeq_ini_row_add(zeq_ini_row* row, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Appends one number as zeq_ini_set_number writes it; as zeq_ini_row_add.
+int zeq_ini_row_add_number(zeq_ini_row* row, const char* format, double value);
 
 // Sets the four cell lists "<section>:<prefix>_type", "_freq_Hz", "_Q" and
 // "_gain_dB" of `count` cells. 0 on success; nonzero when a key would reach

@@ -3,10 +3,10 @@
 #include "setwright/ZEQDelegate.h"
 
 #include "device/zeq_exchange.h"
-#include "device/zeq_ftdi.h"
 #include "device/zeq_validate.h"
 #include "setwright/ZEQAlert.h"
 #include "ui/BackgroundTask.h"
+#include "ui/CannotConnectMessage.h"
 
 namespace {
 
@@ -19,15 +19,6 @@ constexpr int powerTwoFirmware = 8007;
 const char* const versionTitle = "Can not read ZEQ version";
 const char* const versionMessage = "Make sure ZEQ is connected and powered on.";
 const char* const firmwareFailedTitle = "WARNING: ZEQ firmware update failed!";
-
-// What the link needs on this system: the USB-serial driver library, by the
-// name it is loaded under.
-juce::String cannotConnectMessage()
-{
-    return "Possible reasons:\n- the USB-serial driver library is not installed ("
-           + juce::String::fromUTF8(zeq_ftdi_library_name())
-           + ";\n  ZEQ_D2XX_LIBRARY can name another file)\n- ZEQ is not connected\n- Roomwright is open";
-}
 
 } // namespace
 
@@ -102,7 +93,7 @@ bool ZEQDelegate::connect()
             online = true;
             break;
         }
-        const int answer = ZEQAlert::ask("Can not connect to ZEQ", cannotConnectMessage(), { "Retry", "Continue Offline" });
+        const int answer = ZEQAlert::ask("Can not connect to ZEQ", cannotConnectMessage("Roomwright"), { "Retry", "Continue Offline" });
         if (answer != 1)
             break;
     }

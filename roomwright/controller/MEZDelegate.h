@@ -54,7 +54,8 @@ public:
         ChangeChannelLayout = 6,       // loudspeaker or position count, or the measurement data
         ChangeDisplayTab = 7,          // the analysis view tab changed
         ChangeNoiseStarted = 8,        // test-signal or auralization playback started
-        ChangeNoiseStopped = 9         // that playback stopped
+        ChangeNoiseStopped = 9,        // that playback stopped
+        ChangeProjectLoaded = 10       // a loaded project replaced the applied one (after 6, 3 and 2)
     };
 
     // Reads the OSC endpoints from the preferences; the window set-up fills
@@ -547,6 +548,7 @@ public:
 
     // ==== Saving and loading measurement projects (MEZDelegateProjects.cpp) ====
 
+    // Offers to save unsaved changes, then asks for a project and loads it.
     // False when the user cancelled or the project was rejected.
     bool openMeasurement();
     // Replaces the applied project by the file's; false when it was rejected,
@@ -573,6 +575,10 @@ public:
     // Stops playback and offers to save unsaved changes; true to go on
     // quitting. After "Save" only a project that is saved now may quit.
     bool askToSaveChanges();
+    // The same question before another project replaces the open one, with
+    // playback left alone: true to go on, false ("Cancel", or a save that was
+    // cancelled or failed) keeps everything as it is.
+    bool offerToSaveChanges();
     // Group and selection editors; "Cancel" puts the applied display state
     // back into the working copy.
     void editSpkMicSelections();

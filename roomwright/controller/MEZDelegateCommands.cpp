@@ -127,8 +127,11 @@ void MEZDelegate::getCommandInfo(juce::CommandID commandID, juce::ApplicationCom
         break;
     case CommandIDs::saveMeasurementAs:
     case CommandIDs::resetMixer:
-    case CommandIDs::computeGainsDelays:
         disabled = mixerLocked;
+        break;
+    case CommandIDs::computeGainsDelays:
+        // Gains and delays come from a measurement.
+        disabled = !hasMeasurement() || mixerLocked;
         break;
     case CommandIDs::revertToSaved:
     case CommandIDs::revertMixer:
@@ -157,15 +160,8 @@ bool MEZDelegate::perform(const InvocationInfo& info)
 {
     switch (info.commandID) {
     case CommandIDs::openMeasurement:
-        if (openMeasurement()) {
-            if (measurementComponent != nullptr)
-                measurementComponent->refresh();
-            if (currentProject.selected_tab_1 == 3 && demoComponent != nullptr)
-                demoComponent->updateView();
-            else if (currentProject.selected_tab_1 == 4 && zokaComponent != nullptr)
-                zokaComponent->updateFromSettings();
-            restoreGuiState();
-        }
+        // The pages follow the load's ChangeProjectLoaded.
+        openMeasurement();
         break;
     case CommandIDs::saveMeasurement:
         saveMeasurement();

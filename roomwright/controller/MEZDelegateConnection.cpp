@@ -14,6 +14,7 @@
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/RoomwrightApplication.h"
+#include "ui/CannotConnectMessage.h"
 #include "ui/Dialogs.h"
 #include "ui/ZEQLoudspeakerSetupDialogFull.h"
 #include "ui/ZEQLoudspeakerSetupDialogList.h"
@@ -198,8 +199,7 @@ void MEZDelegate::connect()
     for (;;) {
         if (zeq_open(&deviceRecord, ZEQ_OPEN_BAUD) != 0) {
             connectedDevice = nullptr;
-            if (askRetryOrContinueOffline("Can not connect to ZEQ",
-                                          "Make sure ZEQ is connected. Quit Setwright in case it is open."))
+            if (askRetryOrContinueOffline("Can not connect to ZEQ", cannotConnectMessage("Setwright")))
                 continue;
             break;
         }

@@ -113,6 +113,11 @@ void MEZDelegate::copyPresets()
 bool MEZDelegate::askToSaveChanges()
 {
     stopNoise(false);
+    return offerToSaveChanges();
+}
+
+bool MEZDelegate::offerToSaveChanges()
+{
     if (currentProject.display.lock != 0 || !editsUnsaved())
         return true;
 

@@ -7,6 +7,7 @@
 #include "common/calib_api.h"
 #include "common/ov_biquad.h"
 #include "common/ov_eq_type.h"
+#include "device/zeq_number_text.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MixerEqSections.h"
@@ -370,7 +371,7 @@ void MEZDelegate::formatEQText(int c, int s, bool withLinks, bool reportNames, c
     if (!knownType(slot.type))
         return;
     const char* name = (reportNames ? mez_eq_type_names_padded : mez_eq_type_names)[slot.type];
-    const double f = slot.freq, g = slot.gain, q = slot.qfct;
+    const double f = slot.freq, g = zeq_unsigned_zero("%.1f", slot.gain), q = slot.qfct;
     if (hasShownGain(slot.type))
         std::snprintf(eqText, sizeof eqText, "%s  %.0fHz %.1fdB", name, f, g);
     else if (slot.type == 5 || slot.type == 35 || slot.type == 36)
@@ -410,9 +411,10 @@ void MEZDelegate::formatEQCoefficients(int c, int s, char** out)
     const EqSlot& slot = currentMixer.eq[c][s];
     ov_biquad section;
     ov_eq_design(&section, slot.freq, slot.gain, slot.qfct, kCoefficientRate, ov_eq_type_from_mez(slot.type));
+    auto shown = [](float k) { return zeq_unsigned_zero("%f", k); };
     std::snprintf(eqCoefficients, sizeof eqCoefficients, "%*s%f, %f, %f\n%*s%f, %f, %f\n", kCoefficientIndent, "",
-                  1.0, (double)section.a1, (double)section.a2, kCoefficientIndent, "", (double)section.b0,
-                  (double)section.b1, (double)section.b2);
+                  1.0, shown(section.a1), shown(section.a2), kCoefficientIndent, "", shown(section.b0),
+                  shown(section.b1), shown(section.b2));
     *out = eqCoefficients;
 }
 

@@ -327,6 +327,8 @@ struct PendingFile
 
 bool MEZDelegate::openMeasurement()
 {
+    if (!offerToSaveChanges())
+        return false;
     const juce::File chosen = chooseDataFile("Please select measurement data...", "*.zeqc", FileRequest::Kind::open);
     if (chosen == juce::File())
         return false;
@@ -474,6 +476,8 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     // Past every check: the recording, excitation and library are replaced now.
     projectFile = path;
     setTitleFor(path);
+    // The head's orientation is no part of a project: another project starts facing ahead.
+    setHeadOrientation(0.0f, 0.0f, 0.0f);
     if (read.length > 0) {
         std::free(measurementRecording);
         measurementRecording = read.recording.release();
@@ -521,6 +525,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     callListeners(ChangeChannelLayout);
     callListeners(ChangeMixer);
     callListeners(ChangeDisplay);
+    callListeners(ChangeProjectLoaded);
     return true;
 }
 

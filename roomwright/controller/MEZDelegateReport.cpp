@@ -4,6 +4,7 @@
 #include "roomwright/controller/MEZDelegate.h"
 
 #include "common/ov_eq_type.h"
+#include "device/zeq_number_text.h"
 #include "device/zeq_safe_file.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DataFileChooser.h"
@@ -65,8 +66,8 @@ void MEZDelegate::writeReport(FILE* file)
     banner(file, "          Signal Processing Per Channel");
     for (int c = 0; c < speakers; ++c) {
         nameLine(file, m.names_spk[c]);
-        std::fprintf(file, "Gain: %.1f dB\n", (double)currentMixer.gain_trim[c]);
-        std::fprintf(file, "Delay: %.1f ms\n", (double)currentMixer.delay_trim[c]);
+        std::fprintf(file, "Gain: %.1f dB\n", zeq_unsigned_zero("%.1f", currentMixer.gain_trim[c]));
+        std::fprintf(file, "Delay: %.1f ms\n", zeq_unsigned_zero("%.1f", currentMixer.delay_trim[c]));
         std::fprintf(file, "Polarity: %s\n", currentMixer.polarity[c] != 0 ? "On" : "Off");
         const std::vector<int> slots = usedSlots(c);
         countLine(file, slots.size());
@@ -95,7 +96,7 @@ void MEZDelegate::writeReport(FILE* file)
 bool MEZDelegate::saveReport()
 {
     storeTabSelection();
-    const juce::File chosen = chooseDataFile("Save report as...", "*.txt", FileRequest::Kind::save);
+    const juce::File chosen = chooseDataFileToSave("Save report as...", ".txt");
     if (chosen == juce::File())
         return false;
     RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());

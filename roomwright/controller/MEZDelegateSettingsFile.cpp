@@ -208,7 +208,7 @@ void MEZDelegate::importZEQFile()
     if (noiseRunning)
         stopNoise(false);
 
-    const juce::File chosen = chooseDataFile("Please select measurement data...", "*.zeq", FileRequest::Kind::open);
+    const juce::File chosen = chooseDataFile("Please select a .zeq settings file...", "*.zeq", FileRequest::Kind::open);
     if (chosen == juce::File())
         return;
     // The folder of the project file, not of the settings file.
@@ -271,7 +271,7 @@ void MEZDelegate::importZEQFile()
 
 bool MEZDelegate::exportZEQFile()
 {
-    const juce::File chosen = chooseDataFile("Export config data as...", "*.zeq", FileRequest::Kind::save);
+    const juce::File chosen = chooseDataFileToSave("Export config data as...", ".zeq");
     if (chosen == juce::File())
         return false;
     RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());

@@ -21,6 +21,8 @@ const juce::Rectangle<int> kPresetComboBounds { 745, 3, 240, 24 };
 const juce::Rectangle<int> kSendButtonBounds { 970, 3, 220, 24 };
 constexpr int kLogoRight = 168, kLogoTop = 4, kLogoWidth = 160, kLogoDepthInset = 9;
 constexpr int kTabBarDepth = 30;
+// Main tab indices of the pages that are built but never shown.
+constexpr int kDemoTab = 3, kRemoteTab = 4;
 constexpr int kWidth = 1024, kHeight = 720;
 
 const juce::Colour kBackground(0xff222222);
@@ -128,8 +130,18 @@ void MainComponent::refreshPresetMenu()
 
 void MainComponent::delegateChanged(int change)
 {
-    if (change == MEZDelegate::ChangePresetList)
+    if (change == MEZDelegate::ChangePresetList) {
         refreshPresetMenu();
+    } else if (change == MEZDelegate::ChangeProjectLoaded) {
+        // Whoever loaded it, the pages show the loaded project and its tabs.
+        refreshPresetMenu();
+        measurementPage->refresh();
+        if (delegate.project.selected_tab_1 == kDemoTab)
+            demoPage->updateView();
+        else if (delegate.project.selected_tab_1 == kRemoteTab)
+            remotePage->updateFromSettings();
+        delegate.restoreGuiState();
+    }
 }
 
 void MainComponent::currentTabChanged(int newIndex, const juce::String&)

@@ -226,6 +226,15 @@ bool AnalysisView::hasMeasurement()
     return measurementRecording != nullptr;
 }
 
+bool AnalysisView::emptiedWithoutMeasurement()
+{
+    if (hasMeasurement())
+        return false;
+    if (numCurves > 0 || !graph->curves.isEmpty())
+        handOver(0, graph->legendFlags);
+    return true;
+}
+
 void AnalysisView::setUpDirectSoundRange(DoubleSlider& range)
 {
     const double limit = std::min((double)controller->project.display.ir_len_max_ms, directCapMs);
@@ -372,7 +381,7 @@ void AnalysisView::updateTimeDomainGraph()
     const TimeDomainSettings& td = controller->project.timedomain;
     const float start = td.large_ir_offset ? td.ir_lio_start_ms : td.ir_start_ms;
     const float stop = td.large_ir_offset ? td.ir_lio_stop_ms : td.ir_stop_ms;
-    if (!hasMeasurement() || recordCapacity < MEZDelegate::kMaxTimeDomainCurves)
+    if (emptiedWithoutMeasurement() || recordCapacity < MEZDelegate::kMaxTimeDomainCurves)
         return;
     int count = 0, points = 0;
     float levelDb = 0.0f;

@@ -117,6 +117,9 @@ protected:
     void handOver(int count, int legend);
     // A measurement exists to draw.
     static bool hasMeasurement();
+    // Without a measurement the plot is emptied, so that no curve of an
+    // earlier project stays on it, and true is returned.
+    bool emptiedWithoutMeasurement();
     // The direct-sound window of the Decay and Distortion views: -20 ms up
     // to the longest response window (at most 200 ms), in 0.1 ms steps, the
     // thumbs a millisecond apart, short times taking more of the length.

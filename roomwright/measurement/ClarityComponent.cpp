@@ -176,7 +176,7 @@ void ClarityComponent::update()
 
 void ClarityComponent::updateGraph()
 {
-    if (!hasMeasurement())
+    if (emptiedWithoutMeasurement())
         return;
     int count = 0, points = 0;
     controller->getClarityCurves(curveValues.get(), count, points, curveNames.get());

@@ -78,7 +78,7 @@ void DetailComponent::update()
 
 void DetailComponent::updateGraph()
 {
-    if (!hasMeasurement())
+    if (emptiedWithoutMeasurement())
         return;
     const float* axis = nullptr;
     const int* points = nullptr;

@@ -143,7 +143,8 @@ void DistortionComponent::update()
 
 void DistortionComponent::updateGraph()
 {
-    // The getter itself brings nothing while no measurement exists.
+    if (emptiedWithoutMeasurement())
+        return;
     const float* axis = nullptr;
     const int* points = nullptr;
     const int* kinds = nullptr;

@@ -37,7 +37,7 @@ private:
     DoubleSlider directRange;
     juce::Label scaleLabel { "amplitude scale label", "scale" };
     juce::Slider scaleSlider { "amplitude scale slider" };
-    juce::Label harmonicsLabel { "amplitude scale label", "Numer of harmonics" };
+    juce::Label harmonicsLabel { "amplitude scale label", "Number of harmonics" };
     juce::Slider harmonicsSlider { "number of harmonics slider" };
     MenuComboBox typeBox { "distortion combo box" };
     juce::ToggleButton normalizeToggle { "Normalize" };

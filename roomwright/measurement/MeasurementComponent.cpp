@@ -8,6 +8,7 @@
 #include "roomwright/measurement/PositionPresetPicture.h"
 #include "ui/Dialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -627,8 +628,21 @@ void MeasurementComponent::applyLoudspeakerNames()
 
 void MeasurementComponent::splitMicrophoneNames()
 {
-    MeasurementNames::split(microphoneNamesEditor.getText(), delegate.project.measurement.names_mic,
-                            kMaxMicPositions);
+    MeasurementSettings& m = delegate.project.measurement;
+    char kept[kMaxMicPositions][kNameSize];
+    std::memcpy(kept, m.names_mic, sizeof kept);
+    const int typed = std::max(1, MeasurementNames::split(microphoneNamesEditor.getText(), m.names_mic,
+                                                          kMaxMicPositions));
+    // Custom positions are what the list names: its length is their count.
+    if (m.mic_pos_preset == 0 && typed != m.nchan_mic) {
+        microphoneCount.setValue(typed);
+        countsEdited();
+        if (m.nchan_mic != typed) { // the measurement was kept: so are the names
+            std::memcpy(m.names_mic, kept, sizeof kept);
+            showMicrophoneNames();
+        }
+        return;
+    }
     showMicrophoneNames();
 }
 

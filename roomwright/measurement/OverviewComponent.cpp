@@ -107,7 +107,7 @@ void OverviewComponent::update()
 
 void OverviewComponent::updateGraph()
 {
-    if (!hasMeasurement())
+    if (emptiedWithoutMeasurement())
         return;
     const float* axis = nullptr;
     const float* secondAxis = nullptr;

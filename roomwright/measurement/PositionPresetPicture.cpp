@@ -1,5 +1,6 @@
 #include "roomwright/measurement/PositionPresetPicture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -134,25 +135,36 @@ juce::Image PositionPresetPicture::render(int preset)
     const float tableX = (open ? margin + roomSize + openWidth : margin + roomSize) + margin;
     const float tableW = static_cast<float>(width) - tableX - margin;
     const float rowH = roomSize / 13.0f;
-    const float columns[3] = {tableX, tableX + tableW * 0.2f, tableX + tableW * 0.36f};
+    const juce::Font headingFont(rowH * 0.45f, juce::Font::bold);
+    const juce::Font rowFont(rowH * 0.5f);
     const char* headings[3] = {"Point", "Label", "Description"};
-    g.setFont(juce::Font(rowH * 0.45f, juce::Font::bold));
+    // Each column as wide as its widest text, and a gap before the next.
+    const float gap = rowH * 0.4f;
+    float labelWidth = headingFont.getStringWidthFloat(headings[1]);
+    for (const Position& p : positions)
+        labelWidth = std::max(labelWidth, rowFont.getStringWidthFloat(p.label));
+    const float pointWidth = std::max(headingFont.getStringWidthFloat(headings[0]), rowH * 0.8f);
+    const float columns[3] = {tableX, tableX + pointWidth + gap, tableX + pointWidth + labelWidth + 2.0f * gap};
+    const float descriptionW = tableX + tableW - columns[2];
+    g.setFont(headingFont);
     g.setColour(kText);
-    for (int c = 0; c < 3; ++c)
-        g.drawText(headings[c], juce::Rectangle<float>(columns[c], margin, tableW * 0.7f, rowH),
+    for (int c = 0; c < 3; ++c) {
+        const float right = c < 2 ? columns[c + 1] - gap : tableX + tableW;
+        g.drawText(headings[c], juce::Rectangle<float>(columns[c], margin, right - columns[c], rowH),
                    juce::Justification::centredLeft, false);
+    }
     g.setColour(kTableLine);
     g.drawLine(tableX, margin + rowH, tableX + tableW, margin + rowH, 1.5f);
-    g.setFont(juce::Font(rowH * 0.5f));
+    g.setFont(rowFont);
     for (int i = 0; i < positions.size(); ++i) {
         const Position& p = positions.getReference(i);
         const float y = margin + rowH * static_cast<float>(i + 1);
         drawSquare(g, {columns[0] + rowH * 0.4f, y + rowH * 0.5f}, rowH * 0.7f, p.colour, i + 1);
         g.setColour(kText);
-        g.setFont(juce::Font(rowH * 0.5f));
-        g.drawText(p.label, juce::Rectangle<float>(columns[1], y, tableW * 0.16f, rowH),
+        g.setFont(rowFont);
+        g.drawText(p.label, juce::Rectangle<float>(columns[1], y, labelWidth + gap, rowH),
                    juce::Justification::centredLeft, false);
-        g.drawFittedText(p.description, juce::Rectangle<float>(columns[2], y, tableW * 0.64f, rowH).toNearestInt(),
+        g.drawFittedText(p.description, juce::Rectangle<float>(columns[2], y, descriptionW, rowH).toNearestInt(),
                          juce::Justification::centredLeft, 2, 0.7f);
         g.setColour(kTableLine);
         g.drawLine(tableX, y + rowH, tableX + tableW, y + rowH, 0.5f);

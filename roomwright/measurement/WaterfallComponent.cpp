@@ -117,7 +117,7 @@ void WaterfallComponent::update()
 
 void WaterfallComponent::updateGraph()
 {
-    if (!hasMeasurement())
+    if (emptiedWithoutMeasurement())
         return;
     const float* axis = nullptr;
     const int* points = nullptr;

@@ -512,6 +512,9 @@ void ZOKAComponent::timerCallback(int timerId)
 
 void ZOKAComponent::chooseDirectory()
 {
+    // The directory's first car replaces the open project.
+    if (!delegate->offerToSaveChanges())
+        return;
     FileRequest request;
     request.title = "Please select input directory...";
     request.start = preferences().getLastZOKAdirectory();
@@ -750,6 +753,12 @@ void ZOKAComponent::onCarChanged()
         return;
     pageReady = 0;
     if (index == carIndex) {
+        pageReady = 1;
+        return;
+    }
+    // A car is a project of its own: it replaces the open one.
+    if (!delegate->offerToSaveChanges()) {
+        carList->setSelectedItemIndex(carIndex, juce::dontSendNotification);
         pageReady = 1;
         return;
     }

@@ -64,6 +64,37 @@ TEST(SettingsFileWriter, TwoChannelCalibrationListsAndPadding)
     EXPECT_TRUE(t.size() > 3 && t.compare(t.size() - 3, 3, "\n\n\n") == 0); // two empty lines
 }
 
+// A value that its format rounds to zero is written as zero is: "+0.00",
+// never "-0.00"; true negatives keep their sign.
+TEST(SettingsFileWriter, NoNegativeZeros)
+{
+    Records r;
+    r.calibration.channel[0].gain_dB = -0.0f;
+    r.calibration.channel[1].gain_dB = -0.004f;
+    r.calibration.channel[2].gain_dB = -2.5f;
+    r.calibration.channel[0].delay_ms = -0.001f;
+    r.calibration.channel[0].eq[0] = {5, 1000.0f, -0.0f, 2.0f};
+    r.calibration.sub_overhead_dB = -0.0f;
+    r.calibration.bass_trim_dB = -0.02f;
+    r.calibration.eq_on_gain_dB = -0.0f;
+    r.control.volume_dB = -0.0f;
+    r.inputs.input[0].gain_dB = -0.0f;
+    r.presets.preset[0].gain_dB = -0.0f;
+    r.setup.clarity_r_gain_dB[0] = -0.0f;
+    std::string t = section_text([&](FILE* f) {
+        return zeq_control_save(&r.control, f) | zeq_setup_save(&r.setup, f, ZEQ_MODEL_4096) |
+               zeq_inputs_save(&r.inputs, f, ZEQ_MODEL_4096) | zeq_presets_save(&r.presets, f) |
+               zeq_calibration_save(&r.calibration, f);
+    });
+    EXPECT_FALSE(std::regex_search(t, std::regex("-0(\\.0*)?([^.0-9]|$)"))) << t;
+    EXPECT_NE(t.find("\ngain_dB                        = +0.00    +0.00    -2.50    "), std::string::npos) << t;
+    EXPECT_NE(t.find("\ndelay_ms                       = +0.00    "), std::string::npos) << t;
+    EXPECT_NE(t.find("\nsub_overhead_dB                = +0.0\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\nbass_trim_dB                   = +0.0\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\nvolume_dB                      = +0.0\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("\neq_1_gain_dB                   = +0.00 "), std::string::npos) << t;
+}
+
 TEST(SettingsFileWriter, PresetAndSetupValueForms)
 {
     zeq_presets p;

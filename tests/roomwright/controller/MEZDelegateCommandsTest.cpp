@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -191,11 +192,14 @@ TEST_F(CommandsTest, DisabledAndTickedByState)
     };
     using namespace CommandIDs;
     const State states[] = {
-        // Without a measurement there is nothing to report.
+        // Without a measurement there is nothing to report and no gain or delay to compute.
         {"nothing saved", false, false, false, false, false, 1, 0,
-         {revertToSaved, revertMixer, beforeAfter, revertMixerToZeq, verification, saveReport}, false},
-        {"saved", true, false, false, false, false, 1, 0, {revertMixerToZeq, verification, saveReport}, false},
-        {"saved, online", true, false, false, true, false, 1, 0, {verification, saveReport}, false},
+         {revertToSaved, revertMixer, beforeAfter, revertMixerToZeq, verification, saveReport, computeGainsDelays},
+         false},
+        {"saved", true, false, false, false, false, 1, 0,
+         {revertMixerToZeq, verification, saveReport, computeGainsDelays}, false},
+        {"saved, online", true, false, false, true, false, 1, 0, {verification, saveReport, computeGainsDelays},
+         false},
         {"before", true, true, false, true, false, 1, 0,
          {saveMeasurement, saveReport, saveMeasurementAs, resetMixer, revertMixerToZeq, computeGainsDelays,
           verification},
@@ -316,7 +320,7 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     ScriptedDialogs dialogs;
     dialogs.expectFile("Please select measurement data...", juce::File());
     dialogs.expectFile("Export config data as...", juce::File());
-    dialogs.expectFile("Please select measurement data...", juce::File());
+    dialogs.expectFile("Please select a .zeq settings file...", juce::File());
     dialogs.expectAlert("Reset Mixer", 0);
     dialogs.expectAlert("Gain/Delay", 0); // "Compute Gains & Delays" asks for a position
     dialogs.expectAlert("ERROR!", 1);     // "Test Sweep" finds no input device (below)
@@ -390,7 +394,13 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
         const int32_t input = currentProject.measurement.input_device_id;
         if (r.id == CommandIDs::testSweep)
             currentProject.measurement.input_device_id = -1;
+        // "Compute Gains & Delays" is offered only with a measurement.
+        const bool lent = r.id == CommandIDs::computeGainsDelays && measurementRecording == nullptr;
+        if (lent)
+            holdRecording(true);
         EXPECT_TRUE(manager().invokeDirectly(r.id, false));
+        if (lent)
+            holdRecording(false);
         currentProject.measurement.input_device_id = input;
         EXPECT_EQ(listener.changes, r.changes);
         EXPECT_EQ(measurementPage.refreshed(), r.measurementRefreshed);
@@ -462,4 +472,73 @@ TEST_F(CommandsTest, OtherIdsGoToTheApplication)
     delegate.getCommandInfo(0x200100, i);
     EXPECT_TRUE(i.shortName.isEmpty());
     EXPECT_FALSE(delegate.isCommandActive(0x200100));
+}
+
+// Every way that opens another project asks first, as quitting does, when
+// the open one has unsaved changes: "Cancel" keeps everything as it was,
+// "Don't Save" opens the other, "Save" saves, then opens it.
+TEST_F(CommandsTest, OpeningAnotherProjectOffersToSaveFirst)
+{
+    buildMainComponent();
+    InlineTaskRunner tasks;
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    const juce::File other = folder.getFile().getChildFile("other.zeqc");
+    const juce::File saved = folder.getFile().getChildFile("saved.zeqc");
+    ScriptedDialogs dialogs;
+    // The other project: gain 1 of -7 dB.
+    currentMixer.gain_trim[1] = -7.0f;
+    delegate.project = currentProject;
+    dialogs.expectFile("Save measurement data as...", other);
+    ASSERT_TRUE(delegate.saveMeasurementAs());
+
+    juce::KeyPressMappingSet& mappings = *manager().getKeyMappings();
+    juce::Button* demoOpen = find<juce::Button>(*delegate.demoComponent, "Open project");
+    ASSERT_NE(demoOpen, nullptr);
+    struct Way
+    {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Way ways[] = {
+        {"Ctrl+O", [&] { EXPECT_TRUE(mappings.keyPressed(ctrl('o'), main.get())); }},
+        {"the demo page's button", [&] { pagedriver::click(*demoOpen); }},
+    };
+    constexpr int kSave = 1, kDontSave = 2, kCancel = 0;
+    struct Answer
+    {
+        int button;
+        const char* name;
+    };
+    for (const Way& way : ways)
+        for (const Answer a : {Answer {kCancel, "Cancel"}, Answer {kDontSave, "Don't Save"}, Answer {kSave, "Save"}}) {
+            SCOPED_TRACE(juce::String(way.name) + ", " + a.name);
+            // An unsaved gain edit in a project of its own.
+            delegate.projectFile = saved.getFullPathName();
+            delegate.hasSavedProject = true;
+            currentMixer.gain_trim[1] = 0.0f;
+            delegate.markProjectSaved();
+            currentMixer.gain_trim[1] = 2.5f;
+            delegate.project.mixer = currentMixer;
+            saved.deleteFile();
+
+            dialogs.expectAlert("Do you want to save the changes you made?", a.button);
+            if (a.button != kCancel)
+                dialogs.expectFile("Please select measurement data...", other);
+            way.open();
+            EXPECT_EQ(dialogs.pending(), 0);
+            EXPECT_EQ(dialogs.requests().back().title,
+                      a.button == kCancel ? "Do you want to save the changes you made?"
+                                          : "Please select measurement data...");
+            EXPECT_EQ(saved.existsAsFile(), a.button == kSave) << "saved into its own file";
+            EXPECT_EQ(delegate.projectFile, (a.button == kCancel ? saved : other).getFullPathName());
+            EXPECT_EQ(currentMixer.gain_trim[1], a.button == kCancel ? 2.5f : -7.0f);
+            EXPECT_EQ(delegate.project.mixer.gain_trim[1], currentMixer.gain_trim[1]);
+        }
+
+    // Nothing unsaved: nothing to ask.
+    dialogs.expectFile("Please select measurement data...", juce::File());
+    EXPECT_TRUE(mappings.keyPressed(ctrl('o'), main.get()));
+    EXPECT_EQ(dialogs.requests().back().title, "Please select measurement data...");
+    EXPECT_EQ(dialogs.pending(), 0);
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -230,6 +232,28 @@ std::vector<StartupCase> startupCases()
 
 INSTANTIATE_TEST_SUITE_P(Connection, StartupScenario, ::testing::ValuesIn(startupCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The box says what the link needs here, as Setwright's does: the driver
+// library it loads by name, and the other program that may hold the link.
+TEST_F(ConnectionTest, CannotConnectNamesTheDriverLibrary)
+{
+    const char* previous = std::getenv("ZEQ_D2XX_LIBRARY");
+    const std::string kept = previous != nullptr ? previous : "";
+    for (const char* library : {"/nowhere/libftd2xx.so", ""}) {
+        SCOPED_TRACE(library);
+        setenv("ZEQ_D2XX_LIBRARY", library, 1);
+        delegate = std::make_unique<MEZDelegate>();
+        juce::String message;
+        dialogs.expectAlert(kCannotConnect, kLeave, [&message](const auto& r) { message = r.message; });
+        offlineSetup(*this);
+        startUp();
+        const juce::String expected = *library != 0 ? library : "libftd2xx.so";
+        EXPECT_TRUE(message.contains("USB-serial driver library is not installed (" + expected)) << message;
+        EXPECT_TRUE(message.contains("ZEQ_D2XX_LIBRARY")) << message;
+        EXPECT_TRUE(message.contains("- ZEQ is not connected\n- Setwright is open")) << message;
+    }
+    setenv("ZEQ_D2XX_LIBRARY", kept.c_str(), 1);
+}
 
 TEST_F(ConnectionTest, OfflineTakesTheConfigurationChosenInTheFullDialog)
 {

@@ -377,6 +377,8 @@ TEST_F(ProjectsTest, ANameWithoutExtensionIsSavedAsAProjectThatOpenLists)
     EXPECT_EQ(listed[0], file("proj1.zeqc"));
     const std::vector<float> recording = recordingCopy();
     delegate.initCalibrationLibrary(nullptr, 0, true);
+    // The recording just dropped is a change the open offers to save first.
+    dialogs.expectAlert("Do you want to save the changes you made?", 2); // "Don't Save"
     dialogs.expectFile("Please select measurement data...", listed[0]);
     ASSERT_TRUE(delegate.openMeasurement());
     ASSERT_TRUE(delegate.hasMeasurement());

@@ -207,3 +207,43 @@ TEST_F(ReportTest, AFailedWriteSaysSoAndKeepsTheOlderReport)
     EXPECT_EQ(target.loadFileAsString(), older);
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
 }
+
+// A name typed without an extension becomes "<name>.txt"; an existing report
+// of that name is replaced only after the user agreed.
+TEST_F(ReportTest, ANameWithoutExtensionGetsTxtAndOverwritingAsks)
+{
+    makeProject();
+    const juce::File typed = folder.getChildFile("report1");
+    const juce::File named = folder.getChildFile("report1.txt");
+    dialogs.expectFile("Save report as...", typed);
+    EXPECT_TRUE(delegate.saveReport());
+    EXPECT_FALSE(typed.exists());
+    const std::string expected = report(folder.getChildFile("direct.txt"));
+    EXPECT_EQ(named.loadFileAsString().toStdString(), expected);
+
+    for (const bool overwrite : {false, true}) {
+        ASSERT_TRUE(named.replaceWithText("an older report\n", false, false, "\n"));
+        dialogs.expectFile("Save report as...", typed);
+        dialogs.expectAlert("File already exists", overwrite ? 1 : 0);
+        EXPECT_EQ(delegate.saveReport(), overwrite) << "false: cancelled";
+        EXPECT_EQ(named.loadFileAsString().toStdString(), overwrite ? expected : "an older report\n");
+    }
+}
+
+// A value the report rounds to zero reads "0.0", whatever its sign; a true
+// negative keeps its minus.
+TEST_F(ReportTest, NoNegativeZeros)
+{
+    makeProject();
+    currentMixer.gain_trim[2] = -0.0f;   // as "Compute Gains & Delays" leaves a 0 dB gain
+    currentMixer.delay_trim[2] = -0.04f;
+    currentMixer.eq[3][0] = {kBell, 1000.0f, -0.0f, 2.0f};
+    const std::string text = report(folder.getChildFile("zeros.txt"));
+    EXPECT_NE(text.find("============= C =============\nGain: 0.0 dB\nDelay: 0.0 ms\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("1000Hz 0.0dB Q2.0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Delay: -0.1 ms\n"), std::string::npos) << "FR's -0.05 ms";
+    EXPECT_NE(text.find("Gain: -2.5 dB\n"), std::string::npos);
+    EXPECT_EQ(text.find("-0.0 "), std::string::npos) << text;
+    EXPECT_EQ(text.find("-0.0d"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-0.000000"), std::string::npos) << text;
+}

@@ -42,7 +42,7 @@ protected:
 
     void importFrom(const juce::File& file)
     {
-        dialogs.expectFile("Please select measurement data...", file);
+        dialogs.expectFile("Please select a .zeq settings file...", file);
         delegate->importZEQFile();
     }
 
@@ -323,7 +323,7 @@ TEST_F(SettingsFileTest, AFileOfAnotherModelIsRefused)
     const zeq_calibration calibration = deviceCalibration;
     const zeq_setup setup = deviceSetup;
     const MixerState mixer = currentMixer;
-    dialogs.expectFile("Please select measurement data...", file);
+    dialogs.expectFile("Please select a .zeq settings file...", file);
     dialogs.expectAlert("ERROR!", 1);
     delegate->importZEQFile();
     // The offline export holds no control section; its setup is the first the model refuses.
@@ -355,7 +355,7 @@ TEST_F(SettingsFileTest, ADamagedFileNamesItsLineAndKey)
     ASSERT_TRUE(file.replaceWithText(lines.joinIntoString("\n") + "\n"));
     deviceSettingsSource = 0;
     const MixerState mixer = currentMixer;
-    dialogs.expectFile("Please select measurement data...", file);
+    dialogs.expectFile("Please select a .zeq settings file...", file);
     dialogs.expectAlert("ERROR!", 1);
     delegate->importZEQFile();
     EXPECT_EQ(dialogs.last().message, "Could not read .zeq file.\nLine " + juce::String(line)
@@ -425,7 +425,7 @@ TEST_F(SettingsFileTest, CancelledChoosersChangeNothing)
 {
     dialogs.expectFile("Export config data as...", juce::File());
     EXPECT_FALSE(delegate->exportZEQFile());
-    dialogs.expectFile("Please select measurement data...", juce::File());
+    dialogs.expectFile("Please select a .zeq settings file...", juce::File());
     const zeq_calibration calibration = deviceCalibration;
     delegate->importZEQFile();
     EXPECT_EQ(std::memcmp(&calibration, &deviceCalibration, sizeof calibration), 0);
@@ -486,7 +486,7 @@ TEST_F(SettingsFileTest, ARefusedImportNamesWhatIsWrong)
         const zeq_calibration calibration = deviceCalibration;
         const zeq_control control = deviceControl;
         const MixerState mixer = currentMixer;
-        dialogs.expectFile("Please select measurement data...", file);
+        dialogs.expectFile("Please select a .zeq settings file...", file);
         dialogs.expectAlert("ERROR!", 1);
         delegate->importZEQFile();
         EXPECT_TRUE(dialogs.last().message.contains(c.message)) << dialogs.last().message;
@@ -494,5 +494,47 @@ TEST_F(SettingsFileTest, ARefusedImportNamesWhatIsWrong)
         EXPECT_EQ(std::memcmp(&control, &deviceControl, sizeof control), 0);
         EXPECT_EQ(deviceSettingsSource, 0);
         EXPECT_TRUE(same(mixer, currentMixer));
+    }
+}
+
+// A name typed without an extension is exported as "<name>.zeq", which the
+// import's chooser lists; an existing file of that name is replaced only
+// after the user agreed.
+TEST_F(SettingsFileTest, AnExportNamedWithoutExtensionComesBackThroughTheImportFilter)
+{
+    currentMixer.gain_trim[2] = -2.5f;
+    currentMixer.delay_trim[1] = 1.25f;
+    exportTo(folder.getChildFile("cfg1"));
+    EXPECT_FALSE(folder.getChildFile("cfg1").exists());
+    const juce::File exported = folder.getChildFile("cfg1.zeq");
+    ASSERT_TRUE(exported.existsAsFile());
+
+    // The import shows what its own pattern lists in the folder.
+    const MixerState written = currentMixer;
+    currentMixer.gain_trim[2] = 0.0f;
+    currentMixer.delay_trim[1] = 0.0f;
+    juce::String pattern;
+    dialogs.expectFile("Please select a .zeq settings file...", exported,
+                       [&pattern](const ScriptedDialogs::Request& r) { pattern = r.file.pattern; });
+    delegate->importZEQFile();
+    EXPECT_EQ(pattern, "*.zeq");
+    const juce::Array<juce::File> listed = folder.findChildFiles(juce::File::findFiles, false, pattern);
+    EXPECT_EQ(listed, juce::Array<juce::File>({exported}));
+    EXPECT_EQ(currentMixer.gain_trim[2], written.gain_trim[2]);
+    EXPECT_EQ(currentMixer.delay_trim[1], written.delay_trim[1]);
+
+    // Again to "cfg1": the user is asked about cfg1.zeq.
+    struct Case
+    {
+        int answer; // 1 "Overwrite", 0 "Cancel"
+        bool replaced;
+    };
+    for (const Case c : {Case {0, false}, Case {1, true}}) {
+        ASSERT_TRUE(exported.replaceWithText("older\n", false, false, "\n"));
+        dialogs.expectFile("Export config data as...", folder.getChildFile("cfg1"));
+        dialogs.expectAlert("File already exists", c.answer);
+        EXPECT_EQ(delegate->exportZEQFile(), c.replaced) << "false: cancelled";
+        EXPECT_TRUE(dialogs.last().message.contains(exported.getFullPathName())) << dialogs.last().message;
+        EXPECT_EQ(exported.loadFileAsString() != "older\n", c.replaced);
     }
 }

@@ -3,10 +3,16 @@
 #include "roomwright/controller/MainComponent.h"
 
 #include "roomwright/controller/CalibrateLayoutComponent.h"
+#include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/measurement/AnalysisView.h"
+#include "roomwright/testing/NoiseComponent.h"
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "roomwright/testing/AudioComponent.h"
 #include "roomwright/tuning/EQPaneComponent.h"
 #include "support/AppServices.h"
+#include "support/InlineTaskRunner.h"
+#include "support/PageDriver.h"
+#include "support/SyntheticMeasurement.h"
 #include "support/RecordingListener.h"
 #include "support/RefreshProbe.h"
 #include "support/Screens.h"
@@ -261,4 +267,80 @@ TEST_F(MainComponentTest, ScreenshotWithTheWordmark)
     EXPECT_GT(blue, 20);
     // Below the tab bar and the measurement page's controls: its dark background.
     EXPECT_EQ(image.getPixelAt(500, 700), juce::Colour(0xff222222));
+}
+
+// A project with a measurement, then one without, loaded the way the remote
+// page loads (no command): no view keeps the first one's curves, and every
+// readout shows the second.
+TEST_F(MainComponentTest, AProjectWithoutAMeasurementLeavesNothingOfTheOneBefore)
+{
+    InlineTaskRunner tasks;
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    const juce::File without = folder.getFile().getChildFile("without.zeqc");
+    const juce::File with = folder.getFile().getChildFile("with.zeqc");
+    auto saveAs = [this](const juce::File& file) {
+        dialogs.expectFile("Save measurement data as...", file);
+        ASSERT_TRUE(delegate.saveMeasurementAs());
+    };
+    // B: the start-up project, rotation off.
+    delegate.project.noise.rotation = 0;
+    currentProject = delegate.project;
+    saveAs(without);
+    const int32_t speakersWithout = currentProject.measurement.nchan_spk;
+    // A: three loudspeakers at two positions, rotation on, a DSP preset "Night".
+    SyntheticRoom room;
+    room.speakers = 3;
+    room.positions = 2;
+    room.sweep_len_s = 0.25f;
+    synthetic::makeMeasurement(delegate, room);
+    currentProject.noise.rotation = 1;
+    currentProject.display.preset_on[2] = 1;
+    std::strcpy(currentProject.display.preset_name[2], "Night");
+    delegate.project = currentProject;
+    saveAs(with);
+    ASSERT_NE(speakersWithout, 3);
+
+    ASSERT_TRUE(delegate.loadMeasurement(with.getFullPathName()));
+    delegate.setHeadOrientation(-90.0f, 0.0f, 0.0f); // the yaw slider, turned
+    main->setCurrentTabIndex(1);
+    auto* views = pagedriver::find<juce::TabbedComponent>(*main, "display component");
+    ASSERT_NE(views, nullptr);
+    auto view = [views](int v) { return dynamic_cast<AnalysisView*>(views->getTabContentComponent(v)); };
+    // The Distortion view shows a measurement only when asked for its positions.
+    const int kDistortionTab = 5;
+    for (int v = 0; v < views->getNumTabs(); ++v) {
+        views->setCurrentTabIndex(v);
+        runMessageLoop();
+        ASSERT_NE(view(v), nullptr);
+        if (v != kDistortionTab)
+            EXPECT_GT(view(v)->getNumCurves(), 0) << views->getTabNames()[v];
+    }
+    views->setCurrentTabIndex(3); // Time Domain, where the curves stayed
+    EXPECT_TRUE(items().contains("4 Night"));
+
+    ASSERT_TRUE(delegate.loadMeasurement(without.getFullPathName()));
+    runMessageLoop();
+    EXPECT_EQ(view(3)->getNumCurves(), 0);
+    EXPECT_TRUE(view(3)->getGraph()->curves.isEmpty());
+    for (int v = 0; v < views->getNumTabs(); ++v) {
+        views->setCurrentTabIndex(v);
+        runMessageLoop();
+        SCOPED_TRACE(views->getTabNames()[v].toStdString());
+        EXPECT_EQ(view(v)->getNumCurves(), 0);
+        EXPECT_TRUE(view(v)->getGraph()->curves.isEmpty());
+    }
+    // The readouts: presets, loudspeaker count, the head's orientation.
+    EXPECT_FALSE(items().contains("4 Night")) << items().joinIntoString(", ").toStdString();
+    auto* count = pagedriver::find<juce::Label>(*main, "loudspeaker count");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->getText(), juce::String(speakersWithout));
+    main->setCurrentTabIndex(2);
+    runMessageLoop();
+    ASSERT_NE(delegate.noiseComponent, nullptr);
+    auto* yaw = pagedriver::find<juce::Slider>(*delegate.noiseComponent, "volume slider");
+    ASSERT_NE(yaw, nullptr);
+    EXPECT_EQ(delegate.headYaw.load(), 0.0f);
+    EXPECT_EQ(yaw->getValue(), 0.0);
+    delegate.initCalibrationLibrary(nullptr, 0, true);
 }

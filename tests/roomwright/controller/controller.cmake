@@ -6,7 +6,8 @@ zeq_test(roomwright_project_state SOURCES ProjectStateTest.cpp LIBS roomwright_l
 zeq_test(roomwright_window_bounds SOURCES WindowBoundsTest.cpp LIBS roomwright_lib LABELS unit)
 zeq_test(roomwright_delegate SOURCES MEZDelegateTest.cpp LIBS roomwright_lib LABELS unit JUCE)
 zeq_test(roomwright_preferences SOURCES MEZPreferencesTest.cpp LIBS roomwright_lib LABELS unit JUCE)
-zeq_test(roomwright_main_component SOURCES MainComponentTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS gui JUCE)
+zeq_test(roomwright_main_component SOURCES MainComponentTest.cpp LIBS zeq_synthetic_measurement zeq_test_dialogs
+         LABELS gui JUCE)
 zeq_test(roomwright_application SOURCES RoomwrightApplicationTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS gui JUCE)
 zeq_test(roomwright_program SOURCES RoomwrightProgramTest.cpp ../../support/XScreen.cpp LIBS zeq_juce X11::X11 LABELS gui)
 target_compile_definitions(roomwright_program PRIVATE ROOMWRIGHT_PROGRAM="$<TARGET_FILE:roomwright>")

@@ -30,7 +30,7 @@ TEST_F(DistortionTest, ControlsInOrderWithTheirBounds)
         {"Direct Sound Range", "", {108, 60, 278, 24}},
         {"amplitude scale label", "scale", {388, 60, 40, 24}},
         {"amplitude scale slider", "", {428, 60, 200, 24}},
-        {"amplitude scale label", "Numer of harmonics", {428, 6, 140, 24}},
+        {"amplitude scale label", "Number of harmonics", {428, 6, 140, 24}},
         {"number of harmonics slider", "", {568, 4, 92, 24}},
         {"distortion combo box", "", {428, 32, 228, 24}},
         {"normalize toggle button", "Normalize", {16, 80, 88, 24}},

@@ -238,8 +238,10 @@ TEST_F(MeasurementPageTest, NameLinesSplitIntoSlots)
         EXPECT_STREQ(m.names_mic[i], want[i]) << i;
         EXPECT_STREQ(currentProject.measurement.names_mic[i], want[i]) << i; // applied
     }
-    EXPECT_EQ(m.nchan_mic, 3);
-    EXPECT_EQ(editor.getText(), "A, B, ");
+    // Custom positions: their count follows the list.
+    EXPECT_EQ(m.nchan_mic, 4);
+    EXPECT_EQ(currentProject.measurement.nchan_mic, 4);
+    EXPECT_EQ(editor.getText(), "A, B, , D");
 
     // At most 23 bytes, never inside a character.
     struct Case
@@ -274,6 +276,52 @@ TEST_F(MeasurementPageTest, NameLinesSplitIntoSlots)
     EXPECT_EQ(listener.changes, std::vector<int>({MEZDelegate::ChangeMeasurementSettings}));
     EXPECT_EQ(child<juce::TextEditor>(*page, "loudspeaker names editor").getText(), "FL, FR"); // two loudspeakers
     EXPECT_EQ(child<juce::ComboBox>(*page, "loudspeaker combo").getItemText(0), "FL");
+}
+
+// A list of custom positions typed and confirmed sets their count; with a
+// measurement that a new count discards, "Cancel" keeps count and names.
+TEST_F(MeasurementPageTest, TypedCustomPositionsSetTheirCount)
+{
+    MeasurementSettings& m = delegate.project.measurement;
+    m.mic_pos_preset = 0;
+    m.nchan_mic = 9;
+    const char* nine[] = {"S", "SL", "SR", "L", "R", "FL", "FR", "RL", "RR"};
+    for (int i = 0; i < 9; ++i)
+        std::strcpy(m.names_mic[i], nine[i]);
+    currentProject.measurement = m;
+    auto page = make();
+    auto& editor = child<juce::TextEditor>(*page, "microphone positions editor");
+    auto& count = child<juce::Label>(*page, "microphone count");
+    ASSERT_EQ(count.getText(), "9");
+
+    struct Case
+    {
+        const char* typed;
+        bool measured;
+        int answer; // to "Measuring", when asked
+        int positions;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"S, L, R", false, 0, 3, "S, L, R"},
+        {"S, L, R, FL, FR", true, 0, 3, "S, L, R"},       // cancelled: the measurement stays
+        {"S, L, R, FL, FR", true, 1, 5, "S, L, R, FL, FR"}, // the measurement goes
+        {"A, B, C, D, E", false, 0, 5, "A, B, C, D, E"},    // the same count: names only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        measurementLoaded = c.measured ? 1 : 0;
+        if (c.measured)
+            dialogs.expectAlert("Measuring", c.answer);
+        typeInto(editor, c.typed); // Return ends the editing as this focus loss does
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(m.nchan_mic, c.positions);
+        EXPECT_EQ(currentProject.measurement.nchan_mic, c.positions);
+        EXPECT_EQ(count.getText(), juce::String(c.positions));
+        EXPECT_EQ(editor.getText(), c.shown);
+        EXPECT_STREQ(m.names_mic[0], juce::String(c.shown).upToFirstOccurrenceOf(",", false, false).toRawUTF8());
+    }
+    measurementLoaded = 0;
 }
 
 TEST_F(MeasurementPageTest, RoomList)

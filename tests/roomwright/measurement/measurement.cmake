@@ -12,3 +12,6 @@ zeq_test(roomwright_measurement_page_online SOURCES MeasurementPageOnlineTest.cp
 target_compile_definitions(roomwright_measurement_page_online PRIVATE
   ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
 add_dependencies(roomwright_measurement_page_online zeq_ftd2xx)
+
+# The position preset pictures drawn in code.
+zeq_test(roomwright_position_pictures SOURCES PositionPresetPictureTest.cpp LIBS roomwright_lib LABELS gui JUCE)

@@ -98,9 +98,12 @@ TEST_F(ZokaPlayingTest, StartsChangesSongSpeedAndCarWhilePlaying)
     EXPECT_EQ(page->speedIndex, 0);
 
     // Another car: the restart takes the start settings again, so without
-    // "OV HT" no serial head tracker is looked for.
+    // "OV HT" no serial head tracker is looked for. The start settings
+    // changed the open car's project: the page offers to save it first.
     listener.changes.clear();
-    choose(dialogs, *list("car combo box"), 2);
+    dialogs.expectMenu(2).expectAlert("Do you want to save the changes you made?", 2); // "Don't Save"
+    list("car combo box")->showPopup();
+    pagedriver::settle();
     EXPECT_TRUE(delegate.projectFile.endsWith("C2 Coupe.zeqc"));
     EXPECT_TRUE(delegate.noiseRunning) << dialogs.last().message;
     EXPECT_FALSE(alerted("Head-tracker not found."));

@@ -415,3 +415,46 @@ TEST_F(ZokaPageTest, SeatRoadOutputAndSkipHandlers)
     EXPECT_EQ(playbackPosition.load(), 10 * kRate);
     EXPECT_EQ(label("time label")->getText(), "0:10   /   -0:20");
 }
+
+// Another car, or another directory, replaces the open project: with unsaved
+// changes the page asks first, and "Cancel" keeps the project and the car.
+TEST_F(ZokaPageTest, AnotherCarOffersToSaveFirst)
+{
+    saveCar("C1 Sedan.zeqc", 1.0f);
+    saveCar("C2 Coupe.zeqc", 2.0f);
+    wav("S1 Song.wav", 2, kRate / 4);
+    setData(dir);
+    ASSERT_EQ(page->pageReady, 1);
+    const juce::String sedan = delegate.projectFile;
+    ASSERT_TRUE(sedan.endsWith("C1 Sedan.zeqc"));
+    auto editGain = [this] {
+        currentMixer.gain_trim[1] = -3.0f;
+        delegate.project.mixer = currentMixer;
+    };
+    const juce::String question = "Do you want to save the changes you made?";
+    // The car menu's second item, then the question with its answer.
+    auto chooseCoupe = [&](int answer) {
+        dialogs.expectMenu(2).expectAlert(question, answer);
+        list("car combo box")->showPopup();
+        pagedriver::settle();
+    };
+
+    editGain();
+    chooseCoupe(0); // "Cancel"
+    EXPECT_EQ(delegate.projectFile, sedan);
+    EXPECT_EQ(currentMixer.gain_trim[1], -3.0f);
+    EXPECT_EQ(page->carIndex, 0);
+    EXPECT_EQ(list("car combo box")->getSelectedItemIndex(), 0) << "the list shows the open car";
+    EXPECT_EQ(page->pageReady, 1);
+
+    dialogs.expectAlert(question, 0);
+    pagedriver::click(*button("set data button"));
+    EXPECT_EQ(dialogs.requests().back().title, question) << "no directory asked for";
+    EXPECT_EQ(delegate.projectFile, sedan);
+
+    chooseCoupe(2); // "Don't Save"
+    EXPECT_TRUE(delegate.projectFile.endsWith("C2 Coupe.zeqc")) << delegate.projectFile;
+    EXPECT_EQ(currentMixer.gain_trim[0], 2.0f);
+    EXPECT_EQ(page->carIndex, 1);
+    EXPECT_EQ(dialogs.pending(), 0);
+}

@@ -34,6 +34,8 @@ protected:
         currentProject.measurement.sfreq_Hz = (float)kRate;
         delegate.project.measurement.sfreq_Hz = (float)kRate;
         mainConfigBackup = currentMixer;
+        // As the start-up does: nothing is unsaved, whatever other tests measured.
+        delegate.markProjectSaved();
         dir = juce::File::createTempFile("zoka");
         ASSERT_TRUE(dir.createDirectory());
         // A loaded directory binds the receive ports; tests run side by side.
