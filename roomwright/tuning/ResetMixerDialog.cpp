@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr int kWidth = 248, kHeight = 48;
+constexpr int kResetBoxWidth = 248, kResetBoxHeight = 48;
 const juce::Rectangle<int> kLabelBounds { 0, 0, 150, 24 };
 const juce::Rectangle<int> kGainDelayBounds { 152, 0, 96, 24 };
 const juce::Rectangle<int> kEqualizerBounds { 152, 24, 96, 24 };
@@ -22,7 +22,7 @@ ResetMixerDialog::ResetMixerDialog()
     }
     for (juce::Component* child : std::initializer_list<juce::Component*> { &label, &gainDelay, &equalizer })
         addAndMakeVisible(child);
-    setSize(kWidth, kHeight);
+    setSize(kResetBoxWidth, kResetBoxHeight);
 }
 
 bool ResetMixerDialog::getResetGainDelay() const
