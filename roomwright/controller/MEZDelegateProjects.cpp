@@ -5,6 +5,7 @@
 // written, so a failed save keeps the old project and its recordings.
 #include "roomwright/controller/MEZDelegate.h"
 
+#include "common/large_alloc.h"
 #include "common/roomfit.h"
 #include "common/wav_io.h"
 #include "device/zeq_exchange.h"
@@ -18,6 +19,7 @@
 #include "roomwright/controller/MixerSerialisation.h"
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/RoomwrightApplication.h"
+#include "ui/BackgroundTask.h"
 #include "ui/Dialogs.h"
 
 #include <algorithm>
@@ -35,6 +37,9 @@ constexpr float kMixerSubOverheadAbsent = 100.0f; // above: the file had no valu
 constexpr float kSubOverheadNone = 96.0f;         // above: no sub overhead chosen
 constexpr int kReadChunkFrames = 1 << 16;
 constexpr float kCompanionRates[] = {44100.0f, 48000.0f, 96000.0f};
+// Companions larger than this (bytes on disk) are read behind a progress
+// window that can cancel the load: on a slow disk they take over half a second.
+constexpr int64_t kBackgroundReadBytes = 32 << 20;
 
 struct CompanionNames
 {
@@ -110,9 +115,29 @@ struct Companions
     std::unique_ptr<float, decltype(&std::free)> recording {nullptr, &std::free};
     juce::String problem;
     bool missing = false;
+    bool cancelled = false; // the user stopped the read
 };
 
-bool readFrames(wav_file* file, float* into, int64_t frames)
+// Progress of a read over both files, and the user's cancel; without a task
+// neither.
+struct ReadProgress
+{
+    TaskContext* context = nullptr;
+    int64_t done = 0, total = 1;
+
+    // False when the user cancelled.
+    bool advance(int64_t frames)
+    {
+        if (context == nullptr)
+            return true;
+        done += frames;
+        context->setProgress((double)done / (double)total);
+        return !context->threadShouldExit();
+    }
+};
+
+// False on a short read; a cancel stops it with `cancelled` set.
+bool readFrames(wav_file* file, float* into, int64_t frames, ReadProgress& progress, bool& cancelled)
 {
     while (frames > 0) {
         const int want = (int)std::min<int64_t>(frames, kReadChunkFrames);
@@ -121,13 +146,17 @@ bool readFrames(wav_file* file, float* into, int64_t frames)
             return false;
         into += got;
         frames -= got;
+        if (!progress.advance(got)) {
+            cancelled = true;
+            return false;
+        }
     }
     return true;
 }
 
 // The files are checked before they are trusted: a stereo file would
 // overflow the store and a rate the library refuses would end the program.
-Companions readCompanions(const CompanionNames& names, int speakers, int mics)
+Companions readCompanions(const CompanionNames& names, int speakers, int mics, TaskContext* context)
 {
     Companions c;
     wav_info excitationInfo {}, measurementInfo {};
@@ -163,19 +192,40 @@ Companions readCompanions(const CompanionNames& names, int speakers, int mics)
         return c;
 
     c.excitation.reset(static_cast<float*>(std::calloc((size_t)length, sizeof(float))));
-    c.recording.reset(static_cast<float*>(std::calloc((size_t)needed, sizeof(float))));
+    // Every sample of the store is read below: nothing to clear first.
+    c.recording.reset(large_alloc_floats((size_t)needed));
     if (c.excitation == nullptr || c.recording == nullptr) {
         c.problem = "there is not enough memory to read them.";
         return c;
     }
-    if (!readFrames(excitation.get(), c.excitation.get(), length)
-        || !readFrames(measurement.get(), c.recording.get(), needed)) {
+    ReadProgress progress {context, 0, length + needed};
+    if (!readFrames(excitation.get(), c.excitation.get(), length, progress, c.cancelled)
+        || !readFrames(measurement.get(), c.recording.get(), needed, progress, c.cancelled)) {
         c.problem = "they cannot be read.";
         return c;
     }
     c.rate = excitationInfo.sample_rate;
     c.length = (int)length;
     return c;
+}
+
+// Large companions are read behind a progress window with a cancel button.
+Companions readCompanionsOfLoad(const CompanionNames& names, int speakers, int mics)
+{
+    if (names.excitation.getSize() + names.measurement.getSize() <= kBackgroundReadBytes)
+        return readCompanions(names, speakers, mics, nullptr);
+    struct MyTask : BackgroundTask
+    {
+        MyTask(const CompanionNames& n, int s, int m) : names(n), speakers(s), mics(m) {}
+        void run(TaskContext& context) override { read = readCompanions(names, speakers, mics, &context); }
+        const CompanionNames& names;
+        int speakers, mics;
+        Companions read;
+    };
+    MyTask task(names, speakers, mics);
+    if (!TaskRunner::get().run({"Reading measurement data...", true, true}, task))
+        task.read.cancelled = true;
+    return std::move(task.read);
 }
 
 // The three writers and the device sections, into the project file's stream.
@@ -397,7 +447,11 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
 
     // The calibration library must take what the file holds before anything
     // reaches the device or the library: it would end the program.
-    Companions read = readCompanions(companions, m.nchan_spk, m.nchan_mic);
+    Companions read = readCompanionsOfLoad(companions, m.nchan_spk, m.nchan_mic);
+    if (read.cancelled) {
+        backup.restore();
+        return false;
+    }
     if (read.length > 0)
         m.sfreq_Hz = read.rate;
     problem = calibrationSetupProblem(currentProject, read.length > 0 ? read.length : sweepBlockLength(m),
