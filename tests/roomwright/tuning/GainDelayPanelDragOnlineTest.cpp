@@ -4,6 +4,7 @@
 #include "GainDelayPanelFixture.h"
 
 #include "device/zeq_sleep.h"
+#include "support/InlineTaskRunner.h"
 
 #include <algorithm>
 #include <map>
@@ -35,6 +36,8 @@ protected:
         zeq_usleep_set_scale(0.0);
         OnlineGainDelayFixture::TearDown();
     }
+
+    InlineTaskRunner tasks; // a send behind the progress window joins its thread
 };
 
 // True when `part` is `whole` with some elements left out, in order.
