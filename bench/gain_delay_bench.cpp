@@ -3,7 +3,9 @@
 // strip's edit, the controller's full apply and the Overview's recompute.
 // Anchor: one 60 Hz frame, 16 ms; goal: within it (ratio 1). Offline, and online against the
 // simulated device with the link's real pauses (16 outputs, 4 writes each);
-// and the edit with its apply alone, without the view.
+// and the edit with its apply alone, without the view. The steps run inside
+// a drag (mouse pressed on the slider before them, released after), as a
+// user's do: online their device writes go to the drag writer's thread.
 #include <benchmark/benchmark.h>
 
 #include "device/sim_env.h"
@@ -81,7 +83,21 @@ juce::Slider* findSlider(juce::Component& root, const juce::String& name)
     return nullptr;
 }
 
-void gainStep(benchmark::State& state, bool online, bool recompute = true)
+// The mouse pressed on the slider at its value, or released there.
+void mouse(juce::Slider& slider, bool down)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::Point<float> at(slider.getPositionOfValue(slider.getValue()), slider.getHeight() * 0.5f);
+    const juce::MouseEvent e(source, at, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &slider, &slider, now, at, now, 1, !down);
+    if (down)
+        slider.mouseDown(e);
+    else
+        slider.mouseUp(e);
+}
+
+void gainStep(benchmark::State& state, bool online, bool recompute = true, bool dragged = true)
 {
     Loaded& l = loaded();
     std::string socket;
@@ -99,6 +115,8 @@ void gainStep(benchmark::State& state, bool online, bool recompute = true)
     juce::Slider* slider = findSlider(*l.panel->getStrips().getStrip(0), "gain slider");
     PairedTiming timing;
     int k = 0;
+    if (dragged)
+        mouse(*slider, true);
     size_t steps = 0, recomputed = 0;
     for (auto _ : state) {
         timing.runAgainst(PairedTiming::kFrameMs, [&] {
@@ -113,6 +131,8 @@ void gainStep(benchmark::State& state, bool online, bool recompute = true)
         });
         ++steps;
     }
+    if (dragged)
+        mouse(*slider, false);
     timing.report(state, 1.0);
     if (recompute)
         state.counters["recomputed_pct"] = 100.0 * (double)recomputed / (double)steps;
@@ -127,6 +147,10 @@ void gainStep(benchmark::State& state, bool online, bool recompute = true)
 
 void gainStepOffline(benchmark::State& state) { gainStep(state, false); }
 void gainStepOnline(benchmark::State& state) { gainStep(state, true); }
+// The same steps without the mouse pressed, as typed values: each one writes
+// to the device before it returns, as every step did before drags were told
+// apart.
+void gainStepOnlineUndragged(benchmark::State& state) { gainStep(state, true, true, false); }
 // The strip's edit and the controller's apply alone, without the view.
 void gainStepApplyOnly(benchmark::State& state) { gainStep(state, false, false); }
 
@@ -135,4 +159,5 @@ void gainStepApplyOnly(benchmark::State& state) { gainStep(state, false, false);
 BENCHMARK(gainStepOffline)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(gainStepApplyOnly)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(gainStepOnline)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(gainStepOnlineUndragged)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK_MAIN();

@@ -69,8 +69,20 @@ static void encode(const float* x, int64_t n, int type, unsigned char* out)
     }
 }
 
+// 16-bit samples, the format the program writes its recordings in, in a
+// loop of their own that the compiler vectorises.
+static void decode_s16(const unsigned char* in, int64_t n, float* x)
+{
+    for (int64_t i = 0; i < n; ++i)
+        x[i] = (float)(int16_t)(uint16_t)(in[2 * i] | (in[2 * i + 1] << 8)) * (1.0f / 32768.0f);
+}
+
 static void decode(const unsigned char* in, int64_t n, int type, float* x)
 {
+    if (type == WAV_S16) {
+        decode_s16(in, n, x);
+        return;
+    }
     const int b = kBytesPerSample[type];
     for (int64_t i = 0; i < n; ++i, in += b) {
         const uint32_t v = get_le(in, b);

@@ -3,6 +3,7 @@
 #include "common/playrec.h"
 #include "roomwright/controller/CalibrateLayoutComponent.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/DragDeviceWriter.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/MainComponent.h"
 #include "roomwright/controller/NoiseStreamWatch.h"

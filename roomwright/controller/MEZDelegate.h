@@ -21,6 +21,7 @@
 class AudioComponent;
 class CalibrateComponent;
 class CalibrateLayoutComponent;
+class DragDeviceWriter;
 class DemoComponent;
 class EQPaneComponent;
 class EQPaneComponentSmall;
@@ -326,7 +327,16 @@ public:
 
     // Writes what the applied mixer changed to the device; offline nothing.
     // withProgress runs the writes as a task behind the progress window.
+    // During a drag the no-progress form hands the writes to a thread of
+    // their own and returns at once (DragDeviceWriter).
     void sendToZEQ(bool withProgress);
+    // A control's drag begins and ends: between the two the device writes
+    // are coalesced; the end waits for them and writes what is left.
+    void beginMixerDrag();
+    void endMixerDrag();
+    // Waits for the drag's device writes; every other use of the link comes
+    // after them. Returns the status of a failed one (0: none).
+    int finishDeviceWrites();
     // Reads the device's setting records and rebuilds the mixer from them.
     void readFromZEQ();
     // The processing switches of the device's first preset: all off, or the
@@ -759,6 +769,8 @@ public:
 private:
     juce::Array<Listener*> listeners; // in registration order
     std::unique_ptr<NoiseStreamWatch> noiseWatch; // while the test-signal stream runs
+    std::unique_ptr<DragDeviceWriter> dragWriter; // made at the first drag online
+    bool mixerDrag = false;
     uint32_t savedMeasurementGeneration = 0; // measurementGeneration at the last snapshot
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(MEZDelegate)

@@ -259,6 +259,7 @@ void MEZDelegate::connect()
 
 void MEZDelegate::closeDevice()
 {
+    finishDeviceWrites();
     while (connectedDevice != nullptr && firmwareOf(*connectedDevice) > kCalibrationModeFirmware) {
         if (zeq_set_calibration_mode(connectedDevice, 0) == 0)
             break;
@@ -270,6 +271,7 @@ void MEZDelegate::closeDevice()
 
 void MEZDelegate::handleCommError()
 {
+    finishDeviceWrites();
     for (;;) {
         if (connectedDevice != nullptr) {
             // One try only: on a dead link the switch-off fails again, and

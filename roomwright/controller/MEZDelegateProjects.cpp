@@ -8,6 +8,7 @@
 #include "roomwright/controller/MEZDelegate.h"
 #include "roomwright/controller/ErrorBox.h"
 
+#include "common/large_alloc.h"
 #include "common/roomfit.h"
 #include "common/wav_io.h"
 #include "device/zeq_exchange.h"
@@ -22,6 +23,7 @@
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/RecordingFacts.h"
 #include "roomwright/controller/RoomwrightApplication.h"
+#include "ui/BackgroundTask.h"
 #include "ui/Dialogs.h"
 
 #include <algorithm>
@@ -39,6 +41,9 @@ constexpr float kMixerSubOverheadAbsent = 100.0f; // above: the file had no valu
 constexpr float kSubOverheadNone = 96.0f;         // above: no sub overhead chosen
 constexpr int kReadChunkFrames = 1 << 16;
 constexpr float kCompanionRates[] = {44100.0f, 48000.0f, 96000.0f};
+// Companions larger than this (bytes on disk) are read behind a progress
+// window that can cancel the load: on a slow disk they take over half a second.
+constexpr int64_t kBackgroundReadBytes = 32 << 20;
 
 struct CompanionNames
 {
@@ -115,6 +120,7 @@ struct Companions
     juce::String problem;
     bool missing = false;
     RecordingFacts facts; // what was read, for the next save that keeps these files
+    bool cancelled = false; // the user stopped the read
 };
 
 constexpr const char* kNotTheseRecordings = "they are not the recordings this project was saved with.";
@@ -125,7 +131,26 @@ CompanionFacts factsOf(const wav_file* file, const wav_info& info)
     return {(uint64_t)info.frames, (uint64_t)info.channels, wav_data_crc(file)};
 }
 
-bool readFrames(wav_file* file, float* into, int64_t frames)
+// Progress of a read over both files, and the user's cancel; without a task
+// neither.
+struct ReadProgress
+{
+    TaskContext* context = nullptr;
+    int64_t done = 0, total = 1;
+
+    // False when the user cancelled.
+    bool advance(int64_t frames)
+    {
+        if (context == nullptr)
+            return true;
+        done += frames;
+        context->setProgress((double)done / (double)total);
+        return !context->threadShouldExit();
+    }
+};
+
+// False on a short read; a cancel stops it with `cancelled` set.
+bool readFrames(wav_file* file, float* into, int64_t frames, ReadProgress& progress, bool& cancelled)
 {
     while (frames > 0) {
         const int want = (int)std::min<int64_t>(frames, kReadChunkFrames);
@@ -134,17 +159,21 @@ bool readFrames(wav_file* file, float* into, int64_t frames)
             return false;
         into += got;
         frames -= got;
+        if (!progress.advance(got)) {
+            cancelled = true;
+            return false;
+        }
     }
     return true;
 }
 
 // Reads the rest of a data chunk only for its checksum.
-bool skipFrames(wav_file* file, int64_t frames)
+bool skipFrames(wav_file* file, int64_t frames, ReadProgress& progress, bool& cancelled)
 {
     std::unique_ptr<float[]> scratch(new float[kReadChunkFrames]);
     while (frames > 0) {
         const int64_t count = std::min<int64_t>(frames, kReadChunkFrames);
-        if (!readFrames(file, scratch.get(), count))
+        if (!readFrames(file, scratch.get(), count, progress, cancelled))
             return false;
         frames -= count;
     }
@@ -154,7 +183,8 @@ bool skipFrames(wav_file* file, int64_t frames)
 // The files are checked before they are trusted: a stereo file would
 // overflow the store and a rate the library refuses would end the program.
 // A project file that names its companions takes only those.
-Companions readCompanions(const CompanionNames& names, int speakers, int mics, const RecordingFacts& stated)
+Companions readCompanions(const CompanionNames& names, int speakers, int mics, const RecordingFacts& stated,
+                          TaskContext* context)
 {
     Companions c;
     wav_info excitationInfo {}, measurementInfo {};
@@ -195,14 +225,16 @@ Companions readCompanions(const CompanionNames& names, int speakers, int mics, c
         return c;
 
     c.excitation.reset(static_cast<float*>(std::calloc((size_t)length, sizeof(float))));
-    c.recording.reset(static_cast<float*>(std::calloc((size_t)needed, sizeof(float))));
+    // Every sample of the store is read below: nothing to clear first.
+    c.recording.reset(large_alloc_floats((size_t)needed));
     if (c.excitation == nullptr || c.recording == nullptr) {
         c.problem = "there is not enough memory to read them.";
         return c;
     }
-    if (!readFrames(excitation.get(), c.excitation.get(), length)
-        || !readFrames(measurement.get(), c.recording.get(), needed)
-        || !skipFrames(measurement.get(), measurementInfo.frames - needed)) {
+    ReadProgress progress {context, 0, length + measurementInfo.frames};
+    if (!readFrames(excitation.get(), c.excitation.get(), length, progress, c.cancelled)
+        || !readFrames(measurement.get(), c.recording.get(), needed, progress, c.cancelled)
+        || !skipFrames(measurement.get(), measurementInfo.frames - needed, progress, c.cancelled)) {
         c.problem = "they cannot be read.";
         return c;
     }
@@ -214,6 +246,26 @@ Companions readCompanions(const CompanionNames& names, int speakers, int mics, c
     c.rate = excitationInfo.sample_rate;
     c.length = (int)length;
     return c;
+}
+
+// Large companions are read behind a progress window with a cancel button.
+Companions readCompanionsOfLoad(const CompanionNames& names, int speakers, int mics, const RecordingFacts& stated)
+{
+    if (names.excitation.getSize() + names.measurement.getSize() <= kBackgroundReadBytes)
+        return readCompanions(names, speakers, mics, stated, nullptr);
+    struct MyTask : BackgroundTask
+    {
+        MyTask(const CompanionNames& n, int s, int m, const RecordingFacts& f) : names(n), speakers(s), mics(m), stated(f) {}
+        void run(TaskContext& context) override { read = readCompanions(names, speakers, mics, stated, &context); }
+        const CompanionNames& names;
+        int speakers, mics;
+        const RecordingFacts& stated;
+        Companions read;
+    };
+    MyTask task(names, speakers, mics, stated);
+    if (!TaskRunner::get().run({"Reading measurement data...", true, true}, task))
+        task.read.cancelled = true;
+    return std::move(task.read);
 }
 
 // The three writers and the device sections, into the project file's stream.
@@ -457,7 +509,11 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
 
     // The calibration library must take what the file holds before anything
     // reaches the device or the library: it would end the program.
-    Companions read = readCompanions(companions, m.nchan_spk, m.nchan_mic, readRecordingSection(file.get()));
+    Companions read = readCompanionsOfLoad(companions, m.nchan_spk, m.nchan_mic, readRecordingSection(file.get()));
+    if (read.cancelled) {
+        backup.restore();
+        return false;
+    }
     if (read.length > 0)
         m.sfreq_Hz = read.rate;
     problem = calibrationSetupProblem(currentProject, read.length > 0 ? read.length : sweepBlockLength(m),

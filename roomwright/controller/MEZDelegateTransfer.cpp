@@ -9,6 +9,7 @@
 #include "device/zeq_status.h"
 #include "device/zeq_validate.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/DragDeviceWriter.h"
 #include "roomwright/controller/MixerEqSections.h"
 #include "ui/BackgroundTask.h"
 
@@ -65,8 +66,8 @@ class WritePass
 {
 public:
     WritePass(zeq_device* device, MixerState& mixer, const MixerState& sent,
-              const MeasurementSettings& measurement)
-        : device(device), mixer(mixer), sent(sent), measurement(measurement)
+              const MeasurementSettings& measurement, const zeq_calibration& calibration)
+        : device(device), mixer(mixer), sent(sent), measurement(measurement), calibration(calibration)
     {
     }
 
@@ -146,7 +147,7 @@ private:
                 continue;
             // Roomwright never changes a subwoofer's size; the SUB output is large.
             if (((measurement.subs >> i) & 1) != 0)
-                mixer.spk_size[i] = deviceCalibration.channel[output].spk_size;
+                mixer.spk_size[i] = calibration.channel[output].spk_size;
             if (i == kSubOutput)
                 mixer.spk_size[i] = 0;
 
@@ -287,20 +288,33 @@ private:
     MixerState& mixer;
     const MixerState& sent;
     const MeasurementSettings& measurement;
+    const zeq_calibration& calibration;
     std::vector<Unsent> unsent;
+    int sendStatus = 0; // the pass's own: it may run on the drag writer's thread
 };
 
-// One pass on the calling thread; on success the device holds the adjusted
-// mixer, and the applied mixer gets its own values back.
+// One pass: writes what `mixer` changed against sentMixer; on success
+// sentMixer holds what the device now holds. Returns the link status.
+int writeDifferences(zeq_device* device, MixerState& mixer, const MeasurementSettings& measurement,
+                     const zeq_calibration& calibration)
+{
+    WritePass pass(device, mixer, sentMixer, measurement, calibration);
+    const int status = pass.run();
+    if (status != 0)
+        return status;
+    const MixerState before = sentMixer;
+    sentMixer = mixer;
+    pass.keepUnsent(sentMixer, before);
+    return 0;
+}
+
+// One pass on the calling thread; on success the applied mixer gets its own
+// values back.
 void performSendPass()
 {
-    WritePass pass(connectedDevice, currentMixer, sentMixer, currentProject.measurement);
-    if (pass.run() != 0)
-        return;
-    const MixerState before = sentMixer;
-    sentMixer = currentMixer;
-    pass.keepUnsent(sentMixer, before);
-    currentMixer = preSendMixer;
+    sendStatus = writeDifferences(connectedDevice, currentMixer, currentProject.measurement, deviceCalibration);
+    if (sendStatus == 0)
+        currentMixer = preSendMixer;
 }
 
 // Reads into a local record and keeps the controller's copy on failure: the
@@ -322,6 +336,21 @@ void MEZDelegate::sendToZEQ(bool withProgress)
     preSendMixer = currentMixer;
     bypassSelectedEq(currentMixer, currentProject.display, currentProject.measurement.nchan_spk);
 
+    if (mixerDrag && !withProgress) {
+        if (dragWriter == nullptr)
+            dragWriter = std::make_unique<DragDeviceWriter>([](DeviceWrite& w) {
+                return writeDifferences(w.device, w.mixer, w.measurement, w.calibration);
+            });
+        DeviceWrite write;
+        write.device = connectedDevice;
+        write.mixer = currentMixer;
+        write.measurement = currentProject.measurement;
+        write.calibration = deviceCalibration;
+        dragWriter->post(write);
+        currentMixer = preSendMixer;
+        return;
+    }
+
     struct MyTask : BackgroundTask
     {
         void run(TaskContext& context) override
@@ -331,15 +360,20 @@ void MEZDelegate::sendToZEQ(bool withProgress)
         }
     };
 
+    // The drag's writes come first: values to the device keep their order.
+    bool failed = finishDeviceWrites() != 0;
     for (;;) {
-        if (withProgress) {
-            MyTask task;
-            TaskRunner::get().run({"Sending data to ZEQ...", true, false}, task);
-        } else {
-            performSendPass();
+        if (!failed) {
+            if (withProgress) {
+                MyTask task;
+                TaskRunner::get().run({"Sending data to ZEQ...", true, false}, task);
+            } else {
+                performSendPass();
+            }
+            if (sendStatus == 0)
+                return;
         }
-        if (sendStatus == 0)
-            return;
+        failed = false;
         handleCommError();
         if (connectedDevice == nullptr) {
             currentMixer = preSendMixer;
@@ -348,8 +382,25 @@ void MEZDelegate::sendToZEQ(bool withProgress)
     }
 }
 
+void MEZDelegate::beginMixerDrag()
+{
+    mixerDrag = true;
+}
+
+void MEZDelegate::endMixerDrag()
+{
+    mixerDrag = false;
+    sendToZEQ(false);
+}
+
+int MEZDelegate::finishDeviceWrites()
+{
+    return dragWriter != nullptr ? dragWriter->finish() : 0;
+}
+
 void MEZDelegate::readFromZEQ()
 {
+    finishDeviceWrites();
     if (connectedDevice == nullptr) {
         auto* app = juce::JUCEApplicationBase::getInstance();
         const juce::String name = app != nullptr ? app->getApplicationName() : juce::String("Roomwright");
@@ -414,6 +465,7 @@ void MEZDelegate::readFromZEQ()
 
 void MEZDelegate::sendProcessingSwitches(bool allOff)
 {
+    finishDeviceWrites();
     if (connectedDevice != nullptr)
         WritePass::sendSwitches(connectedDevice, currentMixer, allOff);
 }

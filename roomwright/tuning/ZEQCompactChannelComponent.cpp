@@ -220,7 +220,19 @@ void ZEQCompactChannelComponent::sliderValueChanged(juce::Slider* slider)
     storeDelay(d);
 }
 
+void ZEQCompactChannelComponent::sliderDragStarted(juce::Slider*)
+{
+    // A drag's steps must not wait on the link: the device gets the newest value.
+    delegate->beginMixerDrag();
+}
+
 void ZEQCompactChannelComponent::sliderDragEnded(juce::Slider* slider)
+{
+    finishGesture(slider);
+    delegate->endMixerDrag();
+}
+
+void ZEQCompactChannelComponent::finishGesture(juce::Slider* slider)
 {
     if (slider == &gainSlider) {
         editGain();

@@ -50,11 +50,14 @@ public:
     void comboBoxChanged(juce::ComboBox* box) override;
     void buttonClicked(juce::Button* button) override;
     void sliderValueChanged(juce::Slider* slider) override;
+    void sliderDragStarted(juce::Slider* slider) override;
     void sliderDragEnded(juce::Slider* slider) override;
 
     int getChannel() const { return channel; }
 
 private:
+    // The last step of a gesture on a slider: its value, as the slider ends it.
+    void finishGesture(juce::Slider* slider);
     void editGain();
     // Stores the channel's new delay, moves the linked channels by the same step.
     void storeDelay(float delayMs);

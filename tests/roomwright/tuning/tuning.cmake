@@ -27,3 +27,11 @@ target_compile_definitions(roomwright_eq_panel PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<
 add_dependencies(roomwright_eq_panel zeq_ftd2xx)
 set_property(TEST roomwright_eq_panel APPEND PROPERTY ENVIRONMENT
              "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+
+# A fast drag of linked gains: the device writes run on their own thread.
+zeq_test(roomwright_gain_drag_online SOURCES GainDelayPanelDragOnlineTest.cpp
+         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui threads JUCE)
+target_compile_definitions(roomwright_gain_drag_online PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
+add_dependencies(roomwright_gain_drag_online zeq_ftd2xx)
+set_property(TEST roomwright_gain_drag_online APPEND PROPERTY ENVIRONMENT
+             "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
