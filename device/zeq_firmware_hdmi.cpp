@@ -21,7 +21,7 @@ const char *const mcu_enter_info = "Info: enter HDMI flash writer\n";
 const char *const mcu_title = "Info: writing HDMI flash memory         [%3u %%]";
 const char *const mcu_enter_failed = "Error: could not start the HDMI flash writer (%d)\n";
 const char *const mcu_write_failed = "Error: failed to write to HDMI flash memory (%d).\n";
-const char *const mcu_flash_failed = "Error: an error occured while flashing the HDMI firmware\n";
+const char *const mcu_flash_failed = "Error: an error occurred while flashing the HDMI firmware\n";
 const char *const mcu_leave_failed = "Error: failed to exit the HDMI flash writer\n";
 
 // Shown part numbers start at 2.

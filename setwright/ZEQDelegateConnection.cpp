@@ -53,7 +53,7 @@ void ZEQDelegate::handleCommError()
     for (;;) {
         closeDevice();
         const int answer = ZEQAlert::ask(
-            "An error occured while communicating with ZEQ.\n",
+            "An error occurred while communicating with ZEQ.\n",
             "Please reconnect ZEQ and retry.\nIf you go to Offline Mode now your ZEQ will be left in an "
             "inconsistent state.",
             { "Retry", "Go to Offline Mode" });

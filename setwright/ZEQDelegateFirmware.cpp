@@ -293,8 +293,8 @@ void ZEQDelegate::showAbout()
     if (answer == 1) {
         const zeq_device& v = mirror.version;
         const bool latest = zeqFirmwareOf(v) == zeqLatestFirmware && v.fw_patch == 0 && zeqDspOf(v) == zeqLatestDsp;
-        if (latest && ZEQAlert::choose("Notice", "ZEQ has already latest firmware", { "Not update ZEQ", "Update ZEQ" }, 0)
-                          != 1)
+        if (latest
+            && ZEQAlert::choose("Notice", "ZEQ already has the latest firmware.", { "Don't Update", "Update ZEQ" }, 0) != 1)
             return;
         updateFirmware();
     } else if (answer == 2) {

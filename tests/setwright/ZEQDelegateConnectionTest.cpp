@@ -17,7 +17,7 @@ const char* const tooNew = "WARNING: Setwright is too new for ZEQ's firmware ver
 const char* const tooOld = "WARNING: Setwright is too old for ZEQ's firmware version!";
 const char* const standby = "ZEQ is in standby";
 const char* const newerThan = "WARNING: Setwright is newer than ZEQ's firmware version!";
-const char* const commError = "An error occured while communicating with ZEQ.\n";
+const char* const commError = "An error occurred while communicating with ZEQ.\n";
 
 struct Box
 {

@@ -204,11 +204,13 @@ TEST_F(FirmwareFlow, LatestFirmwareAsksFirst)
     c.dsp_minor = 2;
     startOnlineOn(c);
     dialogs.expectAlert(about, aboutZeq);
-    dialogs.expectAlert(notice, 1); // "Not update ZEQ"
+    dialogs.expectAlert(notice, 1); // "Don't Update"
     delegate().showAbout();
     const auto r = dialogs.last();
-    EXPECT_EQ(r.message, "ZEQ has already latest firmware");
-    EXPECT_EQ(r.buttons[0].text, "Not update ZEQ");
+    EXPECT_EQ(r.message, "ZEQ already has the latest firmware.");
+    ASSERT_EQ(r.buttons.size(), 2u);
+    EXPECT_EQ(r.buttons[0].text, "Don't Update");
+    EXPECT_EQ(r.buttons[1].text, "Update ZEQ");
     EXPECT_EQ(r.buttons[0].key, juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_TRUE(sim_.requests().empty());
     EXPECT_TRUE(delegate().isOnline());

@@ -13,7 +13,7 @@ using namespace setwrighttest;
 
 namespace {
 
-const char* const commError = "An error occured while communicating with ZEQ.\n";
+const char* const commError = "An error occurred while communicating with ZEQ.\n";
 const char* const refused = "ZEQ did not accept the value.";
 // One failed transaction: the request and its three repeats go unanswered.
 constexpr int silencesPerFailure = 4;
