@@ -140,11 +140,7 @@ int ZEQDelegate::restoreZEQ(bool fullSend)
                 return;
             }
             if (sendAll) {
-                status = zeq_send_setup(d, &mirror.setup);
-                status |= zeq_send_control(d, &mirror.control);
-                status |= zeq_send_presets(d, &mirror.presets);
-                status |= zeq_send_inputs(d, &mirror.inputs);
-                status |= zeq_send_calibration(d, &mirror.calibration);
+                status = sendEveryGroup(d, mirror);
                 if (status != 0)
                     return;
             }
