@@ -33,6 +33,42 @@ const char* const aboutNotice =
     "Setwright edits the settings of the ZEQ multichannel audio processor\n"
     "and updates its firmware.";
 
+// The versions a finished update leaves on the device, one per line.
+juce::String versionsOnDevice(const zeq_device& v)
+{
+    return "Microcontroller firmware " + juce::String(v.fw_major) + "." + juce::String(v.fw_minor) + "."
+           + juce::String(v.fw_patch) + "\nDSP firmware " + juce::String(v.dsp_major) + "." + juce::String(v.dsp_minor)
+           + "\nHDMI firmware " + juce::String(v.hdmi_major) + "." + juce::String(v.hdmi_minor);
+}
+
+void reportFinished(const juce::String& title, const zeq_device& v)
+{
+    ZEQAlert::ask(title, "The update has finished. ZEQ now has:\n" + versionsOnDevice(v), { "OK" });
+}
+
+// Shows an upload's share of its bytes in the task's progress box while it lives.
+class UploadProgress
+{
+public:
+    UploadProgress(zeq_device* device, TaskContext& context) : link(device != nullptr ? device->link : nullptr)
+    {
+        if (link != nullptr)
+            link->upload_observer = { toTask, &context };
+    }
+    ~UploadProgress()
+    {
+        if (link != nullptr)
+            link->upload_observer = { nullptr, nullptr };
+    }
+
+private:
+    static void toTask(void* user, uint64_t done, uint64_t total)
+    {
+        static_cast<TaskContext*>(user)->setProgress((double)done / (double)total);
+    }
+    zeq_link* link;
+};
+
 // True once a read succeeds with standby (0), or reports running (2 or more,
 // whatever the reads return) when `running`.
 bool waitForPower(zeq_device* device, bool running)
@@ -105,6 +141,7 @@ int ZEQDelegate::updateZEQ(int mode)
             context.setProgress(-1);
             if (status != 0)
                 return;
+            const UploadProgress shown(device, context);
             const auto& mcu = images.get(FirmwareImages::microcontroller);
             const auto& dsp = images.get(FirmwareImages::dsp);
             context.setStatusMessage("Updating Microcontroller");
@@ -180,8 +217,10 @@ int ZEQDelegate::updateFirmware()
             status = restoreZEQ(true);
         if (status == 0)
             status = rereadVersion();
-        if (status == 0)
+        if (status == 0) {
+            reportFinished("ZEQ Firmware", mirror.version);
             return 0;
+        }
 
         const int answer = ZEQAlert::ask(firmwareFailedTitle,
                                          "Retry updating ZEQ. If it fails repeatedly,\n"
@@ -242,6 +281,7 @@ void ZEQDelegate::updateHDMI()
             context.setProgress(-1);
             if (storeFirst && zeq_store_settings(device) != 0)
                 context.alert(ZEQAlert::request("HDMI", "Could not save HDMI version to eeprom.\n", { "Continue" }));
+            const UploadProgress shown(device, context);
             const auto& part = images.get(FirmwareImages::hdmiPart);
             const auto& mcu = images.get(FirmwareImages::hdmiMicrocontroller);
             context.setStatusMessage("Updating HDMI 2.0b HDCP");
@@ -271,7 +311,9 @@ void ZEQDelegate::updateHDMI()
     int status = task.status;
     if (status == 0)
         status = rereadVersion();
-    if (status != 0)
+    if (status == 0)
+        reportFinished("HDMI Firmware", mirror.version);
+    else
         ZEQAlert::ask("Error", "HDMI firmware update failed!\nRestart ZEQ and Setwright and try again.\n", { "OK" });
 }
 
