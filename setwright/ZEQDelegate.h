@@ -183,6 +183,8 @@ private:
     // false after a box naming the bad one; the version read after an update.
     bool readFirmware(FirmwareImages& images, std::initializer_list<int> which);
     int rereadVersion();
+    // The box that ends an update, naming the versions the device reports now.
+    void reportUpdateFinished(const juce::String& title);
     void copyVersionIntoDevice();
     // Refresh hooks of the main component and the pages; nothing while none exists.
     void refreshOutputsPage();

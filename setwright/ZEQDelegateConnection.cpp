@@ -179,6 +179,8 @@ bool ZEQDelegate::connect()
                     copyVersionIntoDevice();
                     changed = updateZEQ(2) == 0 && restoreZEQ(false) == 0;
                 }
+                if (changed)
+                    reportUpdateFinished("ZEQ Firmware");
                 // Firmware outside the window, or half flashed, must not be worked with.
                 if (!changed) {
                     ZEQAlert::ask(firmwareFailedTitle,

@@ -41,11 +41,6 @@ juce::String versionsOnDevice(const zeq_device& v)
            + "\nHDMI firmware " + juce::String(v.hdmi_major) + "." + juce::String(v.hdmi_minor);
 }
 
-void reportFinished(const juce::String& title, const zeq_device& v)
-{
-    ZEQAlert::ask(title, "The update has finished. ZEQ now has:\n" + versionsOnDevice(v), { "OK" });
-}
-
 // Shows an upload's share of its bytes in the task's progress box while it lives.
 class UploadProgress
 {
@@ -111,6 +106,11 @@ int ZEQDelegate::rereadVersion()
             mainComponent->getControlsPage().refreshInfo(mirror.version);
     }
     return status;
+}
+
+void ZEQDelegate::reportUpdateFinished(const juce::String& title)
+{
+    ZEQAlert::ask(title, "The update has finished. ZEQ now has:\n" + versionsOnDevice(mirror.version), { "OK" });
 }
 
 int ZEQDelegate::updateZEQ(int mode)
@@ -218,7 +218,7 @@ int ZEQDelegate::updateFirmware()
         if (status == 0)
             status = rereadVersion();
         if (status == 0) {
-            reportFinished("ZEQ Firmware", mirror.version);
+            reportUpdateFinished("ZEQ Firmware");
             return 0;
         }
 
@@ -312,7 +312,7 @@ void ZEQDelegate::updateHDMI()
     if (status == 0)
         status = rereadVersion();
     if (status == 0)
-        reportFinished("HDMI Firmware", mirror.version);
+        reportUpdateFinished("HDMI Firmware");
     else
         ZEQAlert::ask("Error", "HDMI firmware update failed!\nRestart ZEQ and Setwright and try again.\n", { "OK" });
 }

@@ -371,9 +371,11 @@ TEST_F(FirmwareFlow, StartUpUpgradeFlashesRestoresAndGoesOnline)
     c.upload_fw_minor = 1;
     startSim(c);
     dialogs.expectAlert(tooNew, 1);
+    dialogs.expectAlert(zeqFinished, 1);
     startUp();
 
     EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_TRUE(dialogs.last().message.contains("\nMicrocontroller firmware 10.1.0\n")) << dialogs.last().message;
     EXPECT_TRUE(delegate().isOnline());
     EXPECT_EQ(window->getName(), "Setwright");
     zeq_device v;
