@@ -90,10 +90,11 @@ void report(const char *format, int code)
     std::fprintf(stderr, format, code);
 }
 
-int erase_mcu(zeq_link *link, size_t size)
+int erase_mcu(zeq_link *link, size_t size, zeq_upload_meter *meter)
 {
     zeq_progress progress;
     zeq_progress_begin(&progress, mcu_erase_title, 0);
+    progress.meter = meter;
     int rc = 0;
     for (size_t offset = 0; offset < size && rc == 0; offset += ZEQ_LOADER_BLOCK) {
         rc = zeq_loader_erase_mcu(link, (uint32_t)offset, 1);
@@ -107,10 +108,12 @@ int erase_mcu(zeq_link *link, size_t size)
 }
 
 // Writes `data` in 48-byte blocks, the last one padded with 0xFF.
-int write_pass(zeq_link *link, const loader_flash &flash, const uint8_t *data, size_t size)
+int write_pass(zeq_link *link, const loader_flash &flash, const uint8_t *data, size_t size,
+               zeq_upload_meter *meter)
 {
     zeq_progress progress;
     zeq_progress_begin(&progress, flash.write_title, 0);
+    progress.meter = meter;
     int rc = 0;
     for (size_t offset = 0; offset < size && rc == 0; offset += ZEQ_LOADER_BLOCK) {
         uint8_t block[ZEQ_LOADER_BLOCK];
@@ -128,10 +131,12 @@ int write_pass(zeq_link *link, const loader_flash &flash, const uint8_t *data, s
 }
 
 // Reads the flash back in 48-byte blocks and compares the bytes of `data`.
-int verify_pass(zeq_link *link, const loader_flash &flash, const uint8_t *data, size_t size)
+int verify_pass(zeq_link *link, const loader_flash &flash, const uint8_t *data, size_t size,
+                zeq_upload_meter *meter)
 {
     zeq_progress progress;
     zeq_progress_begin(&progress, flash.verify_title, 0);
+    progress.meter = meter;
     int rc = 0;
     size_t differs = size;
     for (size_t offset = 0; offset < size && rc == 0 && differs == size; offset += ZEQ_LOADER_BLOCK) {
@@ -228,11 +233,13 @@ int zeq_update_mcu(zeq_device *device, const uint8_t *image, size_t size)
     if (enter_loader(device) != 0)
         return ZEQ_ERR_REPLY;
     zeq_link *link = device->link;
-    int rc = erase_mcu(link, size);
+    zeq_upload_meter meter;
+    zeq_upload_meter_init(&meter, &link->upload_observer, 3 * (uint64_t)size); // erase, write, verify
+    int rc = erase_mcu(link, size, &meter);
     if (rc == 0)
-        rc = write_pass(link, mcu_flash, image, size);
+        rc = write_pass(link, mcu_flash, image, size, &meter);
     if (rc == 0)
-        rc = verify_pass(link, mcu_flash, image, size);
+        rc = verify_pass(link, mcu_flash, image, size, &meter);
     return leave_loader(device, rc);
 }
 
@@ -250,15 +257,17 @@ int zeq_update_dsp(zeq_device *device, const uint8_t *image, size_t size)
         return ZEQ_ERR_REPLY;
     }
     zeq_link *link = device->link;
+    zeq_upload_meter meter;
+    zeq_upload_meter_init(&meter, &link->upload_observer, 2 * (uint64_t)total); // write, verify
     std::printf("%s", dsp_erase_info);
     std::fflush(stdout);
     int rc = zeq_loader_erase_dsp(link);
     if (rc != 0)
         std::fprintf(stderr, "%s", dsp_erase_failed);
     if (rc == 0)
-        rc = write_pass(link, dsp_flash, buffer, total);
+        rc = write_pass(link, dsp_flash, buffer, total, &meter);
     if (rc == 0)
-        rc = verify_pass(link, dsp_flash, buffer, total);
+        rc = verify_pass(link, dsp_flash, buffer, total, &meter);
     rc = leave_loader(device, rc);
     std::free(buffer);
     return rc;

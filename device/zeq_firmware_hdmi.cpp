@@ -21,7 +21,7 @@ const char *const mcu_enter_info = "Info: enter HDMI flash writer\n";
 const char *const mcu_title = "Info: writing HDMI flash memory         [%3u %%]";
 const char *const mcu_enter_failed = "Error: could not start the HDMI flash writer (%d)\n";
 const char *const mcu_write_failed = "Error: failed to write to HDMI flash memory (%d).\n";
-const char *const mcu_flash_failed = "Error: an error occured while flashing the HDMI firmware\n";
+const char *const mcu_flash_failed = "Error: an error occurred while flashing the HDMI firmware\n";
 const char *const mcu_leave_failed = "Error: failed to exit the HDMI flash writer\n";
 
 // Shown part numbers start at 2.
@@ -80,8 +80,11 @@ int zeq_hdmi_write_part(zeq_link *link, const uint8_t *image, size_t size, int p
 
     zeq_link_push_timeout(link, ZEQ_HDMI_PART_TIMEOUT_MS);
     if (rc == 0) {
+        zeq_upload_meter meter;
+        zeq_upload_meter_init(&meter, &link->upload_observer, size);
         zeq_progress progress;
         zeq_progress_begin(&progress, part_title, shown_part(part), 0u);
+        progress.meter = &meter;
         rc = write_blocks(link, image, size, 1, &progress);
     }
     zeq_link_pop_timeout(link);
@@ -146,8 +149,11 @@ int zeq_update_hdmi_mcu(zeq_device *device, const uint8_t *image, size_t size)
 
     zeq_link_push_timeout(link, ZEQ_HDMI_MCU_TIMEOUT_MS);
     if (rc == 0) {
+        zeq_upload_meter meter;
+        zeq_upload_meter_init(&meter, &link->upload_observer, size);
         zeq_progress progress;
         zeq_progress_begin(&progress, mcu_title, 0u);
+        progress.meter = &meter;
         rc = write_blocks(link, image, size, 0, &progress);
         if (rc != 0)
             std::fprintf(stderr, mcu_write_failed, rc);

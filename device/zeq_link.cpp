@@ -145,6 +145,7 @@ int zeq_link_init(zeq_link *link)
     link->timeout_stack = nullptr;
     link->timeout_ms = ZEQ_LINK_TIMEOUT_MS;
     link->quiet_ms = 0;
+    link->upload_observer = zeq_upload_observer{nullptr, nullptr};
     if (zeq_ftdi_bind(link) != 0)
         return ZEQ_LINK_ERR_IO;
     return 0;

@@ -18,6 +18,7 @@
 #include <stdint.h>
 
 #include "device/zeq_ftdi.h"
+#include "device/zeq_progress.h"
 
 enum {
     ZEQ_LINK_BUFFER = 64,        // request and reply payload capacity
@@ -77,6 +78,7 @@ typedef struct zeq_link {
     unsigned int ring_fill;           // unparsed bytes
     int quiet_ms;                     // after an unanswered attempt: how long the line must be
                                       // quiet before the next request (its read time-out); else 0
+    zeq_upload_observer upload_observer; // told how far firmware uploads are; none after init
 } zeq_link;
 
 // ---- Life cycle ----

@@ -4,9 +4,37 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace {
+
+void tell(zeq_upload_meter *meter, uint64_t done)
+{
+    if (!meter || !meter->observer.changed || meter->all == 0)
+        return;
+    if (done > meter->all)
+        done = meter->all;
+    int percent = (int)(done * 100 / meter->all);
+    if (percent == meter->told)
+        return;
+    meter->told = percent;
+    meter->observer.changed(meter->observer.user, done, meter->all);
+}
+
+} // namespace
+
+void zeq_upload_meter_init(zeq_upload_meter *meter, const zeq_upload_observer *observer, uint64_t all)
+{
+    meter->observer = observer ? *observer : zeq_upload_observer{nullptr, nullptr};
+    meter->all = all;
+    meter->before = 0;
+    meter->told = -1;
+    tell(meter, 0);
+}
+
 void zeq_progress_begin(zeq_progress *progress, const char *title, ...)
 {
     progress->shown = 0;
+    progress->meter = nullptr;
+    progress->total = 0;
     va_list args;
     va_start(args, title);
     std::vprintf(title, args);
@@ -20,6 +48,9 @@ void zeq_progress_show(zeq_progress *progress, uint64_t done, uint64_t total)
         return;
     if (done > total)
         done = total;
+    progress->total = total;
+    if (progress->meter)
+        tell(progress->meter, progress->meter->before + done);
     int percent = (int)(done * 100 / total);
     if (percent == progress->shown)
         return;
@@ -28,8 +59,10 @@ void zeq_progress_show(zeq_progress *progress, uint64_t done, uint64_t total)
     std::fflush(stdout);
 }
 
-void zeq_progress_end(zeq_progress *)
+void zeq_progress_end(zeq_progress *progress)
 {
+    if (progress->meter)
+        progress->meter->before += progress->total;
     std::printf("\n");
     std::fflush(stdout);
 }

@@ -65,13 +65,20 @@ juce::String FirmwareImages::read(const juce::File& folder, Image image)
 
 juce::String FirmwareImages::load(const juce::File& folder, std::initializer_list<int> images)
 {
-    for (int image : images) {
-        const juce::String problem = read(folder, (Image)image);
-        if (problem.isNotEmpty()) {
-            for (auto& b : bytes)
-                b.clear();
-            return problem + "\nFirmware folder: " + folder.getFullPathName();
+    juce::StringArray problems;
+    if (!folder.exists())
+        problems.add("The firmware folder does not exist.");
+    else if (!folder.isDirectory())
+        problems.add("The firmware folder is not a folder.");
+    else
+        for (int image : images) {
+            const juce::String problem = read(folder, (Image)image);
+            if (problem.isNotEmpty())
+                problems.add(problem);
         }
-    }
-    return {};
+    if (problems.isEmpty())
+        return {};
+    for (auto& b : bytes)
+        b.clear();
+    return problems.joinIntoString("\n") + "\nFirmware folder: " + folder.getFullPathName();
 }

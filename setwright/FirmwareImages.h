@@ -31,8 +31,8 @@ public:
     static size_t expectedSize(Image image);
 
     // Reads `images` from `folder`, each checked. An empty text when all are
-    // good, else what is wrong with the first bad one, naming the file and the
-    // folder; the images read so far are then dropped.
+    // good, else one line for each bad one (missing, wrong size, unreadable),
+    // then the folder, or that the folder does not exist; no image is kept then.
     juce::String load(const juce::File& folder, std::initializer_list<int> images);
     const std::vector<uint8_t>& get(Image image) const { return bytes[image]; }
 

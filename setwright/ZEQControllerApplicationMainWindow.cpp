@@ -18,7 +18,7 @@ ZEQControllerApplication::MainWindow::MainWindow(const juce::String& name, juce:
             c->sendLookAndFeelChange();
     tooltipWindow.setName("tooltip");
     delegate.setTitleHandler([this](bool online) { updateTitle(online); });
-    delegate.setFileTitleHandler([this](const juce::String& fileName) { setName(applicationName + "  -  " + fileName); });
+    delegate.setFileTitleHandler([this](const juce::String& fileName) { setName(applicationName + " - " + fileName); });
     addKeyListener(commandManager.getKeyMappings());
 }
 

@@ -107,6 +107,8 @@ public:
     void getNetwork(uint8_t out[11]) const;
     const ZEQDeviceMirror& getMirror() const { return mirror; }
     const Snapshot& getInitialSnapshot() const { return initial; }
+    // What the device was last known to hold: after a read and after each send that got through.
+    const Snapshot& getDeviceHeld() const { return deviceHeld; }
     const SavedFlags& getSavedFlags() const { return savedFlags; }
 
     // ---- Sends (ZEQDelegateSends.cpp) ----
@@ -128,7 +130,9 @@ public:
     // The loudspeaker-setup dialog; false when cancelled.
     bool changeLoudspeakerSetup(const zeq_speaker_config& current);
     // Makes `call` until it succeeds or the user goes offline; false when it never
-    // succeeded. A refused value is reported once and keeps the link.
+    // succeeded. A refused value is reported once and keeps the link. After a
+    // reconnect the device is read again instead (resynchronise): true when it
+    // then holds the window's settings.
     bool sendUntilDone(const std::function<int(zeq_device*)>& call);
 
     // ---- Settings files (ZEQDelegateFiles.cpp) ----
@@ -161,10 +165,26 @@ public:
 
 private:
     void setOfflineDefaults();
+    // Reads every group into `into` (a task) and validates it; the read's status.
+    int readDevice(ZEQDeviceMirror& into);
+    // After a reconnect: the device is read again; when the window holds changes
+    // the device never received, the user chooses to send the window's settings
+    // or take the device's. Every page is refreshed. True when the device holds
+    // the window's settings; false when the window took the device's over
+    // unsent changes or the user went offline.
+    bool resynchronise();
+    // The page names of the groups whose window settings differ from deviceHeld.
+    juce::StringArray unsentGroups() const;
+    Snapshot snapshotOfMirror() const;
+    // Setup, control, presets, inputs and calibration of `groups`, whatever the
+    // earlier sends returned; their statuses combined by bitwise OR.
+    static int sendEveryGroup(zeq_device* device, const ZEQDeviceMirror& groups);
     // Firmware (ZEQDelegateFirmware.cpp): the images from the firmware folder,
     // false after a box naming the bad one; the version read after an update.
     bool readFirmware(FirmwareImages& images, std::initializer_list<int> which);
     int rereadVersion();
+    // The box that ends an update, naming the versions the device reports now.
+    void reportUpdateFinished(const juce::String& title);
     void copyVersionIntoDevice();
     // Refresh hooks of the main component and the pages; nothing while none exists.
     void refreshOutputsPage();
@@ -173,6 +193,7 @@ private:
     void notifyPresetsChanged();
     void notifyInputsChanged();
     void notifyControlChanged();
+    void refreshEveryPage();
     // A status the device or the library gave for a value, not for the link.
     static bool isValueRefusal(int status);
     void reportRefusedValue(int status);
@@ -187,6 +208,7 @@ private:
     SavedFlags savedFlags;
     Snapshot saved;
     Snapshot initial;
+    Snapshot deviceHeld;
     int channelCount = 0;
     int channelList[ZEQ_NUM_CHANNELS] = {};
     juce::String filePath;

@@ -123,3 +123,15 @@ void ZEQDelegate::notifyControlChanged()
     if (mainComponent != nullptr)
         mainComponent->controlChanged(nullptr, &mirror.control, nullptr);
 }
+
+void ZEQDelegate::refreshEveryPage()
+{
+    if (mainComponent == nullptr)
+        return;
+    notifyPresetsChanged();
+    notifyInputsChanged();
+    refreshOutputsPage();
+    refreshSetupPage();
+    refreshAdhocSliders();
+    mainComponent->getControlsPage().refreshInfo(mirror.version);
+}

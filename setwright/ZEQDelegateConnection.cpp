@@ -2,11 +2,14 @@
 // connection with its version and power checks, and the read of every group.
 #include "setwright/ZEQDelegate.h"
 
+#include "device/zeq_commands.h"
 #include "device/zeq_exchange.h"
 #include "device/zeq_validate.h"
 #include "setwright/ZEQAlert.h"
 #include "ui/BackgroundTask.h"
 #include "ui/CannotConnectMessage.h"
+
+#include <cstring>
 
 namespace {
 
@@ -44,7 +47,7 @@ void ZEQDelegate::handleCommError()
     for (;;) {
         closeDevice();
         const int answer = ZEQAlert::ask(
-            "An error occured while communicating with ZEQ.\n",
+            "An error occurred while communicating with ZEQ.\n",
             "Please reconnect ZEQ and retry.\nIf you go to Offline Mode now your ZEQ will be left in an "
             "inconsistent state.",
             { "Retry", "Go to Offline Mode" });
@@ -167,6 +170,8 @@ bool ZEQDelegate::connect()
                     copyVersionIntoDevice();
                     changed = updateZEQ(2) == 0 && restoreZEQ(false) == 0;
                 }
+                if (changed)
+                    reportUpdateFinished("ZEQ Firmware");
                 // Firmware outside the window, or half flashed, must not be worked with.
                 if (!changed) {
                     ZEQAlert::ask(firmwareFailedTitle,
@@ -232,17 +237,17 @@ void ZEQDelegate::setOfflineDefaults()
     mirror.adhoc.sub_gain_dB = 0;
 }
 
-void ZEQDelegate::readZEQdata()
+// Reads every group straight into `into` on the task's thread, while the
+// message thread waits; stops at the first failure.
+int ZEQDelegate::readDevice(ZEQDeviceMirror& into)
 {
-    // Reads every group straight into the mirror on the task's thread, while
-    // the message thread waits; stops at the first failure.
     struct MyTask final : BackgroundTask
     {
-        explicit MyTask(ZEQDeviceMirror& m) : mirror(m) {}
+        MyTask(zeq_device* d, ZEQDeviceMirror& m) : device(d), mirror(m) {}
         void run(TaskContext& context) override
         {
             context.setProgress(-1);
-            zeq_device* d = mirror.handle;
+            zeq_device* d = device;
             status = zeq_read_control(d, &mirror.control);
             if (status == 0)
                 status = zeq_read_setup(d, &mirror.setup);
@@ -257,21 +262,29 @@ void ZEQDelegate::readZEQdata()
             if (status == 0)
                 status = zeq_read_adhoc(d, &mirror.adhoc);
         }
+        zeq_device* device;
         ZEQDeviceMirror& mirror;
         int status = 0;
     };
 
+    MyTask task(mirror.handle, into);
+    TaskRunner::get().run({ "Reading data from ZEQ...", false, false }, task);
+    if (task.status == 0) {
+        const int model = into.version.model;
+        zeq_control_validate(&into.control, &into.control);
+        zeq_setup_validate(&into.setup, &into.setup, model);
+        zeq_inputs_validate(&into.inputs, &into.inputs, ZEQ_NUM_PRESETS, model);
+        zeq_presets_validate(&into.presets, &into.presets);
+        zeq_calibration_validate(&into.calibration, &into.calibration);
+    }
+    return task.status;
+}
+
+void ZEQDelegate::readZEQdata()
+{
     bool read = false;
     while (mirror.handle != nullptr) {
-        MyTask task(mirror);
-        TaskRunner::get().run({ "Reading data from ZEQ...", false, false }, task);
-        if (task.status == 0) {
-            const int model = mirror.version.model;
-            zeq_control_validate(&mirror.control, &mirror.control);
-            zeq_setup_validate(&mirror.setup, &mirror.setup, model);
-            zeq_inputs_validate(&mirror.inputs, &mirror.inputs, ZEQ_NUM_PRESETS, model);
-            zeq_presets_validate(&mirror.presets, &mirror.presets);
-            zeq_calibration_validate(&mirror.calibration, &mirror.calibration);
+        if (readDevice(mirror) == 0) {
             read = true;
             break;
         }
@@ -280,10 +293,92 @@ void ZEQDelegate::readZEQdata()
     if (!read)
         setOfflineDefaults();
 
-    initial.control = mirror.control;
-    initial.presets = mirror.presets;
-    initial.inputs = mirror.inputs;
-    initial.calibration = mirror.calibration;
-    initial.setup = mirror.setup;
-    initial.adhoc = mirror.adhoc;
+    initial = snapshotOfMirror();
+    deviceHeld = initial;
+    refreshEveryPage();
+}
+
+ZEQDelegate::Snapshot ZEQDelegate::snapshotOfMirror() const
+{
+    Snapshot s;
+    s.control = mirror.control;
+    s.presets = mirror.presets;
+    s.inputs = mirror.inputs;
+    s.calibration = mirror.calibration;
+    s.setup = mirror.setup;
+    s.adhoc = mirror.adhoc;
+    return s;
+}
+
+juce::StringArray ZEQDelegate::unsentGroups() const
+{
+    auto differs = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) != 0; };
+    const Snapshot& held = deviceHeld;
+    juce::StringArray pages;
+    if (differs(mirror.presets, held.presets))
+        pages.add("Sound Settings");
+    if (differs(mirror.inputs, held.inputs))
+        pages.add("Inputs");
+    if (differs(mirror.calibration, held.calibration))
+        pages.add("Outputs");
+    if (differs(mirror.control, held.control) || differs(mirror.setup, held.setup)
+        || differs(mirror.adhoc, held.adhoc))
+        pages.add("Misc");
+    return pages;
+}
+
+bool ZEQDelegate::resynchronise()
+{
+    // Sends the window's groups, then its live values, and applies the presets.
+    struct MyTask final : BackgroundTask
+    {
+        MyTask(zeq_device* d, const ZEQDeviceMirror& m) : device(d), groups(m) {}
+        void run(TaskContext& context) override
+        {
+            context.setProgress(-1);
+            status = sendEveryGroup(device, groups);
+            if (status == 0)
+                status = zeq_send_adhoc(device, &groups.adhoc);
+            if (status == 0)
+                status = zeq_apply_presets(device);
+        }
+        zeq_device* device;
+        const ZEQDeviceMirror& groups;
+        int status = 0;
+    };
+
+    while (mirror.handle != nullptr) {
+        ZEQDeviceMirror fresh = mirror;
+        int status = readDevice(fresh);
+        const juce::StringArray unsent = unsentGroups();
+        bool sendWindow = false;
+        if (status == 0 && !unsent.isEmpty())
+            sendWindow = ZEQAlert::ask("ZEQ is connected again.",
+                                       "ZEQ did not receive the changes made on these pages: " + unsent.joinIntoString(", ")
+                                           + ".\nIt may also have restarted with other settings.\n\n"
+                                             "Send Setwright's settings to ZEQ, or take the settings ZEQ holds now?",
+                                       { "Send Setwright's Settings", "Take ZEQ's Settings" })
+                         == 1;
+        if (status == 0 && sendWindow) {
+            MyTask task(mirror.handle, mirror);
+            TaskRunner::get().run({ "Sending data to ZEQ...", false, false }, task);
+            status = task.status;
+        } else if (status == 0) {
+            mirror.control = fresh.control;
+            mirror.presets = fresh.presets;
+            mirror.inputs = fresh.inputs;
+            mirror.calibration = fresh.calibration;
+            mirror.setup = fresh.setup;
+            mirror.adhoc = fresh.adhoc;
+        }
+        if (status == 0) {
+            mirror.version = fresh.version;
+            copyVersionIntoDevice();
+            deviceHeld = snapshotOfMirror();
+            refreshEveryPage();
+            return unsent.isEmpty() || sendWindow;
+        }
+        handleCommError();
+    }
+    return false;
 }

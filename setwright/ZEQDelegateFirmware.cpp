@@ -33,6 +33,37 @@ const char* const aboutNotice =
     "Setwright edits the settings of the ZEQ multichannel audio processor\n"
     "and updates its firmware.";
 
+// The versions a finished update leaves on the device, one per line.
+juce::String versionsOnDevice(const zeq_device& v)
+{
+    return "Microcontroller firmware " + juce::String(v.fw_major) + "." + juce::String(v.fw_minor) + "."
+           + juce::String(v.fw_patch) + "\nDSP firmware " + juce::String(v.dsp_major) + "." + juce::String(v.dsp_minor)
+           + "\nHDMI firmware " + juce::String(v.hdmi_major) + "." + juce::String(v.hdmi_minor);
+}
+
+// Shows an upload's share of its bytes in the task's progress box while it lives.
+class UploadProgress
+{
+public:
+    UploadProgress(zeq_device* device, TaskContext& context) : link(device != nullptr ? device->link : nullptr)
+    {
+        if (link != nullptr)
+            link->upload_observer = { toTask, &context };
+    }
+    ~UploadProgress()
+    {
+        if (link != nullptr)
+            link->upload_observer = { nullptr, nullptr };
+    }
+
+private:
+    static void toTask(void* user, uint64_t done, uint64_t total)
+    {
+        static_cast<TaskContext*>(user)->setProgress((double)done / (double)total);
+    }
+    zeq_link* link;
+};
+
 // True once a read succeeds with standby (0), or reports running (2 or more,
 // whatever the reads return) when `running`.
 bool waitForPower(zeq_device* device, bool running)
@@ -77,6 +108,11 @@ int ZEQDelegate::rereadVersion()
     return status;
 }
 
+void ZEQDelegate::reportUpdateFinished(const juce::String& title)
+{
+    ZEQAlert::ask(title, "The update has finished. ZEQ now has:\n" + versionsOnDevice(mirror.version), { "OK" });
+}
+
 int ZEQDelegate::updateZEQ(int mode)
 {
     FirmwareImages images;
@@ -105,6 +141,7 @@ int ZEQDelegate::updateZEQ(int mode)
             context.setProgress(-1);
             if (status != 0)
                 return;
+            const UploadProgress shown(device, context);
             const auto& mcu = images.get(FirmwareImages::microcontroller);
             const auto& dsp = images.get(FirmwareImages::dsp);
             context.setStatusMessage("Updating Microcontroller");
@@ -140,11 +177,7 @@ int ZEQDelegate::restoreZEQ(bool fullSend)
                 return;
             }
             if (sendAll) {
-                status = zeq_send_setup(d, &mirror.setup);
-                status |= zeq_send_control(d, &mirror.control);
-                status |= zeq_send_presets(d, &mirror.presets);
-                status |= zeq_send_inputs(d, &mirror.inputs);
-                status |= zeq_send_calibration(d, &mirror.calibration);
+                status = sendEveryGroup(d, mirror);
                 if (status != 0)
                     return;
             }
@@ -184,8 +217,10 @@ int ZEQDelegate::updateFirmware()
             status = restoreZEQ(true);
         if (status == 0)
             status = rereadVersion();
-        if (status == 0)
+        if (status == 0) {
+            reportUpdateFinished("ZEQ Firmware");
             return 0;
+        }
 
         const int answer = ZEQAlert::ask(firmwareFailedTitle,
                                          "Retry updating ZEQ. If it fails repeatedly,\n"
@@ -246,6 +281,7 @@ void ZEQDelegate::updateHDMI()
             context.setProgress(-1);
             if (storeFirst && zeq_store_settings(device) != 0)
                 context.alert(ZEQAlert::request("HDMI", "Could not save HDMI version to eeprom.\n", { "Continue" }));
+            const UploadProgress shown(device, context);
             const auto& part = images.get(FirmwareImages::hdmiPart);
             const auto& mcu = images.get(FirmwareImages::hdmiMicrocontroller);
             context.setStatusMessage("Updating HDMI 2.0b HDCP");
@@ -275,7 +311,9 @@ void ZEQDelegate::updateHDMI()
     int status = task.status;
     if (status == 0)
         status = rereadVersion();
-    if (status != 0)
+    if (status == 0)
+        reportUpdateFinished("HDMI Firmware");
+    else
         ZEQAlert::ask("Error", "HDMI firmware update failed!\nRestart ZEQ and Setwright and try again.\n", { "OK" });
 }
 
@@ -293,8 +331,8 @@ void ZEQDelegate::showAbout()
     if (answer == 1) {
         const zeq_device& v = mirror.version;
         const bool latest = zeqFirmwareOf(v) == zeqLatestFirmware && v.fw_patch == 0 && zeqDspOf(v) == zeqLatestDsp;
-        if (latest && ZEQAlert::choose("Notice", "ZEQ has already latest firmware", { "Not update ZEQ", "Update ZEQ" }, 0)
-                          != 1)
+        if (latest
+            && ZEQAlert::choose("Notice", "ZEQ already has the latest firmware.", { "Don't Update", "Update ZEQ" }, 0) != 1)
             return;
         updateFirmware();
     } else if (answer == 2) {

@@ -108,16 +108,33 @@ bool ZEQDelegate::sendUntilDone(const std::function<int(zeq_device*)>& call)
 {
     while (mirror.handle != nullptr) {
         const int status = call(mirror.handle);
-        if (status == 0)
+        if (status == 0) {
+            deviceHeld = snapshotOfMirror();
             return true;
+        }
         // A refused value would be refused again: keep the link and say so once.
         if (isValueRefusal(status)) {
             reportRefusedValue(status);
             return false;
         }
         handleCommError();
+        // Reconnected: the device may have restarted meanwhile, so the one
+        // change would not bring it in step with the window.
+        if (mirror.handle != nullptr)
+            return resynchronise();
     }
     return false;
+}
+
+int ZEQDelegate::sendEveryGroup(zeq_device* d, const ZEQDeviceMirror& groups)
+{
+    zeq_inputs inputs = groups.inputs; // the library cuts names in place
+    int status = zeq_send_setup(d, &groups.setup);
+    status |= zeq_send_control(d, &groups.control);
+    status |= zeq_send_presets(d, &groups.presets);
+    status |= zeq_send_inputs(d, &inputs);
+    status |= zeq_send_calibration(d, &groups.calibration);
+    return status;
 }
 
 void ZEQDelegate::sendEQ(const zeq_eq_cell& cell, int k, unsigned c)
@@ -184,10 +201,10 @@ void ZEQDelegate::sendPreset(const zeq_preset& preset, unsigned index)
     inRange.preset[index] = preset;
     zeq_presets_validate(&inRange, &inRange);
     sanitizeNames(inRange);
-    const zeq_preset now = inRange.preset[index];
-    // Each retry sends again what still differs from the mirror's old preset.
-    sendUntilDone([&](zeq_device* d) { return sendPresetDifferences(d, mirror.presets.preset[index], now, index); });
-    mirror.presets.preset[index] = now;
+    const zeq_preset was = mirror.presets.preset[index];
+    mirror.presets.preset[index] = inRange.preset[index];
+    // Each retry sends again what still differs from the old preset.
+    sendUntilDone([&](zeq_device* d) { return sendPresetDifferences(d, was, mirror.presets.preset[index], index); });
     notifyPresetsChanged();
 }
 

@@ -34,7 +34,7 @@ const TypeRow typeRows[ZEQEQComponent::numTypes] = {
     { "LS (24dB/o) B",       true,  true,  false },
     { "HS (6dB/o)",          true,  true,  false },
     { "HS (18dB/o) A",       true,  true,  false },
-    { "HS(18dB/o) B",        true,  true,  false },
+    { "HS (18dB/o) B",       true,  true,  false },
     { "HS (24dB/o) A",       true,  true,  false },
     { "HS (24dB/o) B",       true,  true,  false },
     { "LP (6dB/o)",          true,  false, false },

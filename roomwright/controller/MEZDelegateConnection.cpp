@@ -281,7 +281,7 @@ void MEZDelegate::handleCommError()
             zeq_close(connectedDevice);
             connectedDevice = nullptr;
         }
-        if (!askRetry("An error occured while communicating with ZEQ.\n",
+        if (!askRetry("An error occurred while communicating with ZEQ.\n",
                       "Please reconnect ZEQ and retry.\nIf you go to Offline Mode now your ZEQ will be left in an "
                       "inconsistent state.",
                       "Go to Offline Mode")) {

@@ -174,7 +174,7 @@ TEST_F(HdmiUpload, BlockRetriesAndMuteRestored)
             EXPECT_EQ(log.blocks - was.blocks, 2);
             if (f.mcu) {
                 EXPECT_EQ(err_, "Error: failed to write to HDMI flash memory (-7).\n"
-                                "Error: an error occured while flashing the HDMI firmware\n");
+                                "Error: an error occurred while flashing the HDMI firmware\n");
                 EXPECT_EQ(log.leaves.back(), 2);
             } else {
                 EXPECT_EQ(log.finishes[0], was.finishes[0]);
@@ -221,7 +221,7 @@ TEST_F(HdmiUpload, UnreadableMute)
     int rc = capture([&] { return zeq_update_hdmi_mcu(&device_, image.data(), image.size()); });
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(err_, "Error: could not start the HDMI flash writer (1)\n"
-                    "Error: an error occured while flashing the HDMI firmware\n");
+                    "Error: an error occurred while flashing the HDMI firmware\n");
     ZeqSimHdmiLog log = flash_.hdmiLog();
     EXPECT_EQ(log.writer_enters, 0);
     EXPECT_EQ(log.leaves, (std::vector<int>{2}));

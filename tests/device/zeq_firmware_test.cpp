@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "device/zeq_firmware.h"
 #include "device/zeq_loader.h"
@@ -109,6 +111,47 @@ TEST_F(LoaderUpload, McuImageLandsInFlash)
     EXPECT_EQ(device_.model, ZEQ_MODEL_16);
     EXPECT_EQ(device_.num_outputs, 16);
     EXPECT_EQ(device_.loader_info[0], 0);
+}
+
+// The link's upload observer hears each upload once per whole percent of
+// the bytes of all its passes: 3 passes of the microcontroller image, 2 of
+// the DSP upload buffer (image and its 16-byte header).
+TEST_F(LoaderUpload, ObserverHearsTheBytesOfAllPasses)
+{
+    open();
+    struct Heard
+    {
+        std::vector<std::pair<uint64_t, uint64_t>> calls;
+        static void changed(void *user, uint64_t done, uint64_t total)
+        {
+            static_cast<Heard *>(user)->calls.emplace_back(done, total);
+        }
+    };
+    const struct
+    {
+        size_t size;
+        uint64_t all;
+        int (*upload)(zeq_device *, const uint8_t *, size_t);
+    } rows[] = {
+        {ZEQ_MCU_IMAGE_BYTES, 3ull * ZEQ_MCU_IMAGE_BYTES, zeq_update_mcu},
+        {ZEQ_DSP_IMAGE_BYTES, 2ull * (ZEQ_DSP_IMAGE_BYTES + ZEQ_DSP_HEADER_BYTES), zeq_update_dsp},
+    };
+    for (const auto &row : rows) {
+        Heard heard;
+        device_.link->upload_observer = {Heard::changed, &heard};
+        const bytes image = testImage(row.size, 3);
+        testing::internal::CaptureStdout();
+        const int rc = row.upload(&device_, image.data(), image.size());
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(rc, 0);
+        ASSERT_EQ(heard.calls.size(), 101u);
+        for (size_t p = 0; p < heard.calls.size(); ++p) {
+            EXPECT_EQ(heard.calls[p].second, row.all);
+            EXPECT_EQ(heard.calls[p].first * 100 / row.all, p); // the first byte count of each percent
+        }
+        EXPECT_EQ(heard.calls.back().first, row.all);
+    }
+    device_.link->upload_observer = {nullptr, nullptr};
 }
 
 } // namespace

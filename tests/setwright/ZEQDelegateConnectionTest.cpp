@@ -7,6 +7,8 @@
 #include "device/zeq_formats.h"
 #include "device/zeq_validate.h"
 
+#include <cstring>
+
 using namespace setwrighttest;
 
 namespace {
@@ -17,7 +19,7 @@ const char* const tooNew = "WARNING: Setwright is too new for ZEQ's firmware ver
 const char* const tooOld = "WARNING: Setwright is too old for ZEQ's firmware version!";
 const char* const standby = "ZEQ is in standby";
 const char* const newerThan = "WARNING: Setwright is newer than ZEQ's firmware version!";
-const char* const commError = "An error occured while communicating with ZEQ.\n";
+const char* const commError = "An error occurred while communicating with ZEQ.\n";
 
 struct Box
 {
@@ -342,3 +344,120 @@ TEST_F(SetwrightSimTest, ReadRetriedAfterAFailure)
     EXPECT_EQ(tasks.runs().size(), 2u);
     EXPECT_EQ(delegate().getMirror().inputs.num_inputs, 16u);
 }
+
+// ---- Reconnecting ----
+
+namespace {
+
+const char* const reconnected = "ZEQ is connected again.";
+
+struct ReconnectCase
+{
+    const char* name;
+    bool unsentChange; // the failing send renames an input, else it repeats the live values
+    int answer;        // to the question: 1 send the window's, 0 take the device's; -1 no question
+    bool windowWins;
+};
+
+const ReconnectCase reconnectCases[] = {
+    { "nothing_unsent", false, -1, false },
+    { "unsent_take_device", true, 0, false },
+    { "unsent_send_window", true, 1, true },
+};
+
+class ReconnectTable : public SetwrightSimTest, public ::testing::WithParamInterface<ReconnectCase>
+{
+};
+
+bool anyWrite(const std::vector<zeqtest::ZeqSimRequest>& log)
+{
+    for (const auto& r : log)
+        if (isWrite(r.payload))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The device goes away while Setwright runs and comes back switched on with
+// its factory settings and another loudspeaker format ("5-I"); Retry reads it
+// again and every page shows the settings that stay.
+TEST_P(ReconnectTable, RetryAfterARestartBringsTheWindowInStep)
+{
+    const ReconnectCase& c = GetParam();
+    startOnlineFiveIPlusFourH();
+    zeq_input kitchen = delegate().getMirror().inputs.input[5];
+    std::strcpy(kitchen.name, "KITCHEN");
+    delegate().sendInput(kitchen, 5);
+    ASSERT_EQ(sim_.device().params.get(3, 0, { 5 })[0], 'K');
+
+    zeqtest::ZeqSimConfig other;
+    other.dsp_major = 6;
+    other.dsp_minor = 2;
+    other.speaker_fmt = 11;
+    other.speaker_flags = 1;
+    sim_.stop();
+    dialogs.expectAlert(commError, 1, [&](const ScriptedDialogs::Request&) {
+        ASSERT_TRUE(sim_.restart(other)) << sim_.error();
+        sim_.clearLog();
+    });
+    if (c.answer >= 0)
+        dialogs.expectAlert(reconnected, c.answer);
+    const size_t tasksBefore = tasks.runs().size();
+    if (c.unsentChange) {
+        zeq_input porch = kitchen;
+        std::strcpy(porch.name, "PORCH");
+        delegate().sendInput(porch, 5);
+    } else {
+        zeq_adhoc same;
+        delegate().getAdhoc(same);
+        delegate().sendAdhoc(same);
+    }
+
+    EXPECT_EQ(dialogs.pending(), 0);
+    ASSERT_TRUE(delegate().isOnline());
+    EXPECT_EQ(window->getName(), "Setwright");
+    EXPECT_EQ(tasks.runs()[tasksBefore].title, "Reading data from ZEQ...");
+    if (c.answer >= 0) {
+        const auto r = dialogs.last();
+        EXPECT_TRUE(r.message.contains(": Inputs.")) << r.message; // the one page with unsent changes
+        ASSERT_EQ(r.buttons.size(), 2u);
+        EXPECT_EQ(r.buttons[0].text, "Send Setwright's Settings");
+        EXPECT_EQ(r.buttons[1].text, "Take ZEQ's Settings");
+        EXPECT_EQ(r.buttons[1].key, juce::KeyPress(juce::KeyPress::escapeKey));
+    }
+
+    const ZEQDeviceMirror& m = delegate().getMirror();
+    const zeqtest::ZeqSimDevice device = sim_.device();
+    if (c.windowWins) {
+        // The device got the window's settings whole, not just the one change.
+        EXPECT_STREQ(m.inputs.input[5].name, "PORCH");
+        EXPECT_EQ(m.setup.speaker.speaker_fmt, 13);
+        EXPECT_EQ(device.params.get(3, 0, { 5 })[0], 'P');
+        EXPECT_EQ(device.params.get(7, 0)[0], 13);
+        EXPECT_FALSE(device.params.get(3, 0, { 4 }).empty()); // every input's name
+    } else {
+        // The window shows the device's; nothing was written to it.
+        EXPECT_FALSE(anyWrite(sim_.requests()));
+        EXPECT_TRUE(device.params.get(3, 0, { 5 }).empty());
+        EXPECT_STRNE(m.inputs.input[5].name, "KITCHEN");
+        EXPECT_STRNE(m.inputs.input[5].name, "PORCH");
+        EXPECT_EQ(m.setup.speaker.speaker_fmt, 11);
+    }
+
+    // Every page shows what the mirror now holds.
+    ZEQMainComponent& main = mainComponent();
+    EXPECT_STREQ(main.getInputsPage().getInputsShown().input[5].name, m.inputs.input[5].name);
+    EXPECT_STREQ(main.getControlsPage().getShown().inputs.input[5].name, m.inputs.input[5].name);
+    EXPECT_EQ(main.getControlsPage().getShown().setup.speaker.speaker_fmt, m.setup.speaker.speaker_fmt);
+    EXPECT_TRUE(sameRecord(main.getSoundSettingsPage().getPresetsShown(), m.presets));
+    juce::StringArray names;
+    juce::Array<int> flags;
+    int channels[ZEQ_NUM_CHANNELS];
+    ZEQDelegate::listOutputChannels(m.setup.speaker, ZEQ_MODEL_4096, names, flags, channels);
+    EXPECT_EQ(main.getOutputsPage().getNamesShown(), names);
+    EXPECT_TRUE(sameRecord(delegate().getDeviceHeld().inputs, m.inputs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Setwright, ReconnectTable, ::testing::ValuesIn(reconnectCases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -185,7 +185,7 @@ TEST_F(FilesTest, EveryFormatGenerationOpensAndOlderOnesAskForANameOnTheNextSave
         ASSERT_TRUE(fixture(row.file).copyFileTo(copy));
         openAndContinue(copy, {}, row.older ? olderTitle : nullptr);
         EXPECT_EQ(dialogs.pending(), 0);
-        EXPECT_EQ(window->getName(), juce::String("Setwright  -  ") + row.file);
+        EXPECT_EQ(window->getName(), juce::String("Setwright - ") + row.file);
         EXPECT_TRUE(delegate().getSavedFlags().setup);
         if (row.older) {
             EXPECT_EQ(dialogs.last().message, "The settings were converted to the latest version.");
@@ -474,7 +474,7 @@ TEST_F(FilesTest, ASavedFileReadsBackWithTheLoadersAndConfigparser)
     EXPECT_EQ(dialogs.last().file.kind, FileRequest::Kind::save);
     EXPECT_TRUE(dialogs.last().file.warnAboutOverwriting);
     EXPECT_EQ(dialogs.last().file.pattern, "*.zeq");
-    EXPECT_EQ(window->getName(), "Setwright  -  saved.zeq");
+    EXPECT_EQ(window->getName(), "Setwright - saved.zeq");
     const auto& flags = delegate().getSavedFlags();
     EXPECT_TRUE(flags.control && flags.setup && flags.inputs && flags.presets && flags.calibration);
 

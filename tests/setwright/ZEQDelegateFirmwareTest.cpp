@@ -27,6 +27,8 @@ const char* const cannotReadVersion = "Can not read ZEQ version";
 const char* const newerThan = "WARNING: Setwright is newer than ZEQ's firmware version!";
 const char* const tooNew = "WARNING: Setwright is too new for ZEQ's firmware version!";
 const char* const hdmiError = "Error";
+const char* const zeqFinished = "ZEQ Firmware";
+const char* const hdmiFinished = "HDMI Firmware";
 
 // About box answers: its buttons answer 1, 2, 3.
 enum { aboutClose = 1, aboutZeq = 2, aboutHdmi = 3 };
@@ -204,11 +206,13 @@ TEST_F(FirmwareFlow, LatestFirmwareAsksFirst)
     c.dsp_minor = 2;
     startOnlineOn(c);
     dialogs.expectAlert(about, aboutZeq);
-    dialogs.expectAlert(notice, 1); // "Not update ZEQ"
+    dialogs.expectAlert(notice, 1); // "Don't Update"
     delegate().showAbout();
     const auto r = dialogs.last();
-    EXPECT_EQ(r.message, "ZEQ has already latest firmware");
-    EXPECT_EQ(r.buttons[0].text, "Not update ZEQ");
+    EXPECT_EQ(r.message, "ZEQ already has the latest firmware.");
+    ASSERT_EQ(r.buttons.size(), 2u);
+    EXPECT_EQ(r.buttons[0].text, "Don't Update");
+    EXPECT_EQ(r.buttons[1].text, "Update ZEQ");
     EXPECT_EQ(r.buttons[0].key, juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_TRUE(sim_.requests().empty());
     EXPECT_TRUE(delegate().isOnline());
@@ -220,9 +224,17 @@ TEST_F(FirmwareFlow, UpdateFromAboutFlashesResetsRestoresAndShowsTheNewVersion)
     const int storesBefore = sim_.device().stores;
     const size_t tasksBefore = tasks.runs().size();
     dialogs.expectAlert(about, aboutZeq);
+    dialogs.expectAlert(zeqFinished, 1);
     delegate().showAbout();
 
     EXPECT_EQ(dialogs.pending(), 0);
+    // The box that ends it names the versions the device reports now.
+    const auto finished = dialogs.last();
+    EXPECT_EQ(finished.message,
+              "The update has finished. ZEQ now has:\nMicrocontroller firmware 10.1.0\nDSP firmware 6.2\n"
+              "HDMI firmware 1.5");
+    ASSERT_EQ(finished.buttons.size(), 1u);
+    EXPECT_EQ(finished.buttons[0].text, "OK");
     expectFlashHoldsZeqImages();
     const auto d = sim_.device();
     EXPECT_EQ(d.resets, 1);
@@ -250,6 +262,35 @@ TEST_F(FirmwareFlow, UploadTasksShowTheirSteps)
     EXPECT_EQ(sim_.device().resets, 0); // the first pass leaves the reset to the second
     ASSERT_EQ(delegate().updateZEQ(2), 0);
     EXPECT_EQ(sim_.device().resets, 1);
+}
+
+// Each stage's bar shows its share of the upload's bytes, 0 % to 100 % in
+// whole percents: the microcontroller's erase, write and verify, then the
+// DSP's write and verify (the JUCE bar prints the percentage).
+TEST_F(FirmwareFlow, UploadsShowEachStagesShareOfItsBytes)
+{
+    startOnlineOn(olderDsp());
+    ASSERT_EQ(delegate().updateZEQ(1), 0);
+    const std::vector<double> seen = tasks.progress();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), -1.0);
+    std::vector<std::vector<double>> stages;
+    for (size_t k = 1; k < seen.size(); ++k) {
+        if (seen[k] == 0.0)
+            stages.emplace_back();
+        ASSERT_FALSE(stages.empty());
+        stages.back().push_back(seen[k]);
+    }
+    ASSERT_EQ(stages.size(), 2u);
+    const double bytes[] = { 3.0 * 63487, 2.0 * (223396 + 16) };
+    for (size_t st = 0; st < stages.size(); ++st) {
+        ASSERT_EQ(stages[st].size(), 101u) << st;
+        // The first share of each whole percent: at most one 48-byte block past it.
+        for (size_t p = 0; p < stages[st].size(); ++p) {
+            EXPECT_GE(stages[st][p], p / 100.0 - 1e-12) << st << " " << p;
+            EXPECT_LE(stages[st][p], p / 100.0 + 48 / bytes[st]) << st << " " << p;
+        }
+    }
 }
 
 // With save_off the device keeps nothing by itself: the settings are read
@@ -280,6 +321,7 @@ TEST_F(FirmwareFlow, RefusedBlockThenRetryReflashesInTwoPasses)
         EXPECT_EQ(sim_.device().resets, 0); // a failed upload is not reset
         sim_.clearLog();
     });
+    dialogs.expectAlert(zeqFinished, 1);
     delegate().showAbout();
 
     EXPECT_EQ(dialogs.pending(), 0);
@@ -329,9 +371,11 @@ TEST_F(FirmwareFlow, StartUpUpgradeFlashesRestoresAndGoesOnline)
     c.upload_fw_minor = 1;
     startSim(c);
     dialogs.expectAlert(tooNew, 1);
+    dialogs.expectAlert(zeqFinished, 1);
     startUp();
 
     EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_TRUE(dialogs.last().message.contains("\nMicrocontroller firmware 10.1.0\n")) << dialogs.last().message;
     EXPECT_TRUE(delegate().isOnline());
     EXPECT_EQ(window->getName(), "Setwright");
     zeq_device v;
@@ -410,6 +454,7 @@ TEST_F(FirmwareFlow, PlainDspImageIsUploadedBehindOneHeader)
     ASSERT_NE(bytes(images().dsp.begin(), images().dsp.begin() + 4), bytes({ 'C', 'O', 'R', 'V' }));
     startOnlineOn(olderDsp());
     dialogs.expectAlert(about, aboutZeq);
+    dialogs.expectAlert(zeqFinished, 1);
     delegate().showAbout();
     EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_NE(dialogs.last().title, imagesTitle) << dialogs.last().message;
@@ -474,6 +519,41 @@ TEST_P(FirmwareImageTable, BadImageStopsBeforeAnythingIsSent)
 INSTANTIATE_TEST_SUITE_P(Setwright, FirmwareImageTable, ::testing::ValuesIn(imageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every bad image is named in the one box, before anything is sent.
+TEST_F(FirmwareFlow, SeveralBadImagesAreNamedInOneBox)
+{
+    ASSERT_TRUE(folder.getChildFile("mcu.bin").deleteFile());
+    ASSERT_TRUE(folder.getChildFile("dsp.bin").replaceWithData("xy", 2));
+    startOnlineOn(olderDsp());
+    dialogs.expectAlert(about, aboutZeq);
+    dialogs.expectAlert(imagesTitle, 1);
+    delegate().showAbout();
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(dialogs.last().message, "mcu.bin is missing.\ndsp.bin has 2 bytes, not 223396.\nFirmware folder: "
+                                          + folder.getFullPathName() + "\n\nNothing was sent to ZEQ.");
+    EXPECT_TRUE(sim_.requests().empty());
+}
+
+// A firmware folder that is not there is named as such, not as a missing image.
+TEST_F(FirmwareFlow, MissingFolderIsSaidToBeMissing)
+{
+    const juce::File nowhere = folder.getChildFile("not-there");
+    setenv("ZEQ_FIRMWARE_DIR", nowhere.getFullPathName().toRawUTF8(), 1);
+    startOnlineOn(olderDsp());
+    for (int answer : { aboutZeq, aboutHdmi }) {
+        dialogs.expectAlert(about, answer);
+        dialogs.expectAlert(imagesTitle, 1);
+        delegate().showAbout();
+        EXPECT_EQ(dialogs.pending(), 0);
+        const juce::String message = dialogs.last().message;
+        EXPECT_TRUE(message.startsWith("The firmware folder does not exist.\nFirmware folder: "
+                                       + nowhere.getFullPathName()))
+            << message;
+        EXPECT_FALSE(message.contains(".bin")) << message;
+    }
+    EXPECT_TRUE(sim_.requests().empty());
+}
+
 // ---- HDMI ----
 
 struct HdmiCase
@@ -517,6 +597,8 @@ TEST_P(HdmiTable, BranchesAndUpload)
     dialogs.expectAlert(about, aboutHdmi);
     for (const auto& box : c.boxes)
         dialogs.expectAlert(box.first, box.second);
+    if (c.flashes)
+        dialogs.expectAlert(hdmiFinished, 1);
     delegate().showAbout();
     EXPECT_EQ(dialogs.pending(), 0);
 
@@ -545,6 +627,12 @@ TEST_P(HdmiTable, BranchesAndUpload)
     EXPECT_EQ(tasks.statusMessages(),
               (std::vector<juce::String> { "Updating HDMI 2.0b HDCP", "Updating HDMI 2.0b Microcontroller" }));
     EXPECT_EQ(miscText("textVersionHDMI"), c.kind == 0 ? "00-2E-34" : "38-2E-34");
+    EXPECT_TRUE(dialogs.last().message.endsWith("\nHDMI firmware 46.52")) << dialogs.last().message;
+    // Each of the two stages runs its bar from 0 % to 100 %.
+    const std::vector<double> seen = tasks.progress();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 0.0), 2);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1.0), 2);
+    EXPECT_EQ(seen.size(), 1u + 2 * 101);
 }
 
 INSTANTIATE_TEST_SUITE_P(Setwright, HdmiTable, ::testing::ValuesIn(hdmiCases),
@@ -565,6 +653,7 @@ TEST_F(FirmwareFlow, HdmiFailedStoreIsReportedAndTheUpdateGoesOn)
         ASSERT_EQ(r.buttons.size(), 1u);
         EXPECT_EQ(r.buttons[0].text, "Continue");
     });
+    dialogs.expectAlert(hdmiFinished, 1);
     delegate().showAbout();
     EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_EQ(flash_.hdmiLog().leaves, (std::vector<int> { 1 }));

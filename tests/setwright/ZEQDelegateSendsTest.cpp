@@ -13,8 +13,9 @@ using namespace setwrighttest;
 
 namespace {
 
-const char* const commError = "An error occured while communicating with ZEQ.\n";
+const char* const commError = "An error occurred while communicating with ZEQ.\n";
 const char* const refused = "ZEQ did not accept the value.";
+const char* const reconnected = "ZEQ is connected again.";
 // One failed transaction: the request and its three repeats go unanswered.
 constexpr int silencesPerFailure = 4;
 
@@ -335,21 +336,32 @@ TEST_F(SendsTest, GroupsGoInOneTask)
     EXPECT_EQ(main().getOutputsPage().getViewShown().channel[2].delay_ms, 1.5f);
 }
 
-TEST_F(SendsTest, RetryResendsWhatStillDiffers)
+// After Retry the device is read again, since it may have restarted; the
+// unsent preset makes Setwright ask, and the answer sends the window whole.
+TEST_F(SendsTest, RetryReadsAgainAndSendsTheWindowWhenAsked)
 {
     zeq_preset changed = delegate().getMirror().presets.preset[2];
     changed.center = 0.5f;
     std::strcpy(changed.name, "LATE");
     sim_.inject(zeqtest::ZeqSimFault::drop_reply, silencesPerFailure);
     dialogs.expectAlert(commError, 1);
+    dialogs.expectAlert(reconnected, 1); // "Send Setwright's Settings"
     delegate().sendPreset(changed, 2);
     EXPECT_TRUE(delegate().isOnline());
+    EXPECT_TRUE(dialogs.last().message.contains(": Sound Settings.")) << dialogs.last().message;
     const auto log = takeRequests();
-    // The failed centre level, the reopening's version read, then the whole difference.
-    EXPECT_EQ(withId(log, 2, 4).size(), (size_t)silencesPerFailure + 1);
-    EXPECT_EQ(withId(log, 2, 11).size(), 1u);
+    // The failed centre level, then every preset's centre level and name after the read.
+    auto writes = [&](int id) {
+        size_t n = 0;
+        for (const auto& p : withId(log, 2, id))
+            n += isWrite(p);
+        return n;
+    };
+    EXPECT_EQ(writes(4), (size_t)silencesPerFailure + ZEQ_NUM_PRESETS);
+    EXPECT_EQ(writes(11), (size_t)ZEQ_NUM_PRESETS);
     EXPECT_EQ(sim_.device().params.get(2, 11, { 2 })[0], 'L');
     EXPECT_STREQ(delegate().getMirror().presets.preset[2].name, "LATE");
+    EXPECT_STREQ(main().getSoundSettingsPage().getPresetsShown().preset[2].name, "LATE");
 }
 
 TEST_F(SendsTest, GoingOfflineKeepsTheMirror)
@@ -368,7 +380,9 @@ TEST_F(SendsTest, ControlSendIsRetried)
     c.mute = 1;
     sim_.inject(zeqtest::ZeqSimFault::drop_reply, silencesPerFailure);
     dialogs.expectAlert(commError, 1);
+    dialogs.expectAlert(reconnected, 1);
     delegate().sendControl(c, true);
+    EXPECT_TRUE(dialogs.last().message.contains(": Misc.")) << dialogs.last().message;
     EXPECT_TRUE(delegate().isOnline());
     EXPECT_EQ(sim_.device().params.get(1, 5), bytes({ 1 }));
 }

@@ -90,6 +90,17 @@ TEST(FreqQSnapping, NearestStepHalfAwayFromZero)
         EXPECT_NEAR(QFactorSlider::snapQ(c.in), c.expected, 1e-9) << c.in;
 }
 
+// Every type name reads alike: a space before its slope in brackets.
+TEST(EqTypeNames, ASpaceBeforeEachBracket)
+{
+    for (int id = 1; id <= ZEQEQComponent::numTypes; ++id) {
+        const juce::String name = ZEQEQComponent::typeText(id);
+        const int bracket = name.indexOfChar('(');
+        if (bracket >= 0)
+            EXPECT_EQ(name[bracket - 1], ' ') << name;
+    }
+}
+
 TEST_F(OutputsTest, TypedValuesSnapAndReachTheDevice)
 {
     ASSERT_GE(holder().getNumStrips(), 2);
@@ -117,7 +128,8 @@ TEST_F(OutputsTest, TypeEnablesItsControls)
         const char* text;
         bool f, g, q;
     } cases[] = { { 2, "Bell", true, true, true },   { 19, "LP (6dB/o)", true, false, false },
-                  { 7, "AP 2", true, false, true },  { 1, "Off", false, false, false } };
+                  { 7, "AP 2", true, false, true },  { 16, "HS (18dB/o) B", true, true, false },
+                  { 1, "Off", false, false, false } };
     auto& e = eq(0, 1);
     for (const auto& c : cases) {
         pd::choose(dialogs, e.getTypeMenu(), c.id);

@@ -68,12 +68,18 @@ std::vector<uint8_t> zeqSimFrame(const std::vector<uint8_t> &payload, bool corru
     return out;
 }
 
-ZeqSim::ZeqSim(const ZeqSimConfig &config)
+void ZeqSim::switchOn(const ZeqSimConfig &config)
 {
+    device_ = ZeqSimDevice();
     device_.config = config;
     device_.power = device_.running_power();
     if (config.speaker_fmt != 0 || config.speaker_flags != 0)
         device_.params.set(7, 0, {}, {(uint8_t)config.speaker_fmt, (uint8_t)config.speaker_flags});
+}
+
+ZeqSim::ZeqSim(const ZeqSimConfig &config)
+{
+    switchOn(config);
     // Every command set of the device; a new set adds its call here.
     zeqSimAddConnectionCommands(*this);
     zeqSimAddSettingsCommands(*this);
@@ -104,6 +110,7 @@ bool ZeqSim::start(const std::string &socket_path)
         return false;
     }
     path_ = socket_path;
+    last_path_ = socket_path;
     thread_ = std::thread([this] { serve(); });
     return true;
 }
@@ -122,6 +129,19 @@ void ZeqSim::stop()
     if (!path_.empty())
         unlink(path_.c_str());
     path_.clear();
+}
+
+bool ZeqSim::restart(const ZeqSimConfig &config)
+{
+    const std::string path = last_path_;
+    stop();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        switchOn(config);
+        outgoing_.clear();
+        busy_until_ms_ = 0;
+    }
+    return start(path);
 }
 
 void ZeqSim::onApplication(int group, int id, ZeqSimHandler handler)

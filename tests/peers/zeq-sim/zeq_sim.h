@@ -140,6 +140,12 @@ public:
     bool start(const std::string &socket_path);
     // Stops serving and removes the socket file.
     void stop();
+    // Stops (unless stopped already), then starts again on the socket it last
+    // served, as a device just switched
+    // on with `config`: the settings written before are gone (factory values
+    // and config's loudspeaker setup), and so are its counters and unsent
+    // replies; handlers, faults waiting and the logs stay. False as start().
+    bool restart(const ZeqSimConfig &config);
     const std::string &error() const { return error_; }
 
     // Command handlers by request bytes: application mode by group (the low
@@ -181,6 +187,8 @@ private:
         std::vector<uint8_t> bytes;
     };
 
+    // The device as `config` switches it on (under the lock, or unshared).
+    void switchOn(const ZeqSimConfig &config);
     void serve();
     int64_t nextDueMs() const;
     void acceptHost(zeq_wire_reader *reader);
@@ -229,6 +237,7 @@ private:
     int client_ = -1;
 
     std::string path_;
+    std::string last_path_; // the socket of the last start, kept by stop
     std::string error_;
     int listen_ = -1;
     int wake_[2] = {-1, -1};

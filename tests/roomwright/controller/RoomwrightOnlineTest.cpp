@@ -45,7 +45,7 @@ TEST(RoomwrightOnline, StartsOnlineAndGoesOfflineThroughTheErrorDialog)
     RoomwrightApplication::setWindowTitle("Roomwright  -  room.zeqc");
     sim.stop();
     deviceSettingsSource = 1;
-    dialogs.expectAlert("An error occured while communicating with ZEQ.\n", 0);
+    dialogs.expectAlert("An error occurred while communicating with ZEQ.\n", 0);
     window->getDelegate().handleCommError();
     EXPECT_EQ(connectedDevice, nullptr);
     EXPECT_EQ(window->getName(), "Roomwright - offline");

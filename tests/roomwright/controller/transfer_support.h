@@ -51,7 +51,7 @@ inline bytes cellWrite(int output, int cell, int freq, int q100, float gain_dB, 
             (uint8_t)(q100 & 0xFF), (uint8_t)(q100 >> 8), g[0], g[1], (uint8_t)type};
 }
 
-const juce::String kCommError = "An error occured while communicating with ZEQ.\n";
+const juce::String kCommError = "An error occurred while communicating with ZEQ.\n";
 constexpr int kRetry = 1;
 
 class ControllerTest : public ::testing::Test
