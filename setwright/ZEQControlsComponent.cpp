@@ -18,6 +18,7 @@ constexpr int rowHeight = 24;
 constexpr float captionFontHeight = 15.0f;
 constexpr int valueBoxWidth = 60;
 constexpr int valueBoxHeight = 20;
+constexpr int pageMargin = 8; // right of and below the groups
 
 // Groups as built.
 const juce::Rectangle<int> controlsBounds { 8, 4, 364, 140 };
@@ -417,6 +418,15 @@ void ZEQControlsComponent::refreshAdhoc(const zeq_adhoc& adhoc)
 void ZEQControlsComponent::paint(juce::Graphics& g)
 {
     g.fillAll(background);
+}
+
+juce::Point<int> ZEQControlsComponent::getMinimumSize() const
+{
+    juce::Rectangle<int> shown;
+    for (auto* c : getChildren())
+        if (c->isVisible())
+            shown = shown.getUnion(c->getBounds());
+    return { shown.getRight() + pageMargin, shown.getBottom() + pageMargin };
 }
 
 void ZEQControlsComponent::resized()

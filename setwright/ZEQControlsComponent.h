@@ -51,6 +51,9 @@ public:
     };
     const Shown& getShown() const { return shown; }
 
+    // The least size that shows every group whole: below it the page scrolls.
+    juce::Point<int> getMinimumSize() const;
+
     void paint(juce::Graphics& g) override;
     void resized() override;
 

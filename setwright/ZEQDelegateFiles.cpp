@@ -2,18 +2,22 @@
 // the groups last opened or saved, and revert to the start-up settings.
 #include "setwright/ZEQDelegate.h"
 
+#include <cstring>
+
 #include "device/zeq_file.h"
 #include "device/zeq_file_report.h"
 #include "device/zeq_formats.h"
 #include "setwright/ZEQAlert.h"
 #include "setwright/ZEQOpenSettingsDialog.h"
 #include "setwright/ZEQPreferences.h"
+#include "ui/SaveFileExtension.h"
 
 namespace {
 
 const char* const openTitle = "Please select Setwright settings...";
 const char* const saveTitle = "Save Setwright settings as...";
 const char* const filePattern = "*.zeq";
+const char* const fileExtension = ".zeq";
 constexpr int modelNameSize = 32;
 
 juce::String modelName(int model)
@@ -28,13 +32,21 @@ void errorBox(const juce::String& message)
     ZEQAlert::ask("Error", message, { "OK" });
 }
 
-// The reason the reader gives, after an empty line; nothing when it gives none.
-juce::String reasonOf(const zeq_file_report& report)
+// The reason the reader gives for a failed load (line, key, what is wrong);
+// nothing when it gives none. It may quote a piece of the file's bytes.
+juce::String describeFailure(const zeq_file_report& report)
 {
     char text[ZEQ_FILE_REASON_SIZE + ZEQ_FILE_KEY_SIZE + 32];
     if (zeq_file_report_describe(&report, text, sizeof text) != 0)
         return {};
-    return "\n" + juce::String::fromUTF8(text);
+    return juce::String::fromUTF8(text, (int)std::strlen(text));
+}
+
+// The reason the reader gives, after an empty line; nothing when it gives none.
+juce::String reasonOf(const zeq_file_report& report)
+{
+    const juce::String reason = describeFailure(report);
+    return reason.isEmpty() ? reason : "\n" + reason;
 }
 
 // Lists what the file held out of range or not as a number, and what is used
@@ -77,7 +89,8 @@ juce::File ZEQDelegate::chooseSettingsFile(bool forSaving)
     request.warnAboutOverwriting = true;
     request.start = preferences != nullptr ? preferences->getLastRootDirectory()
                                            : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    return Dialogs::get().chooseFile(request);
+    const juce::File chosen = Dialogs::get().chooseFile(request);
+    return forSaving ? withSaveExtension(chosen, fileExtension) : chosen;
 }
 
 void ZEQDelegate::rememberFolder(const juce::File& file)
@@ -133,14 +146,16 @@ void ZEQDelegate::openSettings()
 
     Snapshot fromFile {};
     SavedFlags present;
-    // The setup's own report: its failure is the one the box below explains.
-    zeq_file_report setupReport;
-    zeq_file_report_init(&setupReport);
-    present.control = zeq_control_load_report(&fromFile.control, path.c_str(), &report) == 0;
+    // A report per group: each group that fails is offered greyed out with its own reason.
+    zeq_file_report controlReport, setupReport, inputsReport, presetsReport, calibrationReport;
+    for (zeq_file_report* r : { &controlReport, &setupReport, &inputsReport, &presetsReport, &calibrationReport })
+        zeq_file_report_init(r);
+    present.control = zeq_control_load_report(&fromFile.control, path.c_str(), &controlReport) == 0;
     present.setup = zeq_setup_load_report(&fromFile.setup, path.c_str(), ownModel, &setupReport) == 0;
-    present.inputs = zeq_inputs_load_report(&fromFile.inputs, path.c_str(), ownModel, &report) == 0;
-    present.presets = zeq_presets_load_report(&fromFile.presets, path.c_str(), &report) == 0;
-    present.calibration = zeq_calibration_load_report(&fromFile.calibration, path.c_str(), ownModel, &report) == 0;
+    present.inputs = zeq_inputs_load_report(&fromFile.inputs, path.c_str(), ownModel, &inputsReport) == 0;
+    present.presets = zeq_presets_load_report(&fromFile.presets, path.c_str(), &presetsReport) == 0;
+    present.calibration =
+        zeq_calibration_load_report(&fromFile.calibration, path.c_str(), ownModel, &calibrationReport) == 0;
 
     if (!present.setup) {
         // A section that is there but damaged: the line at fault.
@@ -155,13 +170,16 @@ void ZEQDelegate::openSettings()
     }
 
     // Nothing is sent before the user has seen what the file held out of range.
-    if (!acceptReplacements({ &report, &setupReport }))
+    if (!acceptReplacements({ &report, &controlReport, &setupReport, &inputsReport, &presetsReport, &calibrationReport }))
         return;
 
     const bool controls = present.control && present.setup;
     ZEQOpenSettingsDialog dialog;
     dialog.setToggleStates(present.presets, present.inputs, present.calibration, controls);
     dialog.setEnabledStates(present.presets, present.inputs, present.calibration, controls);
+    // The setup is present here, so "Misc" is greyed for the control's reason.
+    dialog.setReasons(describeFailure(presetsReport), describeFailure(inputsReport),
+                      describeFailure(calibrationReport), describeFailure(controlReport));
     if (ZEQAlert::ask("Open Settings", "", { "Continue", "Cancel" }, &dialog) != 1)
         return;
 

@@ -1,6 +1,7 @@
 #include "setwright/ZEQMainComponent.h"
 
 #include "setwright/ZEQDelegate.h"
+#include "ui/MinimumSizeViewport.h"
 
 namespace {
 
@@ -36,12 +37,17 @@ ZEQMainComponent::ZEQMainComponent(ZEQDelegate* d, int width, int height)
     inputsPage = std::make_unique<ZEQInputsComponent>(delegate);
     outputsPage = std::make_unique<ZEQOutputsComponent>(delegate, width, height);
     controlsPage = std::make_unique<ZEQControlsComponent>(delegate);
+    outputsView = std::make_unique<MinimumSizeViewport>(*outputsPage, [] { return ZEQOutputsComponent::getMinimumSize(); });
+    outputsView->setName("outputs viewport");
+    controlsView = std::make_unique<MinimumSizeViewport>(
+        *controlsPage, [page = controlsPage.get()] { return page->getMinimumSize(); });
+    controlsView->setName("misc viewport");
 
     setTabBarDepth(tabBarDepth);
     addTab("Sound Settings", tabColour, soundSettings.get(), false);
     addTab("Inputs", tabColour, inputsPage.get(), false);
-    addTab("Outputs", tabColour, outputsPage.get(), false);
-    addTab("Misc", tabColour, controlsPage.get(), false);
+    addTab("Outputs", tabColour, outputsView.get(), false);
+    addTab("Misc", tabColour, controlsView.get(), false);
 
     setCurrentTabIndex(soundSettingsTab);
     setOutline(0);
@@ -53,6 +59,8 @@ ZEQMainComponent::~ZEQMainComponent()
 {
     // The tabs refer to the pages, which go before the tab bar does.
     clearTabs();
+    outputsView.reset();
+    controlsView.reset();
 }
 
 void ZEQMainComponent::presetsChanged(const zeq_presets* presets)

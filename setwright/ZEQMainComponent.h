@@ -13,6 +13,7 @@
 #include "setwright/ZEQSoundSettingsComponent.h"
 
 class ZEQDelegate;
+class MinimumSizeViewport;
 
 class ZEQMainComponent : public juce::TabbedComponent
 {
@@ -44,6 +45,9 @@ private:
     std::unique_ptr<ZEQInputsComponent> inputsPage;
     std::unique_ptr<ZEQOutputsComponent> outputsPage;
     std::unique_ptr<ZEQControlsComponent> controlsPage;
+    // The pages of fixed layout scroll where the window is smaller than they are.
+    std::unique_ptr<MinimumSizeViewport> outputsView;
+    std::unique_ptr<MinimumSizeViewport> controlsView;
     ZEQDelegate* delegate;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZEQMainComponent)

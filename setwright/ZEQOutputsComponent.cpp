@@ -32,6 +32,7 @@ constexpr int toggleX2 = 130, toggleWidth = 90;
 const juce::Rectangle<int> bassCaptionBounds { 20, 533, 200, 20 }, bassLabelBounds { 20, 553, 20, 20 },
     bassSliderBounds { 40, 553, 180, 20 };
 constexpr int viewportX = 240, viewportY = 4;
+constexpr int viewportMargin = 4; // right of the strips, below the left panel
 
 const char* const orderTexts[] = { "Order 2 BW", "Order 3 BW", "Order 4 BW", "Order 2 RL", "Order 4 RL" };
 
@@ -234,6 +235,12 @@ void ZEQOutputsComponent::paint(juce::Graphics& g)
     g.fillAll(background);
 }
 
+juce::Point<int> ZEQOutputsComponent::getMinimumSize()
+{
+    return { viewportX + ZEQChannelControlComponent::stripWidth / 2 + viewportMargin,
+             bassFrame.getBottom() + viewportMargin };
+}
+
 void ZEQOutputsComponent::resized()
 {
     limiterGroup.setBounds(limiterFrame);
@@ -266,6 +273,6 @@ void ZEQOutputsComponent::resized()
     bassCaption.setBounds(bassCaptionBounds);
     bassLabel.setBounds(bassLabelBounds);
     bassSlider.setBounds(bassSliderBounds);
-    viewport.setBounds(viewportX, viewportY, getWidth() - viewportX - 4, getHeight() - viewportY);
+    viewport.setBounds(viewportX, viewportY, getWidth() - viewportX - viewportMargin, getHeight() - viewportY);
     layOutStrips();
 }

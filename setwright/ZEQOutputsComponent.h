@@ -40,6 +40,10 @@ public:
     void buttonClicked(juce::Button* b) override;
     void comboBoxChanged(juce::ComboBox* box) override;
     void sliderValueChanged(juce::Slider* s) override;
+    // The least size that shows the left panel whole and half a strip beside
+    // it (the strips scroll on their own): below it the page scrolls.
+    static juce::Point<int> getMinimumSize();
+
     void paint(juce::Graphics& g) override;
     void resized() override;
 

@@ -210,6 +210,12 @@ bool CORVASTICLookAndFeel::SliderLabelComp::readsAsValue(const juce::String& tex
     return false;
 }
 
+juce::String CORVASTICLookAndFeel::SliderLabelComp::valueUnit() const
+{
+    auto* slider = dynamic_cast<juce::Slider*>(getParentComponent());
+    return slider != nullptr ? slider->getTextValueSuffix() : juce::String();
+}
+
 CORVASTICLookAndFeel::CORVASTICLookAndFeel(Variant v) : variant(v)
 {
     setColours();

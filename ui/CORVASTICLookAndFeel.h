@@ -41,6 +41,8 @@ public:
 
     protected:
         bool readsAsValue(const juce::String& text) const override;
+        // The slider's suffix.
+        juce::String valueUnit() const override;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SliderLabelComp)

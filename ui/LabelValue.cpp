@@ -158,6 +158,11 @@ void LabelValue::textWasEdited()
     reformatText();
 }
 
+juce::String LabelValue::valueUnit() const
+{
+    return unit;
+}
+
 void LabelValue::showText(const juce::String& text)
 {
     if (text != getText())

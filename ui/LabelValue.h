@@ -47,6 +47,7 @@ public:
 
 protected:
     void textWasEdited() override;
+    juce::String valueUnit() const override;
 
 private:
     void showText(const juce::String& text);

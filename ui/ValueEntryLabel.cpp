@@ -22,35 +22,59 @@ juce::String ValueEntryLabel::withoutLeadingSigns(const juce::String& text)
     return text.substring(i);
 }
 
-bool ValueEntryLabel::readsAsNumber(const juce::String& text)
+bool ValueEntryLabel::readsAsNumber(const juce::String& text, const juce::String& unit)
 {
     const juce::String t = withoutLeadingSigns(text);
     int i = t[0] == '-' ? 1 : 0;
-    if (t[i] == '.')
-        ++i;
-    return isDigit(t[i]);
+    int digits = 0;
+    bool separator = false;
+    for (;; ++i) {
+        if (isDigit(t[i]))
+            ++digits;
+        else if ((t[i] == '.' || t[i] == ',') && !separator)
+            separator = true;
+        else
+            break;
+    }
+    if (digits == 0)
+        return false;
+    const juce::String rest = t.substring(i).trim();
+    return rest.isEmpty() || rest.equalsIgnoreCase(unit.trim());
+}
+
+juce::String ValueEntryLabel::withDecimalPoint(const juce::String& text)
+{
+    return text.replaceCharacter(',', '.');
 }
 
 bool ValueEntryLabel::readsAsValue(const juce::String& text) const
 {
-    return readsAsNumber(text);
+    return readsAsNumber(text, valueUnit());
 }
 
-void ValueEntryLabel::dropUnreadable(juce::TextEditor& editor)
+juce::String ValueEntryLabel::valueUnit() const
 {
-    if (!readsAsValue(editor.getText()))
+    return {};
+}
+
+void ValueEntryLabel::settleTyped(juce::TextEditor& editor)
+{
+    const juce::String typed = editor.getText();
+    if (!readsAsValue(typed))
         editor.setText(getText(), false);
+    else if (typed.containsChar(','))
+        editor.setText(withDecimalPoint(typed), false);
 }
 
 void ValueEntryLabel::textEditorReturnKeyPressed(juce::TextEditor& editor)
 {
-    dropUnreadable(editor);
+    settleTyped(editor);
     juce::Label::textEditorReturnKeyPressed(editor);
 }
 
 void ValueEntryLabel::editorAboutToBeHidden(juce::TextEditor* editor)
 {
     if (editor != nullptr)
-        dropUnreadable(*editor);
+        settleTyped(*editor);
     juce::Label::editorAboutToBeHidden(editor);
 }

@@ -15,6 +15,8 @@
 
 #include "setwright/SingleInstance.h"
 #include "setwright/ZEQPreferences.h"
+#include "support/PageDriver.h"
+#include "support/Reachability.h"
 #include "support/Screens.h"
 #include "support/TemporaryHome.h"
 
@@ -315,4 +317,63 @@ TEST(SingleInstance, TheUsersFolder)
         ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
     if (temp != nullptr)
         ::setenv("TMPDIR", savedTemp.c_str(), 1);
+// In the smallest window (its content 479 x 619, as under a desktop's frame)
+// every control of every page is in view or can be scrolled into it.
+TEST_F(SetwrightSimTest, EveryPageReachesEveryControlAtTheSmallestWindow)
+{
+    startOnline();
+    useFiveIPlusFourH();
+    juce::Component* content = window->getContentComponent();
+    ASSERT_NE(content, nullptr);
+    const int frameWidth = window->getWidth() - content->getWidth();
+    const int frameHeight = window->getHeight() - content->getHeight();
+    window->setSize(479 + frameWidth, 619 + frameHeight);
+    ASSERT_EQ(content->getWidth(), 479);
+    ASSERT_EQ(content->getHeight(), 619);
+
+    ZEQMainComponent& main = mainComponent();
+    const char* screensNames[] = { "sound_settings", "inputs", "outputs", "misc" };
+    for (int tab = 0; tab < main.getNumTabs(); ++tab) {
+        SCOPED_TRACE(main.getTabNames()[tab]);
+        main.setCurrentTabIndex(tab);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        juce::Component* view = main.getTabContentComponent(tab);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->getBounds(), main.getLocalBounds().withTrimmedTop(main.getTabBarDepth()));
+        const juce::StringArray cut = reachability::cutControls(*view);
+        EXPECT_TRUE(cut.isEmpty()) << cut.joinIntoString("\n");
+        EXPECT_TRUE(screens::save(*window, juce::String("setwright_smallest_") + screensNames[tab]));
+    }
+
+    // The pages named in the complaint: what was cut off is now scrolled to.
+    struct Shown
+    {
+        int tab;
+        const char* viewport;
+        const char* control;
+        bool outOfViewAtFirst;
+    };
+    const Shown shown[] = {
+        { ZEQMainComponent::outputsTab, "outputs viewport", "bass gain slider", false }, // its frame was cut
+        { ZEQMainComponent::miscTab, "misc viewport", "slider ER 4", true },
+        { ZEQMainComponent::miscTab, "misc viewport", "channel map", true },
+        { ZEQMainComponent::miscTab, "misc viewport", "groupInfo", true },
+    };
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.control);
+        main.setCurrentTabIndex(s.tab);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        auto* viewport = pagedriver::find<juce::Viewport>(main, s.viewport);
+        ASSERT_NE(viewport, nullptr);
+        auto* control = pagedriver::find<juce::Component>(*viewport->getViewedComponent(), s.control);
+        ASSERT_NE(control, nullptr);
+        const auto inPage = viewport->getViewedComponent()->getLocalArea(control->getParentComponent(), control->getBounds());
+        EXPECT_EQ(viewport->getViewArea().contains(inPage), !s.outOfViewAtFirst);
+        EXPECT_GT(viewport->getViewedComponent()->getHeight(), viewport->getMaximumVisibleHeight()) << "it scrolls";
+        viewport->setViewPosition(inPage.getPosition() - juce::Point<int>(8, 8));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        EXPECT_TRUE(viewport->getViewArea().contains(inPage)) << inPage.toString() << " in "
+                                                               << viewport->getViewArea().toString();
+        viewport->setViewPosition(0, 0);
+    }
 }

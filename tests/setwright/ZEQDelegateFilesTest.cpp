@@ -15,9 +15,11 @@
 #include "device/zeq_file.h"
 #include "device/zeq_formats.h"
 #include "setwright/ZEQOpenSettingsDialog.h"
+#include "support/PageDriver.h"
 #include "support/Screens.h"
 
 using namespace setwrighttest;
+namespace pd = pagedriver;
 
 namespace {
 
@@ -298,6 +300,75 @@ TEST_F(FilesTest, ADamagedFileNamesItsLineAndReason)
     }
 }
 
+// A file damaged inside a group opens with that group greyed out and the
+// reader's reason (line and key) listed under the toggles and in its tooltip;
+// the other groups are offered and read as usual.
+TEST_F(FilesTest, AGroupDamagedInsideTheFileIsGreyedWithItsReason)
+{
+    startOnline();
+    const juce::File good = folder.getChildFile("good.zeq");
+    writeSettingsFile(good, ZEQ_MODEL_4096, Sections(), FileRecords());
+    const juce::String text = good.loadFileAsString();
+    // Bytes that are no text at all, as a damaged disk leaves them.
+    const char garbage[] = "\xc3\x28\xa0\xa1\xff\xfe junk \x01";
+    const juce::String noHide = withValue(text, "input_4_hide", nullptr);
+    const juce::String badWords = withValue(withValue(text, "limiter", garbage), "mute", "MAYBE");
+
+    struct Row
+    {
+        const char* name;
+        juce::String text;
+        bool enabled[4]; // soundSettings, inputs, outputs, controls
+        juce::StringArray reasons;
+    };
+    const Row rows[] = {
+        { "nohide.zeq", noHide, { true, false, true, true }, { "Inputs: inputs:input_4_hide: The setting is missing." } },
+        { "words.zeq", badWords, { true, true, false, false },
+          { "Outputs: Line " + juce::String(lineOf(badWords, "limiter =")) + ", calibration:limiter: \"",
+            "Misc: Line " + juce::String(lineOf(badWords, "mute =")) + ", control:mute: \"MAYBE\" is not a valid value." } },
+    };
+    const char* names[] = { "soundSettings", "inputs", "outputs", "controls" };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const juce::File file = folder.getChildFile(row.name);
+        // Written as bytes: the garbage stays as it is.
+        ASSERT_TRUE(file.replaceWithData(row.text.toRawUTF8(), row.text.getNumBytesAsUTF8()));
+        dialogs.expectFile(openTitle, file);
+        dialogs.expectAlert("Open Settings", 0, [&row, &names](const ScriptedDialogs::Request& r) {
+            auto* d = dynamic_cast<ZEQOpenSettingsDialog*>(r.custom);
+            ASSERT_NE(d, nullptr);
+            auto* reasons = pd::find<juce::TextEditor>(*d, "reasons");
+            ASSERT_NE(reasons, nullptr);
+            EXPECT_TRUE(reasons->isVisible());
+            juce::StringArray shown;
+            shown.addLines(reasons->getText());
+            ASSERT_EQ(shown.size(), row.reasons.size()) << reasons->getText();
+            for (int i = 0; i < shown.size(); ++i)
+                EXPECT_TRUE(shown[i].startsWith(row.reasons[i])) << shown[i];
+            for (int i = 0; i < 4; ++i) {
+                auto* t = toggleNamed(*d, names[i]);
+                EXPECT_EQ(t->isEnabled(), row.enabled[i]) << names[i];
+                // A greyed toggle's tooltip gives its reason too.
+                EXPECT_EQ(t->getTooltip().containsChar('\n'), !row.enabled[i]) << t->getTooltip();
+            }
+            // The dialog grows to show every reason whole.
+            EXPECT_EQ(d->getWidth(), ZEQOpenSettingsDialog::width);
+            EXPECT_GE(d->getHeight(), reasons->getBottom());
+            EXPECT_GT(reasons->getY(), ZEQOpenSettingsDialog::height - 1);
+            EXPECT_LE(reasons->getTextHeight(), reasons->getHeight());
+            EXPECT_LE(reasons->getRight(), d->getWidth());
+            juce::AlertWindow box(r.title, r.message, juce::MessageBoxIconType::InfoIcon);
+            box.addCustomComponent(r.custom);
+            for (const auto& b : r.buttons)
+                box.addButton(b.text, b.result, b.key);
+            EXPECT_TRUE(screens::save(box, juce::String("setwright_open_settings_") + row.name));
+            box.removeCustomComponent(0);
+        });
+        delegate().openSettings();
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+}
+
 // Values out of range, or no numbers, are listed before anything is sent;
 // Cancel leaves the device and the open file as they were.
 TEST_F(FilesTest, ReplacedValuesAreShownBeforeAnythingIsSent)
@@ -529,6 +600,51 @@ TEST_F(FilesTest, ASavedFileReadsBackWithTheLoadersAndConfigparser)
     EXPECT_EQ(again.volume_dB, -30.0f);
 }
 
+// A name typed without an extension is saved as a settings file the open
+// chooser lists; a name with one is kept. An existing file of the extended
+// name is only replaced when the user says so.
+TEST_F(FilesTest, ANameTypedWithoutAnExtensionIsSavedWithZeq)
+{
+    startOnline();
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "movie-settings", "movie-settings.zeq" },
+        { "night.zeq", "night.zeq" },
+        { "old.settings", "old.settings" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs.expectFile(saveTitle, folder.getChildFile(c.typed));
+        delegate().saveSettingsAs();
+        const juce::File written = folder.getChildFile(c.written);
+        EXPECT_TRUE(written.existsAsFile());
+        EXPECT_EQ(delegate().getFilePath(), written.getFullPathName());
+        EXPECT_EQ(window->getName(), juce::String("Setwright  -  ") + c.written);
+        zeq_control back {};
+        EXPECT_EQ(zeq_control_load(&back, written.getFullPathName().toRawUTF8()), 0);
+    }
+    EXPECT_FALSE(folder.getChildFile("movie-settings").exists());
+
+    // "movie-settings.zeq" exists now: Cancel keeps it and saves nothing.
+    const juce::File existing = folder.getChildFile("movie-settings.zeq");
+    ASSERT_TRUE(existing.replaceWithText("keep me"));
+    dialogs.expectFile(saveTitle, folder.getChildFile("movie-settings"));
+    dialogs.expectAlert("File already exists", 0);
+    delegate().saveSettingsAs();
+    EXPECT_EQ(existing.loadFileAsString(), "keep me");
+    EXPECT_EQ(delegate().getFilePath(), folder.getChildFile("old.settings").getFullPathName());
+    dialogs.expectFile(saveTitle, folder.getChildFile("movie-settings"));
+    dialogs.expectAlert("File already exists", 1);
+    delegate().saveSettingsAs();
+    zeq_control back {};
+    EXPECT_EQ(zeq_control_load(&back, existing.getFullPathName().toRawUTF8()), 0);
+    EXPECT_FALSE(folder.getChildFile("movie-settings").exists());
+}
+
 TEST_F(FilesTest, ASaveIntoAReadOnlyFolderKeepsTheOldFileAndClearsTheSavedState)
 {
     startOnline();
@@ -636,7 +752,11 @@ TEST_F(FilesTest, OpenSettingsBoxForAFileWithoutCalibration)
         for (const auto& b : r.buttons)
             box.addButton(b.text, b.result, b.key);
         EXPECT_EQ(r.custom->getWidth(), ZEQOpenSettingsDialog::width);
-        EXPECT_EQ(r.custom->getHeight(), ZEQOpenSettingsDialog::height);
+        // The greyed "Outputs" says why, below the toggles.
+        auto* reasons = pd::find<juce::TextEditor>(*r.custom, "reasons");
+        ASSERT_NE(reasons, nullptr);
+        EXPECT_EQ(reasons->getText(), "Outputs: The file has no calibration section.");
+        EXPECT_EQ(r.custom->getHeight(), reasons->getBottom() + 8);
         EXPECT_TRUE(screens::save(box, "setwright_open_settings"));
         box.removeCustomComponent(0);
     });

@@ -142,7 +142,8 @@ TEST(LabelValue, ParseText)
 }
 
 // What the user types, and what the field shows and its listener reads after
-// Return; text that is no number leaves the old value, and nobody hears of it.
+// Return; text that is not wholly a number leaves the old value, and nobody
+// hears of it.
 TEST(LabelValue, TypedTextIsSnappedAndClampedBeforeListenersHear)
 {
     struct Case
@@ -157,12 +158,15 @@ TEST(LabelValue, TypedTextIsSnappedAndClampedBeforeListenersHear)
         { -20, "7.25", "7.5 dB", 7.5, 1 }, // 54.5 steps + 0.5, floored: 55 steps
         { -20, "7.25 dB", "7.5 dB", 7.5, 1 },
         { -20, "+3", "3.0 dB", 3.0, 1 },
-        { -20, "1,5", "1.0 dB", 1.0, 1 },
+        { -20, "1,5", "1.5 dB", 1.5, 1 }, // a decimal comma is a point
+        { -20, "-2,5 dB", "-2.5 dB", -2.5, 1 },
+        { -20, "12abc", "2.0 dB", -1000, 0 }, // partly a number: refused whole
+        { -20, "7.25 ms", "2.0 dB", -1000, 0 }, // another field's unit
         { -20, "abc", "2.0 dB", -1000, 0 },
         { -20, "+ 3", "3.0 dB", 3.0, 1 }, // read as parseText reads it
         { -20, "nan", "2.0 dB", -1000, 0 },
         { -20, "-inf", "2.0 dB", -1000, 0 },
-        { -20, "1e9", "20.0 dB", 20.0, 1 },
+        { -20, "1e9", "2.0 dB", -1000, 0 },
         { 5, "abc", "5.0 dB", -1000, 0 }, // the old value, clamped into 5..20 by the range
         { 5, "nan", "5.0 dB", -1000, 0 },
         { 5, "-", "5.0 dB", -1000, 0 },

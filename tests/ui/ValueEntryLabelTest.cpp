@@ -20,17 +20,24 @@ TEST(ValueEntryLabel, WhatReadsAsANumber)
     struct Case
     {
         const char* text;
+        const char* unit; // the field's unit
         bool number;
     };
     const Case cases[] = {
-        { "12.5", true },  { "12 ms", true },   { " -3", true },  { "+3", true },     { "+ 3", true },
-        { "++2", true },   { ".5", true },      { "-.5", true },  { "1,5", true },    { "0", true },
-        { "abc", false },  { "xyz dB", false }, { "", false },    { " ", false },     { "-", false },
-        { "- 3", false },  { ".", false },      { "nan", false }, { "-inf", false },  { "ms 12", false },
-        { "e5", false },   { "--3", false },
+        { "12.5", "", true },      { "12 ms", " ms", true },  { "12ms", " ms", true },   { "12 MS ", " ms", true },
+        { " -3", "", true },       { "+3", "", true },        { "+ 3", "", true },       { "++2", "", true },
+        { ".5", "", true },        { "-.5", "", true },       { "1,5", "", true },       { "-1,5 dB", " dB", true },
+        { ",5", "", true },        { "3.", "", true },        { "0", "", true },         { "7 ", "", true },
+        { "abc", "", false },      { "xyz dB", " dB", false }, { "", "", false },        { " ", "", false },
+        { "-", "", false },        { "- 3", "", false },      { ".", "", false },        { ",", "", false },
+        { "nan", "", false },      { "-inf", "", false },     { "ms 12", " ms", false }, { "e5", "", false },
+        { "--3", "", false },      { "1e1", "", false },      { "12abc", "", false },    { "2k", " Hz", false },
+        { "12 ms", "", false },    { "12 ms", " dB", false }, { "1.2.3", "", false },    { "1,5,0", "", false },
+        { "1.000,5", "", false },  { "3 -", "", false },      { "12 ms ms", " ms", false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ValueEntryLabel::readsAsNumber(c.text), c.number) << "\"" << c.text << "\"";
+        EXPECT_EQ(ValueEntryLabel::readsAsNumber(c.text, c.unit), c.number)
+            << "\"" << c.text << "\" unit \"" << c.unit << "\"";
 }
 
 // One value field as the user meets it: its editable text, its value, and
@@ -127,8 +134,20 @@ TEST(ValueEntryLabel, UnreadableTextKeepsTheValueInEveryFieldKind)
         { "ms", { NAN, NAN, NAN } },
         { "off", { NAN, 19, NAN } }, // the word the lowcut slider shows at its minimum
         { "3", { 3, 19, 3 } },        // numbers keep their clamping
-        { "-7.25 ms", { -7.25, 19, -7 } },
+        { "-7.25 ms", { -7.25, NAN, NAN } }, // a unit other than the field's is no number
+        { "-7.25", { -7.25, 19, -7 } },
+        { "60 hz", { NAN, 60, NAN } },
+        { "-6.5 dB", { NAN, NAN, -6.5 } },
         { "999", { 50, 100, 20 } },
+        // Partly a number: refused whole, not read up to its first other character.
+        { "1e1", { NAN, NAN, NAN } },
+        { "12abc", { NAN, NAN, NAN } },
+        { "2k", { NAN, NAN, NAN } },
+        { "1,5x", { NAN, NAN, NAN } },
+        // A decimal comma is a point.
+        { "1,5", { 1.5, 19, 1.5 } },
+        { "-3,25 ms", { -3.25, NAN, NAN } },
+        { "45,6 Hz", { NAN, 46, NAN } },
     };
     for (const auto variant : { CORVASTICLookAndFeel::Variant::roomwright, CORVASTICLookAndFeel::Variant::setwright }) {
         CORVASTICLookAndFeel look(variant);

@@ -184,8 +184,9 @@ TEST_F(PanelsOnline, ARefreshNeverApplies)
     EXPECT_EQ(child<juce::ComboBox>(bmgt, "crossover 2 type combo box").getText(), "");
 }
 
-// Typed text that is no number, in each kind of value field of the panels:
-// the field keeps its value and nothing reaches the device.
+// Typed text that is not wholly a number, in each kind of value field of the
+// panels: the field keeps its value and nothing reaches the device. A decimal
+// comma reads as a point.
 TEST_F(PanelsOnline, TypedTextThatIsNoNumberSendsNothing)
 {
     delegate.project.mixer.sub_overhead_dB = 2.5f;
@@ -211,7 +212,7 @@ TEST_F(PanelsOnline, TypedTextThatIsNoNumberSendsNothing)
     for (const Field& f : fields) {
         ASSERT_NE(f.text, nullptr) << f.name;
         const juce::String shown = f.text->getText();
-        for (const char* typed : {"abc", "xyz dB", "", "-"}) {
+        for (const char* typed : {"abc", "xyz dB", "", "-", "1e1", "12abc", "2k", "1,5x", "3 ms"}) {
             ASSERT_TRUE(widget_input::type(*f.text, typed)) << f.name;
             pagedriver::settle();
             EXPECT_EQ(f.text->getText(), shown) << f.name << " " << typed;
@@ -219,4 +220,12 @@ TEST_F(PanelsOnline, TypedTextThatIsNoNumberSendsNothing)
         }
     }
     EXPECT_EQ(std::memcmp(&delegate.project.mixer, &before, sizeof before), 0);
+
+    ASSERT_TRUE(widget_input::type(*fields[3].text, "-2,5 dB"));
+    pagedriver::settle();
+    EXPECT_FLOAT_EQ(delegate.project.mixer.treble_gain, -2.5f);
+    EXPECT_FALSE(takeRequests().empty());
+    ASSERT_TRUE(widget_input::type(*fields[0].text, "-1,5"));
+    pagedriver::settle();
+    EXPECT_FLOAT_EQ(delegate.project.mixer.sub_overhead_dB, -1.5f);
 }
