@@ -7,6 +7,7 @@
 #include "device/zeq_validate.h"
 #include "setwright/ZEQAlert.h"
 #include "ui/BackgroundTask.h"
+#include "ui/ExternalText.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ const char* const firmwareFailedTitle = "WARNING: ZEQ firmware update failed!";
 juce::String cannotConnectMessage()
 {
     return "Possible reasons:\n- the USB-serial driver library is not installed ("
-           + juce::String::fromUTF8(zeq_ftdi_library_name())
+           + externalText(zeq_ftdi_library_name())
            + ";\n  ZEQ_D2XX_LIBRARY can name another file)\n- ZEQ is not connected\n- Roomwright is open";
 }
 

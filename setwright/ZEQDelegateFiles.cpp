@@ -8,6 +8,7 @@
 #include "setwright/ZEQAlert.h"
 #include "setwright/ZEQOpenSettingsDialog.h"
 #include "setwright/ZEQPreferences.h"
+#include "ui/ExternalText.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ juce::String reasonOf(const zeq_file_report& report)
     char text[ZEQ_FILE_REASON_SIZE + ZEQ_FILE_KEY_SIZE + 32];
     if (zeq_file_report_describe(&report, text, sizeof text) != 0)
         return {};
-    return "\n" + juce::String::fromUTF8(text);
+    return "\n" + externalText(text, sizeof text);
 }
 
 // Lists what the file held out of range or not as a number, and what is used
@@ -47,10 +48,10 @@ bool acceptReplacements(std::initializer_list<const zeq_file_report*> reports)
         for (int i = 0; i < report->replaced_count; ++i) {
             const zeq_file_replacement& r = report->replaced[i];
             const juce::String inFile = r.file_value[0] != '\0'
-                                            ? "\"" + juce::String::fromUTF8(r.file_value) + "\""
+                                            ? "\"" + externalText(r.file_value, sizeof r.file_value, kExternalTextQuoteChars) + "\""
                                             : juce::String("(missing)");
-            list << juce::String::fromUTF8(r.key) << ": " << inFile << " -> "
-                 << juce::String::fromUTF8(r.used_value) << "\n";
+            list << externalText(r.key, sizeof r.key) << ": " << inFile << " -> "
+                 << externalText(r.used_value, sizeof r.used_value) << "\n";
         }
         more += report->replaced_total - report->replaced_count;
     }

@@ -3,6 +3,7 @@
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MicCalibration.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,7 @@ void MEZDelegate::readMicCalibrationFile(const char* path)
     // An empty, binary or foreign file would give a flat curve without a word.
     if (table.rows.empty()) {
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, "Microphone calibration",
-                              "No line of " + juce::String::fromUTF8(path)
+                              "No line of " + externalText(path)
                                   + " reads as a frequency in Hz and a level in dB.\n"
                                     "The microphone calibration stays as it was.",
                               {{"OK", 1, {}}}});

@@ -19,6 +19,7 @@
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -291,7 +292,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         return false;
     };
     std::string problem;
-    auto refuse = [&] { return reject("Could not open measurement project.\n" + juce::String::fromUTF8(problem.c_str())); };
+    auto refuse = [&] { return reject("Could not open measurement project.\n" + externalText(problem.data(), problem.size())); };
 
     // One parse serves every reader.
     const std::unique_ptr<dictionary, decltype(&iniparser_freedict)> file(iniLoadFileOnce(path.toRawUTF8(), problem),
