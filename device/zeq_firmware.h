@@ -3,8 +3,8 @@
 // HDMI microcontroller images through its application
 // (device/zeq_hdmi_flash.h), with their checks, retries and progress.
 //
-// Progress goes to standard output (device/zeq_progress.h), messages to
-// standard error. The uploads run on one thread that owns the device.
+// Progress and information go to the progress stream (device/zeq_progress.h;
+// none unless a program asks for it), faults to standard error. The uploads run on one thread that owns the device.
 //
 // DSP upload buffer: a 16-byte header, then the image with the bit order of
 // every byte reversed:

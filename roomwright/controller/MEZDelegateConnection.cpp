@@ -349,7 +349,7 @@ void MEZDelegate::initStartupState(ProjectState& state)
         state.mixer.neq = eqCount;
         currentMixer.neq = eqCount;
         if (eqCount != kMixerEqSlotsMin) {
-            std::printf("But, NEQ is wrong!\n");
+            std::fprintf(stderr, "But, NEQ is wrong!\n");
             fatalExit(-1);
         }
         sendToZEQ(false);

@@ -1,5 +1,6 @@
 #include "roomwright/controller/MEZDelegate.h"
 
+#include "device/zeq_debug.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MicCalibration.h"
 #include "ui/Dialogs.h"
@@ -15,7 +16,7 @@ void MEZDelegate::readMicCalibrationFile(const char* path)
     // survives a bad choice.
     std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
     if (file == nullptr) {
-        std::printf("Error opening mic data file.\n");
+        zeq_debug_printf("Error opening mic data file.\n");
         return;
     }
     std::string text;
@@ -25,10 +26,11 @@ void MEZDelegate::readMicCalibrationFile(const char* path)
     std::fclose(file);
 
     const MicCalibrationTable table = parseMicCalibration(text);
+    // Rows as read, on request only; never the file's own bytes.
     for (const MicCalibrationRow& row : table.rows)
-        std::printf("%lf Hz %lf dB\n", row.hz, row.dB);
+        zeq_debug_printf("%lf Hz %lf dB\n", row.hz, row.dB);
     for (int line : table.unreadable)
-        std::printf("Could not read line %d in mic cal file!\n", line);
+        zeq_debug_printf("Could not read line %d in mic cal file!\n", line);
     // An empty, binary or foreign file would give a flat curve without a word.
     if (table.rows.empty()) {
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, "Microphone calibration",

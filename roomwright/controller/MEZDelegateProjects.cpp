@@ -194,12 +194,12 @@ struct ProjectWrite
         if (status == 0)
             status = writeMixerSections(*w->project, file);
         if (status != 0) {
-            std::printf("%s: Could not save measurement parameters, %d\n", name, status);
+            std::fprintf(stderr, "%s: Could not save measurement parameters, %d\n", name, status);
             return status;
         }
         status = writePresetSections(*w->project, file);
         if (status != 0) {
-            std::printf("%s: Could not save presets, %d\n", name, status);
+            std::fprintf(stderr, "%s: Could not save presets, %d\n", name, status);
             return status;
         }
         if (!w->withDeviceSections)

@@ -102,3 +102,30 @@ TEST_F(ExternalBytesTest, AnImportedSettingsValueIsQuotedWholeWithReplacementCha
         EXPECT_EQ(std::memcmp(&currentMixer, &before, sizeof before), 0);
     }
 }
+
+// A binary file given to the loaders: refused in boxes, with nothing on
+// standard output and none of its bytes on standard error.
+TEST_F(ExternalBytesTest, ARefusedBinaryFileLeavesTheTerminalAlone)
+{
+    std::string binary = "\x7f" "ELF\x02\x01\x01 MARKER-OF-THE-FILE \xff\xfe\x80\n[measurement\n= MARKER-TOO\n";
+    for (int i = 0; i < 300; ++i)
+        binary += std::to_string(20 + i) + " -0.5\n"; // rows a microphone calibration reads
+    writeBytes(file("binary.zeqc"), binary);
+    writeBytes(file("binary.zeq"), binary);
+    writeBytes(file("binary.txt"), binary);
+
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(delegate->loadMeasurement(file("binary.zeqc").getFullPathName()));
+    dialogs.expectFile("Please select measurement data...", file("binary.zeq"));
+    dialogs.expectAlert("ERROR!", 1);
+    delegate->importZEQFile();
+    delegate->readMicCalibrationFile(file("binary.txt").getFullPathName().toRawUTF8());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(err.find("MARKER"), std::string::npos) << err;
+    EXPECT_EQ(dialogs.pending(), 0);
+}
