@@ -3,7 +3,6 @@
 #include "common/playrec_drift.h"
 
 #include <math.h>
-#include <stdio.h>
 
 namespace {
 
@@ -53,14 +52,12 @@ int playrec_correct_drift(playrec_context* ctx, int segment_samples,
         return PLAYREC_DRIFT_NO_CORRELATION;
 
     const long n = half - long(PLAYREC_DRIFT_MAX_LAG) * ch;
-    int best = -1, second = -1, third = -1;
+    int best = -1;
     float best_value = 0.0f;
     int found = 0;
     for (int lag = -PLAYREC_DRIFT_MAX_LAG; lag < PLAYREC_DRIFT_MAX_LAG && n > 0; ++lag) {
         const float c = correlation(x, half, n, lag, ch);
         if (c > best_value) {
-            third = second;
-            second = best;
             best = lag;
             best_value = c;
             found = 1;
@@ -73,10 +70,8 @@ int playrec_correct_drift(playrec_context* ctx, int segment_samples,
         return PLAYREC_DRIFT_AT_EDGE;
 
     const float err = residual_db(x, half, n, best, ch);
-    printf("Error = %f dB\n", err);
     if (error_db != nullptr)
         *error_db = roundf(err);
-    printf("lag %d, %d, %d\n", best, second, third);
     if (drift_ppm != nullptr)
         *drift_ppm = roundf(float(2 * best * ch) / float(total) * 1000000.0f);
     if (lag_ms != nullptr)
@@ -91,7 +86,6 @@ int playrec_correct_drift(playrec_context* ctx, int segment_samples,
     for (long j = 0; j < segments; ++j) {
         const long start = j * segment_samples;
         const long shift = long(ch) * long(roundf(float(2 * start) / float(total) * float(best)));
-        printf("measurement %ld, delayed by %ld samples\n", j, shift);
         for (long i = start; i < start + segment_samples; ++i) {
             const long src = i - shift;
             if (src >= 0 && src < half)

@@ -24,7 +24,7 @@ enum playrec_drift_status {
 // segment_samples: samples of one segment (frames x input_channels).
 // Results, each optional (null): error_db, the residual between the aligned
 // repetitions in whole dB; drift_ppm, the lag per repetition in whole ppm;
-// lag_ms, the lag in ms to 0.1 ms. Prints the lags and shifts to standard output.
+// lag_ms, the lag in ms to 0.1 ms. Prints nothing.
 // Returns 0 or a playrec_drift_status; on refusal nothing is changed.
 int playrec_correct_drift(playrec_context* ctx, int segment_samples,
                           float* error_db, float* drift_ppm, float* lag_ms);

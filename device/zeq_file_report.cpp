@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "device/zeq_debug.h"
 #include "device/zeq_file.h"
 #include "device/zeq_file_sections.h"
 #include "device/zeq_ini.h"
@@ -69,7 +70,9 @@ std::string trimmed(const std::string& s)
 
 // iniparser's complaints, by the formats it prints them with. While a report
 // is gathered the first one becomes its fault; otherwise, and for anything
-// else, the text goes to stderr as iniparser's own handler prints it.
+// else, the text goes to stderr as iniparser's own handler prints it, except
+// the line of a syntax error: a file's bytes never reach the terminal, and
+// the place of the error only when diagnostics are asked for.
 int parser_complaint(const char* format, ...)
 {
     va_list ap;
@@ -90,6 +93,10 @@ int parser_complaint(const char* format, ...)
         char reason[ZEQ_FILE_REASON_SIZE];
         snprintf(reason, sizeof reason, "The file can not be opened (%s).", strerror(errno));
         note(0, "", reason);
+    } else if (strstr(format, "syntax error") != NULL) {
+        const char* path = va_arg(ap, const char*);
+        const int line = va_arg(ap, int);
+        zeq_debug_printf("iniparser: syntax error in %s (%d)\n", path, line);
     } else {
         rc = vfprintf(stderr, format, ap);
     }
@@ -199,9 +206,13 @@ bool has_section(const dictionary* d, const char* section)
 
 } // namespace
 
-dictionary* zeq_file_load_dictionary(const char* path)
+void zeq_file_watch_parser(void)
 {
     std::call_once(complaints_once, [] { iniparser_set_error_callback(parser_complaint); });
+}
+
+dictionary* zeq_file_load_dictionary(const char* path)
+{
     int status = ZEQ_OK;
     dictionary* d = zeq_ini_load(path, &status);
     if (d != NULL)

@@ -58,6 +58,10 @@ struct zeq_file_report;
 // go to stderr as iniparser prints them.
 dictionary* zeq_file_load_dictionary(const char* path);
 
+// Takes over iniparser's complaints (once): they become the fault of a report
+// being gathered, and never show a line of the file. zeq_ini_load calls it.
+void zeq_file_watch_parser(void);
+
 // A reader that fails at a key notes it: the first note of a load is kept for
 // the report being gathered on this thread, if any. Returns 1, so a reader
 // can write `rc |= zeq_file_fault(d, key)`.

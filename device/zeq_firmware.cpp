@@ -259,8 +259,7 @@ int zeq_update_dsp(zeq_device *device, const uint8_t *image, size_t size)
     zeq_link *link = device->link;
     zeq_upload_meter meter;
     zeq_upload_meter_init(&meter, &link->upload_observer, 2 * (uint64_t)total); // write, verify
-    std::printf("%s", dsp_erase_info);
-    std::fflush(stdout);
+    zeq_progress_note("%s", dsp_erase_info);
     int rc = zeq_loader_erase_dsp(link);
     if (rc != 0)
         std::fprintf(stderr, "%s", dsp_erase_failed);

@@ -3,11 +3,12 @@
 // HDMI microcontroller images through its application
 // (device/zeq_hdmi_flash.h), with their checks, retries and progress.
 //
-// Progress goes to standard output (device/zeq_progress.h), and to the
-// link's upload observer as bytes over all passes of one upload (the
-// microcontroller's erase, write and verify; the DSP's write and verify; one
-// HDMI part or the HDMI microcontroller's write); messages go to standard
-// error. The uploads run on one thread that owns the device.
+// Progress and information go to the progress stream (device/zeq_progress.h;
+// none unless a program asks for it), and to the link's upload observer as
+// bytes over all passes of one upload (the microcontroller's erase, write and
+// verify; the DSP's write and verify; one HDMI part or the HDMI
+// microcontroller's write); faults go to standard error. The uploads run on
+// one thread that owns the device.
 //
 // DSP upload buffer: a 16-byte header, then the image with the bit order of
 // every byte reversed:

@@ -73,8 +73,7 @@ int zeq_hdmi_write_part(zeq_link *link, const uint8_t *image, size_t size, int p
     if (!image_ok(image, size))
         return ZEQ_LINK_ERR_LENGTH;
     zeq_link_push_timeout(link, ZEQ_HDMI_ENTER_TIMEOUT_MS);
-    std::printf(part_enter_info, shown_part(part));
-    std::fflush(stdout);
+    zeq_progress_note(part_enter_info, shown_part(part));
     int rc = zeq_hdmi_part_select(link, part);
     zeq_link_pop_timeout(link);
 
@@ -139,8 +138,7 @@ int zeq_update_hdmi_mcu(zeq_device *device, const uint8_t *image, size_t size)
 
     zeq_link_push_timeout(link, ZEQ_HDMI_ENTER_TIMEOUT_MS);
     if (rc == 0) {
-        std::printf("%s", mcu_enter_info);
-        std::fflush(stdout);
+        zeq_progress_note("%s", mcu_enter_info);
         rc = zeq_hdmi_writer_enter(link);
     }
     if (rc != 0)

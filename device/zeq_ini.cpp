@@ -2,6 +2,7 @@
 #include "device/zeq_ini.h"
 #include "device/zeq_eq_words.h"
 #include "device/zeq_number_text.h"
+#include "device/zeq_file_sections.h"
 #include "device/zeq_status.h"
 
 #include <errno.h>
@@ -197,6 +198,7 @@ dictionary* zeq_ini_load(const char* path, int* status)
     if (file != NULL)
         fclose(file);
     if (rc == ZEQ_OK) {
+        zeq_file_watch_parser();
         d = iniparser_load(path);
         if (d == NULL)
             rc = ZEQ_ERR_READ;

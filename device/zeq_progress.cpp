@@ -4,7 +4,18 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "device/zeq_debug.h"
+
 namespace {
+
+void print(const char *format, va_list args)
+{
+    FILE *out = zeq_progress_stream();
+    if (out == nullptr)
+        return;
+    std::vfprintf(out, format, args);
+    std::fflush(out);
+}
 
 void tell(zeq_upload_meter *meter, uint64_t done)
 {
@@ -37,9 +48,8 @@ void zeq_progress_begin(zeq_progress *progress, const char *title, ...)
     progress->total = 0;
     va_list args;
     va_start(args, title);
-    std::vprintf(title, args);
+    print(title, args);
     va_end(args);
-    std::fflush(stdout);
 }
 
 void zeq_progress_show(zeq_progress *progress, uint64_t done, uint64_t total)
@@ -55,14 +65,20 @@ void zeq_progress_show(zeq_progress *progress, uint64_t done, uint64_t total)
     if (percent == progress->shown)
         return;
     progress->shown = percent;
-    std::printf("\b\b\b\b\b\b\b[%3d %%]", percent);
-    std::fflush(stdout);
+    zeq_progress_note("\b\b\b\b\b\b\b[%3d %%]", percent);
 }
 
 void zeq_progress_end(zeq_progress *progress)
 {
     if (progress->meter)
         progress->meter->before += progress->total;
-    std::printf("\n");
-    std::fflush(stdout);
+    zeq_progress_note("\n");
+}
+
+void zeq_progress_note(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    print(format, args);
+    va_end(args);
 }

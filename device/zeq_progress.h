@@ -1,7 +1,8 @@
-// Progress of a firmware upload loop on standard output: a title line that
-// ends in its percentage, "[  0 %]" at first, then seven backspaces and the
-// new percentage each time the whole percentage changes, and a newline at the
-// end. Standard output is flushed after each change.
+// Progress of a firmware upload loop on the progress stream
+// (zeq_progress_stream in device/zeq_debug.h; none by default): a title line
+// that ends in its percentage, "[  0 %]" at first, then seven backspaces and
+// the new percentage each time the whole percentage changes, and a newline at
+// the end. The stream is flushed after each change.
 #pragma once
 
 #include <stdint.h>
@@ -44,3 +45,6 @@ void zeq_progress_show(zeq_progress *progress, uint64_t done, uint64_t total);
 
 // Ends the line; the meter counts the pass as done.
 void zeq_progress_end(zeq_progress *progress);
+
+// One line of information about the upload (printf format), on the same stream.
+void zeq_progress_note(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -247,7 +247,6 @@ void ht_apply_settings(ImuTrackerState *state, const ImuTrackerSettings *setting
         int rate = settings->rate;
         ht_set_rate(state, &rate);
         next.rate = rate;
-        printf("tracker rate = %d\n", rate);
     }
     ht_box_store(&state->settings_in, next);
 }

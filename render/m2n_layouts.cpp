@@ -87,15 +87,13 @@ const RoomRow kRoomOrder[] = {
 
 [[noreturn]] void map_bug(int line)
 {
-    std::printf("ERROR: channel map/downmix bug! -> %s: %d\n", __FILE__, line);
-    std::fflush(stdout);
+    std::fprintf(stderr, "ERROR: channel map/downmix bug! -> %s: %d\n", __FILE__, line);
     std::exit(-1);
 }
 
 [[noreturn]] void too_small(const char* which)
 {
-    std::printf("Constant %s is too small!\n", which);
-    std::fflush(stdout);
+    std::fprintf(stderr, "Constant %s is too small!\n", which);
     std::exit(-1);
 }
 
@@ -269,9 +267,7 @@ int m2n_build_channel_map(float sample_rate, int n_in, const int* in_roles, int 
         c->room[count++] = {out, r.flags | carried};
     }
     if (count != expected) {
-        std::printf("Number of room signals inconsistent!\n");
-        std::printf("(nroom = %d, i = %d)\n", expected, count);
-        std::fflush(stdout);
+        std::fprintf(stderr, "Number of room signals inconsistent!\n(nroom = %d, i = %d)\n", expected, count);
         std::exit(-1);
     }
     const int copies = count == 2 ? 3 : count == 4 ? 2 : 1;

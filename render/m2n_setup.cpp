@@ -24,8 +24,7 @@ float* signal_of(float* area, int k, int n) { return area + (size_t)k * (size_t)
 
 [[noreturn]] void too_small(const char* which)
 {
-    std::printf("Constant %s is too small!\n", which);
-    std::fflush(stdout);
+    std::fprintf(stderr, "Constant %s is too small!\n", which);
     std::exit(-1);
 }
 

@@ -1,4 +1,5 @@
 #include "setwright/SingleInstance.h"
+#include "ui/ExternalText.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -50,12 +51,10 @@ std::string readLine(int fd, size_t limit, int ms)
     return line;
 }
 
-// Bytes from outside as text: only well-formed UTF-8 is taken.
+// Bytes from another process as text, through the one safe conversion.
 juce::String textOf(const std::string& bytes)
 {
-    if (!juce::CharPointer_UTF8::isValidString(bytes.c_str(), (int)bytes.size()))
-        return {};
-    return juce::String(juce::CharPointer_UTF8(bytes.c_str()), bytes.size());
+    return externalText(bytes.data(), bytes.size());
 }
 
 bool writeAll(int fd, const std::string& text)

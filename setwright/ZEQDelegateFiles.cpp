@@ -11,6 +11,7 @@
 #include "setwright/ZEQOpenSettingsDialog.h"
 #include "setwright/ZEQPreferences.h"
 #include "ui/SaveFileExtension.h"
+#include "ui/ExternalText.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ juce::String describeFailure(const zeq_file_report& report)
     char text[ZEQ_FILE_REASON_SIZE + ZEQ_FILE_KEY_SIZE + 32];
     if (zeq_file_report_describe(&report, text, sizeof text) != 0)
         return {};
-    return juce::String::fromUTF8(text, (int)std::strlen(text));
+    return externalText(text, sizeof text);
 }
 
 // The reason the reader gives, after an empty line; nothing when it gives none.
@@ -59,10 +60,10 @@ bool acceptReplacements(std::initializer_list<const zeq_file_report*> reports)
         for (int i = 0; i < report->replaced_count; ++i) {
             const zeq_file_replacement& r = report->replaced[i];
             const juce::String inFile = r.file_value[0] != '\0'
-                                            ? "\"" + juce::String::fromUTF8(r.file_value) + "\""
+                                            ? "\"" + externalText(r.file_value, sizeof r.file_value, kExternalTextQuoteChars) + "\""
                                             : juce::String("(missing)");
-            list << juce::String::fromUTF8(r.key) << ": " << inFile << " -> "
-                 << juce::String::fromUTF8(r.used_value) << "\n";
+            list << externalText(r.key, sizeof r.key) << ": " << inFile << " -> "
+                 << externalText(r.used_value, sizeof r.used_value) << "\n";
         }
         more += report->replaced_total - report->replaced_count;
     }

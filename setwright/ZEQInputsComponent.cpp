@@ -6,6 +6,7 @@
 #include "setwright/ItemLabel.h"
 #include "setwright/SetwrightSlider.h"
 #include "setwright/ZEQDelegate.h"
+#include "ui/ExternalText.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool sameShownPresets(const zeq_presets& a, const zeq_presets& b)
 
 juce::String nameText(const char* name, size_t size)
 {
-    return juce::String::fromUTF8(name, (int)strnlen(name, size));
+    return externalText(name, size);
 }
 
 } // namespace

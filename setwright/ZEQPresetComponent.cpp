@@ -5,6 +5,7 @@
 #include "device/zeq_formats.h"
 #include "setwright/SetwrightSlider.h"
 #include "setwright/ZEQDelegate.h"
+#include "ui/ExternalText.h"
 
 namespace {
 
@@ -142,8 +143,7 @@ void ZEQPresetComponent::setUpToggle(juce::ToggleButton& b)
 
 void ZEQPresetComponent::setPreset(const zeq_preset& p)
 {
-    nameEditor.setText(juce::String::fromUTF8(p.name, (int)strnlen(p.name, ZEQ_NAME_SIZE)),
-                       juce::dontSendNotification);
+    nameEditor.setText(externalText(p.name, ZEQ_NAME_SIZE), juce::dontSendNotification);
     const float values[numLevels] = { p.center, p.width, p.depth_3d, p.immersion_gain, p.clarity, p.dynamic_range };
     for (int l = 0; l < numLevels; ++l)
         setwrightslider::load(levels[(size_t)l].slider, values[l] * levelSteps);

@@ -4,6 +4,7 @@
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZDelegate.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,7 +235,7 @@ void DataDisplay2D::mouseMove(const juce::MouseEvent& e)
             char* text = nullptr;
             controller->getEQTooltip(eqMode, n - 1, &text);
             if (text != nullptr)
-                hoverText = juce::String::fromUTF8(text);
+                hoverText = externalText(text);
         }
         if (controller->isOnEQCurve(eqMode, freq, level))
             hintText = addEqHint;
@@ -348,7 +349,7 @@ juce::PopupMenu DataDisplay2D::buildEqMenu(int eq) const
     char* linkText = nullptr;
     controller->getEQLinkText(channel, eq, &linkText);
     if (linkText != nullptr)
-        menu.addSectionHeader(juce::String::fromUTF8(linkText));
+        menu.addSectionHeader(externalText(linkText));
 
     const bool unlinked = controller->isEQUnlinked(channel, eq);
     const bool linkedToAll = controller->isEQLinkedToAllChannels(channel, eq);

@@ -1,6 +1,7 @@
 #include "ui/SafePropertiesFile.h"
 
 #include "device/zeq_safe_file.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -108,6 +109,23 @@ SafePropertiesFile::SafePropertiesFile(const Options& options, juce::String refu
     : juce::PropertiesFile(options), format(options.storageFormat), saving(!options.doNotSave),
       refusal(std::move(refusalText))
 {
+    makeTextValid();
+}
+
+void SafePropertiesFile::makeTextValid()
+{
+    const juce::ScopedLock lock(getLock());
+    juce::StringPairArray& properties = getAllProperties();
+    for (int i = properties.size(); --i >= 0;) {
+        const juce::String key = properties.getAllKeys()[i], value = properties.getAllValues()[i];
+        const juce::String validKey = externalText(key.toRawUTF8()), validValue = externalText(value.toRawUTF8());
+        // Compared as bytes: the framework's comparison decodes the broken text.
+        if (std::strcmp(validKey.toRawUTF8(), key.toRawUTF8()) == 0
+            && std::strcmp(validValue.toRawUTF8(), value.toRawUTF8()) == 0)
+            continue;
+        properties.remove(i);
+        properties.set(validKey, validValue);
+    }
 }
 
 juce::String SafePropertiesFile::problemOf(const juce::File& file)

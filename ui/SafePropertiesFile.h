@@ -7,7 +7,8 @@
 // "<name>.refused" and the store starts on its defaults; getRefusal() says so
 // once, for a box. The binary formats are written through zeq_safe_save, so
 // a write that fails (a full disk) keeps the old file; XML goes through the
-// framework's own temporary file, which already does.
+// framework's own temporary file, which already does. Keys and values that
+// are not UTF-8 are read with U+FFFD in place of their broken bytes.
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -32,6 +33,10 @@ protected:
 
 private:
     SafePropertiesFile(const Options& options, juce::String refusalText);
+
+    // The framework keeps the file's bytes as they are, UTF-8 or not; each key
+    // and value becomes valid text (externalText) before anyone reads it.
+    void makeTextValid();
 
     // Writes every property in the framework's binary layout (a magic number,
     // then the count and the key and value strings, gzipped when compressed)

@@ -71,7 +71,7 @@ void reader_thread(comport *p)
             n = read(p->fd, chunk, sizeof chunk);
         if (n > 0) {
             if (comport_ring_append(&p->ring, chunk, (size_t)n) < (size_t)n)
-                printf("Error!");
+                fprintf(stderr, "Error!");
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
             continue;
         } else if (stop_requested(*p, ERROR_BACKOFF_MS)) {
@@ -136,7 +136,7 @@ uint8_t comport_device_path(int port, char *path, size_t size)
 uint8_t OpenCOMDevice(int port)
 {
     if (port > COMPORT_MAX_PORT) {
-        printf("\nerror: exceed the max com port num\n");
+        fprintf(stderr, "\nerror: exceed the max com port num\n");
         return 255;
     }
     char path[4096];

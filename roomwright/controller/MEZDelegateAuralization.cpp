@@ -155,7 +155,7 @@ void MEZDelegate::initUpmixRenderer()
         config.out_layout = 0;
         M2nHandle* handle = nullptr;
         if (m2n_create(&handle, &config, &params) != 0 || handle == nullptr) {
-            std::printf("Depth immersion init issue...\n");
+            std::fprintf(stderr, "Depth immersion init issue...\n");
             fatalExit(-1);
         }
         if (4 * config.frame_length != kUpmixBlock) {

@@ -18,6 +18,7 @@
 #include "ui/Dialogs.h"
 #include "ui/ZEQLoudspeakerSetupDialogFull.h"
 #include "ui/ZEQLoudspeakerSetupDialogList.h"
+#include "ui/ExternalText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -97,7 +98,7 @@ int chooseDevice(const char (&names)[kDeviceNameCount][kDeviceNameSize], const p
 {
     int chosen = -1;
     for (int i = 0; i < juce::jmin(list.count, kDeviceNameCount); ++i)
-        if (wanted == juce::String::fromUTF8(names[i]))
+        if (wanted == externalText(names[i], kDeviceNameSize))
             chosen = i;
     for (int i = 0; chosen < 0 && i < list.count; ++i)
         if (list.default_device >= 0 && list.devices[i].index == list.default_device)
@@ -350,7 +351,7 @@ void MEZDelegate::initStartupState(ProjectState& state)
         state.mixer.neq = eqCount;
         currentMixer.neq = eqCount;
         if (eqCount != kMixerEqSlotsMin) {
-            std::printf("But, NEQ is wrong!\n");
+            std::fprintf(stderr, "But, NEQ is wrong!\n");
             fatalExit(-1);
         }
         sendToZEQ(false);

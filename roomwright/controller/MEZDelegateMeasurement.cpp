@@ -16,6 +16,7 @@
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "ui/BackgroundTask.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -58,7 +59,7 @@ juce::String deviceName(const char (&names)[kDeviceNameCount][kDeviceNameSize], 
 {
     if (index < 0 || index >= count || index >= kDeviceNameCount)
         return {};
-    return juce::String::fromUTF8(names[index], (int)strnlen(names[index], kDeviceNameSize));
+    return externalText(names[index], kDeviceNameSize);
 }
 
 // Polls the engine while it plays and records, and routes the device's
@@ -289,10 +290,8 @@ private:
     int askForPosition(int position)
     {
         const juce::String message
-            = juce::String::formatted("Get ready to measure microphone position: %d (%s)", position + 1,
-                                      juce::String::fromUTF8(m.names_mic[position],
-                                                             (int)strnlen(m.names_mic[position], kNameSize))
-                                          .toRawUTF8());
+            = "Get ready to measure microphone position: " + juce::String(position + 1) + " ("
+              + externalText(m.names_mic[position], kNameSize) + ")";
         std::vector<AlertButton> buttons { button("Continue", kContinue, juce::KeyPress::returnKey) };
         if (position > 0)
             buttons.push_back(button("Repeat Previous Measurement", kRepeat));

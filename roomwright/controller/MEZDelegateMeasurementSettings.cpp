@@ -9,6 +9,7 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "roomwright/measurement/MeasurementComponent.h"
+#include "ui/ExternalText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -84,7 +85,7 @@ bool applyDevice(const playrec_device_list& list, int32_t position, int32_t& dev
     deviceId = device.index;
     char name[kDeviceNameSize] {};
     std::strncpy(name, device.info != nullptr ? device.info->name : "", kDeviceNameSize - 1);
-    (RoomwrightApplication::getPreferences().*remember)(juce::String::fromUTF8(name));
+    (RoomwrightApplication::getPreferences().*remember)(externalText(name, sizeof name));
     return true;
 }
 

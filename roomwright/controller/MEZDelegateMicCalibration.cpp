@@ -1,8 +1,10 @@
 #include "roomwright/controller/MEZDelegate.h"
 
+#include "device/zeq_debug.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MicCalibration.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,7 +16,7 @@ void MEZDelegate::readMicCalibrationFile(const char* path)
     // survives a bad choice.
     std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
     if (file == nullptr) {
-        std::printf("Error opening mic data file.\n");
+        zeq_debug_printf("Error opening mic data file.\n");
         return;
     }
     std::string text;
@@ -24,14 +26,15 @@ void MEZDelegate::readMicCalibrationFile(const char* path)
     std::fclose(file);
 
     const MicCalibrationTable table = parseMicCalibration(text);
+    // Rows as read, on request only; never the file's own bytes.
     for (const MicCalibrationRow& row : table.rows)
-        std::printf("%lf Hz %lf dB\n", row.hz, row.dB);
+        zeq_debug_printf("%lf Hz %lf dB\n", row.hz, row.dB);
     for (int line : table.unreadable)
-        std::printf("Could not read line %d in mic cal file!\n", line);
+        zeq_debug_printf("Could not read line %d in mic cal file!\n", line);
     // An empty, binary or foreign file would give a flat curve without a word.
     if (table.rows.empty()) {
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, "Microphone calibration",
-                              "No line of " + juce::String::fromUTF8(path)
+                              "No line of " + externalText(path)
                                   + " reads as a frequency in Hz and a level in dB.\n"
                                     "The microphone calibration stays as it was.",
                               {{"OK", 1, {}}}});

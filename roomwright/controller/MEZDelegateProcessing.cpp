@@ -9,6 +9,7 @@
 #include "ui/BackgroundTask.h"
 #include "ui/Dialogs.h"
 #include "ui/MenuComboBox.h"
+#include "ui/ExternalText.h"
 
 #include <climits>
 #include <cmath>
@@ -53,8 +54,7 @@ public:
         addAndMakeVisible(text);
         positions.setName("Measurement");
         for (int k = 0; k < std::min<int>(m.nchan_mic, kMaxMicPositions); ++k)
-            positions.addItem(juce::String::fromUTF8(m.names_mic[k], (int)strnlen(m.names_mic[k], kNameSize)),
-                              k + 1);
+            positions.addItem(externalText(m.names_mic[k], kNameSize), k + 1);
         positions.setSelectedItemIndex(0, juce::dontSendNotification);
         addAndMakeVisible(positions);
         setSize(kChooserWidth, kChooserTextHeight + kChooserComboHeight);

@@ -25,6 +25,7 @@
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "ui/BackgroundTask.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -284,12 +285,12 @@ struct ProjectWrite
         if (status == 0)
             status = writeMixerSections(*w->project, file);
         if (status != 0) {
-            std::printf("%s: Could not save measurement parameters, %d\n", name, status);
+            std::fprintf(stderr, "%s: Could not save measurement parameters, %d\n", name, status);
             return status;
         }
         status = writePresetSections(*w->project, file);
         if (status != 0) {
-            std::printf("%s: Could not save presets, %d\n", name, status);
+            std::fprintf(stderr, "%s: Could not save presets, %d\n", name, status);
             return status;
         }
         status = writeRecordingSection(w->recordings, file);
@@ -403,7 +404,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         return false;
     };
     std::string problem;
-    auto refuse = [&] { return reject("Could not open measurement project.\n" + juce::String::fromUTF8(problem.c_str())); };
+    auto refuse = [&] { return reject("Could not open measurement project.\n" + externalText(problem.data(), problem.size())); };
 
     // One parse serves every reader.
     const std::unique_ptr<dictionary, decltype(&iniparser_freedict)> file(iniLoadFileOnce(path.toRawUTF8(), problem),

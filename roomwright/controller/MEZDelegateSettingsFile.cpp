@@ -14,6 +14,7 @@
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "roomwright/tuning/ResetMixerDialog.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 #include <memory>
@@ -222,7 +223,7 @@ void MEZDelegate::importZEQFile()
     const std::unique_ptr<dictionary, decltype(&iniparser_freedict)> file(
         iniLoadFileOnce(chosen.getFullPathName().toRawUTF8(), problem), &iniparser_freedict);
     if (file == nullptr) {
-        showError("Could not read .zeq file.\n" + juce::String(problem));
+        showError("Could not read .zeq file.\n" + externalText(problem.data(), problem.size()));
         return;
     }
     const dictionary* d = file.get();
@@ -254,7 +255,7 @@ void MEZDelegate::importZEQFile()
         // The reader's reason: the line and key at fault.
         char reason[ZEQ_FILE_REASON_SIZE + ZEQ_FILE_KEY_SIZE + 32];
         zeq_file_report_describe(&report, reason, sizeof reason);
-        showError(juce::String("Could not read .zeq file.\n") + juce::String::fromUTF8(reason));
+        showError("Could not read .zeq file.\n" + externalText(reason, sizeof reason));
         return;
     }
 

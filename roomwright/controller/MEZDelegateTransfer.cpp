@@ -125,7 +125,7 @@ private:
     template <class T> void write(int status, const char* what, const T* field)
     {
         if (status == ZEQ_ERR_ARGUMENT) {
-            std::printf("Warning: %s not accepted by ZEQ, not sent.\n", what);
+            std::fprintf(stderr, "Warning: %s not accepted by ZEQ, not sent.\n", what);
             markUnsent(field, sizeof *field);
             return;
         }
@@ -163,7 +163,8 @@ private:
                                                   within((int)mixer.spk_size[i], 0, kLargestSpeakerSize),
                                                   (unsigned)output);
                 if (status == ZEQ_ERR_ARGUMENT) {
-                    std::printf("Warning: output settings of channel %d not accepted by ZEQ, not sent.\n", output);
+                    std::fprintf(stderr, "Warning: output settings of channel %d not accepted by ZEQ, not sent.\n",
+                                 output);
                     markUnsent(&mixer.gain_trim[i], sizeof(float));
                     markUnsent(&mixer.delay_trim[i], sizeof(float));
                     markUnsent(&mixer.polarity[i], sizeof(int32_t));
@@ -185,8 +186,8 @@ private:
             return;
         zeq_eq_cell cell {ov_eq_type_from_mez(slot.type), slot.freq, slot.gain, slot.qfct};
         if (zeq_eq_cell_validate(&cell, &cell) != 0)
-            std::printf("Warning: invalid values found in EQ %d for channel %d. Replaced by valid values.\n", c,
-                        output);
+            std::fprintf(stderr, "Warning: invalid values found in EQ %d for channel %d. Replaced by valid values.\n",
+                         c, output);
         write(zeq_set_eq(device, &cell, (unsigned)output, (unsigned)c), "equaliser cell", &mixer.eq[i][c]);
     }
 
@@ -196,7 +197,7 @@ private:
             return;
         zeq_xover xover {x.order, x.f_Hz, x.lp_inv, x.f_overlap, x.lp_off, x.hp_off};
         if (zeq_xover_validate(&xover, &xover) != 0)
-            std::printf("Warning: invalid values found in xover %d. Replaced by valid values.\n", index + 1);
+            std::fprintf(stderr, "Warning: invalid values found in xover %d. Replaced by valid values.\n", index + 1);
         write(zeq_set_xover(device, &xover, (unsigned)index), "crossover", &x);
     }
 

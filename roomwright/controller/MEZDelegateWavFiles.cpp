@@ -6,6 +6,7 @@
 #include "common/calib_signals.h"
 #include "common/playrec.h"
 #include "common/wav_io.h"
+#include "device/zeq_debug.h"
 #include "roomwright/controller/AudioState.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/FatalExit.h"
@@ -283,7 +284,7 @@ void MEZDelegate::wavSave()
             playbackPosition = first;
             const std::vector<float> silence((size_t)2 * (size_t)block, 0.0f);
             while (playbackPosition.load() + block < end) {
-                std::printf("wav_ptr = %d\n", (int)playbackPosition.load());
+                zeq_debug_printf("wav_ptr = %d\n", (int)playbackPosition.load());
                 noiseStreamCallback(silence.data(), rendered.data(), (unsigned long)block, nullptr, 0, &noiseContext);
                 fault = takeNoiseStreamFault(faultCode);
                 if (fault != NoFault || wav_write_frames(file, rendered.data(), block) < block) {

@@ -8,6 +8,7 @@
 #include "roomwright/remote/DemoComponent.h"
 #include "roomwright/remote/ZOKAComponent.h"
 #include "roomwright/testing/AudioComponent.h"
+#include "ui/ExternalText.h"
 
 #include <cstring>
 
@@ -36,7 +37,7 @@ juce::Rectangle<int> fromRight(juce::Rectangle<int> r, int width)
 
 juce::String presetName(const char (&name)[kNameSize])
 {
-    return juce::String::fromUTF8(name, (int)strnlen(name, kNameSize));
+    return externalText(name, kNameSize);
 }
 } // namespace
 

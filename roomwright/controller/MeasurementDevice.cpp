@@ -35,8 +35,8 @@ int writeCell(int type, const EqSlot& slot, int output, int cell)
 {
     zeq_eq_cell value { type, slot.freq, slot.gain, slot.qfct };
     if (zeq_eq_cell_validate(&value, &value) != 0)
-        std::printf("Warning: invalid values found in EQ %d for channel %d. Replaced by valid values.\n", cell,
-                    output);
+        std::fprintf(stderr, "Warning: invalid values found in EQ %d for channel %d. Replaced by valid values.\n",
+                     cell, output);
     return zeq_set_eq(connectedDevice, &value, (unsigned)output, (unsigned)cell);
 }
 

@@ -2,6 +2,7 @@
 
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/measurement/CurvePalette.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -284,7 +285,7 @@ void AnalysisView::styleSlider(juce::Slider& slider)
 
 juce::String AnalysisView::slotName(const char* slot)
 {
-    return juce::String::fromUTF8(slot, (int)strnlen(slot, kNameSize));
+    return externalText(slot, kNameSize);
 }
 
 void AnalysisView::paint(juce::Graphics& g)
@@ -353,7 +354,7 @@ void AnalysisView::showFrequencyCurves(int count, const float* freqAxis, const i
         const Style style = curveStyle(kinds[i], palette);
         r.kind = kinds[i];
         r.numPoints = points[i];
-        r.name = juce::String::fromUTF8(curveNames[(size_t)i] != nullptr ? curveNames[(size_t)i] : "");
+        r.name = externalText(curveNames[(size_t)i]);
         r.y = curveValues[(size_t)i];
         r.x = kinds[i] == MEZDelegate::CurveEqHandles ? r.y + eqHandleX : freqAxis;
         r.colour = style.colour;
@@ -408,7 +409,7 @@ int AnalysisView::fillTimeRecords(int count, int p, float start, float stop)
         r.numPoints = p;
         r.colour = curvePalette::colour(i);
         r.lineWidth = ordinaryWidth;
-        r.name = juce::String::fromUTF8(curveNames[(size_t)i] != nullptr ? curveNames[(size_t)i] : "");
+        r.name = externalText(curveNames[(size_t)i]);
     }
     return count;
 }

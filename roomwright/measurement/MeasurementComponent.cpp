@@ -7,6 +7,7 @@
 #include "roomwright/measurement/MeasurementNames.h"
 #include "roomwright/measurement/PositionPresetPicture.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -478,7 +479,7 @@ void MeasurementComponent::refreshPage()
     auto fill = [](juce::ComboBox& box, const char (*list)[kDeviceNameSize], int32_t count, int32_t index) {
         box.clear(juce::dontSendNotification);
         for (int i = 0; i < juce::jlimit(0, kDeviceNameCount, static_cast<int>(count)); ++i)
-            box.addItem(juce::String::fromUTF8(list[i], static_cast<int>(strnlen(list[i], kDeviceNameSize))), i + 1);
+            box.addItem(externalText(list[i], kDeviceNameSize), i + 1);
         box.setSelectedId(index + 1, juce::dontSendNotification);
     };
     fill(inputCombo, names.input_names, names.input_count, m.input_device_index);

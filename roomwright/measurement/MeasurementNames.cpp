@@ -1,4 +1,5 @@
 #include "roomwright/measurement/MeasurementNames.h"
+#include "ui/ExternalText.h"
 
 #include <cstring>
 
@@ -40,5 +41,5 @@ juce::String MeasurementNames::join(const char (*slots)[kNameSize], int count)
 
 juce::String MeasurementNames::nameOf(const char (&slot)[kNameSize])
 {
-    return juce::String::fromUTF8(slot, static_cast<int>(strnlen(slot, kNameSize - 1)));
+    return externalText(slot, kNameSize - 1);
 }

@@ -4,6 +4,7 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ const auto quiet = juce::dontSendNotification;
 
 juce::String deviceName(const char* name)
 {
-    return juce::String::fromUTF8(name, (int)strnlen(name, kDeviceNameSize));
+    return externalText(name, kDeviceNameSize);
 }
 
 void fillDeviceBox(juce::ComboBox& box, const char (*names)[kDeviceNameSize], int32_t count)
@@ -252,8 +253,7 @@ void DemoComponent::updateView()
             continue;
         if (shown < kMaxPresetButtons) {
             juce::TextButton& button = *presetButtons[(size_t)shown];
-            button.setButtonText(juce::String::fromUTF8(display.preset_name[i],
-                                                        (int)strnlen(display.preset_name[i], kNameSize)));
+            button.setButtonText(externalText(display.preset_name[i], kNameSize));
             button.setVisible(true);
             if (shown == 0 && display.preset == -1) {
                 display.preset = i;

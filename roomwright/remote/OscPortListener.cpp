@@ -1,4 +1,5 @@
 #include "roomwright/remote/OscPortListener.h"
+#include "ui/ExternalText.h"
 
 #include <arpa/inet.h>
 #include <lo/lo.h>
@@ -94,7 +95,7 @@ std::unique_ptr<juce::OSCMessage> convert(const char* path, lo_message message)
 {
     std::unique_ptr<juce::OSCMessage> converted;
     try {
-        converted = std::make_unique<juce::OSCMessage>(juce::OSCAddressPattern(juce::String::fromUTF8(path)));
+        converted = std::make_unique<juce::OSCMessage>(juce::OSCAddressPattern(externalText(path)));
     } catch (const juce::OSCFormatError&) {
         return nullptr;
     }
@@ -117,7 +118,7 @@ std::unique_ptr<juce::OSCMessage> convert(const char* path, lo_message message)
             converted->addFloat32(v);
             break;
         }
-        case LO_STRING: converted->addString(juce::String::fromUTF8(static_cast<const char*>(arg))); break;
+        case LO_STRING: converted->addString(externalText(static_cast<const char*>(arg))); break;
         // Every other type stands as an empty blob: counted, matching nothing.
         default: converted->addBlob(juce::MemoryBlock()); break;
         }

@@ -7,6 +7,7 @@
 #include "roomwright/remote/TransportDisplay.h"
 #include "roomwright/tuning/PresetNames.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 #include <sys/stat.h>
 
@@ -453,7 +454,7 @@ void ZOKAComponent::updateFromSettings()
     outputList->clear(quiet);
     for (int i = 0; i < juce::jlimit(0, kDeviceNameCount, (int)names.output_count); ++i) {
         const char* name = names.output_names[i];
-        const juce::String text = juce::String::fromUTF8(name, (int)strnlen(name, kDeviceNameSize));
+        const juce::String text = externalText(name, kDeviceNameSize);
         if (text.isNotEmpty())
             outputList->addItem(text, i + 1);
     }

@@ -3,6 +3,7 @@
 #include "roomwright/remote/ZOKAComponent.h"
 
 #include "roomwright/controller/DspParamsExchange.h"
+#include "ui/ExternalText.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -53,7 +54,7 @@ bool ZOKAComponent::sendDspParamsFile(const juce::File& file)
             else
                 length += strlen(chunk + length);
         }
-        sendDspChunk(juce::String(juce::CharPointer_UTF8(chunk), juce::CharPointer_UTF8(chunk + length)));
+        sendDspChunk(externalText(chunk, length));
         ++chunks;
         juce::Time::waitForMillisecondCounter(juce::Time::getMillisecondCounter() + kChunkPauseMs + 1);
     }

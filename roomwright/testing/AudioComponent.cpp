@@ -1,6 +1,7 @@
 #include "roomwright/testing/AudioComponent.h"
 
 #include "roomwright/controller/ControllerGlobals.h"
+#include "ui/ExternalText.h"
 
 #include <cmath>
 
@@ -347,7 +348,8 @@ void AudioComponent::refreshSpeakerBox()
         return;
     for (int g = 0; g < kGroups; ++g)
         if (p.display.spk_group_on[g] != 0)
-            speakerBox.addItem(juce::String::formatted("-- Select %s --", p.display.spk_group_name[g]), n + 1 + g);
+            speakerBox.addItem("-- Select " + externalText(p.display.spk_group_name[g], kNameSize) + " --",
+                               n + 1 + g);
     speakerBox.addItem("Edit Loudspeaker Groups...", n + kEditGroupsOffset);
 }
 
@@ -404,9 +406,10 @@ void AudioComponent::refreshPage()
     const int preset = juce::jlimit(0, kAuralizationPresets - 1, (int)noise.auralization_select);
     speakerDataBox.clear(juce::dontSendNotification);
     for (int k = 0; k < n; ++k)
-        speakerDataBox.addItem(juce::String::formatted("%s   azi %2.0f, ele %2.1f, gain %2.1f",
-                                                       p.measurement.names_spk[k], noise.spk_azi[k][preset],
-                                                       noise.spk_ele[k][preset], p.mixer.spk_gain[k]),
+        speakerDataBox.addItem(externalText(p.measurement.names_spk[k], kNameSize)
+                                   + juce::String::formatted("   azi %2.0f, ele %2.1f, gain %2.1f",
+                                                             noise.spk_azi[k][preset], noise.spk_ele[k][preset],
+                                                             p.mixer.spk_gain[k]),
                                k + 1);
     speakerDataBox.setSelectedId(noise.spk_select + 1, juce::dontSendNotification);
 

@@ -4,6 +4,7 @@
 #include "roomwright/controller/ProjectState.h"
 #include "ui/DoubleSlider.h"
 #include "ui/LabelValue.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -294,7 +295,7 @@ const std::vector<C::Child> kSub2 = {
 // A name field as text; it need not be terminated.
 juce::String nameText(const char (&name)[kNameSize])
 {
-    return juce::String::fromUTF8(name, (int)strnlen(name, kNameSize));
+    return externalText(name, kNameSize);
 }
 
 // A readout value truncated toward zero; a value no int holds shows 0.

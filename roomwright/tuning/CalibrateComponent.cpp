@@ -2,6 +2,7 @@
 
 #include "roomwright/controller/ControllerGlobals.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,7 +79,7 @@ int microphoneCount(const ProjectState& p)
 
 juce::String nameOf(const char* slot)
 {
-    return juce::String::fromUTF8(slot, (int)strnlen(slot, kNameSize));
+    return externalText(slot, kNameSize);
 }
 
 // The ticked entries 1..count as a mask.

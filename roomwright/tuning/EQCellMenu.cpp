@@ -2,6 +2,7 @@
 
 #include "common/ov_eq_type.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 #include <vector>
@@ -33,7 +34,7 @@ bool selected(int c, int e)
 
 juce::String channelName(int j)
 {
-    return juce::String::fromUTF8(currentProject.measurement.names_spk[j]);
+    return externalText(currentProject.measurement.names_spk[j], kNameSize);
 }
 } // namespace
 
@@ -75,7 +76,7 @@ juce::PopupMenu EQCellMenu::selectMenu(MEZDelegate& delegate, int c, int e)
     for (int s : cells) {
         char* text = nullptr;
         delegate.formatEQText(c, s, true, true, &text);
-        menu.addItem(selectBase + s, text != nullptr ? juce::String::fromUTF8(text) : juce::String(), true, s == e);
+        menu.addItem(selectBase + s, externalText(text), true, s == e);
     }
     return menu;
 }

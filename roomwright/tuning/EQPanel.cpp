@@ -4,6 +4,7 @@
 #include "roomwright/tuning/EQCellMenu.h"
 #include "roomwright/tuning/MixerPanelStyle.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 #include <cmath>
 
@@ -143,7 +144,7 @@ void EQPanel::refresh()
     if (e >= 0)
         delegate->getEQLinkText(c, e, &text);
     if (text != nullptr) {
-        cellButton.setButtonText(juce::String::fromUTF8(text));
+        cellButton.setButtonText(externalText(text));
         const EqSlot& slot = mixer.eq[c][e];
         frequencySlider.setValue(slot.freq, juce::dontSendNotification);
         gainSlider.setValue(slot.gain, juce::dontSendNotification);
@@ -160,7 +161,7 @@ void EQPanel::refresh()
     const MeasurementSettings& measurement = delegate->project.measurement;
     for (int j = 0; j < std::min((int)measurement.nchan_spk, kMixerChannels); ++j)
         if (((display.spk_include >> j) & 1u) != 0 && measurement.names_spk[j][0] != '\0')
-            speakerCombo.addItem(juce::String::fromUTF8(measurement.names_spk[j]), j + 1);
+            speakerCombo.addItem(externalText(measurement.names_spk[j], kNameSize), j + 1);
     speakerCombo.setSelectedId(display.spk_select + 1, juce::dontSendNotification);
 
     disableToggle.setToggleState(display.bypass_selected_eq != 0, juce::dontSendNotification);

@@ -1,6 +1,7 @@
 #include "roomwright/tuning/GainDelayPanel.h"
 
 #include "roomwright/tuning/MixerPanelStyle.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 
@@ -75,8 +76,7 @@ void GainDelayPanel::rebuildChannels()
     const MeasurementSettings& measurement = delegate->project.measurement;
     channelNames.clear();
     for (int i = 0; i < std::clamp((int)measurement.nchan_spk, 0, kMaxSpeakers); ++i)
-        channelNames.add(juce::String::fromUTF8(measurement.names_spk[i],
-                                                (int)strnlen(measurement.names_spk[i], kNameSize)));
+        channelNames.add(externalText(measurement.names_spk[i], kNameSize));
     strips.rebuild(channelNames);
     refresh();
     viewport.setSingleStepSizes(kHorizontalStep, strips.getMinimumHeight());
@@ -100,7 +100,7 @@ void GainDelayPanel::fillLinkCombo()
     linkCombo.addItem("Not Linked", 1);
     for (int p = 1; p <= kLinkPresets; ++p) {
         const char* name = display.spk_auto_link_name[p - 1];
-        const juce::String text = juce::String::fromUTF8(name, (int)strnlen(name, kNameSize));
+        const juce::String text = externalText(name, kNameSize);
         if (display.spk_auto_link_show[p - 1] != 0 && text.isNotEmpty())
             linkCombo.addItem(text, p + 1);
     }

@@ -1,4 +1,5 @@
 #include "roomwright/tuning/PresetNames.h"
+#include "ui/ExternalText.h"
 
 #include <cstring>
 
@@ -6,7 +7,7 @@ namespace presetnames
 {
 juce::String read(const char (&slot)[kNameSize])
 {
-    return juce::String::fromUTF8(slot, (int)strnlen(slot, kNameSize));
+    return externalText(slot, kNameSize);
 }
 
 void store(char (&slot)[kNameSize], const juce::String& text)

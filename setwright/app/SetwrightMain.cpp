@@ -1,4 +1,5 @@
-// Setwright's entry point.
+// Setwright's entry point, given arguments that are valid text.
 #include "setwright/ZEQControllerApplication.h"
+#include "ui/ExternalArguments.h"
 
-START_JUCE_APPLICATION(ZEQControllerApplication)
+START_APPLICATION_WITH_EXTERNAL_ARGUMENTS(ZEQControllerApplication)

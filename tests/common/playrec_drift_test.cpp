@@ -147,15 +147,14 @@ TEST(PlayrecDrift, RecordingShorterThanTheSearchIsRefused)
     EXPECT_EQ(correct(r, 400, nullptr, nullptr, nullptr), PLAYREC_DRIFT_NO_CORRELATION);
 }
 
-TEST(PlayrecDrift, PrintsLagsAndShifts)
+// The results come back through the arguments; nothing reaches the terminal.
+TEST(PlayrecDrift, PrintsNothing)
 {
     Recording r(1, 4800);
     fill_shifted(r, 0);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     ASSERT_EQ(playrec_correct_drift(&r.c, 2400, nullptr, nullptr, nullptr), 0);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Error = -inf dB\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("lag 0, "), std::string::npos) << out;
-    EXPECT_NE(out.find("measurement 0, delayed by 0 samples\nmeasurement 1, delayed by 0 samples\n"),
-              std::string::npos) << out;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

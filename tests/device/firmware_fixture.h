@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "device/zeq_debug.h"
 #include "device/zeq_device.h"
 #include "device/zeq_status.h"
 #include "sim_fixture.h"
@@ -40,8 +41,17 @@ inline std::string everyPercentLine(const std::string &title)
 class FirmwareTest : public SimTest
 {
 protected:
+    // The uploads show their progress only where asked to: here on standard
+    // output, which the tests read.
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        zeq_set_progress_stream(stdout);
+    }
+
     void TearDown() override
     {
+        zeq_set_progress_stream(nullptr);
         zeq_close(&device_);
         SimTest::TearDown();
     }

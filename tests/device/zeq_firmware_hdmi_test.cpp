@@ -228,6 +228,17 @@ TEST_F(HdmiUpload, UnreadableMute)
     EXPECT_TRUE(muteWrites().empty());
 }
 
+// Without a progress stream (the programs' normal use) an upload prints nothing.
+TEST_F(HdmiUpload, PrintsNothingUnlessAskedTo)
+{
+    zeq_set_progress_stream(nullptr);
+    const bytes image = testImage(ZEQ_HDMI_PART_IMAGE_BYTES, 29);
+    ASSERT_EQ(capture([&] { return zeq_update_hdmi_parts(&device_, image.data(), image.size(), nullptr, 0); }), 0);
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(flash_.read(ZeqSimMemory::hdmi_part0, 0, image.size()), image);
+}
+
 TEST_F(HdmiUpload, TimeoutsRestored)
 {
     const bytes image = testImage(64, 28);

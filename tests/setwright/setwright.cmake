@@ -38,3 +38,6 @@ setwright_sim_test(setwright_firmware SOURCES ZEQDelegateFirmwareTest.cpp)
 
 # Typed text that is no number, in every kind of value field of the four pages.
 setwright_sim_test(setwright_typed_values SOURCES TypedValuesTest.cpp)
+
+# Bytes that are not UTF-8 in an opened settings file and in a name read from the device.
+setwright_sim_test(setwright_external_bytes SOURCES ExternalBytesTest.cpp)

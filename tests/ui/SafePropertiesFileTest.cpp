@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -96,5 +97,48 @@ TEST(SafePropertiesFile, AFileNested50000DeepIsSetAsideAndTheStoreStartsEmpty)
         SafePropertiesFile again(options);
         EXPECT_EQ(again.getRefusal(), "");
         EXPECT_EQ(again.getValue("kept"), "yes");
+    }
+}
+
+// A value or key whose bytes are not UTF-8 (hand-edited, or damaged on disk)
+// reads as valid text with U+FFFD in place of the broken bytes. The binary
+// layouts hand the bytes on as they are; the framework reads an XML store that
+// is not UTF-8 as Windows-1252 text, valid already.
+TEST(SafePropertiesFile, BytesThatAreNotUtf8ReadAsReplacementCharacters)
+{
+    TemporaryHome home;
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string binaryValue = "/home/u\x80" + std::string(40, 'x') + "\xF0 end";
+    const std::string expected = "/home/u" + fffd + std::string(40, 'x') + fffd + " end";
+    // The framework's plain binary layout: "PROP", a count, then NUL-ended key
+    // and value strings; the compressed one is the same, gzipped.
+    std::string binary = "PROP";
+    binary += std::string("\x02\x00\x00\x00", 4);
+    binary += std::string("lastDir") + '\0' + binaryValue + '\0' + "k\xFF" + '\0' + "Z\xC3\xBCrich" + '\0';
+    juce::MemoryOutputStream zipped;
+    zipped.write("CPRP", 4);
+    {
+        juce::GZIPCompressorOutputStream gzip(zipped, 9);
+        gzip.write(binary.data() + 4, binary.size() - 4);
+    }
+    const struct
+    {
+        juce::PropertiesFile::StorageFormat format;
+        std::string bytes;
+    } stores[] = {{juce::PropertiesFile::storeAsBinary, binary},
+                  {juce::PropertiesFile::storeAsCompressedBinary,
+                   std::string(static_cast<const char*>(zipped.getData()), zipped.getDataSize())}};
+    for (const auto& store : stores) {
+        const juce::PropertiesFile::Options options = optionsFor(store.format);
+        const juce::File file = options.getDefaultFile();
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithData(store.bytes.data(), store.bytes.size()));
+        SafePropertiesFile properties(options);
+        EXPECT_EQ(properties.getValue("lastDir").toStdString(), expected) << store.format;
+        EXPECT_EQ(properties.getValue("k" + juce::String(juce::CharPointer_UTF8(fffd.c_str()))).toStdString(),
+                  "Z\xC3\xBCrich")
+            << store.format;
+        for (const juce::String& text : properties.getAllProperties().getAllValues())
+            EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(text.toRawUTF8(), (int)std::strlen(text.toRawUTF8())));
     }
 }

@@ -55,9 +55,9 @@ TEST(ComportPath, EnvironmentOverridesTheDefaultName)
 
 TEST(ComportOpen, RefusesBadPortsAndMissingDevices)
 {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(OpenCOMDevice(65), 255);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nerror: exceed the max com port num\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nerror: exceed the max com port num\n");
     EXPECT_EQ(OpenCOMDevice(0), 255);
     setenv("ZEQ_COM3", "/nonexistent/tty", 1);
     EXPECT_EQ(OpenCOMDevice(3), 255);
@@ -97,10 +97,10 @@ TEST_F(ComportTest, FullRingDropsNewBytesWithoutCorruptingUnreadOnes)
     std::vector<uint8_t> sent(5000);
     for (size_t i = 0; i < sent.size(); i++)
         sent[i] = (uint8_t)(i * 7 + i / 256);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     imu.send(sent);
     ASSERT_TRUE(waitForRing(kPort, 1999, 5000 - 1999));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     // Each refused read prints the bare word, no line end of its own.
     ASSERT_FALSE(out.empty());
     std::string repeated;

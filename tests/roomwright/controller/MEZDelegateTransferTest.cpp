@@ -103,7 +103,7 @@ TEST_F(TransferTest, EachEditSendsExactlyItsWritesInBothForms)
             e.edit(currentMixer, currentProject.measurement);
             const MixerState edited = currentMixer;
             sim.clearLog();
-            const std::string out = stdoutOf([&] { delegate->sendToZEQ(withProgress); });
+            const std::string out = stderrOf([&] { delegate->sendToZEQ(withProgress); });
             EXPECT_EQ(requests(), e.expected) << e.what << (withProgress ? " (task)" : " (direct)");
             EXPECT_EQ(out, e.warning) << e.what;
             EXPECT_TRUE(same(currentMixer, edited)) << e.what << ": the mixer keeps its own values";

@@ -58,3 +58,8 @@ zeq_test(roomwright_projects SOURCES MEZDelegateProjectsTest.cpp
 target_compile_definitions(roomwright_projects PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
 add_dependencies(roomwright_projects zeq_ftd2xx)
 set_property(TEST roomwright_projects APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+# Project and settings-file values whose bytes are not UTF-8, quoted in the refusals.
+zeq_test(roomwright_external_bytes SOURCES ExternalBytesTest.cpp
+         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)
+target_compile_definitions(roomwright_external_bytes PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
+add_dependencies(roomwright_external_bytes zeq_ftd2xx)

@@ -135,12 +135,16 @@ protected:
     std::unique_ptr<MEZDelegate> delegate;
 };
 
-// Standard output of a block, flushed.
-template <class F> std::string stdoutOf(F&& block)
+// Standard error of a block, flushed; standard output stays empty.
+template <class F> std::string stderrOf(F&& block)
 {
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     block();
     std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
+    std::fflush(stderr);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    return err;
 }
 } // namespace transfertest

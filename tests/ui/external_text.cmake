@@ -1,0 +1,9 @@
+# Outside bytes turned into text: the byte shapes, the bounds, and Python's decoder as a second reader.
+zeq_test(ui_external_text SOURCES ExternalTextTest.cpp LIBS ui LABELS unit oracle)
+# Past the readers into the message strings: settings and project files of any bytes give valid, bounded text.
+zeq_fuzz(message_text_fuzz
+         SOURCES message_text_fuzz.cpp ../../ui/ExternalText.cpp
+                 ../../roomwright/controller/ProjectFile.cpp ../../roomwright/controller/IniSectionReader.cpp
+                 ../../roomwright/controller/IniSectionWriter.cpp ../../roomwright/controller/MixerSerialisation.cpp
+                 ../../roomwright/controller/ProjectState.cpp ../../roomwright/controller/MixerState.cpp
+         LIBS device common zeq_juce)

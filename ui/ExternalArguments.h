@@ -1,0 +1,34 @@
+// The program's command-line arguments as text the framework can take.
+//
+// The framework turns each argument into a String by its trusting UTF-8
+// constructor, which a byte that is not UTF-8 makes write past its buffer; a
+// file name on the command line is outside bytes like any other. These are
+// the arguments made valid (externalText), for the framework's main.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class ExternalArguments
+{
+public:
+    ExternalArguments(int argc, const char* const* argv);
+
+    int count() const noexcept { return (int)pointers.size() - 1; }
+    // argv as the framework's main takes it: count() texts and a null.
+    const char** values() noexcept { return pointers.data(); }
+
+private:
+    std::vector<std::string> texts;
+    std::vector<const char*> pointers;
+};
+
+// START_JUCE_APPLICATION with the arguments made valid text first.
+#define START_APPLICATION_WITH_EXTERNAL_ARGUMENTS(AppClass)                                  \
+    JUCE_CREATE_APPLICATION_DEFINE(AppClass)                                                 \
+    int main(int argc, char* argv[])                                                         \
+    {                                                                                        \
+        ExternalArguments arguments(argc, argv);                                             \
+        juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;                 \
+        return juce::JUCEApplicationBase::main(arguments.count(), arguments.values());       \
+    }
