@@ -317,6 +317,8 @@ TEST(SingleInstance, TheUsersFolder)
         ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
     if (temp != nullptr)
         ::setenv("TMPDIR", savedTemp.c_str(), 1);
+}
+
 // In the smallest window (its content 479 x 619, as under a desktop's frame)
 // every control of every page is in view or can be scrolled into it.
 TEST_F(SetwrightSimTest, EveryPageReachesEveryControlAtTheSmallestWindow)
