@@ -623,7 +623,7 @@ TEST_F(FilesTest, ANameTypedWithoutAnExtensionIsSavedWithZeq)
         const juce::File written = folder.getChildFile(c.written);
         EXPECT_TRUE(written.existsAsFile());
         EXPECT_EQ(delegate().getFilePath(), written.getFullPathName());
-        EXPECT_EQ(window->getName(), juce::String("Setwright  -  ") + c.written);
+        EXPECT_EQ(window->getName(), juce::String("Setwright - ") + c.written);
         zeq_control back {};
         EXPECT_EQ(zeq_control_load(&back, written.getFullPathName().toRawUTF8()), 0);
     }

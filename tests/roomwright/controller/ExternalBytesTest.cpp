@@ -86,7 +86,7 @@ TEST_F(ExternalBytesTest, AnImportedSettingsValueIsQuotedWholeWithReplacementCha
         SCOPED_TRACE(shape.what);
         writeBytes(file("bad.zeq"), byteshapes::withValue(good, "eq_6_gain_dB", "+0.00" + shape.bytes + " " + tail));
         const MixerState before = currentMixer;
-        dialogs.expectFile("Please select measurement data...", file("bad.zeq"));
+        dialogs.expectFile("Please select a .zeq settings file...", file("bad.zeq"));
         dialogs.expectAlert("ERROR!", 1);
         delegate->importZEQFile();
         const juce::String message = dialogs.last().message;
@@ -118,7 +118,7 @@ TEST_F(ExternalBytesTest, ARefusedBinaryFileLeavesTheTerminalAlone)
     ::testing::internal::CaptureStderr();
     dialogs.expectAlert("ERROR!", 1);
     EXPECT_FALSE(delegate->loadMeasurement(file("binary.zeqc").getFullPathName()));
-    dialogs.expectFile("Please select measurement data...", file("binary.zeq"));
+    dialogs.expectFile("Please select a .zeq settings file...", file("binary.zeq"));
     dialogs.expectAlert("ERROR!", 1);
     delegate->importZEQFile();
     delegate->readMicCalibrationFile(file("binary.txt").getFullPathName().toRawUTF8());

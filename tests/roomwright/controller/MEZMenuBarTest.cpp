@@ -87,7 +87,7 @@ TEST_F(MenuBarTest, FiveMenusOfCommandItems)
          {"2000c0 Test Sweep [" + shortcut('t', ctrl) + "]", "2000c1 Measure [" + shortcut('m', ctrl) + "]",
           "2000c2 Verification (disabled) [" + shortcut('m', ctrlShift) + "]"}},
         {"Mixer",
-         {"200060 Compute Gains & Delays", "---", "200050 Reset", "200051 Revert to Saved (disabled)",
+         {"200060 Compute Gains & Delays (disabled)", "---", "200050 Reset", "200051 Revert to Saved (disabled)",
           "200052 Revert to ZEQ (disabled)", "---", "2000c3 Before (disabled) [" + shortcut('\\', 0) + "]"}},
         // No items for the demo and remote pages.
         {"Window",
@@ -114,11 +114,12 @@ TEST_F(MenuBarTest, ItemsFollowTheCommandsState)
     // With a measurement the report can be saved.
     measurementRecording = static_cast<float*>(std::calloc(16, sizeof(float)));
     EXPECT_EQ(menu("File")[3], "200022 Save Report ... [" + shortcut('r', juce::ModifierKeys::commandModifier) + "]");
-    std::free(measurementRecording);
-    measurementRecording = nullptr;
+    // ... and gains and delays computed.
     EXPECT_EQ(menu("Mixer").joinIntoString("|"),
               "200060 Compute Gains & Delays|---|200050 Reset|200051 Revert to Saved|"
               "200052 Revert to ZEQ (disabled)|---|2000c3 Before [" + shortcut('\\', 0) + "]");
+    std::free(measurementRecording);
+    measurementRecording = nullptr;
 }
 
 TEST_F(MenuBarTest, ChoosingAnItemLeavesItToTheCommandManager)

@@ -93,8 +93,8 @@ TEST_F(Pane, StackAsAFunctionOfHeight)
         pane->setSize(700, c.height);
         EXPECT_EQ(stack(), expectedStack({40, c.gainDelay, 112, 164, 86, c.upmix}));
         for (const char* name : kPanels) {
-            EXPECT_EQ(panel(name).getX(), 6) << name;
-            EXPECT_EQ(panel(name).getWidth(), 700 - 12) << name;
+            EXPECT_EQ(panel(name).getX(), 5) << name;
+            EXPECT_EQ(panel(name).getWidth(), 700 - 10) << name;
         }
     }
     // At its full height the gain and delay panel shows every strip unscrolled.
@@ -111,7 +111,7 @@ TEST_F(Pane, NoSizeTurnsNegativeAndTheRequiredWidthHolds)
     EXPECT_EQ(required, kStripWidth + kScrollBar + kFrameWidth + 10);
     pane->setSize(0, 0);
     for (const char* name : kPanels) {
-        EXPECT_EQ(panel(name).getX(), 6) << name;
+        EXPECT_EQ(panel(name).getX(), 5) << name;
         EXPECT_EQ(panel(name).getWidth(), 0) << name;
         EXPECT_GE(panel(name).getHeight(), 0) << name;
     }
