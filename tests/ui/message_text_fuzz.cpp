@@ -33,12 +33,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 // Valid text, ending at its terminator, at most `limit` bytes.
 static void check(const juce::String& message, size_t limit)
 {
-    const char* raw = message.toRawUTF8();
-    const size_t bytes = strlen(raw);
-    if (bytes > limit || !juce::CharPointer_UTF8::isValidString(raw, (int)bytes + 1))
+    // A copy: converting the string again may move the bytes toRawUTF8 gave.
+    const std::string raw = message.toStdString();
+    const size_t bytes = strlen(raw.c_str());
+    if (bytes > limit || !juce::CharPointer_UTF8::isValidString(raw.c_str(), (int)bytes + 1))
         abort();
     // Decoding and encoding again gives the same bytes.
-    if (juce::String(message.toUTF32()).toStdString() != std::string(raw, bytes))
+    if (juce::String(message.toUTF32()).toStdString() != raw.substr(0, bytes))
         abort();
 }
 
