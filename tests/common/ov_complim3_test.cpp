@@ -15,7 +15,7 @@ namespace {
 
 const float kFs = 48000.0f;
 const int kBlock = 512;
-const double kPi = 3.14159265358979323846;
+const double kPiComplim = 3.14159265358979323846;
 
 double db20(double a) { return 20.0 * std::log10(a); }
 
@@ -56,7 +56,7 @@ struct Rig {
 
 // 1500 Hz: four whole periods per 128-sample hop, so every hop sees the same
 // mean square a^2/2.
-float sine(double amp, int n) { return (float)(amp * std::sin(2.0 * kPi * 1500.0 * n / kFs)); }
+float sine(double amp, int n) { return (float)(amp * std::sin(2.0 * kPiComplim * 1500.0 * n / kFs)); }
 
 }  // namespace
 

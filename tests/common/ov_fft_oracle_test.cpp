@@ -26,8 +26,8 @@ TEST(OvFftOracle, ForwardAndInverseMatchNumpyForEverySize)
     std::string sizes;
     for (int n = 4; n <= (1 << 20); n *= 2) {
         owned_fft t(0, n, 0, 0);
-        const std::vector<float> signal = noise(n, unsigned(n));
-        const std::vector<float> spectrum = noise(n, unsigned(n) + 1);
+        const std::vector<float> signal = uniform_noise(n, unsigned(n));
+        const std::vector<float> spectrum = uniform_noise(n, unsigned(n) + 1);
         std::vector<float> forward(static_cast<size_t>(n)), inverse(static_cast<size_t>(n));
         // The table-free transforms as size N, those with the object's tables as -N.
         for (const std::string name : {std::to_string(n), "-" + std::to_string(n)}) {

@@ -23,7 +23,7 @@ struct owned_fft {
 };
 
 // n values uniform in [-1, 1), the same for the same seed.
-inline std::vector<float> noise(int n, unsigned seed)
+inline std::vector<float> uniform_noise(int n, unsigned seed)
 {
     std::mt19937 generator(seed);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);

@@ -115,7 +115,7 @@ TEST(OvFft, MatchesTheDftDefinition)
 {
     for (int n = 4; n <= 2048; n *= 2) {
         owned_fft t(0, n, 0, 0);
-        const std::vector<float> x = noise(n, unsigned(n));
+        const std::vector<float> x = uniform_noise(n, unsigned(n));
         const double bound = 2e-7 * std::log2(double(n));
         EXPECT_LE(relative_error(forward(t, x), direct_forward(x)), bound) << "forward N=" << n;
         EXPECT_LE(relative_error(inverse(t, x), direct_inverse(x)), bound) << "inverse N=" << n;
@@ -126,12 +126,12 @@ TEST(OvFft, RoundTripReturnsTheSignalAndLeavesInputsAlone)
 {
     for (int n = 4; n <= (1 << 20); n *= 2) {
         owned_fft t(0, n, 0, 0);
-        const std::vector<float> x = noise(n, unsigned(n) + 7);
+        const std::vector<float> x = uniform_noise(n, unsigned(n) + 7);
         const std::vector<float> spectrum = forward(t, x);
         const std::vector<float> spectrum_copy = spectrum;
         const std::vector<float> back = inverse(t, spectrum);
         EXPECT_EQ(spectrum, spectrum_copy) << "inverse changed its input, N=" << n;
-        EXPECT_EQ(x, noise(n, unsigned(n) + 7)) << "forward changed its input, N=" << n;
+        EXPECT_EQ(x, uniform_noise(n, unsigned(n) + 7)) << "forward changed its input, N=" << n;
         double e = 0.0;
         for (int i = 0; i < n; ++i)
             e = std::max(e, std::fabs(double(back[size_t(i)]) - x[size_t(i)]));
@@ -144,7 +144,7 @@ TEST(OvFft, BuffersAtAnyOffsetGiveTheSameResults)
 {
     const int n = 4096;
     owned_fft t(0, n, 0, 0);
-    const std::vector<float> x = noise(n, 11);
+    const std::vector<float> x = uniform_noise(n, 11);
     const std::vector<float> spectrum = forward(t, x), back = inverse(t, spectrum);
     std::vector<float> in(size_t(n) + 3), out(size_t(n) + 3);
     for (int shift = 1; shift <= 3; ++shift) {
@@ -164,7 +164,7 @@ TEST(OvFft, TransformsWithTheObjectsTablesAgreeAtEverySize)
 {
     for (int n = 4; n <= (1 << 20); n *= 2) {
         owned_fft t(0, n, 0, 0);
-        const std::vector<float> x = noise(n, unsigned(n) + 3);
+        const std::vector<float> x = uniform_noise(n, unsigned(n) + 3);
         std::vector<float> spectrum(static_cast<size_t>(n)), back(static_cast<size_t>(n));
         std::vector<float> plain(static_cast<size_t>(n)), plain_back(static_cast<size_t>(n));
         ov_fft_transform_forward(&t.fft, x.data(), spectrum.data());
@@ -194,11 +194,11 @@ TEST(OvFft, TransformsWithTheObjectsTablesAtAnyOffset)
 {
     for (int n : {64, 4096, 65536}) {
         owned_fft t(0, n, 0, 0);
-        const std::vector<float> x = noise(n, 12);
+        const std::vector<float> x = uniform_noise(n, 12);
         std::vector<float> spectrum(static_cast<size_t>(n)), back(static_cast<size_t>(n));
         ov_fft_transform_forward(&t.fft, x.data(), spectrum.data());
         ov_fft_transform_inverse(&t.fft, spectrum.data(), back.data());
-        EXPECT_EQ(x, noise(n, 12));
+        EXPECT_EQ(x, uniform_noise(n, 12));
         const std::vector<float> spectrum_copy = spectrum;
         std::vector<float> in(size_t(n) + 3), out(size_t(n) + 3);
         for (int shift = 1; shift <= 3; ++shift) {
@@ -230,8 +230,8 @@ TEST(OvFft, PlacedBlockTimesASpectrum)
     };
     for (const Case &c : cases) {
         owned_fft t(0, c.n, 0, 0);
-        const std::vector<float> x = noise(c.count > 0 ? c.count : 1, unsigned(c.n + c.offset));
-        const std::vector<float> h = noise(c.n, 5u), g = noise(c.n / 2 + 1, 6u);
+        const std::vector<float> x = uniform_noise(c.count > 0 ? c.count : 1, unsigned(c.n + c.offset));
+        const std::vector<float> h = uniform_noise(c.n, 5u), g = uniform_noise(c.n / 2 + 1, 6u);
         std::vector<float> placed(static_cast<size_t>(c.n), 0.0f), expect(static_cast<size_t>(c.n)),
             out(static_cast<size_t>(c.n), 99.0f);
         std::copy(x.begin(), x.begin() + c.count, placed.begin() + c.offset);
@@ -403,7 +403,7 @@ TEST(OvFft, OverlapAddReconstructsTheInput)
     for (const sizes s : {sizes{4, 8}, sizes{4, 16}, sizes{512, 1024}, sizes{512, 2048}}) {
         const int hop = s.hop, len = 2 * hop, frames = 12;
         owned_fft t(hop, s.fft_size, len, 1);
-        const std::vector<float> x = noise(hop * (frames + 1), unsigned(hop));
+        const std::vector<float> x = uniform_noise(hop * (frames + 1), unsigned(hop));
         const std::vector<float> y = stream_frames(t, x, frames, false, 0.0f);
         // The first hop is only half windowed; from then on the output is x delayed by one hop.
         for (int i = hop; i < frames * hop; ++i)
@@ -417,7 +417,7 @@ TEST(OvFft, ShapedFramesUseTheShapedFallingHalf)
 {
     const int hop = 8, len = 16, n = 32;
     owned_fft t(hop, n, len, 1);
-    const std::vector<float> x = noise(len, 3);
+    const std::vector<float> x = uniform_noise(len, 3);
     for (float a : {0.0f, 0.25f, 1.0f}) {
         std::vector<float> spectrum(n), work(n), plain_spectrum(n);
         ov_fft_analysis_frame(&t.fft, x.data(), spectrum.data(), work.data(), a);
@@ -453,7 +453,7 @@ TEST(OvFft, ShapedOverlapAddFollowsTheWindowProducts)
 {
     const int hop = 256, len = 2 * hop, n = 1024, frames = 10;
     owned_fft t(hop, n, len, 1);
-    const std::vector<float> x = noise(hop * (frames + 1), 5);
+    const std::vector<float> x = uniform_noise(hop * (frames + 1), 5);
     auto root_sine = [&](int i) { return std::sqrt(std::sin(kPi * (i + 0.5) / len)); };
     for (float a : {0.0f, 0.3f, 0.5f, 1.0f}) {
         const std::vector<float> y = stream_frames(t, x, frames, true, a);

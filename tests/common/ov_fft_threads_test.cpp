@@ -12,7 +12,7 @@ TEST(OvFftThreads, OneObjectServesSeveralThreadsAtOnce)
     owned_fft t(0, n, 0, 0);
     std::vector<std::vector<float>> signals, expected;
     for (int k = 0; k < threads; ++k) {
-        signals.push_back(noise(n, unsigned(k + 1)));
+        signals.push_back(uniform_noise(n, unsigned(k + 1)));
         std::vector<float> spectrum(static_cast<size_t>(n));
         ov_fft_transform_forward(&t.fft, signals.back().data(), spectrum.data());
         expected.push_back(spectrum);

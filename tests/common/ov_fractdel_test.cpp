@@ -13,17 +13,17 @@
 
 namespace {
 
-const float kFs = kDelayFs;
-const double kPi = 3.14159265358979323846;
+const float kFsFractdel = kDelayFs;
+const double kPiFractdel = 3.14159265358979323846;
 
-float ms(double samples) { return msOf(samples); }
+float msFractdel(double samples) { return msOf(samples); }
 
 struct Fd {
     ov_fractdel fd;
     ov_fractdel_state st;
     Fd(double delay, int block, int flags, double ramp = 64, double slew = 1e9, double max_ms = 10)
     {
-        EXPECT_EQ(ov_fractdel_init(&fd, &st, ms(ramp), ms(delay), (float)slew, (float)slew, (float)max_ms, kFs, block),
+        EXPECT_EQ(ov_fractdel_init(&fd, &st, msFractdel(ramp), msFractdel(delay), (float)slew, (float)slew, (float)max_ms, kFsFractdel, block),
                   OV_OK);
         set(delay, flags, ramp, slew);
         ov_fractdel_reset(&fd, &st);
@@ -31,7 +31,7 @@ struct Fd {
     ~Fd() { ov_fractdel_free(&fd, &st); }
     void set(double delay, int flags, double ramp = 64, double slew = 1e9)
     {
-        ov_fractdel_set(&fd, ms(ramp), ms(delay), (float)slew, (float)slew, flags);
+        ov_fractdel_set(&fd, msFractdel(ramp), msFractdel(delay), (float)slew, (float)slew, flags);
     }
     std::vector<float> run(const std::vector<float>& x)
     {
@@ -79,7 +79,7 @@ TEST(OvFractdel, InitAndSettings)
     EXPECT_EQ(ov_fractdel_init(&fd, &st, 1, 1, 1, 1, 10, 0, 64), OV_ERR_RATE);
     EXPECT_EQ(st.buffer, nullptr);
     EXPECT_EQ(st.fade, nullptr);
-    ASSERT_EQ(ov_fractdel_init(&fd, &st, 0, 0.5f, 20, 5, 10, kFs, 64), OV_OK);
+    ASSERT_EQ(ov_fractdel_init(&fd, &st, 0, 0.5f, 20, 5, 10, kFsFractdel, 64), OV_OK);
     EXPECT_EQ(fd.max_delay, 481);
     EXPECT_EQ(fd.flags, OV_FRACTDEL_FRACTIONAL);
     EXPECT_EQ(fd.ramp, 1);  // no cross-fade still takes one sample
@@ -99,7 +99,7 @@ TEST(OvFractdel, FractionalDelayFromThePhaseSlope)
         {10.25, 10, 3, 12.3}, {10.0, 10, 0, 12.0}, {10.5, 10, 5, 12.5}, {10.96, 10, 10, 13.0},
         {0.04, 0, 0, 2.0}, {33.71, 33, 7, 35.7}, {600, 481, 0, 483.0},
     };
-    const double w = 2 * kPi * 300 / kFs;
+    const double w = 2 * kPiFractdel * 300 / kFsFractdel;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.delay);
         Fd f(k.delay, 64, OV_FRACTDEL_FRACTIONAL);
@@ -128,8 +128,8 @@ TEST(OvFractdel, SlewLimitsTheMovePerStep)
     // second limit, 5 ms per second, cuts that to 0.32.
     ov_fractdel fd;
     ov_fractdel_state st;
-    ASSERT_EQ(ov_fractdel_init(&fd, &st, 10, ms(5), 10, 5, 10, kFs, 64), OV_OK);
-    ov_fractdel_set(&fd, 10, ms(8), 10, 5, OV_FRACTDEL_FRACTIONAL);
+    ASSERT_EQ(ov_fractdel_init(&fd, &st, 10, msFractdel(5), 10, 5, 10, kFsFractdel, 64), OV_OK);
+    ov_fractdel_set(&fd, 10, msFractdel(8), 10, 5, OV_FRACTDEL_FRACTIONAL);
     std::vector<float> x(64, 0.0f), y(64);
     for (int b = 1; b <= 12; ++b) {
         ov_fractdel_process(&fd, &st, x.data(), y.data());
@@ -171,7 +171,7 @@ TEST(OvFractdel, CrossFadeHasNoClicksWhereASwitchHas)
 {
     std::vector<float> x(64 * 40);
     for (size_t n = 0; n < x.size(); ++n)
-        x[n] = (float)(0.5 * std::sin(2 * kPi * 100 * (double)n / kFs));
+        x[n] = (float)(0.5 * std::sin(2 * kPiFractdel * 100 * (double)n / kFsFractdel));
     const double own = maxStep(x);
     for (int flags : {3, 1}) {
         Fd f(10, 64, flags);

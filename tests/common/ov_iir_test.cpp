@@ -10,7 +10,7 @@ namespace {
 
 ov_biquad first_as_biquad(const ov_iir_first_order& f) { return {f.b0, f.b1, 0.0f, f.a1, 0.0f}; }
 
-std::complex<double> filter_response(const ov_iir_filter& filt, double f, double fs)
+std::complex<double> iir_response(const ov_iir_filter& filt, double f, double fs)
 {
     std::complex<double> h = filt.order % 2 ? section_response(first_as_biquad(filt.first), f, fs) : 1.0;
     for (uint32_t i = 0; i < filt.order / 2; ++i) h *= section_response(filt.biquad[i], f, fs);
@@ -70,7 +70,7 @@ TEST(OvIir, DesignsMatchScipy)
         const float f = std::stof(row.key[3]), gain = std::stof(row.key[4]), fs = std::stof(row.key[5]);
         const ov_iir_filter filt = design(row.key[1], n, f, gain, fs);
         std::vector<std::complex<double>> h;
-        for (double w : row.values[0]) h.push_back(filter_response(filt, w, fs));
+        for (double w : row.values[0]) h.push_back(iir_response(filt, w, fs));
         EXPECT_LT(response_error(h, row), 3e-3) << row.key[1] << " N " << n << " f " << f << " gain " << gain;
     }
 }
@@ -104,18 +104,18 @@ TEST(OvIir, CrossoverCornersAndFlatSums)
         ov_iir_filter lp, hp;
         ov_iir_lpbutterworth_sectionsf(&lp, n, f, fs);
         ov_iir_hpbutterworth_sectionsf(&hp, n, f, fs);
-        EXPECT_NEAR(db(filter_response(lp, f, fs)), -3.0103, 2e-3) << n;
-        EXPECT_NEAR(db(filter_response(hp, f, fs)), -3.0103, 2e-3) << n;
+        EXPECT_NEAR(db(iir_response(lp, f, fs)), -3.0103, 2e-3) << n;
+        EXPECT_NEAR(db(iir_response(hp, f, fs)), -3.0103, 2e-3) << n;
     }
     for (uint32_t n : {2u, 4u, 6u, 8u}) {
         ov_iir_filter lp, hp;
         ov_iir_lplinkrileyf(&lp, n, f, fs);
         ov_iir_hplinkrileyf(&hp, n, f, fs);
-        EXPECT_NEAR(db(filter_response(lp, f, fs)), -6.0206, 2e-3) << n;
-        EXPECT_NEAR(db(filter_response(hp, f, fs)), -6.0206, 2e-3) << n;
+        EXPECT_NEAR(db(iir_response(lp, f, fs)), -6.0206, 2e-3) << n;
+        EXPECT_NEAR(db(iir_response(hp, f, fs)), -6.0206, 2e-3) << n;
         const double sign = n % 4 ? -1.0 : 1.0;
         for (double g = 20; g < fs / 2; g *= 1.1)
-            EXPECT_NEAR(db(filter_response(lp, g, fs) + sign * filter_response(hp, g, fs)), 0.0, 0.01)
+            EXPECT_NEAR(db(iir_response(lp, g, fs) + sign * iir_response(hp, g, fs)), 0.0, 0.01)
                 << "order " << n << " at " << g;
     }
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-const float kFs = kDelayFs;
-const double kPi = 3.14159265358979323846;
+const float kFsVdelay = kDelayFs;
+const double kPiVdelay = 3.14159265358979323846;
 
 float ms(double samples) { return msOf(samples); }
 
@@ -24,7 +24,7 @@ struct Vd {
     ov_vdelay_state st;
     Vd(double delay, int block, int chunk, double max_ms = 10)
     {
-        EXPECT_EQ(ov_vdelay_init(&vd, &st, ms(delay), (float)max_ms, kFs, block, chunk), OV_OK);
+        EXPECT_EQ(ov_vdelay_init(&vd, &st, ms(delay), (float)max_ms, kFsVdelay, block, chunk), OV_OK);
     }
     ~Vd() { ov_vdelay_free(&vd, &st); }
     // Runs x through in blocks; x.size() is a multiple of the block.
@@ -84,7 +84,7 @@ TEST(OvVdelay, MovesOneSamplePerStep)
 TEST(OvVdelay, FractionalDelayFromThePhaseSlope)
 {
     // The interpolator adds 2 samples; the shelf adds its own small delay.
-    const double w = 2 * kPi * 200 / kFs;
+    const double w = 2 * kPiVdelay * 200 / kFsVdelay;
     for (double d : {10.0, 10.3, 10.5, 24.8, 0.25}) {
         Vd v(d, 64, 16);
         const std::vector<float> h = v.run(impulse(4096));
@@ -108,7 +108,7 @@ TEST(OvVdelay, GlidesWithoutClicks)
 {
     std::vector<float> x(48 * 512);
     for (size_t n = 0; n < x.size(); ++n)
-        x[n] = (float)(0.5 * std::sin(2 * kPi * 200 * (double)n / kFs));
+        x[n] = (float)(0.5 * std::sin(2 * kPiVdelay * 200 * (double)n / kFsVdelay));
     const double own = maxStep(x);
     for (int mode : {1, 0}) {
         Vd v(10, 512, 16);

@@ -13,9 +13,9 @@ using namespace zeqtest;
 
 namespace {
 
-constexpr int kFrames = 24000;
+constexpr int kRoomFrames = 24000;
 constexpr int kRecordFrames = 30000;
-constexpr int kPreroll = 48000;  // time to patch the new ports, with room for a slowed build
+constexpr int kRoomPreroll = 48000;  // time to patch the new ports, with room for a slowed build
 constexpr double kNoise = 1e-4;
 
 RoomPath path(int delay, double gain, std::initializer_list<double> b, std::initializer_list<double> a)
@@ -58,7 +58,7 @@ std::vector<float> model(const SimRoom& room, const playrec_context& c)
 void measureAndCompare(JackLoopback& bay, SimRoom& room, playrec_context& c, int mics)
 {
     StreamPorts ports;
-    startContext(bay, c, kPreroll, ports);
+    startContext(bay, c, kRoomPreroll, ports);
     ASSERT_TRUE(room.patch(bay, ports.out, ports.in));
     expectStillInPreroll(c);
     finish(c);
@@ -100,13 +100,13 @@ TEST(PlayrecRoom, EveryPathMatchesTheModel)
 
     Engine e;
     ASSERT_EQ(e.status, 0);
-    const auto a = burst(kFrames, 11), b = burst(kFrames, 12);
-    std::vector<float> play(2 * kFrames);
-    for (int f = 0; f < kFrames; ++f) {
+    const auto a = burst(kRoomFrames, 11), b = burst(kRoomFrames, 12);
+    std::vector<float> play(2 * kRoomFrames);
+    for (int f = 0; f < kRoomFrames; ++f) {
         play[size_t(2 * f)] = a[size_t(f)];
         play[size_t(2 * f + 1)] = b[size_t(f)];
     }
-    ASSERT_EQ(playrec_setup_playback_from_buffer(&e.c, play.data(), kFrames, 2, 48000.0f, -6.0f), 0);
+    ASSERT_EQ(playrec_setup_playback_from_buffer(&e.c, play.data(), kRoomFrames, 2, 48000.0f, -6.0f), 0);
     ASSERT_EQ(playrec_setup_recording(&e.c, kRecordFrames, 2, 0, 0, 48000.0f), 0);
     measureAndCompare(bay, room, e.c, 2);
 }
@@ -124,8 +124,8 @@ TEST(PlayrecRoom, SwitchSelectsTheLiveLoudspeaker)
 
     Engine e;
     ASSERT_EQ(e.status, 0);
-    const auto a = burst(kFrames, 13);
-    ASSERT_EQ(playrec_setup_playback_from_buffer(&e.c, a.data(), kFrames, 1, 48000.0f, 0.0f), 0);
+    const auto a = burst(kRoomFrames, 13);
+    ASSERT_EQ(playrec_setup_playback_from_buffer(&e.c, a.data(), kRoomFrames, 1, 48000.0f, 0.0f), 0);
     ASSERT_EQ(playrec_setup_recording(&e.c, kRecordFrames, 2, 0, 0, 48000.0f), 0);
     for (const int live : {1, 0}) {
         room.setLive(live);

@@ -8,18 +8,18 @@
 
 namespace {
 
-struct Ctx
+struct SetupCtx
 {
     playrec_context c{};
-    Ctx() { c.input_device = c.output_device = -1; }
-    ~Ctx() { free(c.play_buffer); free(c.record_buffer); }
+    SetupCtx() { c.input_device = c.output_device = -1; }
+    ~SetupCtx() { free(c.play_buffer); free(c.record_buffer); }
 };
 
 } // namespace
 
 TEST(PlayrecSetup, PlaybackScalesByGainInDecibels)
 {
-    Ctx x;
+    SetupCtx x;
     const std::vector<float> src{0.25f, -0.5f, 0.125f, 1.0f};
     ASSERT_EQ(playrec_setup_playback_from_buffer(&x.c, src.data(), 2, 2, 48000.0f, -20.0f), 0);
     for (size_t i = 0; i < src.size(); ++i)
@@ -46,7 +46,7 @@ TEST(PlayrecSetup, RecordingLengthsFlagsAndRefusals)
         {0, 48000.0f, 100, 3, 3, 44100.0f, 0, 100, 3, 0, 0},
     };
     for (const auto& r : rows) {
-        Ctx x;
+        SetupCtx x;
         std::vector<float> src(size_t(r.play_frames) * 2, 0.5f);
         ASSERT_EQ(playrec_setup_playback_from_buffer(&x.c, src.data(), r.play_frames, 2, r.play_rate, 0.0f), 0);
         EXPECT_EQ(playrec_setup_recording(&x.c, r.frames, r.channels, 0, r.flags, r.rate), r.result);
@@ -65,7 +65,7 @@ TEST(PlayrecSetup, RecordingLengthsFlagsAndRefusals)
 
 TEST(PlayrecSetup, RecordingOffClearsSeparateStreams)
 {
-    Ctx x;
+    SetupCtx x;
     std::vector<float> src(100, 0.5f);
     ASSERT_EQ(playrec_setup_playback_from_buffer(&x.c, src.data(), 100, 1, 48000.0f, 0.0f), 0);
     ASSERT_EQ(playrec_setup_recording(&x.c, -1, 1, 1, 3, 48000.0f), 0);
@@ -80,7 +80,7 @@ TEST(PlayrecSetup, RecordingOffClearsSeparateStreams)
 
 TEST(PlayrecSetup, BadGeometryIsRefusedAndChangesNothing)
 {
-    Ctx x;
+    SetupCtx x;
     std::vector<float> src(8, 0.5f);
     ASSERT_EQ(playrec_setup_playback_from_buffer(&x.c, src.data(), 4, 2, 48000.0f, 0.0f), 0);
     const float* kept = x.c.play_buffer;
@@ -95,7 +95,7 @@ TEST(PlayrecSetup, BadGeometryIsRefusedAndChangesNothing)
 
 TEST(PlayrecSetup, SetupsRefusedWhileAStreamIsOpen)
 {
-    Ctx x;
+    SetupCtx x;
     std::vector<float> src(8, 0.5f);
     ASSERT_EQ(playrec_setup_playback_from_buffer(&x.c, src.data(), 4, 2, 48000.0f, 0.0f), 0);
     int marker = 0;
@@ -115,7 +115,7 @@ TEST(PlayrecSetup, SetupsRefusedWhileAStreamIsOpen)
 
 TEST(PlayrecSetup, ProgressFollowsTheLongerSide)
 {
-    Ctx x;
+    SetupCtx x;
     EXPECT_EQ(playrec_progress(&x.c), 10.0f);
     std::vector<float> src(100, 0.5f);
     ASSERT_EQ(playrec_setup_playback_from_buffer(&x.c, src.data(), 100, 1, 48000.0f, 0.0f), 0);
@@ -130,7 +130,7 @@ TEST(PlayrecSetup, ProgressFollowsTheLongerSide)
 
 TEST(PlayrecSetup, StopWithoutStreamsSetsDone)
 {
-    Ctx x;
+    SetupCtx x;
     EXPECT_EQ(playrec_stop(&x.c), 0);
     EXPECT_EQ(x.c.done, 1);
     EXPECT_EQ(playrec_wait(&x.c, 0), 1);
@@ -138,7 +138,7 @@ TEST(PlayrecSetup, StopWithoutStreamsSetsDone)
 
 TEST(PlayrecSetup, CallbackDefaultsToDuplex)
 {
-    Ctx x;
+    SetupCtx x;
     EXPECT_EQ(playrec_set_callback(&x.c, nullptr), &playrec_duplex_callback);
     EXPECT_EQ(playrec_set_callback(&x.c, playrec_input_callback), &playrec_input_callback);
     playrec_set_devices(&x.c, 3, 5);

@@ -12,8 +12,8 @@ using namespace zeqtest;
 
 namespace {
 
-constexpr int kFrames = 24000;   // 0.5 s at 48 kHz
-constexpr int kPreroll = 48000;  // time to patch the new ports
+constexpr int kThreadFrames = 24000;   // 0.5 s at 48 kHz
+constexpr int kThreadPreroll = 48000;  // time to patch the new ports
 
 } // namespace
 
@@ -32,11 +32,11 @@ TEST(PlayrecThreads, ProgressPolledWhileTheStreamsRun)
         SCOPED_TRACE(r.what);
         Engine e;
         ASSERT_EQ(e.status, 0);
-        const auto a = burst(kFrames, 9);
-        ASSERT_EQ(playrec_setup_playback_from_buffer(&e.c, a.data(), kFrames, 1, 48000.0f, 0.0f), 0);
+        const auto a = burst(kThreadFrames, 9);
+        ASSERT_EQ(playrec_setup_playback_from_buffer(&e.c, a.data(), kThreadFrames, 1, 48000.0f, 0.0f), 0);
         ASSERT_EQ(playrec_setup_recording(&e.c, -1, 1, 0, r.flags, 48000.0f), 0);
         StreamPorts ports;
-        startContext(bay, e.c, kPreroll, ports);
+        startContext(bay, e.c, kThreadPreroll, ports);
         ASSERT_EQ(ports.in.size(), 1u);
         ASSERT_EQ(ports.out.size(), 1u);
         ASSERT_TRUE(bay.connect(ports.out[0], ports.in[0]));

@@ -12,7 +12,7 @@
 
 namespace {
 
-const float kFs = 48000.0f;
+const float kClarityFs = 48000.0f;
 
 // The clarity parameters of the mixer, per band.
 struct ClarityParams {
@@ -43,7 +43,7 @@ ClarityWork clarityWork;
 std::vector<float> synthetic_response(std::mt19937& rng, int n, double level_db, double rt60_ms)
 {
     const double a = std::pow(10.0, level_db / 10.0);
-    const double r = std::pow(10.0, -6.0 * ROOMFIT_BLOCK / (kFs * rt60_ms * 1e-3));
+    const double r = std::pow(10.0, -6.0 * ROOMFIT_BLOCK / (kClarityFs * rt60_ms * 1e-3));
     std::normal_distribution<double> g(0.0, 1.0);
     std::vector<float> x(n, 0.0f);
     x[100] = 1.0f;
@@ -63,7 +63,7 @@ void fit_selected_band(const std::vector<std::vector<float>>& responses)
     for (const std::vector<float>& r : responses) {
         w.response = r;
         w.energies.assign(nblocks, 0.0f);
-        roomfit_band_energy(kFs, w.response.data(), n, clarityWork.band, w.energies.data(), nblocks);
+        roomfit_band_energy(kClarityFs, w.response.data(), n, clarityWork.band, w.energies.data(), nblocks);
         roomfit_trim(w.energies.data(), nblocks, 6.0f);
         if (w.sort) roomfit_smooth(w.energies.data(), nblocks, 0);
         for (int k = 0; k < nblocks; ++k) sum[k] += w.energies[k];
@@ -73,12 +73,12 @@ void fit_selected_band(const std::vector<std::vector<float>>& responses)
     for (int k = 0; k < ClarityWork::curveLength; ++k) curve[k] = k < nblocks ? sum[k] / mx : 0.0f;
     if (w.fitRequested) {
         const int b = clarityWork.band;
-        roomfit_search(kFs, ROOMFIT_BLOCK, nblocks, curve, params.er_ms[b],
+        roomfit_search(kClarityFs, ROOMFIT_BLOCK, nblocks, curve, params.er_ms[b],
                        &params.r_gain_dB[b], &params.r_rt60_ms[b]);
         w.fitRequested = false;
     }
     for (int b = 0; b < ROOMFIT_BANDS; ++b)
-        clarityWork.modelLevelDb[b] = roomfit_model_level(kFs, ROOMFIT_BLOCK, params.er_ms[b],
+        clarityWork.modelLevelDb[b] = roomfit_model_level(kClarityFs, ROOMFIT_BLOCK, params.er_ms[b],
                                                            params.r_gain_dB[b], params.r_rt60_ms[b]);
 }
 
@@ -106,7 +106,7 @@ TEST(RoomfitClarity, FitsNoisyDecaysOfTheSelectedBand)
         EXPECT_NEAR(params.r_gain_dB[c.band], c.level_db, 1.0) << "band " << c.band;
         EXPECT_NEAR(params.r_rt60_ms[c.band], c.rt60_ms, 0.15 * c.rt60_ms) << "band " << c.band;
         EXPECT_NEAR(clarityWork.modelLevelDb[c.band],
-                    roomfit_model_level(kFs, ROOMFIT_BLOCK, 20.0f, params.r_gain_dB[c.band],
+                    roomfit_model_level(kClarityFs, ROOMFIT_BLOCK, 20.0f, params.r_gain_dB[c.band],
                                         params.r_rt60_ms[c.band]),
                     1e-6);
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const float kFs = 48000.0f;
+const float kRoomfitFs = 48000.0f;
 const int kB = ROOMFIT_BLOCK;
 
 // The block energies of a reverberant tail at power ratio a falling 60 dB in
@@ -15,7 +15,7 @@ const int kB = ROOMFIT_BLOCK;
 std::vector<float> synthetic_decay(double level_db, double rt60_ms, int count)
 {
     const double a = std::pow(10.0, level_db / 10.0);
-    const double r = std::pow(10.0, -6.0 * kB / (kFs * rt60_ms * 1e-3));
+    const double r = std::pow(10.0, -6.0 * kB / (kRoomfitFs * rt60_ms * 1e-3));
     std::vector<float> e(count);
     e[0] = 1.0f;
     for (int k = 1; k < count; ++k) e[k] = (float)(a * std::pow(r, k));
@@ -27,7 +27,7 @@ std::vector<float> synthetic_decay(double level_db, double rt60_ms, int count)
 TEST(Roomfit, DecayPerBlockIsSixtyDbOverRt60)
 {
     float d[3];
-    roomfit_decay_response(kFs, kB, 0.0f, 1000.0f, 3, d);  // 0 dB: A = 1
+    roomfit_decay_response(kRoomfitFs, kB, 0.0f, 1000.0f, 3, d);  // 0 dB: A = 1
     const double r = std::pow(10.0, -0.064);
     EXPECT_FLOAT_EQ(d[0], 1.0f);
     EXPECT_NEAR(d[1], r, 1e-6);
@@ -53,32 +53,32 @@ TEST(Roomfit, ModelCurveMatchesClosedForm)
     };
     for (const Case& c : cases) {
         float m[ROOMFIT_MODEL_LEN];
-        roomfit_model_curve(kFs, kB, c.er_ms, c.level_db, c.rt60_ms, m);
+        roomfit_model_curve(kRoomfitFs, kB, c.er_ms, c.level_db, c.rt60_ms, m);
         const double a = std::pow(10.0, c.level_db / 10.0);
-        const double r = std::pow(10.0, -6.0 * kB / (kFs * c.rt60_ms * 1e-3));
+        const double r = std::pow(10.0, -6.0 * kB / (kRoomfitFs * c.rt60_ms * 1e-3));
         for (int k = 0; k < ROOMFIT_MODEL_LEN; ++k) {
             const double want = k == 0 ? 1.0 : k < c.h ? 0.0 : -a * std::pow(r, c.h) * std::pow((1 - a) * r, k - c.h);
             EXPECT_NEAR(m[k], want, 2e-6) << "er " << c.er_ms << " k " << k;
         }
     }
     // All blocks early: the model adds nothing.
-    EXPECT_NEAR(roomfit_model_level(kFs, kB, 200.0f, -8.0f, 700.0f), 0.0f, 1e-4);
+    EXPECT_NEAR(roomfit_model_level(kRoomfitFs, kB, 200.0f, -8.0f, 700.0f), 0.0f, 1e-4);
 }
 
 TEST(Roomfit, ModelLevelIsTheSumOfTheCurveInDb)
 {
-    const double a = std::pow(10.0, -0.8), r = std::pow(10.0, -6.0 * kB / (kFs * 0.7));
+    const double a = std::pow(10.0, -0.8), r = std::pow(10.0, -6.0 * kB / (kRoomfitFs * 0.7));
     double sum = 1.0;  // h = 2: M[0] = 1, M[1] = 0, then the geometric tail
     for (int k = 2; k < ROOMFIT_MODEL_LEN; ++k) sum -= a * r * r * std::pow((1 - a) * r, k - 2);
-    EXPECT_NEAR(roomfit_model_level(kFs, kB, 20.0f, -8.0f, 700.0f), 10.0 * std::log10(sum), 1e-4);
+    EXPECT_NEAR(roomfit_model_level(kRoomfitFs, kB, 20.0f, -8.0f, 700.0f), 10.0 * std::log10(sum), 1e-4);
 }
 
 TEST(Roomfit, InverseUndoesTheDecay)
 {
     for (float level : {-12.0f, -3.0f, 0.0f, 6.0f}) {
         float d[20], f[20], y[20];
-        roomfit_decay_response(kFs, kB, level, 800.0f, 20, d);
-        roomfit_inverse_response(kFs, kB, level, 800.0f, 20, f);
+        roomfit_decay_response(kRoomfitFs, kB, level, 800.0f, 20, d);
+        roomfit_inverse_response(kRoomfitFs, kB, level, 800.0f, 20, f);
         roomfit_convolve(20, d, 20, f, y);
         EXPECT_NEAR(y[0], 1.0f, 1e-6);
         for (int k = 1; k < 20; ++k) EXPECT_NEAR(y[k], 0.0f, 1e-6) << "level " << level << " k " << k;
@@ -90,8 +90,8 @@ TEST(Roomfit, InverseUndoesTheDecay)
 TEST(Roomfit, EarlyResponseZeroFillsAfterTheEarlyBlocks)
 {
     float e[20], d[20];
-    roomfit_early_response(kFs, kB, 30.0f, -6.0f, 500.0f, 20, e);  // h = round(2.81) = 3
-    roomfit_decay_response(kFs, kB, -6.0f, 500.0f, 20, d);
+    roomfit_early_response(kRoomfitFs, kB, 30.0f, -6.0f, 500.0f, 20, e);  // h = round(2.81) = 3
+    roomfit_decay_response(kRoomfitFs, kB, -6.0f, 500.0f, 20, d);
     for (int k = 0; k < 20; ++k) EXPECT_EQ(e[k], k < 3 ? d[k] : 0.0f) << k;
 }
 
@@ -163,7 +163,7 @@ TEST(Roomfit, BandOutsideTheTableLeavesTheResponseAlone)
 {
     std::vector<float> x(1024, 1.0f);
     float e[2];
-    roomfit_band_energy(kFs, x.data(), 1024, 4, e, 2);
+    roomfit_band_energy(kRoomfitFs, x.data(), 1024, 4, e, 2);
     EXPECT_EQ(x, std::vector<float>(1024, 1.0f));
     EXPECT_EQ(e[0], ROOMFIT_FLOOR);
     EXPECT_EQ(e[1], ROOMFIT_FLOOR);
@@ -183,7 +183,7 @@ TEST(Roomfit, SearchFindsSyntheticDecays)
     for (const Case& c : cases) {
         const std::vector<float> curve = synthetic_decay(c.level_db, c.rt60_ms, 160);
         float level = 99.0f, rt60 = 99.0f;
-        roomfit_search(kFs, kB, (int)curve.size(), curve.data(), c.er_ms, &level, &rt60);
+        roomfit_search(kRoomfitFs, kB, (int)curve.size(), curve.data(), c.er_ms, &level, &rt60);
         EXPECT_NEAR(level, c.level_db, 0.1) << c.level_db << " dB " << c.rt60_ms << " ms";
         EXPECT_NEAR(rt60, c.rt60_ms, 50.0) << c.level_db << " dB " << c.rt60_ms << " ms";
     }
@@ -193,9 +193,9 @@ TEST(Roomfit, SearchComparesOnlyTheFirstHundredBlocks)
 {
     std::vector<float> curve = synthetic_decay(-8.0, 700.0, 300);
     float level_a = 0, rt_a = 0, level_b = 0, rt_b = 0;
-    roomfit_search(kFs, kB, 100, curve.data(), 20.0f, &level_a, &rt_a);
+    roomfit_search(kRoomfitFs, kB, 100, curve.data(), 20.0f, &level_a, &rt_a);
     for (int k = 100; k < 300; ++k) curve[k] = 1000.0f;  // ignored
-    roomfit_search(kFs, kB, 300, curve.data(), 20.0f, &level_b, &rt_b);
+    roomfit_search(kRoomfitFs, kB, 300, curve.data(), 20.0f, &level_b, &rt_b);
     EXPECT_EQ(level_a, level_b);
     EXPECT_EQ(rt_a, rt_b);
 }
@@ -204,11 +204,11 @@ TEST(Roomfit, SearchOverSilenceTakesTheFirstPair)
 {
     std::vector<float> zeros(50, 0.0f);
     float level = 1.0f, rt60 = 1.0f;
-    roomfit_search(kFs, kB, 50, zeros.data(), 20.0f, &level, &rt60);
+    roomfit_search(kRoomfitFs, kB, 50, zeros.data(), 20.0f, &level, &rt60);
     EXPECT_EQ(level, -20.0f);
     EXPECT_EQ(rt60, 100.0f);
     // A curve that no pair explains (NaN errors) leaves the outputs alone.
     std::vector<float> nan(50, NAN);
-    roomfit_search(kFs, kB, 50, nan.data(), 20.0f, &level, &rt60);
+    roomfit_search(kRoomfitFs, kB, 50, nan.data(), 20.0f, &level, &rt60);
     EXPECT_EQ(level, -20.0f);
 }

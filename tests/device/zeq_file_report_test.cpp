@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string golden() { return read_text(fixture_path("default_4096.zeq")); }
+std::string report_golden() { return read_text(fixture_path("default_4096.zeq")); }
 
 // The line (from 1) on which `needle` starts in the text.
 int line_of(const std::string& text, const std::string& needle)
@@ -80,7 +80,7 @@ std::string described(const zeq_file_report& report)
 
 TEST(SettingsFileReport, ACleanFileReportsNothing)
 {
-    const Loaded l = load_text(golden());
+    const Loaded l = load_text(report_golden());
     EXPECT_EQ(l.failed, 0);
     EXPECT_EQ(l.report.failed, 0);
     EXPECT_EQ(l.report.replaced_total, 0);
@@ -90,7 +90,7 @@ TEST(SettingsFileReport, ACleanFileReportsNothing)
 // A file that does not load says where and why.
 TEST(SettingsFileReport, DamagedFilesNameTheLineKeyAndReason)
 {
-    const std::string base = golden();
+    const std::string base = report_golden();
     const std::string long_value(5000, '7');
     struct Case {
         const char* what;
@@ -163,7 +163,7 @@ TEST(SettingsFileReport, AMissingFileSaysSo)
 // The first failure of a report is kept; later loads add nothing to it.
 TEST(SettingsFileReport, TheFirstFailureIsKept)
 {
-    const Loaded l = load_text(with_key(with_key(golden(), "control", "mute", "maybe"), "calibration", "limiter", "SOME"));
+    const Loaded l = load_text(with_key(with_key(report_golden(), "control", "mute", "maybe"), "calibration", "limiter", "SOME"));
     EXPECT_EQ(l.failed, 1 | 16);
     EXPECT_STREQ(l.report.key, "control:mute");
 }
@@ -172,7 +172,7 @@ TEST(SettingsFileReport, TheFirstFailureIsKept)
 // lists each with the file's text and the value kept.
 TEST(SettingsFileReport, ReplacedValuesAreListed)
 {
-    std::string text = golden();
+    std::string text = report_golden();
     text = with_key(text, "inputs", "input_1_gain_dB", "999");
     text = with_key(text, "inputs", "input_1_delay_ms", "abc");
     text = with_key(text, "control", "volume_dB", "+99.0");
@@ -210,7 +210,7 @@ TEST(SettingsFileReport, ReplacedValuesAreListed)
 // Text that is no number in a field whose default is not 0 takes the default.
 TEST(SettingsFileReport, TextThatIsNoNumberTakesTheDefault)
 {
-    const Loaded l = load_text(with_key(golden(), "presets", "preset_1_bass_freq_Hz", "low"));
+    const Loaded l = load_text(with_key(report_golden(), "presets", "preset_1_bass_freq_Hz", "low"));
     const zeq_file_report& report = l.report;
     const Records& r = l.records;
     Records defaults;
@@ -225,7 +225,7 @@ TEST(SettingsFileReport, TextThatIsNoNumberTakesTheDefault)
 // A long list is cut, and the total still counts every replacement.
 TEST(SettingsFileReport, ManyReplacementsAreCounted)
 {
-    std::string text = golden();
+    std::string text = report_golden();
     for (int i = 1; i <= 16; ++i) {
         text = with_key(text, "inputs", "input_" + std::to_string(i) + "_gain_dB", "99");
         text = with_key(text, "inputs", "input_" + std::to_string(i) + "_delay_ms",
@@ -263,7 +263,7 @@ TEST(SettingsFileReport, OlderFormatsListNoConversions)
 TEST(SettingsFileReport, ANullReportIsThePlainLoad)
 {
     ScratchDir dir;
-    write_text(dir.path("p.zeq"), with_key(golden(), "control", "volume_dB", "+99.0"));
+    write_text(dir.path("p.zeq"), with_key(report_golden(), "control", "volume_dB", "+99.0"));
     zeq_control a, b;
     testing::internal::CaptureStderr();
     EXPECT_EQ(zeq_control_load_report(&a, dir.path("p.zeq").c_str(), nullptr), 0);
@@ -278,7 +278,7 @@ TEST(SettingsFileReport, AFileParsedOnceReportsTheSame)
 {
     ScratchDir dir;
     const std::string path = dir.path("once.zeq");
-    const std::string text = with_key(golden(), "inputs", "input_3_physical", "ANALOG 9");
+    const std::string text = with_key(report_golden(), "inputs", "input_3_physical", "ANALOG 9");
     write_text(path, text);
     dictionary* d = zeq_ini_load(path.c_str(), nullptr);
     ASSERT_NE(d, nullptr);
@@ -296,5 +296,5 @@ TEST(SettingsFileReport, AFileParsedOnceReportsTheSame)
     const Loaded l = load_text(text);
     EXPECT_EQ(l.failed, 4);
     EXPECT_EQ(described(report), described(l.report));
-    EXPECT_EQ(report.line, key_line(golden(), "inputs", "input_3_physical"));
+    EXPECT_EQ(report.line, key_line(report_golden(), "inputs", "input_3_physical"));
 }

@@ -125,7 +125,7 @@ const FormatRow kFormatRows[84] = {
     { 83, "9 + 6H",          "FL FR FC RL RR RLC RRC FLW FRW FLH FRH RLH RRH RLCH RRCH",    "",      2, 0 },
 };
 
-zeq_speaker_config config(int fmt, int sub = 0, int multi = 0)
+zeq_speaker_config format_config(int fmt, int sub = 0, int multi = 0)
 {
     zeq_speaker_config c = { fmt, sub, multi, 0, 0, 0, 0, 0, 0 };
     return c;
@@ -153,7 +153,7 @@ TEST(ZeqFormats, TableMatchesListedOutputs)
         SCOPED_TRACE(row.name);
         unsigned listed = outputs_from_names(row.outputs);
         unsigned top_bit = row.top[0] ? output_bit(row.top) : 0;
-        zeq_speaker_config c = config(row.fmt);
+        zeq_speaker_config c = format_config(row.fmt);
         unsigned main = 0, sub = 9, top = 0;
         int v = -1, r = -1;
         unsigned used = zeq_format_output_mask(&c, &main, &sub, &top, &v, &r);
@@ -192,7 +192,7 @@ TEST(ZeqFormats, CentreRearSurroundRanges)
     EXPECT_EQ(0, zeq_speaker_fmt_is_surround(84));
     EXPECT_STREQ("", zeq_speaker_fmt_name(84));
     EXPECT_STREQ("9 + 6H", zeq_speaker_fmt_name(83));
-    zeq_speaker_config c = config(84);
+    zeq_speaker_config c = format_config(84);
     unsigned main = 1, top = 1;
     int v = 1, r = 1;
     EXPECT_EQ(0u, zeq_format_output_mask(&c, &main, nullptr, &top, &v, &r));
@@ -223,7 +223,7 @@ TEST(ZeqFormats, OutputsToConnectors)
 
 TEST(ZeqFormats, TopOutputFormat27)
 {
-    zeq_speaker_config c = config(27);
+    zeq_speaker_config c = format_config(27);
     c.fc_map = 0x0004 | 0x2000;
     unsigned main = 0, top = 0;
     EXPECT_EQ(0x1E7Fu, zeq_format_output_mask(&c, &main, nullptr, &top, nullptr, nullptr))
@@ -247,15 +247,15 @@ TEST(ZeqFormats, OutputNamesByFormat)
         { 0, 0, "FL" }, { 0, 1, "FR" }, { 0, 2, "UNUSED" },
     };
     for (const Row& r : rows)
-        EXPECT_EQ(r.label, label(normalised(config(r.fmt)), r.output)) << r.fmt << " " << r.output;
-    EXPECT_EQ("SUB", label(normalised(config(0, 1)), 15));
-    EXPECT_EQ("SUB 1", label(normalised(config(0, 1, 1)), 15));
-    EXPECT_EQ("FL 1", label(normalised(config(0, 0, 1)), 0));
+        EXPECT_EQ(r.label, label(normalised(format_config(r.fmt)), r.output)) << r.fmt << " " << r.output;
+    EXPECT_EQ("SUB", label(normalised(format_config(0, 1)), 15));
+    EXPECT_EQ("SUB 1", label(normalised(format_config(0, 1, 1)), 15));
+    EXPECT_EQ("FL 1", label(normalised(format_config(0, 0, 1)), 0));
 }
 
 TEST(ZeqFormats, ExtraOutputsWithoutMultiRoom)
 {
-    zeq_speaker_config c = config(0);
+    zeq_speaker_config c = format_config(0);
     c.fl_map = 0x0005;
     zeq_speaker_config out;
     zeq_check_speaker_config(&out, &c, 4096);
@@ -269,14 +269,14 @@ TEST(ZeqFormats, ExtraOutputsWithoutMultiRoom)
     EXPECT_EQ(0x0002, out.fr_map) << "connector 2 already belongs to FL";
 
     // Copies are counted up to the output: the second copy of FL is FL 3.
-    c = config(0);
+    c = format_config(0);
     c.fl_map = 0x0001 | 0x0010 | 0x0100;
     c = normalised(c);
     EXPECT_EQ("FL 2", label(c, 4));
     EXPECT_EQ("FL 3", label(c, 8));
 
     // A SUB copy.
-    c = config(0, 1);
+    c = format_config(0, 1);
     c.sub_map = 0x8000 | 0x0100;
     c = normalised(c);
     EXPECT_EQ(0x8100, c.sub_map);
@@ -286,7 +286,7 @@ TEST(ZeqFormats, ExtraOutputsWithoutMultiRoom)
 
 TEST(ZeqFormats, MultiRoomZones)
 {
-    zeq_speaker_config c = config(0, 0, 1);
+    zeq_speaker_config c = format_config(0, 0, 1);
     c.fl_map = 0x0005;
     c.fr_map = 0x000A;
     zeq_speaker_config n = normalised(c);
@@ -310,7 +310,7 @@ TEST(ZeqFormats, MultiRoomZones)
     EXPECT_EQ("FL+FR 2", label(c, 2));
 
     // Without multi-room: one zone of every used output.
-    c = normalised(config(11, 1));
+    c = normalised(format_config(11, 1));
     zeq_multi_room_zones(&z, &c, 4096);
     EXPECT_EQ(1, z.count);
     EXPECT_EQ(0x801Fu, z.zone[0]);
@@ -318,28 +318,28 @@ TEST(ZeqFormats, MultiRoomZones)
 
 TEST(ZeqFormats, ModelNormalisation)
 {
-    zeq_speaker_config c = config(11, 1);
+    zeq_speaker_config c = format_config(11, 1);
     zeq_speaker_config out;
     EXPECT_EQ(1, zeq_check_speaker_config(&out, &c, 2113));
     EXPECT_EQ(0, out.speaker_fmt);
     EXPECT_EQ(1, out.sub);
     EXPECT_EQ(0x0080, out.sub_map) << "SUB is connector 7 on model 2113";
 
-    c = config(0, 1, 1);
+    c = format_config(0, 1, 1);
     EXPECT_EQ(1, zeq_check_speaker_config(&out, &c, 577));
     EXPECT_EQ(0, out.sub);
     EXPECT_EQ(0, out.multi_room);
     EXPECT_EQ(0x0004, out.fl_map);
     EXPECT_EQ(0x0008, out.fr_map);
 
-    c = config(0, 1);
+    c = format_config(0, 1);
     out = normalised(c);
     EXPECT_EQ(0x8000, out.sub_map);
     EXPECT_EQ(1, zeq_count_sub_outputs(&out));
     out.sub = 0;
     EXPECT_EQ(0, zeq_count_sub_outputs(&out));
 
-    c = config(-3, -1, 7);
+    c = format_config(-3, -1, 7);
     out = normalised(c);
     EXPECT_EQ(0, out.speaker_fmt);
     EXPECT_EQ(0, out.sub);
@@ -348,7 +348,7 @@ TEST(ZeqFormats, ModelNormalisation)
 
 TEST(ZeqFormats, LabelsAndNamesOnlyForModel4096)
 {
-    zeq_speaker_config c = normalised(config(0));
+    zeq_speaker_config c = normalised(format_config(0));
     char buf[16] = "junk";
     EXPECT_EQ(-1, zeq_output_label(buf, &c, 2113, 0));
     EXPECT_STREQ("", buf);
@@ -367,7 +367,7 @@ TEST(ZeqFormats, OutputNames)
 {
     const char* const set2[16] = { "FL", "FR", "FC", "RL", "RR", "RLC/RC", "RRC/RCH", "FLW",
                                    "FRW", "FLH", "FRH", "RLH", "RRH", "RLCH/FLWH", "RRCH/FRWH", "SUB" };
-    zeq_speaker_config c = normalised(config(11, 1));
+    zeq_speaker_config c = normalised(format_config(11, 1));
     for (unsigned o = 0; o < 16; o++) {
         char buf[16];
         memset(buf, '#', sizeof buf);
@@ -382,7 +382,7 @@ TEST(ZeqFormats, OutputNames)
 
 TEST(ZeqFormats, MasksWithAndWithoutTop)
 {
-    zeq_speaker_config c = normalised(config(7, 1));
+    zeq_speaker_config c = normalised(format_config(7, 1));
     unsigned main3 = 0, sub3 = 0, top3 = 0, main2 = 0, sub2 = 0;
     unsigned used3 = zeq_speaker_config_masks(&c, 4096, &main3, &sub3, &top3);
     unsigned used2 = zeq_speaker_config_masks(&c, 4096, &main2, &sub2);

@@ -51,7 +51,7 @@ m2n_params defaults()
     return p;
 }
 
-double energy(const std::vector<float>& x)
+double signal_energy(const std::vector<float>& x)
 {
     double e = 0;
     for (float v : x) e += (double)v * v;
@@ -111,7 +111,7 @@ double stereo_energy(const m2n_params& p)
         for (auto& v : r.in)
             for (float& x : v) x = u(rng);
         r.run();
-        if (frame >= 20) e += energy(r.out[0]) + energy(r.out[1]);
+        if (frame >= 20) e += signal_energy(r.out[0]) + signal_energy(r.out[1]);
     }
     return e;
 }
@@ -277,8 +277,8 @@ TEST(M2nApi, OutputCountsOfTheLayouts)
             for (auto& o : r.out) std::fill(o.begin(), o.end(), 1.0f);
             r.run();
         }
-        for (int s : c.silent) EXPECT_EQ(energy(r.out[(size_t)s]), 0.0) << c.out_layout << " slot " << s;
-        EXPECT_GT(energy(r.out[0]), 0.0);
+        for (int s : c.silent) EXPECT_EQ(signal_energy(r.out[(size_t)s]), 0.0) << c.out_layout << " slot " << s;
+        EXPECT_GT(signal_energy(r.out[0]), 0.0);
     }
 }
 
@@ -298,9 +298,9 @@ TEST(M2nApi, SystemOutputsTakeThePairDownmix)
             for (float& x : v) x = u(rng);
         for (auto& o : r.out) std::fill(o.begin(), o.end(), 1.0f);
         r.run();
-        for (int s = 6; s < 14; ++s) ASSERT_EQ(energy(r.out[(size_t)s]), 0.0) << s;
+        for (int s = 6; s < 14; ++s) ASSERT_EQ(signal_energy(r.out[(size_t)s]), 0.0) << s;
     }
-    EXPECT_GT(energy(r.out[4]), 0.0);
+    EXPECT_GT(signal_energy(r.out[4]), 0.0);
 
     // The same with the pair muted, and with direct_off (pair gains 0): nothing
     // reaches 4/5 beyond the room network's own share.
@@ -309,8 +309,8 @@ TEST(M2nApi, SystemOutputsTakeThePairDownmix)
     Renderer m(0, 3, muted, 14);
     for (auto& v : m.in) std::fill(v.begin(), v.end(), 0.25f);
     m.run();
-    EXPECT_EQ(energy(m.out[4]), 0.0);
-    EXPECT_EQ(energy(m.out[5]), 0.0);
+    EXPECT_EQ(signal_energy(m.out[4]), 0.0);
+    EXPECT_EQ(signal_energy(m.out[5]), 0.0);
 }
 
 TEST(M2nApi, DisabledFourteenOutputsCopyAndDownmix)
@@ -326,7 +326,7 @@ TEST(M2nApi, DisabledFourteenOutputsCopyAndDownmix)
     // 4/5 carry their copies plus the downmix L' = in0 + g in2, R' = in1 + g in2.
     EXPECT_NEAR(r.out[4][10], 0.5f + 0.1f + g * 0.3f, 1e-6f);
     EXPECT_NEAR(r.out[5][10], 0.6f + 0.2f + g * 0.3f, 1e-6f);
-    for (int s = 6; s < 14; ++s) EXPECT_EQ(energy(r.out[(size_t)s]), 0.0);
+    for (int s = 6; s < 14; ++s) EXPECT_EQ(signal_energy(r.out[(size_t)s]), 0.0);
 }
 
 TEST(M2nApi, LfeGainOnOutputThree)

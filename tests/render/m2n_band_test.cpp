@@ -16,34 +16,34 @@
 
 namespace {
 
-const int frame = 512;
+const int band_frame = 512;
 
-struct Stage {
+struct BandStage {
     m2n_band_setup setup;
     m2n_band_tuning tuning;
     m2n_band* stage = nullptr;
-    std::vector<float> a = std::vector<float>(frame), b = std::vector<float>(frame);
-    std::vector<float> y0 = std::vector<float>(frame), y1 = std::vector<float>(frame);
+    std::vector<float> a = std::vector<float>(band_frame), b = std::vector<float>(band_frame);
+    std::vector<float> y0 = std::vector<float>(band_frame), y1 = std::vector<float>(band_frame);
     float* in[2] = {a.data(), b.data()};
     float* out[2] = {y0.data(), y1.data()};
-    Stage()
+    BandStage()
     {
         m2n_band_defaults(&setup, &tuning);
-        setup.frame_length = frame;
+        setup.frame_length = band_frame;
     }
-    ~Stage() { m2n_band_free(stage); }
+    ~BandStage() { m2n_band_free(stage); }
     int create() { return m2n_band_create(&stage, &setup, &tuning); }
     // Frames of a sine of `cycles` per frame and amplitude amp on both inputs;
     // returns the output amplitude of the last frame on output 1.
     double sine(int cycles, int frames, float amp = 1.0f)
     {
         for (int f = 0; f < frames; ++f) {
-            for (int i = 0; i < frame; ++i) a[i] = b[i] = amp * std::sin(6.283185307f * cycles * i / frame);
+            for (int i = 0; i < band_frame; ++i) a[i] = b[i] = amp * std::sin(6.283185307f * cycles * i / band_frame);
             m2n_band_process(stage, in, out);
         }
         double e = 0;
         for (float v : y1) e += v * v;
-        return std::sqrt(e / (frame / 2));
+        return std::sqrt(e / (band_frame / 2));
     }
 };
 
@@ -57,7 +57,7 @@ TEST(M2nBand, CreateChecksTheRateAndSetsTwoChannels)
     const Case cases[] = {{48000, 480, M2N_OK}, {44100, 512, M2N_OK}, {96000, 1024, M2N_OK},
                           {32000, 512, M2N_ERR_RATE}, {100000, 512, M2N_ERR_RATE}, {48000, 0, M2N_ERR_COUNT}};
     for (const Case& c : cases) {
-        Stage s;
+        BandStage s;
         s.setup = {c.rate, c.frame, 7};
         EXPECT_EQ(s.create(), c.status) << c.rate;
         EXPECT_EQ(s.stage != nullptr, c.status == M2N_OK);
@@ -67,8 +67,8 @@ TEST(M2nBand, CreateChecksTheRateAndSetsTwoChannels)
 
 TEST(M2nBand, DefaultsDriveEveryBandsLevelStage)
 {
-    Stage s;
-    EXPECT_EQ(s.setup.frame_length, frame);
+    BandStage s;
+    EXPECT_EQ(s.setup.frame_length, band_frame);
     ASSERT_EQ(s.create(), 0);
     // 0x1E072: Linkwitz-Riley crossovers, both removers; matrix, estimator and
     // level gain in every band; the limiter in none (band flag 0x4 is clear).
@@ -92,7 +92,7 @@ TEST(M2nBand, BandsAddUpToTheCrossoverSum)
         const std::vector<double> expected = fixture_row(lr ? "xover_band_lr" : "xover_band_bw");
         ASSERT_EQ(expected.size(), cycles.size());
         for (size_t i = 0; i < cycles.size(); ++i) {
-            Stage s;
+            BandStage s;
             s.tuning.flags = M2N_BAND_BYPASS | M2N_BAND_SUM | (lr ? M2N_BAND_LR_XOVER : 0);
             ASSERT_EQ(s.create(), 0);
             EXPECT_NEAR(s.sine((int)cycles[i], 30), expected[i], 1e-3) << lr << " " << cycles[i];
@@ -103,36 +103,36 @@ TEST(M2nBand, BandsAddUpToTheCrossoverSum)
 TEST(M2nBand, PassThroughCases)
 {
     // No sum flag: the input times the output gain, whatever the level stage does.
-    Stage plain;
+    BandStage plain;
     plain.tuning.flags = 0;
     plain.tuning.out_gain_dB = 6;
     ASSERT_EQ(plain.create(), 0);
     EXPECT_NEAR(plain.sine(3, 3, 0.5f), 0.5 * std::pow(10.0, 0.3), 1e-5);
     // Bypass: output gain 1 even with a gain set.
-    Stage bypass;
+    BandStage bypass;
     bypass.tuning.flags = M2N_BAND_BYPASS;
     bypass.tuning.out_gain_dB = 6;
     ASSERT_EQ(bypass.create(), 0);
     EXPECT_NEAR(bypass.sine(3, 3), 1.0, 1e-5);
     // One band: the pair itself through the level stage (fixed matrix: Gk on identical inputs).
-    Stage one;
+    BandStage one;
     one.tuning.flags = M2N_BAND_MATRIX | M2N_BAND_FIXED_MATRIX;
     one.tuning.band_count = 1;
     ASSERT_EQ(one.create(), 0);
     EXPECT_NEAR(one.sine(3, 100), std::pow(10.0, -13.2 / 20), 1e-3);
     // The input pair stays untouched.
-    for (int i = 0; i < frame; ++i) EXPECT_EQ(one.a[i], std::sin(6.283185307f * 3 * i / frame));
+    for (int i = 0; i < band_frame; ++i) EXPECT_EQ(one.a[i], std::sin(6.283185307f * 3 * i / band_frame));
 }
 
 TEST(M2nBand, InPlaceEqualsSeparateBuffers)
 {
-    Stage sep, inplace;
+    BandStage sep, inplace;
     ASSERT_EQ(sep.create(), 0);
     ASSERT_EQ(inplace.create(), 0);
     std::mt19937 rng(4);
     for (int f = 0; f < 20; ++f) {
-        fill_abuse(rng, 0, 1, sep.in[0], frame);
-        fill_abuse(rng, 3, 1, sep.in[1], frame);
+        fill_abuse(rng, 0, 1, sep.in[0], band_frame);
+        fill_abuse(rng, 3, 1, sep.in[1], band_frame);
         inplace.a = sep.a;
         inplace.b = sep.b;
         m2n_band_process(sep.stage, sep.in, sep.out);
@@ -145,7 +145,7 @@ TEST(M2nBand, InPlaceEqualsSeparateBuffers)
 TEST(M2nBand, RemoversInsideTheStage)
 {
     // Remover 1 alone without its prefilter: a steady tone settles 4 dB down.
-    Stage s;
+    BandStage s;
     s.tuning.flags = M2N_BAND_TRM1;
     s.tuning.trm1_hp_Hz = 20;
     ASSERT_EQ(s.create(), 0);
@@ -157,14 +157,14 @@ TEST(M2nBand, RemoversInsideTheStage)
     // value over the faint low-tone residue, so it stands at 0 dB), pulls the
     // onset down to its floor.
     for (const int flag : {M2N_BAND_TRM1, M2N_BAND_TRM2}) {
-        Stage r;
+        BandStage r;
         r.tuning.flags = flag;
         r.tuning.trm1_hp_Hz = 2000;
         ASSERT_EQ(r.create(), 0);
         for (int f = 0; f < 301; ++f) {
             const float high = f == 300 ? 1.0f : 0.0f;
-            for (int i = 0; i < frame; ++i)
-                r.a[i] = r.b[i] = std::sin(6.283185307f * i / frame) + high * std::sin(6.283185307f * 32 * i / frame);
+            for (int i = 0; i < band_frame; ++i)
+                r.a[i] = r.b[i] = std::sin(6.283185307f * i / band_frame) + high * std::sin(6.283185307f * 32 * i / band_frame);
             m2n_band_process(r.stage, r.in, r.out);
             if (f == 299) {
                 const m2n_trm_memory& m = flag == M2N_BAND_TRM1 ? r.stage->trm1_memory : r.stage->trm2_memory;
@@ -178,7 +178,7 @@ TEST(M2nBand, RemoversInsideTheStage)
 
 TEST(M2nBand, GainSharesBandZerosLevelMemory)
 {
-    Stage s;
+    BandStage s;
     ASSERT_EQ(s.create(), 0);
     const float start = s.stage->level_memory[0].level_gain;
     for (int k = 0; k < 50; ++k) m2n_band_gain(s.stage, s.in, 0.01f, 1.0f);
@@ -188,14 +188,14 @@ TEST(M2nBand, GainSharesBandZerosLevelMemory)
 
 TEST(M2nBand, AbuseStaysFiniteWithoutAllocation)
 {
-    Stage s;
+    BandStage s;
     ASSERT_EQ(s.create(), 0);
     std::mt19937 rng(8);
     std::uniform_int_distribution<int> bits(0, 0xFFFFFF);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int f = 0; f < 400; ++f) {
-        fill_abuse(rng, f / 6, 2, s.in[0], frame);
-        fill_abuse(rng, f / 10 + 1, 9, s.in[1], frame);
+        fill_abuse(rng, f / 6, 2, s.in[0], band_frame);
+        fill_abuse(rng, f / 10 + 1, 9, s.in[1], band_frame);
         const auto before = alloc_count();
         if (f % 5 == 0) {
             s.tuning.flags = bits(rng);
@@ -212,8 +212,8 @@ TEST(M2nBand, AbuseStaysFiniteWithoutAllocation)
         m2n_band_gain(s.stage, s.out, 1e4f * unit(rng), 1e4f * unit(rng));
         ASSERT_EQ(alloc_count(), before) << f;
         for (int j = 0; j < 2; ++j) {
-            ASSERT_TRUE(all_finite(s.in[j], frame)) << f;
-            ASSERT_TRUE(all_finite(s.out[j], frame)) << f;
+            ASSERT_TRUE(all_finite(s.in[j], band_frame)) << f;
+            ASSERT_TRUE(all_finite(s.out[j], band_frame)) << f;
         }
         if (f == 200) m2n_band_reset(s.stage);
     }

@@ -27,12 +27,12 @@ struct Signals {
     }
 };
 
-struct Stage {
+struct ClarityStage {
     m2n_clarity_setup setup;
     m2n_clarity_tuning tuning;
     m2n_clarity* stage = nullptr;
-    Stage() { m2n_clarity_defaults(&setup, &tuning); }
-    ~Stage() { m2n_free_if_set(stage); }
+    ClarityStage() { m2n_clarity_defaults(&setup, &tuning); }
+    ~ClarityStage() { m2n_free_if_set(stage); }
     int create() { return m2n_clarity_create(&stage, &setup, &tuning); }
 };
 
@@ -50,7 +50,7 @@ TEST(M2nClarity, CreateChecksRateAndChannelCount)
         {48000, 32, 512, M2N_ERR_COUNT}, {48000, 0, 512, M2N_ERR_COUNT},  {48000, 2, 0, M2N_ERR_COUNT},
     };
     for (const Case& c : cases) {
-        Stage s;
+        ClarityStage s;
         s.setup = {c.rate, c.channels, c.frame};
         const auto before = alloc_count();
         EXPECT_EQ(s.create(), c.status) << c.rate << " " << c.channels << " " << c.frame;
@@ -62,7 +62,7 @@ TEST(M2nClarity, CreateChecksRateAndChannelCount)
 
 TEST(M2nClarity, ClarityZeroIsTheIdentity)
 {
-    Stage s;
+    ClarityStage s;
     // As the renderer sets it for clarity 0: level 1 with the computed curve, clarity off.
     s.tuning.level = 1;
     s.tuning.flags = (s.tuning.flags | M2N_CLARITY_LEVEL_CURVE) & ~M2N_CLARITY_ON;
@@ -117,7 +117,7 @@ TEST(M2nClarity, ComputedLevelCurve)
 // through the stage with unit band gains.
 double band_sum_gain(m2n_clarity_tuning& t, int cycles)
 {
-    Stage s;
+    ClarityStage s;
     s.tuning = t;
     EXPECT_EQ(s.create(), 0);
     Signals in(2, 512), out(2, 512), scratch(2, 512);
@@ -158,7 +158,7 @@ TEST(M2nClarity, BandsAddUpToTheCrossoverSum)
 TEST(M2nClarity, AbuseStaysFiniteWithoutAllocation)
 {
     const int channels = 16;
-    Stage s;
+    ClarityStage s;
     s.setup.channels = channels;
     ASSERT_EQ(s.create(), 0);
     std::mt19937 rng(21);

@@ -14,21 +14,21 @@
 
 namespace {
 
-const int n = 512;
+const int trm_frame = 512;
 
 struct Remover {
     m2n_trm_tuning t;
     m2n_trm c;
     m2n_trm_memory m = {};
-    std::vector<float> a = std::vector<float>(n), b = std::vector<float>(n);
+    std::vector<float> a = std::vector<float>(trm_frame), b = std::vector<float>(trm_frame);
     float* io[2] = {a.data(), b.data()};
     Remover() { m2n_trm_defaults(&t); }
-    void setup() { ASSERT_EQ(m2n_trm_setup(&t, 48000, n, &c, &m), 0); }
+    void setup() { ASSERT_EQ(m2n_trm_setup(&t, 48000, trm_frame, &c, &m), 0); }
     // One block of a sine of the given amplitude, 8 cycles per block (the same
     // energy in every block); returns the gain at its end in dB.
     float block(float amplitude)
     {
-        for (int i = 0; i < n; ++i) a[i] = b[i] = amplitude * std::sin(6.2831853f * 8 * i / n);
+        for (int i = 0; i < trm_frame; ++i) a[i] = b[i] = amplitude * std::sin(6.2831853f * 8 * i / trm_frame);
         m2n_trm_process(&c, &m, io, nullptr, io);
         return 20 * std::log10(m.gain);
     }
@@ -76,13 +76,13 @@ TEST(M2nTrm, OffPassesAndDetectorDrivesTheGain)
 
     // Bursts 60 dB up are floored when the signal is its own detector and left
     // alone with a silent detector (its peaks only decay).
-    std::vector<float> z0(n, 0.0f), z1(n, 0.0f);
+    std::vector<float> z0(trm_frame, 0.0f), z1(trm_frame, 0.0f);
     float* quiet[2] = {z0.data(), z1.data()};
     for (const bool own : {true, false}) {
         Remover r;
         r.setup();
         for (int k = 0; k <= 200; ++k) {
-            for (int i = 0; i < n; ++i) r.a[i] = r.b[i] = (k == 200) ? 100.0f : 0.1f;
+            for (int i = 0; i < trm_frame; ++i) r.a[i] = r.b[i] = (k == 200) ? 100.0f : 0.1f;
             m2n_trm_process(&r.c, &r.m, r.io, own ? nullptr : quiet, r.io);
         }
         EXPECT_NEAR(20 * std::log10(r.m.gain), own ? -12.0 : 0.0, 0.01) << own;
@@ -106,8 +106,8 @@ TEST(M2nTrm, AbuseStaysFiniteWithoutAllocation)
     Remover r;
     r.setup();
     for (int f = 0; f < 500; ++f) {
-        fill_abuse(rng, f / 5, 7, r.io[0], n);
-        fill_abuse(rng, f / 11, 2, r.io[1], n);
+        fill_abuse(rng, f / 5, 7, r.io[0], trm_frame);
+        fill_abuse(rng, f / 11, 2, r.io[1], trm_frame);
         if (f % 9 == 0) {
             r.t.flags = f % 2;
             r.t.peak_rise_ms = 100 * unit(rng);
@@ -120,7 +120,7 @@ TEST(M2nTrm, AbuseStaysFiniteWithoutAllocation)
         m2n_trm_update(&r.t, &r.c);
         m2n_trm_process(&r.c, &r.m, r.io, f % 2 ? r.io : nullptr, r.io);
         ASSERT_EQ(alloc_count(), before);
-        ASSERT_TRUE(all_finite(r.io[0], n) && all_finite(r.io[1], n)) << f;
+        ASSERT_TRUE(all_finite(r.io[0], trm_frame) && all_finite(r.io[1], trm_frame)) << f;
     }
 }
 

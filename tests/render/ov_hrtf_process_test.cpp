@@ -15,7 +15,7 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+const double kPiHrtf = 3.14159265358979323846;
 
 // Lag (samples, parabolic peak) at which b best matches a delayed: b[n] ~ a[n - lag].
 double xcorr_lag(const std::vector<float> &a, const std::vector<float> &b, int max_lag)
@@ -116,7 +116,7 @@ TEST(OvHrtfProcess, InterauralDelayMatchesTheGeometry)
             left.insert(left.end(), out[0].begin(), out[0].end());
             right.insert(right.end(), out[1].begin(), out[1].end());
         }
-        const double expected = 2.0 * std::sin(k.azimuth * kPi / 180.0) * 0.12 / 340.0 * 48000.0;
+        const double expected = 2.0 * std::sin(k.azimuth * kPiHrtf / 180.0) * 0.12 / 340.0 * 48000.0;
         EXPECT_NEAR(xcorr_lag(left, right, 60), expected, k.tolerance) << k.flags << " " << k.azimuth;
     }
 }
@@ -173,7 +173,7 @@ TEST(OvHrtfProcess, ColourationSwitchesBanksWithoutClicks)
     for (int b = 0; b < 200; ++b) {
         blocks in(1, 256), out(2, 256);
         for (int n = 0; n < 256; ++n, ++t)
-            in[0][size_t(n)] = float(std::sin(2.0 * kPi * 250.0 * double(t) / 48000.0));
+            in[0][size_t(n)] = float(std::sin(2.0 * kPiHrtf * 250.0 * double(t) / 48000.0));
         ov_hrtf_process(r.hrtf.get(), r.state.get(), in.get(), out.get());
         const float c0 = r.state->colouration_gain[0][0];
         if (!crossed) {
@@ -235,7 +235,7 @@ TEST(OvHrtfProcess, HighFrequencyEnergiesOfTheResponses)
     const int len = 48000;
     std::vector<float> sine(len), silence(len, 0.0f);
     for (int n = 0; n < len; ++n)
-        sine[size_t(n)] = float(std::sin(2.0 * kPi * 10000.0 * n / 48000.0));
+        sine[size_t(n)] = float(std::sin(2.0 * kPiHrtf * 10000.0 * n / 48000.0));
     OvHrtfConfig c = hrtf_config(2, OV_HRTF_ROOM);
     c.response_length = len;
     c.response_left[0] = sine.data();
@@ -243,7 +243,7 @@ TEST(OvHrtfProcess, HighFrequencyEnergiesOfTheResponses)
     c.response_left[1] = silence.data();  // right response of source 1 left null
     owned_hrtf r(c);
     ASSERT_EQ(r.status, 0);
-    const double ratio = std::tan(kPi * 5000.0 / 48000.0) / std::tan(kPi * 10000.0 / 48000.0);
+    const double ratio = std::tan(kPiHrtf * 5000.0 / 48000.0) / std::tan(kPiHrtf * 10000.0 / 48000.0);
     const double expect = len / 2.0 / (1.0 + std::pow(ratio, 4.0));
     EXPECT_NEAR(r.hrtf->energy_left[0], expect, expect * 1e-3);
     EXPECT_EQ(r.hrtf->energy_right[0], 0.0f);

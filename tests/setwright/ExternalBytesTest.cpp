@@ -18,7 +18,7 @@ namespace pd = pagedriver;
 
 namespace {
 
-const std::string tail(40, 'x');
+const std::string longTail(40, 'x');
 
 std::string fixtureBytes(const char* name)
 {
@@ -50,7 +50,7 @@ TEST_F(ExternalBytesTest, AnOpenedValueIsQuotedWholeWithReplacementCharacters)
     const juce::File file = folder.getChildFile("bad.zeq");
     for (const byteshapes::Shape& shape : byteshapes::all()) {
         SCOPED_TRACE(shape.what);
-        const std::string bytes = byteshapes::withValue(good, "volume_dB", shape.bytes + tail);
+        const std::string bytes = byteshapes::withValue(good, "volume_dB", shape.bytes + longTail);
         std::ofstream(file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc)
             .write(bytes.data(), (std::streamsize)bytes.size());
         dialogs.expectFile("Please select Setwright settings...", file);
@@ -64,7 +64,7 @@ TEST_F(ExternalBytesTest, AnOpenedValueIsQuotedWholeWithReplacementCharacters)
             EXPECT_TRUE(message.startsWith("Unable to load the file.\n\nLine ")) << message;
             continue;
         }
-        const std::string quoted = "control:volume_dB: \"" + byteshapes::textOf(shape, "", tail) + "\" -> ";
+        const std::string quoted = "control:volume_dB: \"" + byteshapes::textOf(shape, "", longTail) + "\" -> ";
         EXPECT_NE(message.toStdString().find(quoted), std::string::npos) << message;
         EXPECT_TRUE(message.endsWith("\nCancel leaves ZEQ and the open file as they are.")) << message;
         EXPECT_TRUE(takeRequests().empty());

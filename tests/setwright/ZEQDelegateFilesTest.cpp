@@ -95,7 +95,7 @@ int firstIndex(const std::vector<bytes>& log, const std::function<bool(const byt
     return -1;
 }
 
-int gainCode(float dB)
+int filesGainCode(float dB)
 {
     int code = 0;
     zeq_encode_gain(dB, &code);
@@ -414,7 +414,7 @@ TEST_F(FilesTest, ReplacedValuesAreShownBeforeAnythingIsSent)
     EXPECT_EQ(delegate().getFilePath(), file.getFullPathName());
     const auto log = takeRequests();
     EXPECT_GE(firstIndex(log, [](const bytes& p) {
-                  return isWriteOf(p, 3, 2) && p.size() > 4 && p[2] == 0 && p[3] == (gainCode(20.0f) & 0xff);
+                  return isWriteOf(p, 3, 2) && p.size() > 4 && p[2] == 0 && p[3] == (filesGainCode(20.0f) & 0xff);
               }),
               0);
 }
@@ -521,7 +521,7 @@ TEST_F(FilesTest, SaveOffDecidesWhetherTheFilesVolumeIsTakenAndTheMuteAlwaysStay
         const int volume = firstIndex(log, [](const bytes& p) { return isWriteOf(p, 1, 2); });
         ASSERT_GE(volume, 0);
         const int code = log[volume][2] | (log[volume][3] << 8);
-        EXPECT_EQ(code, gainCode(row.expectedVolume));
+        EXPECT_EQ(code, filesGainCode(row.expectedVolume));
         window.reset();
         sim_.stop();
     }

@@ -22,10 +22,10 @@ const char* const about = "Setwright";
 const char* const notice = "Notice";
 const char* const failed = "WARNING: ZEQ firmware update failed!";
 const char* const imagesTitle = "ZEQ firmware images";
-const char* const cannotConnect = "Can not connect to ZEQ";
-const char* const cannotReadVersion = "Can not read ZEQ version";
-const char* const newerThan = "WARNING: Setwright is newer than ZEQ's firmware version!";
-const char* const tooNew = "WARNING: Setwright is too new for ZEQ's firmware version!";
+const char* const firmwareCannotConnect = "Can not connect to ZEQ";
+const char* const firmwareCannotReadVersion = "Can not read ZEQ version";
+const char* const firmwareNewerThan = "WARNING: Setwright is newer than ZEQ's firmware version!";
+const char* const firmwareTooNew = "WARNING: Setwright is too new for ZEQ's firmware version!";
 const char* const hdmiError = "Error";
 const char* const zeqFinished = "ZEQ Firmware";
 const char* const hdmiFinished = "HDMI Firmware";
@@ -114,7 +114,7 @@ protected:
     {
         startSim(config);
         if (config.fw_major * 1000 + config.fw_minor < 10001 || config.dsp_major * 1000 + config.dsp_minor < 6002)
-            dialogs.expectAlert(newerThan, 0);
+            dialogs.expectAlert(firmwareNewerThan, 0);
         startUp();
         ASSERT_TRUE(delegate().isOnline());
         sim_.clearLog();
@@ -168,7 +168,7 @@ protected:
 // Offline, either update button says that no ZEQ is connected and starts nothing.
 TEST_F(FirmwareFlow, AboutBoxOfflineSaysNoZeqIsConnectedAndEscapeCloses)
 {
-    dialogs.expectAlert(cannotConnect, 0);
+    dialogs.expectAlert(firmwareCannotConnect, 0);
     startUp();
     for (int answer : { aboutZeq, aboutHdmi }) {
         dialogs.expectAlert(about, answer);
@@ -370,7 +370,7 @@ TEST_F(FirmwareFlow, StartUpUpgradeFlashesRestoresAndGoesOnline)
     c.upload_fw_major = 10;
     c.upload_fw_minor = 1;
     startSim(c);
-    dialogs.expectAlert(tooNew, 1);
+    dialogs.expectAlert(firmwareTooNew, 1);
     dialogs.expectAlert(zeqFinished, 1);
     startUp();
 
@@ -399,7 +399,7 @@ TEST_F(FirmwareFlow, StartUpUpgradeThatFailsEndsOffline)
     c.upload_fw_minor = 1;
     flash_.refuse(zeqtest::ZeqSimFlashOp::dsp_write, 7, 1);
     startSim(c);
-    dialogs.expectAlert(tooNew, 1);
+    dialogs.expectAlert(firmwareTooNew, 1);
     dialogs.expectAlert(failed, 1);
     startUp();
 
@@ -419,7 +419,7 @@ TEST_F(FirmwareFlow, LoaderOnlyDeviceIsReflashedByResetZeq)
     c.dsp_minor = 2;
     c.silent_application = true;
     startSim(c);
-    dialogs.expectAlert(cannotReadVersion, 2); // "Reset ZEQ"
+    dialogs.expectAlert(firmwareCannotReadVersion, 2); // "Reset ZEQ"
     startUp();
 
     EXPECT_EQ(dialogs.pending(), 0);

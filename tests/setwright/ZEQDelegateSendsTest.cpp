@@ -13,9 +13,9 @@ using namespace setwrighttest;
 
 namespace {
 
-const char* const commError = "An error occurred while communicating with ZEQ.\n";
+const char* const sendsCommError = "An error occurred while communicating with ZEQ.\n";
 const char* const refused = "ZEQ did not accept the value.";
-const char* const reconnected = "ZEQ is connected again.";
+const char* const sendsReconnected = "ZEQ is connected again.";
 // One failed transaction: the request and its three repeats go unanswered.
 constexpr int silencesPerFailure = 4;
 
@@ -344,8 +344,8 @@ TEST_F(SendsTest, RetryReadsAgainAndSendsTheWindowWhenAsked)
     changed.center = 0.5f;
     std::strcpy(changed.name, "LATE");
     sim_.inject(zeqtest::ZeqSimFault::drop_reply, silencesPerFailure);
-    dialogs.expectAlert(commError, 1);
-    dialogs.expectAlert(reconnected, 1); // "Send Setwright's Settings"
+    dialogs.expectAlert(sendsCommError, 1);
+    dialogs.expectAlert(sendsReconnected, 1); // "Send Setwright's Settings"
     delegate().sendPreset(changed, 2);
     EXPECT_TRUE(delegate().isOnline());
     EXPECT_TRUE(dialogs.last().message.contains(": Sound Settings.")) << dialogs.last().message;
@@ -367,7 +367,7 @@ TEST_F(SendsTest, RetryReadsAgainAndSendsTheWindowWhenAsked)
 TEST_F(SendsTest, GoingOfflineKeepsTheMirror)
 {
     sim_.inject(zeqtest::ZeqSimFault::drop_reply, silencesPerFailure);
-    dialogs.expectAlert(commError, 0);
+    dialogs.expectAlert(sendsCommError, 0);
     delegate().sendEQ({ 2, 200.0f, 4.0f, 0.7f }, 1, 2);
     EXPECT_FALSE(delegate().isOnline());
     EXPECT_EQ(window->getName(), "Setwright - offline");
@@ -379,8 +379,8 @@ TEST_F(SendsTest, ControlSendIsRetried)
     zeq_control c = delegate().getMirror().control;
     c.mute = 1;
     sim_.inject(zeqtest::ZeqSimFault::drop_reply, silencesPerFailure);
-    dialogs.expectAlert(commError, 1);
-    dialogs.expectAlert(reconnected, 1);
+    dialogs.expectAlert(sendsCommError, 1);
+    dialogs.expectAlert(sendsReconnected, 1);
     delegate().sendControl(c, true);
     EXPECT_TRUE(dialogs.last().message.contains(": Misc.")) << dialogs.last().message;
     EXPECT_TRUE(delegate().isOnline());

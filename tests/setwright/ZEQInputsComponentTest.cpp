@@ -15,7 +15,7 @@ namespace {
 
 using Page = ZEQInputsComponent;
 
-const juce::Colour red { 0xffff0000 };
+const juce::Colour inputsRed { 0xffff0000 };
 
 // The writes of group 3 (inputs) in the log.
 std::vector<bytes> inputWrites(const std::vector<bytes>& log)
@@ -151,16 +151,16 @@ TEST_F(InputsPageTest, AHiddenPresetShowsRedOnlyWhereItIsUsed)
     auto& used = list(Page::presetColumn, 4);
     auto& other = list(Page::presetColumn, 5);
     EXPECT_EQ(used.getText(), hiddenName);
-    EXPECT_EQ(used.findColour(juce::ComboBox::textColourId), red);
+    EXPECT_EQ(used.findColour(juce::ComboBox::textColourId), inputsRed);
     EXPECT_TRUE(items(used).contains(hiddenName));
     EXPECT_FALSE(items(other).contains(hiddenName));
-    EXPECT_NE(other.findColour(juce::ComboBox::textColourId), red);
-    EXPECT_TRUE(screens::hasColour(used.createComponentSnapshot(used.getLocalBounds()), red));
-    EXPECT_FALSE(screens::hasColour(other.createComponentSnapshot(other.getLocalBounds()), red));
+    EXPECT_NE(other.findColour(juce::ComboBox::textColourId), inputsRed);
+    EXPECT_TRUE(screens::hasColour(used.createComponentSnapshot(used.getLocalBounds()), inputsRed));
+    EXPECT_FALSE(screens::hasColour(other.createComponentSnapshot(other.getLocalBounds()), inputsRed));
 
     hidePreset(3, false);
     EXPECT_TRUE(items(other).contains(hiddenName));
-    EXPECT_NE(used.findColour(juce::ComboBox::textColourId), red);
+    EXPECT_NE(used.findColour(juce::ComboBox::textColourId), inputsRed);
 }
 
 TEST_F(InputsPageTest, NameRules)

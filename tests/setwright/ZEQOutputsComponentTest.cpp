@@ -16,8 +16,8 @@ namespace pd = pagedriver;
 
 namespace {
 
-bytes u16(int v) { return { (uint8_t)(v & 0xff), (uint8_t)((v >> 8) & 0xff) }; }
-int gainCode(float dB)
+bytes outputsU16(int v) { return { (uint8_t)(v & 0xff), (uint8_t)((v >> 8) & 0xff) }; }
+int outputsGainCode(float dB)
 {
     int code = 0;
     zeq_encode_gain(dB, &code);
@@ -112,9 +112,9 @@ TEST_F(OutputsTest, TypedValuesSnapAndReachTheDevice)
     ASSERT_EQ(log.size(), 2u);
     // Frequency in Hz, then Q in hundredths.
     ASSERT_GE(log[1].size(), 8u);
-    EXPECT_EQ(bytes(log[0].begin() + 4, log[0].begin() + 6), u16(2350));
-    EXPECT_EQ(bytes(log[1].begin() + 4, log[1].begin() + 6), u16(2350));
-    EXPECT_EQ(bytes(log[1].begin() + 6, log[1].begin() + 8), u16(440));
+    EXPECT_EQ(bytes(log[0].begin() + 4, log[0].begin() + 6), outputsU16(2350));
+    EXPECT_EQ(bytes(log[1].begin() + 4, log[1].begin() + 6), outputsU16(2350));
+    EXPECT_EQ(bytes(log[1].begin() + 6, log[1].begin() + 8), outputsU16(440));
     const auto& stored = delegate().getMirror().calibration.channel[out(1)].eq[0];
     EXPECT_EQ(stored.freq_Hz, 2350.0f);
     EXPECT_NEAR(stored.Q, 4.4f, 1e-5);
@@ -204,10 +204,10 @@ TEST_F(OutputsTest, LeftColumnSends)
         bytes value;
     };
     const Case cases[] = {
-        { "subsonic slider", "20", "20 Hz", 4, 6, u16(20) },
-        { "subsonic slider", "19", "OFF", 4, 6, u16(0) },
-        { "lfe gain slider", "-10", "-10.0 dB", 5, 5, u16(gainCode(-10.0f)) },
-        { "lfe gain slider", "-10.5", "OFF", 5, 5, u16(0) },
+        { "subsonic slider", "20", "20 Hz", 4, 6, outputsU16(20) },
+        { "subsonic slider", "19", "OFF", 4, 6, outputsU16(0) },
+        { "lfe gain slider", "-10", "-10.0 dB", 5, 5, outputsU16(outputsGainCode(-10.0f)) },
+        { "lfe gain slider", "-10.5", "OFF", 5, 5, outputsU16(0) },
     };
     // The simulator starts with the subsonic filter off: a stored 0 shows "OFF".
     ASSERT_EQ(delegate().getMirror().calibration.subsonic_freq_Hz, 0.0f);

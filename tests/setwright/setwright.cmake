@@ -1,9 +1,8 @@
 # Setwright: the delegate against the simulated device, the window and its
 # preferences, and the built program itself.
 function(setwright_sim_test name)
-  zeq_test(${name} ${ARGN} LIBS setwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)
-  target_compile_definitions(${name} PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-  add_dependencies(${name} zeq_ftd2xx)
+  zeq_test(${name} ${ARGN} LIBS setwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE
+           DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>" DEPENDS zeq_ftd2xx)
 endfunction()
 
 setwright_sim_test(setwright_connection SOURCES ZEQDelegateConnectionTest.cpp)
@@ -11,8 +10,9 @@ setwright_sim_test(setwright_channels SOURCES ZEQDelegateChannelsTest.cpp)
 setwright_sim_test(setwright_window SOURCES ZEQControllerApplicationTest.cpp)
 setwright_sim_test(setwright_sends SOURCES ZEQDelegateSendsTest.cpp)
 # The same start on a screen of 1024 x 600 of its own: the window keeps its minimum height.
+zeq_test_command(window_test setwright_window)
 add_test(NAME setwright_window_small_screen
-  COMMAND xvfb-run -a -s "-screen 0 1024x600x24" $<TARGET_FILE:setwright_window> --gtest_filter=*RealStart*)
+  COMMAND xvfb-run -a -s "-screen 0 1024x600x24" ${window_test} --gtest_filter=*RealStart*)
 set_tests_properties(setwright_window_small_screen PROPERTIES LABELS gui TIMEOUT 300
   ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;ZEQ_EXPECT_SCREEN=1024x600")
 

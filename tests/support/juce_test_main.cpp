@@ -1,5 +1,8 @@
 // GoogleTest main for tests that use JUCE: brings up the message manager
-// headless, so GUI tests can build and paint components without boilerplate.
+// headless, so GUI tests can build and paint components without boilerplate,
+// and runs the tests of the source files named by --zeq_sources.
+#include "TestSelection.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,6 +37,8 @@ static int ignoreXError(Display*, XErrorEvent*)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    if (!zeq::selectTestsOfSources(argc, argv))
+        return 1;
     XSetErrorHandler(ignoreXError);
     Display* atomsHolder = createWindowManagerAtoms();
     int result = 0;

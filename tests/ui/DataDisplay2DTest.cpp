@@ -15,7 +15,7 @@ using namespace plottest;
 
 namespace {
 
-const juce::Colour red { 0xffff0000 };
+const juce::Colour plotRed { 0xffff0000 };
 
 // Titles, grid and readout of a frequency response plot, as the views set them.
 void frequencyPlotLook(DataDisplay2D& plot)
@@ -141,10 +141,10 @@ TEST_F(DataDisplay2DTest, GridLinesAtTicksInRange)
     for (int i = 0; i < 4; ++i) {
         plot.xTicks = &ticks[i];
         plot.numXTicks = 1;
-        plot.gridColour = red;
+        plot.gridColour = plotRed;
         const auto image = render(plot);
         const int column = i == 0 ? (int)px(50) : plotLeft + plotWidth;
-        EXPECT_EQ(image.getPixelAt(column, 100), i < 3 ? red : juce::Colour()) << ticks[i];
+        EXPECT_EQ(image.getPixelAt(column, 100), i < 3 ? plotRed : juce::Colour()) << ticks[i];
 
         // A grid colour with alpha 0 draws nothing, whatever its other components.
         plot.gridColour = juce::Colour(0x00ff0000);
@@ -161,8 +161,8 @@ TEST_F(DataDisplay2DTest, GridLinesAtTicksInRange)
     plot.numYTicks = 1;
     plot.yTicksTransformed = true;
     plot.numXTicks = 0;
-    plot.gridColour = red;
-    EXPECT_EQ(render(plot).getPixelAt(200, (int)py(25)), red);
+    plot.gridColour = plotRed;
+    EXPECT_EQ(render(plot).getPixelAt(200, (int)py(25)), plotRed);
 }
 
 TEST_F(DataDisplay2DTest, ScreenshotOfPlotWithCurvesLegendAndHandles)

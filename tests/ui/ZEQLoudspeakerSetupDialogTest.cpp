@@ -19,7 +19,7 @@ namespace {
 constexpr int fullModel = 4096;
 const char* const channels[] = { "FL", "FR", "FC", "RL", "RR", "SUB" };
 
-void pump()
+void pumpMessages()
 {
     for (int i = 0; i < 4; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
@@ -202,7 +202,7 @@ TEST(ZEQLoudspeakerSetupDialogFull, UserTicksAreNormalisedAtOnce)
         auto& list = copyList(dialog, c.row);
         scripted.expectMenu(c.id);
         list.showPopup();
-        pump();
+        pumpMessages();
         EXPECT_EQ(list.isItemTicked(c.id), c.stays);
         EXPECT_TRUE(copyList(dialog, 0).isItemTicked(7));
         const auto r = result(dialog);
@@ -253,7 +253,7 @@ TEST(ZEQLoudspeakerSetupDialogFull, OtherModelsOfferNoChoices)
 
         scripted.expectMenu(0);
         copyList(dialog, 0).showPopup();
-        pump();
+        pumpMessages();
         const auto items = scripted.last().items;
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].text, "(no choices)");
@@ -298,7 +298,7 @@ TEST(ZEQLoudspeakerSetupDialogList, EveryRowOfTheTable)
         EXPECT_EQ(box.getSelectedId(), row.id);
         EXPECT_EQ(box.getText(), row.text);
         EXPECT_TRUE(same(result(dialog), normalised(row.config, listModel)));
-        pump(); // the selection's own notification goes nowhere
+        pumpMessages(); // the selection's own notification goes nowhere
     }
 }
 

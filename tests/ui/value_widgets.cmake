@@ -4,5 +4,6 @@ zeq_test(ui_log_transformation SOURCES LogTransformation_test.cpp LIBS ui LABELS
 zeq_test(ui_label_value SOURCES LabelValue_test.cpp LIBS ui LABELS unit JUCE)
 zeq_test(ui_double_slider SOURCES DoubleSlider_test.cpp LIBS ui LABELS gui JUCE)
 zeq_test(ui_slider_with_end_points SOURCES SliderWithEndPoints_test.cpp LIBS ui LABELS unit JUCE)
-zeq_test(ui_multistate_button SOURCES MultistateButton_test.cpp LIBS ui X11 LABELS gui JUCE)
+zeq_test(ui_multistate_button SOURCES MultistateButton_test.cpp LIBS ui X11 LABELS gui JUCE
+         ALONE MultistateButton_test.cpp)
 zeq_test(ui_value_entry SOURCES ValueEntryLabelTest.cpp LIBS ui LABELS gui JUCE)

@@ -38,8 +38,8 @@ const juce::String kTooOld = "WARNING: ZEQ firmware is too old for this Roomwrig
 const juce::String kTooNew = "WARNING: Roomwright is too old for ZEQ's firmware version!";
 const juce::String kStandby = "ZEQ is currently in standby.";
 const juce::String kSetup = "Choose Loudspeaker Setup";
-const juce::String kCommError = "An error occurred while communicating with ZEQ.\n";
-constexpr int kRetry = 1;
+const juce::String kConnectionCommError = "An error occurred while communicating with ZEQ.\n";
+constexpr int kConnectionRetry = 1;
 constexpr int kLeave = 0;
 constexpr int kContinue = 1;
 
@@ -186,7 +186,7 @@ std::vector<StartupCase> startupCases()
          false, {kCannotConnect, kSetup}},
         {"RetryAfterTheDeviceCameUp",
          [](ConnectionTest& t) {
-             t.dialogs.expectAlert(kCannotConnect, kRetry, [&t](const auto&) { t.startSim(); });
+             t.dialogs.expectAlert(kCannotConnect, kConnectionRetry, [&t](const auto&) { t.startSim(); });
          },
          true, {kCannotConnect}},
         {"SilentApplication",
@@ -213,8 +213,8 @@ std::vector<StartupCase> startupCases()
         {"StandbyRetryThenPowerOn",
          [](ConnectionTest& t) {
              t.startSim([](ZeqSimDevice& d) { d.power = 0; });
-             t.dialogs.expectAlert(kStandby, kRetry);
-             t.dialogs.expectAlert(kStandby, kRetry, [&t](const auto&) {
+             t.dialogs.expectAlert(kStandby, kConnectionRetry);
+             t.dialogs.expectAlert(kStandby, kConnectionRetry, [&t](const auto&) {
                  t.sim.withDevice([](ZeqSimDevice& d) { d.power = d.running_power(); });
              });
          },
@@ -411,10 +411,10 @@ TEST_F(ConnectionTest, DeadLinkGoOfflineAsksOnce)
         ASSERT_NE(connectedDevice, nullptr);
         sim.stop();
         deviceSettingsSource = row.sourceBefore;
-        const int before = alertsTitled(kCommError);
-        dialogs.expectAlert(kCommError, kLeave);
+        const int before = alertsTitled(kConnectionCommError);
+        dialogs.expectAlert(kConnectionCommError, kLeave);
         delegate->handleCommError();
-        EXPECT_EQ(alertsTitled(kCommError) - before, 1);
+        EXPECT_EQ(alertsTitled(kConnectionCommError) - before, 1);
         EXPECT_EQ(connectedDevice, nullptr);
         EXPECT_EQ(deviceSettingsSource, row.sourceAfter);
         const auto r = dialogs.last();
@@ -431,7 +431,7 @@ TEST_F(ConnectionTest, RetryAfterARestartReopensWithoutCalibrationModeOn)
     ASSERT_NE(connectedDevice, nullptr);
     sim.stop();
     sim.clearLog();
-    dialogs.expectAlert(kCommError, kRetry, [this](const auto&) { startSim(); });
+    dialogs.expectAlert(kConnectionCommError, kConnectionRetry, [this](const auto&) { startSim(); });
     delegate->handleCommError();
     ASSERT_NE(connectedDevice, nullptr);
     EXPECT_EQ(connectedDevice, &deviceRecord);
@@ -445,9 +445,9 @@ TEST_F(ConnectionTest, QuittingWithADeadLinkAsksOnceAndEnds)
     delegate->connect();
     ASSERT_NE(connectedDevice, nullptr);
     sim.stop();
-    dialogs.expectAlert(kCommError, kLeave);
+    dialogs.expectAlert(kConnectionCommError, kLeave);
     delegate.reset();
-    EXPECT_EQ(alertsTitled(kCommError), 1);
+    EXPECT_EQ(alertsTitled(kConnectionCommError), 1);
     EXPECT_EQ(connectedDevice, nullptr);
 }
 

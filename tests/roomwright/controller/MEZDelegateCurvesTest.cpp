@@ -25,7 +25,7 @@
 
 namespace
 {
-const char* const kOracle = "tests/roomwright/controller/curves_oracle.py";
+const char* const kCurvesOracle = "tests/roomwright/controller/curves_oracle.py";
 using Names = std::vector<std::string>;
 
 Names namesOf(const char* const* names, int count)
@@ -175,7 +175,7 @@ TEST_F(CurvesTest, OverviewBellMatchesTheBandAverageOfTheBell)
     const float fc = s.axis[at] * 1000.0f;
     // Smoothing 1 is 1/3 octave.
     const std::vector<double> truth = oracleNumbers(runPythonOracle(
-        kOracle, "bell 48000 1000 6 2 " + std::to_string(fc) + " 3"));
+        kCurvesOracle, "bell 48000 1000 6 2 " + std::to_string(fc) + " 3"));
     ASSERT_EQ(truth.size(), 1u);
     EXPECT_NEAR(s.curves[1][at] - s.curves[0][at], truth[0], 1.0) << "band at " << fc << " Hz";
     EXPECT_GT(truth[0], 5.0);

@@ -24,7 +24,7 @@ using mixertest::sameBytes;
 
 namespace
 {
-constexpr int kOk = 1, kCancel = 0;
+constexpr int kDialogOk = 1, kDialogCancel = 0;
 constexpr int kSave = 1, kDontSave = 2;
 
 template <class Record> bool sameRecord(const Record& a, const Record& b)
@@ -48,10 +48,10 @@ void expectFrame(const ScriptedDialogs::Request& r, const juce::String& message,
     EXPECT_EQ(r.message, message) << r.title;
     ASSERT_EQ(r.buttons.size(), 2u) << r.title;
     EXPECT_EQ(r.buttons[0].text, accept);
-    EXPECT_EQ(r.buttons[0].result, kOk);
+    EXPECT_EQ(r.buttons[0].result, kDialogOk);
     EXPECT_FALSE(r.buttons[0].key.isValid());
     EXPECT_EQ(r.buttons[1].text, "Cancel");
-    EXPECT_EQ(r.buttons[1].result, kCancel);
+    EXPECT_EQ(r.buttons[1].result, kDialogCancel);
     EXPECT_EQ(r.buttons[1].key, juce::KeyPress(juce::KeyPress::escapeKey));
     ASSERT_NE(r.custom, nullptr);
     EXPECT_TRUE(r.custom->isVisible());
@@ -87,8 +87,8 @@ TEST_F(DialogsTest, GroupAndSelectionEditorsResynchroniseOnCancel)
          }},
     };
     for (const Editor& e : editors)
-        for (int answer : {kOk, kCancel}) {
-            SCOPED_TRACE(std::string(e.title) + (answer == kOk ? " OK" : " Cancel"));
+        for (int answer : {kDialogOk, kDialogCancel}) {
+            SCOPED_TRACE(std::string(e.title) + (answer == kDialogOk ? " OK" : " Cancel"));
             delegate.project.display = currentProject.display;
             dialogs.expectAlert(e.title, answer, [&](const ScriptedDialogs::Request& r) {
                 expectFrame(r, {}, "OK");
@@ -98,7 +98,7 @@ TEST_F(DialogsTest, GroupAndSelectionEditorsResynchroniseOnCancel)
                 delegate.project.display.spk_group[5] = 0x7;
             });
             e.run(delegate);
-            if (answer == kCancel) {
+            if (answer == kDialogCancel) {
                 EXPECT_TRUE(sameRecord(delegate.project.display, currentProject.display));
             } else {
                 EXPECT_STREQ(delegate.project.display.gui_preset_name[3], "Sofa");
@@ -138,11 +138,11 @@ TEST_F(DialogsTest, AuralizationPresetCopy)
 
     struct Case { int sourceId, destinationId, answer; bool firstOff; bool copies; const char* why; };
     const Case cases[] = {
-        {2, 5, kOk, false, true, "preset 1 onto preset 4"},
-        {3, 3, kOk, false, false, "a preset onto itself"},
-        {2, 5, kCancel, false, false, "cancelled"},
-        {0, 5, kOk, true, false, "the source shows no preset: its getter gives -1"},
-        {4, 0, kOk, true, false, "the destination shows no preset"},
+        {2, 5, kDialogOk, false, true, "preset 1 onto preset 4"},
+        {3, 3, kDialogOk, false, false, "a preset onto itself"},
+        {2, 5, kDialogCancel, false, false, "cancelled"},
+        {0, 5, kDialogOk, true, false, "the source shows no preset: its getter gives -1"},
+        {4, 0, kDialogOk, true, false, "the destination shows no preset"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -220,14 +220,14 @@ TEST_F(DialogsTest, DspPresetCopyPassesTheChoicesOn)
         const char* why;
     };
     const Case cases[] = {
-        {5, 1002, 0, kOk,
+        {5, 1002, 0, kDialogOk,
          [&] {
              EXPECT_EQ(dspPresets[7].bass_freq, 1003.0f);
              EXPECT_EQ(dspPresets[5].bass_freq, 1005.0f) << "switched off: left alone";
              EXPECT_EQ(mainConfig().bass_freq, 1100.0f);
          },
          "preset 4 whole onto all presets (1000)"},
-        {1, 2002, 1, kOk,
+        {1, 2002, 1, kDialogOk,
          [&] {
              EXPECT_EQ(dspPresets[3].gain_trim[9], 100.0f);
              EXPECT_EQ(dspPresets[3].bass_freq, 1003.0f) << "calibration only";
@@ -235,14 +235,14 @@ TEST_F(DialogsTest, DspPresetCopyPassesTheChoicesOn)
              EXPECT_EQ(dspPresets[2].gain_trim[0], 2.0f);
          },
          "the main configuration's calibration onto everything (2000)"},
-        {9, 1, 2, kOk,
+        {9, 1, 2, kDialogOk,
          [&] {
              EXPECT_EQ(mainConfig().gain_trim[5], 7.0f);
              EXPECT_EQ(mainConfig().gain_trim[4], 100.0f) << "not selected";
              EXPECT_EQ(mainConfig().bass_freq, 1100.0f);
          },
          "preset 8's selected loudspeakers onto the main configuration"},
-        {9, 1, 0, kCancel,
+        {9, 1, 0, kDialogCancel,
          [&] {
              EXPECT_EQ(mainConfig().bass_freq, 1100.0f);
              EXPECT_EQ(mainConfig().gain_trim[5], 100.0f);
@@ -326,7 +326,7 @@ protected:
             EXPECT_EQ(r.buttons[0].text, "Save");
             EXPECT_EQ(r.buttons[1].text, "Don't Save");
             EXPECT_EQ(r.buttons[2].text, "Cancel");
-            EXPECT_EQ(r.buttons[2].result, kCancel);
+            EXPECT_EQ(r.buttons[2].result, kDialogCancel);
             EXPECT_EQ(r.buttons[2].key, juce::KeyPress(juce::KeyPress::escapeKey));
         });
     }
@@ -357,7 +357,7 @@ TEST_F(QuitTest, AnswersToTheQuestion)
     };
     const Case cases[] = {
         {kDontSave, {}, false, true, "Don't Save"},
-        {kCancel, {}, false, false, "Cancel"},
+        {kDialogCancel, {}, false, false, "Cancel"},
         {kSave, juce::File(), false, false, "Save, chooser cancelled"},
         {kSave, target, true, false, "Save into a read-only folder fails: the changes stay"},
         {kSave, target, false, true, "Save"},

@@ -8,7 +8,7 @@ using namespace transfertest;
 
 namespace
 {
-constexpr int kLowShelf18 = 9, kLowShelf18B = 10, kBell = 5;
+constexpr int kOnlineLowShelf18 = 9, kOnlineLowShelf18B = 10, kOnlineBell = 5;
 constexpr int kDeviceLowShelf18 = 9, kDeviceLowShelf18B = 10, kDeviceBell = 1, kDeviceOff = 0;
 
 class EqOnline : public ControllerTest
@@ -40,7 +40,7 @@ TEST_F(EqOnline, DraggingALinkedPairWritesEveryChangedCellOnEveryStep)
         for (int c : {0, 2, 5})
             d->spk_auto_link[2][c] = 1;
     }
-    delegate->addEQ(0, kLowShelf18, 0.1f);
+    delegate->addEQ(0, kOnlineLowShelf18, 0.1f);
     sim.clearLog();
 
     struct Step { float hz, gain; bool final; };
@@ -62,26 +62,26 @@ TEST_F(EqOnline, DraggingALinkedPairWritesEveryChangedCellOnEveryStep)
     for (int c : {0, 2, 5})
         for (int s : {0, 1}) {
             EXPECT_EQ(sentMixer.eq[c][s].freq, 180.0f);
-            EXPECT_EQ(currentMixer.eq[c][s].type, s == 0 ? kLowShelf18 : kLowShelf18B);
+            EXPECT_EQ(currentMixer.eq[c][s].type, s == 0 ? kOnlineLowShelf18 : kOnlineLowShelf18B);
         }
 }
 
 TEST_F(EqOnline, RefusedTypeChangeSendsNothing)
 {
     start();
-    put(0, 0, {kBell, 500.0f, -4.0f, 2.0f}, 1);
-    put(2, 3, {kBell, 500.0f, -4.0f, 2.0f}, 1);
+    put(0, 0, {kOnlineBell, 500.0f, -4.0f, 2.0f}, 1);
+    put(2, 3, {kOnlineBell, 500.0f, -4.0f, 2.0f}, 1);
     for (int s : {0, 1, 2, 4, 5})
-        put(2, s, {kBell, 3000.0f, 1.0f, 1.0f});
+        put(2, s, {kOnlineBell, 3000.0f, 1.0f, 1.0f});
     const MixerState before = currentMixer;
 
-    delegate->changeEQType(0, kLowShelf18, 0);
+    delegate->changeEQType(0, kOnlineLowShelf18, 0);
     EXPECT_TRUE(requests().empty());
     EXPECT_TRUE(same(currentMixer, before));
 
     // With room in both loudspeakers, each gets its pair, cell by cell.
     put(2, 5, {0, 3000.0f, 1.0f, 1.0f});
-    delegate->changeEQType(0, kLowShelf18, 0);
+    delegate->changeEQType(0, kOnlineLowShelf18, 0);
     const std::vector<bytes> expected = {
         cellWrite(0, 0, 500, 200, -4.0f, kDeviceLowShelf18),
         cellWrite(0, 1, 500, 200, -4.0f, kDeviceLowShelf18B),
@@ -94,9 +94,9 @@ TEST_F(EqOnline, RefusedTypeChangeSendsNothing)
 TEST_F(EqOnline, LinksAndSelectionAreNotDeviceSettings)
 {
     start();
-    put(1, 0, {kBell, 800.0f, 2.0f, 1.0f}, 4);
-    put(3, 2, {kBell, 800.0f, 2.0f, 1.0f}, 4);
-    put(4, 1, {kBell, 800.0f, 2.0f, 1.0f}, 4);
+    put(1, 0, {kOnlineBell, 800.0f, 2.0f, 1.0f}, 4);
+    put(3, 2, {kOnlineBell, 800.0f, 2.0f, 1.0f}, 4);
+    put(4, 1, {kOnlineBell, 800.0f, 2.0f, 1.0f}, 4);
     delegate->selectEQ(2);
     delegate->unlinkEQ(4, 1);
     delegate->unlinkEQGroup(1, 0);

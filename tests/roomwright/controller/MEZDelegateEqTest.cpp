@@ -23,7 +23,7 @@ namespace
 {
 constexpr int kSpeakers = 6;
 const char* const kNames[kSpeakers] = {"FL", "FR", "FC", "SL", "SR", "SUB"};
-constexpr int kOff = 0, kBell = 5, kLowShelf = 3, kAllPass = 6, kLowPass = 1;
+constexpr int kEqOff = 0, kEqBell = 5, kLowShelf = 3, kAllPass = 6, kLowPass = 1;
 constexpr int kLowShelf18 = 9, kLowShelf18B = 10, kLowShelf24 = 11, kLowShelf24B = 12;
 
 using Changes = std::vector<int>;
@@ -66,7 +66,7 @@ protected:
     void fill(int c)
     {
         for (int s = 0; s < currentMixer.neq; ++s)
-            put(c, s, {kBell, 5000.0f, 1.0f, 1.0f});
+            put(c, s, {kEqBell, 5000.0f, 1.0f, 1.0f});
     }
 
     ViewFlags flags() const
@@ -140,9 +140,9 @@ TEST_F(EqEditing, FreeSlots)
     };
     for (const Case& k : cases) {
         for (int s = 0; s < 6; ++s)
-            put(1, s, {kOff, 1000.0f, 0.0f, 1.0f});
+            put(1, s, {kEqOff, 1000.0f, 0.0f, 1.0f});
         for (int s : k.used)
-            put(1, s, {kBell, 1000.0f + s, 0.0f, 1.0f});
+            put(1, s, {kEqBell, 1000.0f + s, 0.0f, 1.0f});
         if (k.pair) {
             put(1, 4, {kLowShelf18, 100.0f, 2.0f, 2.0f});
             put(1, 5, {kLowShelf18B, 100.0f, 2.0f, 2.0f});
@@ -167,11 +167,11 @@ TEST_F(EqEditing, CanCopyNeedsOneSlotOrTwoForAPair)
     const Case cases[] = {{0, false, false}, {1, true, false}, {2, true, true}};
     for (const Case& k : cases) {
         fill(0);
-        put(0, 0, {kBell, 1000.0f, 0.0f, 1.0f});
+        put(0, 0, {kEqBell, 1000.0f, 0.0f, 1.0f});
         put(0, 1, {kLowShelf18, 100.0f, 0.0f, 2.0f});
         put(0, 2, {kLowShelf18B, 100.0f, 0.0f, 2.0f});
         for (int s = 0; s < k.freeSlots; ++s)
-            put(0, 5 - s, {kOff, 1000.0f, 0.0f, 1.0f});
+            put(0, 5 - s, {kEqOff, 1000.0f, 0.0f, 1.0f});
         EXPECT_EQ(delegate.canCopyEQ(0, 0), k.bell) << k.freeSlots;
         EXPECT_EQ(delegate.canCopyEQ(0, 1), k.pair) << k.freeSlots;
     }
@@ -182,10 +182,10 @@ TEST_F(EqEditing, CanCopyNeedsOneSlotOrTwoForAPair)
 TEST_F(EqEditing, LinkQueries)
 {
     // Group 7 in FL, FC and SUB; FR's slot has no group.
-    put(0, 2, {kBell, 1000.0f, 3.0f, 1.0f}, 7);
-    put(2, 0, {kBell, 1000.0f, 3.0f, 1.0f}, 7);
-    put(5, 4, {kBell, 1000.0f, 3.0f, 1.0f}, 7);
-    put(1, 1, {kBell, 1000.0f, 3.0f, 1.0f});
+    put(0, 2, {kEqBell, 1000.0f, 3.0f, 1.0f}, 7);
+    put(2, 0, {kEqBell, 1000.0f, 3.0f, 1.0f}, 7);
+    put(5, 4, {kEqBell, 1000.0f, 3.0f, 1.0f}, 7);
+    put(1, 1, {kEqBell, 1000.0f, 3.0f, 1.0f});
 
     const int linkedTo[kSpeakers] = {-1, 0, 1, 0, 0, 1};
     for (int other = 0; other < kSpeakers; ++other)
@@ -201,7 +201,7 @@ TEST_F(EqEditing, LinkQueries)
     EXPECT_FALSE(delegate.isEQLinkedToAllChannels(1, 1));
 
     for (int i : {1, 3, 4})
-        put(i, 5, {kBell, 1000.0f, 3.0f, 1.0f}, 7);
+        put(i, 5, {kEqBell, 1000.0f, 3.0f, 1.0f}, 7);
     EXPECT_TRUE(delegate.isEQLinkedToAllChannels(0, 2));
 
     // A single loudspeaker is linked to all others, with or without a group.
@@ -233,7 +233,7 @@ TEST_F(EqEditing, QOnlyForTypesWithAQAndPlotsShowingTheCurve)
     put(0, 1, {kLowShelf18B, 100.0f, 0.0f, 2.0f});
     EXPECT_TRUE(delegate.isFreeOrSecondSection(0, 1));
     EXPECT_FALSE(delegate.isFreeOrSecondSection(0, 0));
-    put(0, 0, {kOff, 100.0f, 0.0f, 2.0f});
+    put(0, 0, {kEqOff, 100.0f, 0.0f, 2.0f});
     EXPECT_TRUE(delegate.isFreeOrSecondSection(0, 0));
 }
 
@@ -249,7 +249,7 @@ TEST_F(EqEditing, EighteenDbShelvingNeedsTwoFreeSlots)
     for (const Case& k : cases) {
         fill(3);
         for (int s = 0; s < k.freeSlots; ++s)
-            put(3, 5 - s, {kOff, 1000.0f, 0.0f, 1.0f});
+            put(3, 5 - s, {kEqOff, 1000.0f, 0.0f, 1.0f});
         listener.changes.clear();
         delegate.addEQ(3, kLowShelf18, 0.12f);
         EXPECT_EQ(slotsOf(3), k.expected) << k.freeSlots;
@@ -269,9 +269,9 @@ TEST_F(EqEditing, EighteenDbShelvingNeedsTwoFreeSlots)
 
 TEST_F(EqEditing, AddingBelowTwentyHertzAddsAtTwenty)
 {
-    delegate.addEQ(1, kBell, 0.005f);
+    delegate.addEQ(1, kEqBell, 0.005f);
     EXPECT_EQ(slotsOf(1), "5@20/0#0 - - - - -");
-    delegate.addEQ(-1, kBell, 1.0f);
+    delegate.addEQ(-1, kEqBell, 1.0f);
     delegate.addEQ(1, 37, 1.0f);
     EXPECT_EQ(slotsOf(1), "5@20/0#0 - - - - -");
 }
@@ -280,16 +280,16 @@ TEST_F(EqEditing, LinkPresetPlacesLinkedCopiesWithOneNewId)
 {
     struct Case { int type; const char* linked; };
     const Case cases[] = {
-        {kBell, "5@250/0#2 - - - - -"},
+        {kEqBell, "5@250/0#2 - - - - -"},
         {kLowShelf18, "9@250/0#2 10@250/0#0 - - - -"},
     };
     for (const Case& k : cases) {
         for (int c = 0; c < kSpeakers; ++c)
             for (int s = 0; s < 6; ++s)
-                put(c, s, {kOff, 1000.0f, 0.0f, 1.0f});
+                put(c, s, {kEqOff, 1000.0f, 0.0f, 1.0f});
         // Group id 1 is taken elsewhere; 2 is the lowest free one.
-        put(1, 3, {kBell, 700.0f, 1.0f, 1.0f}, 1);
-        put(3, 3, {kBell, 700.0f, 1.0f, 1.0f}, 1);
+        put(1, 3, {kEqBell, 700.0f, 1.0f, 1.0f}, 1);
+        put(3, 3, {kEqBell, 700.0f, 1.0f, 1.0f}, 1);
         for (DisplayState* d : {&delegate.project.display, &currentProject.display}) {
             d->spk_auto_link_on = 3;
             for (int c = 0; c < kMaxSpeakers; ++c)
@@ -316,7 +316,7 @@ TEST_F(EqEditing, DeleteRemovesTheGroupAndItsSecondSectionsAndSelectsNone)
         put(c, 1, {kLowShelf24, 90.0f, -4.0f, 2.0f}, 4);
         put(c, c == 2 ? 0 : 3, {kLowShelf24B, 90.0f, -4.0f, 2.0f});
     }
-    put(2, 4, {kBell, 90.0f, -4.0f, 2.0f}); // not part of the group
+    put(2, 4, {kEqBell, 90.0f, -4.0f, 2.0f}); // not part of the group
     currentProject.display.eq_select = 1;
     clearFlags();
 
@@ -346,9 +346,9 @@ TEST_F(EqEditing, UnlinkingLeavesNoGroupOfOne)
     };
     for (const Case& k : cases) {
         for (int c = 0; c < kSpeakers; ++c)
-            put(c, 2, {kBell, 400.0f, 2.0f, 1.0f});
+            put(c, 2, {kEqBell, 400.0f, 2.0f, 1.0f});
         for (int c : k.members)
-            put(c, 2, {kBell, 400.0f, 2.0f, 1.0f}, 6);
+            put(c, 2, {kEqBell, 400.0f, 2.0f, 1.0f}, 6);
         listener.changes.clear();
         clearFlags();
         delegate.unlinkEQ(k.unlink, 2);
@@ -362,9 +362,9 @@ TEST_F(EqEditing, UnlinkingLeavesNoGroupOfOne)
 
     // The whole group at once.
     for (int c : {1, 3, 5})
-        put(c, 0, {kBell, 400.0f, 2.0f, 1.0f}, 8);
-    put(2, 0, {kBell, 400.0f, 2.0f, 1.0f}, 9);
-    put(4, 0, {kBell, 400.0f, 2.0f, 1.0f}, 9);
+        put(c, 0, {kEqBell, 400.0f, 2.0f, 1.0f}, 8);
+    put(2, 0, {kEqBell, 400.0f, 2.0f, 1.0f}, 9);
+    put(4, 0, {kEqBell, 400.0f, 2.0f, 1.0f}, 9);
     delegate.unlinkEQGroup(3, 0);
     for (int c = 0; c < kSpeakers; ++c)
         EXPECT_EQ(currentMixer.grps[c][0], c == 2 || c == 4 ? 9 : 0) << c;
@@ -375,9 +375,9 @@ TEST_F(EqEditing, LinkingCopiesBothSectionsAndTakesTheLowestFreeId)
 {
     put(1, 0, {kLowShelf18, 60.0f, 3.0f, 0.7f});
     put(1, 1, {kLowShelf18B, 60.0f, 3.0f, 0.7f});
-    put(4, 2, {kBell, 900.0f, -1.0f, 4.0f}, 1);
-    put(5, 2, {kBell, 900.0f, -1.0f, 4.0f}, 1);
-    put(3, 0, {kBell, 300.0f, 0.0f, 1.0f});
+    put(4, 2, {kEqBell, 900.0f, -1.0f, 4.0f}, 1);
+    put(5, 2, {kEqBell, 900.0f, -1.0f, 4.0f}, 1);
+    put(3, 0, {kEqBell, 300.0f, 0.0f, 1.0f});
 
     delegate.linkEQToChannel(1, 0, 3);
     EXPECT_EQ(slotsOf(1), "9@60/3#2 10@60/3#0 - - - -");
@@ -392,7 +392,7 @@ TEST_F(EqEditing, LinkingCopiesBothSectionsAndTakesTheLowestFreeId)
     listener.changes.clear();
     delegate.linkEQToChannel(1, 0, 0);
     EXPECT_TRUE(sameBytes(currentMixer, before));
-    put(0, 5, {kOff, 1000.0f, 0.0f, 1.0f});
+    put(0, 5, {kEqOff, 1000.0f, 0.0f, 1.0f});
     const MixerState oneFree = currentMixer;
     delegate.linkEQToChannel(1, 0, 0);
     EXPECT_TRUE(sameBytes(currentMixer, oneFree));
@@ -413,11 +413,11 @@ TEST_F(EqEditing, LowestFreeGroupIdUpToAHundred)
     for (const Case& k : cases) {
         for (int c = 0; c < kSpeakers; ++c)
             for (int s = 0; s < 22; ++s)
-                put(c, s, {kOff, 1000.0f, 0.0f, 1.0f});
+                put(c, s, {kEqOff, 1000.0f, 0.0f, 1.0f});
         // Ids in loudspeakers 1..5, 20 slots each; loudspeaker 0 holds the slot to link.
         for (size_t k2 = 0; k2 < k.used.size(); ++k2)
-            put(1 + (int)k2 / 20, (int)k2 % 20, {kBell, 100.0f + k2, 0.0f, 1.0f}, k.used[k2]);
-        put(0, 0, {kBell, 2000.0f, 0.0f, 1.0f});
+            put(1 + (int)k2 / 20, (int)k2 % 20, {kEqBell, 100.0f + k2, 0.0f, 1.0f}, k.used[k2]);
+        put(0, 0, {kEqBell, 2000.0f, 0.0f, 1.0f});
         delegate.linkEQToChannel(0, 0, 5);
         EXPECT_EQ(currentMixer.grps[0][0], k.expected) << k.used.size() << " ids in use";
     }
@@ -429,21 +429,21 @@ TEST_F(EqEditing, ChangeTypeKeepsPairsAcrossTheGroup)
 {
     struct Case { const char* what; int from, fromB, to; const char* expected; };
     const Case cases[] = {
-        {"one section to a pair", kBell, 0, kLowShelf18, "9@150/2#3 - 10@150/2#0 - - -"},
+        {"one section to a pair", kEqBell, 0, kLowShelf18, "9@150/2#3 - 10@150/2#0 - - -"},
         {"pair to another pair", kLowShelf18, kLowShelf18B, kLowShelf24, "11@150/2#3 12@150/2#0 - - - -"},
-        {"pair to one section", kLowShelf18, kLowShelf18B, kBell, "5@150/2#3 - - - - -"},
-        {"one section to another", kBell, 0, kLowShelf, "3@150/2#3 - - - - -"},
+        {"pair to one section", kLowShelf18, kLowShelf18B, kEqBell, "5@150/2#3 - - - - -"},
+        {"one section to another", kEqBell, 0, kLowShelf, "3@150/2#3 - - - - -"},
     };
     for (const Case& k : cases) {
         for (int c = 0; c < kSpeakers; ++c)
             for (int s = 0; s < 6; ++s)
-                put(c, s, {kOff, 1000.0f, 0.0f, 1.0f});
+                put(c, s, {kEqOff, 1000.0f, 0.0f, 1.0f});
         for (int c : {1, 4}) {
             put(c, 0, {k.from, 150.0f, 2.0f, 1.5f}, 3);
             if (k.fromB != 0)
                 put(c, 1, {k.fromB, 150.0f, 2.0f, 1.5f});
             else
-                put(c, 1, {kBell, 3000.0f, 0.0f, 1.0f});
+                put(c, 1, {kEqBell, 3000.0f, 0.0f, 1.0f});
         }
         // The second slot is kept busy for the one-section cases.
         delegate.changeEQType(4, k.to, 0);
@@ -460,9 +460,9 @@ TEST_F(EqEditing, ChangeTypeKeepsPairsAcrossTheGroup)
 
 TEST_F(EqEditing, ChangeToAPairRefusedWhenALinkedLoudspeakerIsFull)
 {
-    put(0, 0, {kBell, 150.0f, 2.0f, 1.5f}, 3);
+    put(0, 0, {kEqBell, 150.0f, 2.0f, 1.5f}, 3);
     fill(2);
-    put(2, 3, {kBell, 150.0f, 2.0f, 1.5f}, 3);
+    put(2, 3, {kEqBell, 150.0f, 2.0f, 1.5f}, 3);
     const ProjectState before = currentProject;
     const MixerState working = delegate.project.mixer;
     listener.changes.clear();
@@ -475,10 +475,10 @@ TEST_F(EqEditing, ChangeToAPairRefusedWhenALinkedLoudspeakerIsFull)
 
     // Locked: nothing either.
     fill(2);
-    put(2, 3, {kOff, 150.0f, 2.0f, 1.5f});
+    put(2, 3, {kEqOff, 150.0f, 2.0f, 1.5f});
     delegate.mixerLocked = true;
     delegate.changeEQType(0, kLowShelf18, 0);
-    EXPECT_EQ(currentMixer.eq[0][0].type, kBell);
+    EXPECT_EQ(currentMixer.eq[0][0].type, kEqBell);
 }
 
 TEST_F(EqEditing, MissingSecondSectionIsSkippedNotFatal)
@@ -546,9 +546,9 @@ TEST_F(EqEditing, QIsClampedToWhatTheLibraryTakes)
 
 TEST_F(EqEditing, OnlyFinalEditsBroadcastAndMarkTheViews)
 {
-    put(0, 0, {kBell, 1000.0f, 0.0f, 1.0f});
-    put(1, 0, {kBell, 1000.0f, 0.0f, 1.0f}, 1);
-    put(2, 0, {kBell, 1000.0f, 0.0f, 1.0f}, 1);
+    put(0, 0, {kEqBell, 1000.0f, 0.0f, 1.0f});
+    put(1, 0, {kEqBell, 1000.0f, 0.0f, 1.0f}, 1);
+    put(2, 0, {kEqBell, 1000.0f, 0.0f, 1.0f}, 1);
     struct Case { const char* what; std::function<void()> edit; Changes changes; ViewFlags views; };
     const Case cases[] = {
         {"drag step", [&] { delegate.setEQFreqGain(0, 900.0f, 1.0f, 0, false); }, {}, kNoViews},
@@ -563,7 +563,7 @@ TEST_F(EqEditing, OnlyFinalEditsBroadcastAndMarkTheViews)
         {"link", [&] { delegate.linkEQToChannel(0, 0, 4); }, {MEZDelegate::ChangeEQ}, kFiveViews},
         {"unlink", [&] { delegate.unlinkEQ(4, 0); }, {MEZDelegate::ChangeEQ}, kFiveViews},
         {"type", [&] { delegate.changeEQType(0, kAllPass, 0); }, {MEZDelegate::ChangeEQ}, kFiveViews},
-        {"add", [&] { delegate.addEQ(5, kBell, 1.0f); }, {MEZDelegate::ChangeEQ}, kFiveViews},
+        {"add", [&] { delegate.addEQ(5, kEqBell, 1.0f); }, {MEZDelegate::ChangeEQ}, kFiveViews},
         {"delete", [&] { delegate.deleteEQ(5, 0); }, {MEZDelegate::ChangeEQ}, kFiveViews},
     };
     for (const Case& k : cases) {
@@ -583,17 +583,17 @@ TEST_F(EqEditing, PastingAPairNeedsTwoFreeSlotsAndSetsNoId)
 {
     put(0, 0, {kLowShelf24, 70.0f, 4.5f, 1.2f}, 9);
     put(0, 1, {kLowShelf24B, 70.0f, 4.5f, 1.2f});
-    put(5, 0, {kBell, 70.0f, 4.5f, 1.2f}, 9);
+    put(5, 0, {kEqBell, 70.0f, 4.5f, 1.2f}, 9);
     delegate.copyEQ(0, 0);
     EXPECT_EQ(eqClipboard.count, 2);
 
     fill(2);
-    put(2, 1, {kOff, 1.0f, 0.0f, 1.0f}, 9); // a stale id on a free slot
+    put(2, 1, {kEqOff, 1.0f, 0.0f, 1.0f}, 9); // a stale id on a free slot
     const MixerState before = currentMixer;
     delegate.pasteEQ(2);
     EXPECT_TRUE(sameBytes(currentMixer, before)) << "one free slot";
 
-    put(2, 4, {kOff, 1.0f, 0.0f, 1.0f});
+    put(2, 4, {kEqOff, 1.0f, 0.0f, 1.0f});
     delegate.pasteEQ(2);
     EXPECT_EQ(slotsOf(2), "5@5000/1#0 11@70/4.5#0 5@5000/1#0 5@5000/1#0 12@70/4.5#0 5@5000/1#0");
     EXPECT_EQ(currentMixer.eq[2][4].qfct, 1.2f);
@@ -602,7 +602,7 @@ TEST_F(EqEditing, PastingAPairNeedsTwoFreeSlotsAndSetsNoId)
 
     // An empty clipboard pastes nothing.
     eqClipboard = {};
-    put(2, 1, {kOff, 1.0f, 0.0f, 1.0f});
+    put(2, 1, {kEqOff, 1.0f, 0.0f, 1.0f});
     const MixerState free = currentMixer;
     delegate.pasteEQ(2);
     EXPECT_TRUE(sameBytes(currentMixer, free));
@@ -617,7 +617,7 @@ TEST_F(EqEditing, OrphanSectionsAreFreedAndCounted)
     put(0, 2, {kLowShelf24, 200.0f, 1.0f, 2.0f});      // its B has another gain
     put(0, 3, {kLowShelf24B, 200.0f, 2.0f, 2.0f});
     put(1, 5, {kLowShelf18B, 100.0f, 1.0f, 2.0f});     // its first is in another loudspeaker
-    put(2, 0, {kBell, 100.0f, 1.0f, 2.0f});
+    put(2, 0, {kEqBell, 100.0f, 1.0f, 2.0f});
     currentMixer.neq = 6;
     put(6, 0, {kLowShelf18, 100.0f, 1.0f, 2.0f});      // beyond nchan_spk: left alone
 
@@ -671,9 +671,9 @@ TEST_F(EqHitTests, BellAtOneKilohertzIsFoundWithinTenPercent)
     };
     for (const Case& k : cases) {
         for (int s = 0; s < 6; ++s)
-            put(0, s, {kOff, 1000.0f, 0.0f, 1.0f});
+            put(0, s, {kEqOff, 1000.0f, 0.0f, 1.0f});
         for (size_t s = 0; s < k.slotsHz.size(); ++s)
-            put(0, (int)s, {kBell, k.slotsHz[s], 6.0f, 2.0f});
+            put(0, (int)s, {kEqBell, k.slotsHz[s], 6.0f, 2.0f});
         apply();
         const float curve = curveAt(1050);
         float outF = -1.0f, outL = -1.0f;
@@ -709,7 +709,7 @@ TEST_F(EqHitTests, SecondSectionsAndFreeSlotsAreNoHandles)
 TEST_F(EqHitTests, GainForLevelInTenthsOfADecibel)
 {
     // A Bell's level at its own frequency is its gain.
-    put(0, 2, {kBell, 1000.0f, 6.0f, 2.0f});
+    put(0, 2, {kEqBell, 1000.0f, 6.0f, 2.0f});
     apply();
     ASSERT_NEAR(curveAt(1000), 6.0f, 1e-3f);
     struct Case { float level, gain; };
@@ -726,9 +726,9 @@ TEST_F(EqHitTests, GainForLevelInTenthsOfADecibel)
 
 TEST_F(EqEditing, TextsAgainstGoldenStrings)
 {
-    put(0, 0, {kBell, 1000.0f, -3.5f, 1.41f}, 4);
-    put(2, 3, {kBell, 1000.0f, -3.5f, 1.41f}, 4);
-    put(5, 1, {kBell, 1000.0f, -3.5f, 1.41f}, 4);
+    put(0, 0, {kEqBell, 1000.0f, -3.5f, 1.41f}, 4);
+    put(2, 3, {kEqBell, 1000.0f, -3.5f, 1.41f}, 4);
+    put(5, 1, {kEqBell, 1000.0f, -3.5f, 1.41f}, 4);
     put(1, 0, {kLowShelf, 120.0f, 4.0f, 0.7f});
     put(1, 1, {kAllPass, 500.0f, 0.0f, 0.71f});
     put(1, 2, {kLowPass, 8000.0f, 0.0f, 0.7f});
@@ -802,8 +802,8 @@ TEST_F(EqEditing, ReportSectionsMeetScipyAtTheSlotFrequency)
 {
     struct Case { EqSlot slot; double levelDb; const char* truth; };
     const Case cases[] = {
-        {{kBell, 1000.0f, 6.0f, 2.0f}, 6.0, "a bell reaches its gain at its frequency"},
-        {{kBell, 80.0f, -9.5f, 0.7f}, -9.5, "a bell reaches its gain at its frequency"},
+        {{kEqBell, 1000.0f, 6.0f, 2.0f}, 6.0, "a bell reaches its gain at its frequency"},
+        {{kEqBell, 80.0f, -9.5f, 0.7f}, -9.5, "a bell reaches its gain at its frequency"},
         {{kAllPass, 2500.0f, 0.0f, 1.0f}, 0.0, "an all pass passes every frequency"},
         {{18, 3000.0f, 0.0f, 1.0f}, -3.0103, "a first-order low pass is 3 dB down at its corner"},
         {{26, 150.0f, 0.0f, 1.0f}, -3.0103, "a first-order high pass is 3 dB down at its corner"},

@@ -21,10 +21,10 @@ namespace
 {
 using Changes = std::vector<int>;
 
-struct ViewFlags
+struct MixerViewFlags
 {
     bool overview, waterfall, detail, distortion, timeDomain, clarity;
-    bool operator==(const ViewFlags& o) const
+    bool operator==(const MixerViewFlags& o) const
     {
         return overview == o.overview && waterfall == o.waterfall && detail == o.detail
                && distortion == o.distortion && timeDomain == o.timeDomain && clarity == o.clarity;
@@ -40,7 +40,7 @@ double shownNormalize(const juce::Component& panel)
     return std::nan("");
 }
 
-ViewFlags flagsOf(const MEZDelegate& d)
+MixerViewFlags flagsOf(const MEZDelegate& d)
 {
     return {d.recomputeOverview, d.recomputeWaterfall, d.recomputeDetail,
             d.recomputeDistortion, d.recomputeTimeDomain, d.recomputeClarity};
@@ -66,7 +66,7 @@ TEST_F(MixerApplication, LightFormBroadcastsNothingAndLeavesTheFlags)
 
     EXPECT_TRUE(sameBytes(currentMixer, m));
     EXPECT_TRUE(listener.changes.empty());
-    EXPECT_EQ(flagsOf(delegate), (ViewFlags {false, false, true, false, false, false}));
+    EXPECT_EQ(flagsOf(delegate), (MixerViewFlags {false, false, true, false, false, false}));
     EXPECT_EQ(shownNormalize(calibrate), 12.0); // the selection controls were refreshed
 }
 
@@ -83,7 +83,7 @@ TEST_F(MixerApplication, FullFormBroadcastsDisplayThenMixerBeforeTheSelectionRef
     EXPECT_TRUE(sameBytes(currentMixer, m));
     EXPECT_EQ(listener.changes, (Changes {MEZDelegate::ChangeDisplay, MEZDelegate::ChangeMixer}));
     // The distortion view never recomputes for a mixer change.
-    EXPECT_EQ(flagsOf(delegate), (ViewFlags {true, true, true, false, true, true}));
+    EXPECT_EQ(flagsOf(delegate), (MixerViewFlags {true, true, true, false, true, true}));
     EXPECT_EQ(shownNormalize(calibrate), 12.0);
 }
 
@@ -118,7 +118,7 @@ TEST_F(MixerApplication, ApplyMarksTheClarityViewOnlyWhenAsked)
     delegate.applyMixerState(currentMixer, false);
     EXPECT_FALSE(delegate.recomputeClarity);
     delegate.applyMixerState(currentMixer, true);
-    EXPECT_EQ(flagsOf(delegate), (ViewFlags {false, false, false, false, false, true}));
+    EXPECT_EQ(flagsOf(delegate), (MixerViewFlags {false, false, false, false, false, true}));
 }
 
 TEST_F(MixerApplication, ShowVerificationNeedsAVerification)
@@ -128,13 +128,13 @@ TEST_F(MixerApplication, ShowVerificationNeedsAVerification)
     delegate.setShowVerification(true);
     EXPECT_FALSE(delegate.showVerification);
     EXPECT_TRUE(listener.changes.empty());
-    EXPECT_EQ(flagsOf(delegate), (ViewFlags {}));
+    EXPECT_EQ(flagsOf(delegate), (MixerViewFlags {}));
 
     delegate.verificationChannelCount = 2;
     delegate.setShowVerification(true);
     EXPECT_TRUE(delegate.showVerification);
     EXPECT_EQ(listener.changes, (Changes {MEZDelegate::ChangeMixer, MEZDelegate::ChangeDisplay}));
-    EXPECT_EQ(flagsOf(delegate), (ViewFlags {true, true, true, true, true, true}));
+    EXPECT_EQ(flagsOf(delegate), (MixerViewFlags {true, true, true, true, true, true}));
 }
 
 TEST_F(MixerApplication, PowerToDecibels)

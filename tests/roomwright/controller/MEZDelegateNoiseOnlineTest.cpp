@@ -17,7 +17,7 @@ namespace
 constexpr int kRoomSpeakers = 16;
 constexpr int kRoomMics = 1;
 
-bytes modeWrite(int mode)
+bytes noiseModeWrite(int mode)
 {
     return {0x40, 4, (uint8_t)mode, 0};
 }
@@ -90,7 +90,7 @@ TEST_F(NoiseOnlineTest, OneLoudspeakerRoutesTheDeviceAndStopRestoresIt)
     ASSERT_TRUE(delegate->startNoise());
     EXPECT_TRUE(delegate->noiseRunning);
     EXPECT_EQ(noiseContext.output_channels, 1);
-    EXPECT_EQ(modeWrites(), std::vector<bytes>({modeWrite(9 + 2)}));
+    EXPECT_EQ(modeWrites(), std::vector<bytes>({noiseModeWrite(9 + 2)}));
     EXPECT_EQ(sim.device().measurement_mode, 9 + 2);
     EXPECT_EQ(room->live(), 9);
 
@@ -105,7 +105,7 @@ TEST_F(NoiseOnlineTest, OneLoudspeakerRoutesTheDeviceAndStopRestoresIt)
     EXPECT_EQ(noiseFade.gain.load(), 0.0f);
     delegate->stopNoise();
     EXPECT_FALSE(delegate->noiseRunning);
-    EXPECT_EQ(modeWrites(), std::vector<bytes>({modeWrite(9 + 2), modeWrite(m.chmap_spk[1] + 2), modeWrite(0)}));
+    EXPECT_EQ(modeWrites(), std::vector<bytes>({noiseModeWrite(9 + 2), noiseModeWrite(m.chmap_spk[1] + 2), noiseModeWrite(0)}));
     EXPECT_EQ(sim.device().measurement_mode, 0);
     EXPECT_EQ(room->live(), -1);
     EXPECT_TRUE(dialogs.requests().empty());

@@ -21,7 +21,7 @@
 
 namespace
 {
-const char* const kOracle = "tests/roomwright/controller/measurement_oracle.py";
+const char* const kProcessingOracle = "tests/roomwright/controller/measurement_oracle.py";
 
 class ProcessingTest : public ::testing::Test
 {
@@ -111,7 +111,7 @@ TEST_F(ProcessingTest, RecordingsAreTheExcitationConvolvedWithThePaths)
         writeFloats(h, ir.data(), (int)ir.size());
         writeFloats(r, measurementRecording + ((size_t)p * room.speakers + i) * length, length);
         const auto out = oracleNumbers(runPythonOracle(
-            kOracle, "convolve " + x.getFullPathName().toStdString() + " " + h.getFullPathName().toStdString() + " "
+            kProcessingOracle, "convolve " + x.getFullPathName().toStdString() + " " + h.getFullPathName().toStdString() + " "
                          + r.getFullPathName().toStdString()));
         ASSERT_EQ(out.size(), 2u);
         EXPECT_GT(out[1], 0.05);

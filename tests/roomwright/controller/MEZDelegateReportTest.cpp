@@ -17,7 +17,7 @@ using mixertest::MixerFixture;
 
 namespace
 {
-const char* const kOracle = "tests/roomwright/controller/report_oracle.py";
+const char* const kReportOracle = "tests/roomwright/controller/report_oracle.py";
 const char* const kGolden = "tests/roomwright/controller/report_golden.txt";
 constexpr int kBell = 5, kOff = 0;
 constexpr float kRate = 48000.0f;
@@ -126,7 +126,7 @@ TEST_F(ReportTest, CoefficientsReadBackByScipyGiveTheSlotsResponse)
     std::string args = "'" + file.getFullPathName().toStdString() + "'";
     for (double f : kProbeHz)
         args += " " + std::to_string(f);
-    std::istringstream out(runPythonOracle(kOracle, args));
+    std::istringstream out(runPythonOracle(kReportOracle, args));
     const int counts[] = {2, 3, 1, 0};
     for (int c = 0; c < 4; ++c) {
         std::string speaker;

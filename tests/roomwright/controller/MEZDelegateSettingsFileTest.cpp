@@ -14,8 +14,8 @@ using namespace transfertest;
 
 namespace
 {
-constexpr int kContinue = 1;
-constexpr int kCancel = 0;
+constexpr int kSettingsContinue = 1;
+constexpr int kSettingsCancel = 0;
 
 class SettingsFileTest : public ControllerTest
 {
@@ -165,10 +165,10 @@ TEST_F(SettingsFileTest, ResetClearsWhatIsTickedAndSendsIt)
         bool gainDelay, equalizer;
         std::vector<bytes> expected;
     } cases[] = {
-        {"cancelled", kCancel, true, true, {}},
-        {"neither ticked", kContinue, false, false, {}},
-        {"gain and delay only", kContinue, true, false, outputWrites(2, 0, 0, 0, 0)},
-        {"equalisers only", kContinue, false, true, allCellsOff},
+        {"cancelled", kSettingsCancel, true, true, {}},
+        {"neither ticked", kSettingsContinue, false, false, {}},
+        {"gain and delay only", kSettingsContinue, true, false, outputWrites(2, 0, 0, 0, 0)},
+        {"equalisers only", kSettingsContinue, false, true, allCellsOff},
     };
     bool first = true;
     for (const auto& c : cases) {
@@ -198,8 +198,8 @@ TEST_F(SettingsFileTest, ResetClearsWhatIsTickedAndSendsIt)
         EXPECT_EQ(dialogs.last().message, "\n\n");
         EXPECT_EQ(requests(), c.expected) << c.what;
 
-        const bool gainsReset = c.result == kContinue && c.gainDelay;
-        const bool eqsReset = c.result == kContinue && c.equalizer;
+        const bool gainsReset = c.result == kSettingsContinue && c.gainDelay;
+        const bool eqsReset = c.result == kSettingsContinue && c.equalizer;
         EXPECT_EQ(currentMixer.gain_trim[2], gainsReset ? 0.0f : -3.0f) << c.what;
         EXPECT_EQ(currentMixer.delay_trim[2], gainsReset ? 0.0f : 1.0f) << c.what;
         EXPECT_EQ(currentMixer.polarity[2], gainsReset ? 0 : 1) << c.what;

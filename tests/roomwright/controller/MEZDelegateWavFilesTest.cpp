@@ -23,13 +23,13 @@
 
 namespace
 {
-const char* const kOracle = "tests/roomwright/controller/wav_oracle.py";
+const char* const kWavOracle = "tests/roomwright/controller/wav_oracle.py";
 const char* const kWaveInfo = "tests/roomwright/controller/wave_info.py";
 constexpr float kPanCentre = 0.71f; // the bypass pan law's centre gain
 
 std::vector<double> oracle(const std::string& args)
 {
-    return oracleNumbers(runPythonOracle(kOracle, args));
+    return oracleNumbers(runPythonOracle(kWavOracle, args));
 }
 
 class WavFilesTest : public ::testing::Test
@@ -66,7 +66,7 @@ protected:
     juce::File writeWav(const juce::String& name, int rate, int channels, int frames)
     {
         const juce::File f = dir.getChildFile(name);
-        runPythonOracle(kOracle, "write " + f.getFullPathName().toStdString() + " " + std::to_string(rate) + " "
+        runPythonOracle(kWavOracle, "write " + f.getFullPathName().toStdString() + " " + std::to_string(rate) + " "
                                      + std::to_string(channels) + " " + std::to_string(frames));
         return f;
     }

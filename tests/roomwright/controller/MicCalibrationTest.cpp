@@ -16,7 +16,7 @@
 
 namespace
 {
-const char* const kOracle = "tests/roomwright/controller/measurement_oracle.py";
+const char* const kMicOracle = "tests/roomwright/controller/measurement_oracle.py";
 } // namespace
 
 TEST(MicCalibrationParser, RowsCommentsAndUnreadableLines)
@@ -64,7 +64,7 @@ TEST(MicCalibrationParser, ReadsAtMost1024Rows)
 
 TEST(MicCalibrationParser, GridAndNearestRows)
 {
-    const auto grid = oracleNumbers(runPythonOracle(kOracle, "geomspace"));
+    const auto grid = oracleNumbers(runPythonOracle(kMicOracle, "geomspace"));
     ASSERT_EQ(grid.size(), 60u);
     const MicCalibrationTable table = parseMicCalibration("20 -3\n1000 1\n20000 4\n");
     float hz[60], dB[60];

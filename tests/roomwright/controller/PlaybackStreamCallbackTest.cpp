@@ -17,7 +17,7 @@
 namespace
 {
 constexpr int kBlock = 2048;
-constexpr int kFrames = 200000;
+constexpr int kStreamFrames = 200000;
 // Pair 1 plays 1 and 2, pair 2 plays 10 and 20.
 const float kPairValues[4] = {1.0f, 2.0f, 10.0f, 20.0f};
 
@@ -29,11 +29,11 @@ protected:
         initProjectState(currentProject, 16000);
         currentProject.measurement.sfreq_Hz = 48000.0f;
         publishNoiseStreamParams();
-        road.resize((size_t)4 * kFrames);
+        road.resize((size_t)4 * kStreamFrames);
         for (size_t i = 0; i < road.size(); ++i)
             road[i] = kPairValues[i % 4];
         roadChannels = 4;
-        roadLength = kFrames;
+        roadLength = kStreamFrames;
         roadPosition = 0;
         roadBuffer.store(road.data());
         roadGain = 1.0f;

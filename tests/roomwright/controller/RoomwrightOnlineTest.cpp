@@ -14,7 +14,7 @@
 
 namespace
 {
-juce::JUCEApplicationBase* createRoomwright()
+juce::JUCEApplicationBase* createOnlineRoomwright()
 {
     return new RoomwrightApplication();
 }
@@ -31,7 +31,7 @@ TEST(RoomwrightOnline, StartsOnlineAndGoesOfflineThroughTheErrorDialog)
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
 
     ScriptedDialogs dialogs;
-    juce::JUCEApplicationBase::createInstance = &createRoomwright;
+    juce::JUCEApplicationBase::createInstance = &createOnlineRoomwright;
     std::unique_ptr<juce::JUCEApplicationBase> base(juce::JUCEApplicationBase::createInstance());
     auto* app = dynamic_cast<RoomwrightApplication*>(base.get());
     ASSERT_NE(app, nullptr);

@@ -1,7 +1,7 @@
 # Commands and menu bar; device records, selection repair, equaliser links, tab state.
-zeq_test(roomwright_commands SOURCES MEZDelegateCommandsTest.cpp LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)
-target_compile_definitions(roomwright_commands PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_commands zeq_ftd2xx)
+zeq_test(roomwright_commands SOURCES MEZDelegateCommandsTest.cpp LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)
 zeq_test(roomwright_menu_bar SOURCES MEZMenuBarTest.cpp LIBS roomwright_lib LABELS gui JUCE)
 zeq_test(roomwright_device_records SOURCES MEZDelegateDeviceRecordsTest.cpp LIBS roomwright_lib midi_tracker
          LABELS gui JUCE)

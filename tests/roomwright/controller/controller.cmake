@@ -9,24 +9,25 @@ zeq_test(roomwright_preferences SOURCES MEZPreferencesTest.cpp LIBS roomwright_l
 zeq_test(roomwright_main_component SOURCES MainComponentTest.cpp LIBS zeq_synthetic_measurement zeq_test_dialogs
          LABELS gui JUCE)
 zeq_test(roomwright_application SOURCES RoomwrightApplicationTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS gui JUCE)
-zeq_test(roomwright_program SOURCES RoomwrightProgramTest.cpp ../../support/XScreen.cpp LIBS zeq_juce X11::X11 LABELS gui)
-target_compile_definitions(roomwright_program PRIVATE ROOMWRIGHT_PROGRAM="$<TARGET_FILE:roomwright>")
-add_dependencies(roomwright_program roomwright)
+zeq_test(roomwright_program SOURCES RoomwrightProgramTest.cpp ../../support/XScreen.cpp LIBS zeq_juce X11::X11 LABELS gui
+         ALONE ../../support/XScreen.cpp
+         DEFINES ROOMWRIGHT_PROGRAM="$<TARGET_FILE:roomwright>"
+         DEPENDS roomwright)
 
 # Device connection, offline choices, the communication-error dialog and the
 # start-up state, against the simulated device through the stand-in driver.
 zeq_test(roomwright_connection SOURCES MEZDelegateConnectionTest.cpp
-         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)
-target_compile_definitions(roomwright_connection PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_connection zeq_ftd2xx)
+         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)
 zeq_test(roomwright_startup_devices SOURCES StartupDevicesTest.cpp
-         LIBS roomwright_lib zeq_test_dialogs sim_room LABELS audio gui JUCE)
-target_compile_definitions(roomwright_startup_devices PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_startup_devices zeq_ftd2xx)
+         LIBS roomwright_lib zeq_test_dialogs sim_room LABELS audio gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)
 zeq_test(roomwright_online SOURCES RoomwrightOnlineTest.cpp
-         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)
-target_compile_definitions(roomwright_online PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_online zeq_ftd2xx)
+         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)
 zeq_test(roomwright_fatal_exit SOURCES FatalExitTest.cpp LIBS roomwright_lib LABELS unit)
 
 # Starting the controller initialises the audio engine. Tests that do not
@@ -48,18 +49,18 @@ zeq_test(roomwright_audio_device_names SOURCES AudioDeviceNamesTest.cpp LIBS roo
 # Device transfer, revert, reset and the .zeq settings file, against the
 # simulated device through the stand-in driver.
 zeq_test(roomwright_transfer SOURCES MEZDelegateTransferTest.cpp MEZDelegateSettingsFileTest.cpp
-         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)
-target_compile_definitions(roomwright_transfer PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_transfer zeq_ftd2xx)
+         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)
 
 # Measurement projects: save, load and their companions.
 zeq_test(roomwright_projects SOURCES MEZDelegateProjectsTest.cpp
-         LIBS zeq_synthetic_measurement zeq_sim zeq_test_dialogs LABELS unit oracle JUCE)
-target_compile_definitions(roomwright_projects PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_projects zeq_ftd2xx)
+         LIBS zeq_synthetic_measurement zeq_sim zeq_test_dialogs LABELS unit oracle JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)
 set_property(TEST roomwright_projects APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
 # Project and settings-file values whose bytes are not UTF-8, quoted in the refusals.
 zeq_test(roomwright_external_bytes SOURCES ExternalBytesTest.cpp
-         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)
-target_compile_definitions(roomwright_external_bytes PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_external_bytes zeq_ftd2xx)
+         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)

@@ -2,6 +2,6 @@
 zeq_test(roomwright_delegate_eq SOURCES MEZDelegateEqTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS unit oracle JUCE)
 # What the edits write to the simulated device.
 zeq_test(roomwright_delegate_eq_online SOURCES MEZDelegateEqOnlineTest.cpp
-         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)
-target_compile_definitions(roomwright_delegate_eq_online PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_delegate_eq_online zeq_ftd2xx)
+         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)

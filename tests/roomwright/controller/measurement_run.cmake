@@ -1,19 +1,17 @@
 # Measurements end to end: the simulated device through the stand-in driver,
 # PortAudio on the test JACK server, the simulated room between the two.
 zeq_test(roomwright_measurement_run SOURCES MEZDelegateMeasurementTest.cpp
-         LIBS roomwright_lib zeq_sim sim_room_bridge zeq_test_dialogs LABELS audio gui oracle JUCE)
-target_compile_definitions(roomwright_measurement_run PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_measurement_run zeq_ftd2xx)
+         LIBS roomwright_lib zeq_sim sim_room_bridge zeq_test_dialogs LABELS audio gui oracle JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)
 
 # The simulated device and room in one program, as scripts/demo runs them.
-zeq_test(zeq_sim_room_program SOURCES ZeqSimRoomProgramTest.cpp LIBS device LABELS audio)
-target_compile_definitions(zeq_sim_room_program PRIVATE
-  ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
-  ZEQ_TEST_SIM_ROOM_PROGRAM="$<TARGET_FILE:zeq-sim-room>")
-add_dependencies(zeq_sim_room_program zeq_ftd2xx zeq-sim-room)
+zeq_test(zeq_sim_room_program SOURCES ZeqSimRoomProgramTest.cpp LIBS device LABELS audio
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>" ZEQ_TEST_SIM_ROOM_PROGRAM="$<TARGET_FILE:zeq-sim-room>"
+         DEPENDS zeq_ftd2xx zeq-sim-room)
 
 # Test sweeps and verification measurements, end to end through the same peers.
 zeq_test(roomwright_verification SOURCES MEZDelegateVerificationTest.cpp
-         LIBS roomwright_lib zeq_sim sim_room_bridge zeq_test_dialogs LABELS audio gui oracle JUCE)
-target_compile_definitions(roomwright_verification PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_verification zeq_ftd2xx)
+         LIBS roomwright_lib zeq_sim sim_room_bridge zeq_test_dialogs LABELS audio gui oracle JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)

@@ -6,6 +6,6 @@ zeq_test(roomwright_noise_stream SOURCES MEZDelegateNoiseTest.cpp
          LIBS roomwright_lib zeq_test_dialogs LABELS audio threads JUCE)
 # One loudspeaker through the simulated device, the simulated room as the sound card.
 zeq_test(roomwright_noise_online SOURCES MEZDelegateNoiseOnlineTest.cpp
-         LIBS roomwright_lib zeq_sim sim_room_bridge zeq_test_dialogs LABELS audio gui JUCE)
-target_compile_definitions(roomwright_noise_online PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_noise_online zeq_ftd2xx)
+         LIBS roomwright_lib zeq_sim sim_room_bridge zeq_test_dialogs LABELS audio gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)

@@ -41,7 +41,7 @@ MultiselectComboBox& micList(DetailComponent& view)
 }
 
 // Opens the list's menu and chooses an item, as the user does.
-void chooseInList(ScriptedDialogs& dialogs, MultiselectComboBox& list, int id)
+void chooseInDetailList(ScriptedDialogs& dialogs, MultiselectComboBox& list, int id)
 {
     dialogs.expectMenu(id);
     list.showPopup();
@@ -99,16 +99,16 @@ TEST_F(DetailTest, UntickingTheLastTickIsRefused)
     const DetailSettings before = currentProject.detail;
     listener.changes.clear();
 
-    chooseInList(dialogs, micList(view), 2);
+    chooseInDetailList(dialogs, micList(view), 2);
     EXPECT_TRUE(micList(view).isItemTicked(2));
     EXPECT_EQ(currentProject.detail.mic_plot, before.mic_plot);
     EXPECT_EQ(delegate.project.detail.mic_plot, before.mic_plot);
     EXPECT_TRUE(listener.changes.empty());
 
     // Ticking the mean first makes the position free to go.
-    chooseInList(dialogs, micList(view), 4);
+    chooseInDetailList(dialogs, micList(view), 4);
     EXPECT_EQ(currentProject.detail.mic_mean_plot, 1);
-    chooseInList(dialogs, micList(view), 2);
+    chooseInDetailList(dialogs, micList(view), 2);
     EXPECT_EQ(currentProject.detail.mic_plot, 0u);
     EXPECT_EQ(curveNames(view), (std::vector<std::string> {"Mic Power Mean"}));
     EXPECT_EQ(view.getCurve(0).kind, 3);
@@ -125,7 +125,7 @@ TEST_F(DetailTest, APositionOutOfTheSelectionLosesItsBitAtTheNextChange)
     EXPECT_EQ(itemsOf(micList(view)),
               (ListItems {{1, "M1", true}, {2, "M2", true}, {4, "M4", false}, {5, "Mean", false}}));
 
-    chooseInList(dialogs, micList(view), 4);
+    chooseInDetailList(dialogs, micList(view), 4);
     EXPECT_EQ(delegate.project.detail.mic_plot, 0b1011u);
     EXPECT_EQ(currentProject.detail.mic_plot, 0b1011u);
     EXPECT_EQ(count(MEZDelegate::ChangeDisplay), 1);

@@ -9,9 +9,8 @@ set_property(TEST roomwright_clarity_and_host APPEND PROPERTY ENVIRONMENT
 
 # The band parameters reach the simulated device in its whole steps.
 zeq_test(roomwright_clarity_online SOURCES ClarityOnlineTest.cpp
-         LIBS zeq_synthetic_measurement zeq_test_dialogs zeq_sim LABELS gui JUCE)
-target_compile_definitions(roomwright_clarity_online PRIVATE
-  ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_clarity_online zeq_ftd2xx)
+         LIBS zeq_synthetic_measurement zeq_test_dialogs zeq_sim LABELS gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)
 set_property(TEST roomwright_clarity_online APPEND PROPERTY ENVIRONMENT
              "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")

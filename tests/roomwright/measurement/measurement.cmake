@@ -8,10 +8,9 @@ set_property(TEST roomwright_measurement_page APPEND PROPERTY ENVIRONMENT
 # End to end: the page measures online against the simulated device, with
 # the simulated room between the sound card's outputs and inputs.
 zeq_test(roomwright_measurement_page_online SOURCES MeasurementPageOnlineTest.cpp
-         LIBS roomwright_lib zeq_sim sim_room_bridge zeq_test_dialogs LABELS audio gui JUCE)
-target_compile_definitions(roomwright_measurement_page_online PRIVATE
-  ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_measurement_page_online zeq_ftd2xx)
+         LIBS roomwright_lib zeq_sim sim_room_bridge zeq_test_dialogs LABELS audio gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)
 
 # The position preset pictures drawn in code.
 zeq_test(roomwright_position_pictures SOURCES PositionPresetPictureTest.cpp LIBS roomwright_lib LABELS gui JUCE)

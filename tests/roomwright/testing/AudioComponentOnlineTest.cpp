@@ -11,7 +11,7 @@ namespace
 using namespace roomtest;
 using pagedriver::click;
 
-constexpr float kRate = (float)kFs;
+constexpr float kOnlineRate = (float)kFs;
 
 class TestingPageOnlineTest : public RoomControllerTest
 {
@@ -23,12 +23,12 @@ protected:
         if (HasFatalFailure())
             return;
         for (ProjectState* p : { &delegate->project, &currentProject }) {
-            p->measurement.sfreq_Hz = kRate;
+            p->measurement.sfreq_Hz = kOnlineRate;
             p->measurement.chmap_spk[3] = 9; // loudspeaker 3 on output 9
             p->noise.tracking = p->noise.rotation = 0;
             p->display.spk_include = firstBits(p->measurement.nchan_spk);
         }
-        mezState.fs = kRate;
+        mezState.fs = kOnlineRate;
         playbackLength = 0;
         page = std::make_unique<AudioComponent>(delegate.get(), tracker);
         sim.clearLog();
@@ -89,7 +89,7 @@ TEST_F(TestingPageOnlineTest, PinkNoiseOnTheTestLoudspeakerThenStop)
 TEST_F(TestingPageOnlineTest, WavFileInStereoPlaybackMovesTheTransport)
 {
     const juce::File wav = juce::File::createTempFile(".wav");
-    ASSERT_TRUE(writeTestWav(wav, 2, (int)kRate * 5, kRate));
+    ASSERT_TRUE(writeTestWav(wav, 2, (int)kOnlineRate * 5, kOnlineRate));
     dialogs.expectFile("Please select audio input file...", wav);
     click(child<juce::Button>("Choose..."));
     wav.deleteFile();

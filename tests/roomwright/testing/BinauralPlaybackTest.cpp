@@ -38,13 +38,13 @@ namespace
 {
 using pagedriver::click;
 
-constexpr int kRate = 48000;
+constexpr int kBinauralRate = 48000;
 constexpr int kBlock = 2048;              // the renderer's block
-constexpr int kFileFrames = 4 * kRate;    // the file played, in a loop
+constexpr int kBinauralFileFrames = 4 * kBinauralRate;    // the file played, in a loop
 constexpr float kSourceAzimuth = 30.0f;   // degrees, positive to the left
 constexpr float kGain_dB = -6.0f;         // the Testing page's signal gain
-constexpr size_t kSettleFrames = kRate / 2;       // heard after a change, before listening
-constexpr size_t kListenFrames = 3 * kRate / 2;   // what a level is measured over
+constexpr size_t kSettleFrames = kBinauralRate / 2;       // heard after a change, before listening
+constexpr size_t kListenFrames = 3 * kBinauralRate / 2;   // what a level is measured over
 constexpr int kWaitMs = 20000;
 constexpr double kNotSilent_dB = -60.0;
 const float kPi = 3.14159265f;
@@ -67,7 +67,7 @@ double levelDb(const std::vector<float>& x, size_t from = 0)
 // White noise, different in each channel, from a fixed seed.
 std::vector<float> noiseFile()
 {
-    std::vector<float> x(2 * (size_t)kFileFrames);
+    std::vector<float> x(2 * (size_t)kBinauralFileFrames);
     uint32_t state = 12345u;
     for (float& v : x) {
         state = state * 1664525u + 1013904223u;
@@ -123,11 +123,11 @@ protected:
         input = juce::File::createTempFile(".wav");
         wav_info info {};
         info.channels = 2;
-        info.sample_rate = (float)kRate;
+        info.sample_rate = (float)kBinauralRate;
         info.sample_type = WAV_FLOAT;
         wav_file* w = wav_open(input.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
         ASSERT_NE(w, nullptr);
-        ASSERT_EQ(wav_write_frames(w, file.data(), kFileFrames), kFileFrames);
+        ASSERT_EQ(wav_write_frames(w, file.data(), kBinauralFileFrames), kBinauralFileFrames);
         ASSERT_EQ(wav_close(w), 0);
         ASSERT_TRUE(delegate->wavLoad(input));
 
@@ -193,7 +193,7 @@ protected:
     // The renderer run offline on blocks of the file from its start, its
     // source at azimuth (the head's turn included): from the controller's
     // configuration and the measured response the controller renders with.
-    Ears offline(float azimuth, int blocks = kFileFrames / kBlock, int skip = 2)
+    Ears offline(float azimuth, int blocks = kBinauralFileFrames / kBlock, int skip = 2)
     {
         OvHrtfConfig config = auralizationRendererConfig;
         const float* curves[MEZDelegate::kMaxTimeDomainCurves] {};
@@ -216,7 +216,7 @@ protected:
             e.resize(kBlock);
         for (int b = 0; b < blocks; ++b) {
             for (int k = 0; k < kBlock; ++k) {
-                const size_t frame = ((size_t)b * kBlock + (size_t)k) % (size_t)kFileFrames;
+                const size_t frame = ((size_t)b * kBlock + (size_t)k) % (size_t)kBinauralFileFrames;
                 source[(size_t)k] = g * file[2 * frame] + g * file[2 * frame + 1];
             }
             for (auto& e : ears)
@@ -265,7 +265,7 @@ protected:
     CORVASTICLookAndFeel lookAndFeel;
     SimulatedMidiTracker tracker;
     zeqtest::JackLoopback bay;
-    zeqtest::JackCapture capture {"zeq-binaural-capture", 2, kRate * 4};
+    zeqtest::JackCapture capture {"zeq-binaural-capture", 2, kBinauralRate * 4};
     std::vector<float> file;
     juce::File input;
     std::unique_ptr<AudioComponent> page;
@@ -343,7 +343,7 @@ TEST_F(BinauralPlayback, HeadphoneSimulationTurnsWithTheSlidersFromTheStart)
     OvHrtfConfig config;
     ov_hrtf_default_config(&config);
     config.num_sources = 2;
-    config.sample_rate = (float)kRate;
+    config.sample_rate = (float)kBinauralRate;
     config.block_size = kBlock;
     config.azimuth[1] = 180.0f;
     config.head_width = 140.0f * currentProject.noise.tracking_tuning[0];
@@ -451,7 +451,7 @@ TEST_F(BinauralPlayback, ExportCarriesTheRenderAtTheOfflineLevels)
     ASSERT_EQ(levels.size(), 4u);
     EXPECT_EQ(levels[0], 2);
     // Whole blocks while one more fits before the loop's end.
-    const int blocks = (kFileFrames - 1) / kBlock;
+    const int blocks = (kBinauralFileFrames - 1) / kBlock;
     EXPECT_EQ(levels[1], blocks * kBlock);
     const Ears want = offline(kSourceAzimuth, blocks, 0);
     EXPECT_GT(levels[2], kNotSilent_dB);

@@ -25,7 +25,7 @@
 
 namespace
 {
-constexpr int kRate = 48000;
+constexpr int kNoiseRate = 48000;
 constexpr int kWindow = 480;          // 10 ms: ten periods of the 1 kHz tone
 constexpr int kFadeFrames = 50000;    // 1 / 0.00002
 constexpr int kToneType = 11;
@@ -72,9 +72,9 @@ protected:
         n.mic_L[0] = n.mic_R[0] = 0;
         m.output_device_id = m.hp_output_device_id = Pa_GetDefaultOutputDevice();
         m.input_device_id = Pa_GetDefaultInputDevice();
-        m.sfreq_Hz = (float)kRate;
+        m.sfreq_Hz = (float)kNoiseRate;
         currentProject.measurement = m;
-        mezState.fs = (float)kRate;
+        mezState.fs = (float)kNoiseRate;
         delegate.setNoiseSettings(n);
         wavBuffer = nullptr;
         playbackLength = 0;
@@ -118,7 +118,7 @@ protected:
     }
 
     zeqtest::JackLoopback bay;
-    zeqtest::JackCapture capture {"noise-panel-capture", 1, (size_t)kRate * 6};
+    zeqtest::JackCapture capture {"noise-panel-capture", 1, (size_t)kNoiseRate * 6};
     std::unique_ptr<NoiseComponent> panel;
 };
 } // namespace
@@ -263,7 +263,7 @@ TEST(NoisePanelOnline, MetersWhilePlayingStereoThroughTheBinauralRenderer)
         juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
         zeqtest::JackLoopback bay;
         ASSERT_TRUE(bay.ok()) << bay.error();
-        zeqtest::JackCapture capture {"noise-panel-sub-capture", 1, (size_t)kRate * 4};
+        zeqtest::JackCapture capture {"noise-panel-sub-capture", 1, (size_t)kNoiseRate * 4};
         ASSERT_TRUE(capture.ok());
         if (!playrec_initialized)
             ASSERT_EQ(playrec_init(&noiseContext), 0);
@@ -322,10 +322,10 @@ TEST(NoisePanelOnline, MetersWhilePlayingStereoThroughTheBinauralRenderer)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         // Past the compressor's attack, then what the subwoofer plays.
         capture.arm();
-        ASSERT_TRUE(capture.waitFor((size_t)kRate, 20000));
+        ASSERT_TRUE(capture.waitFor((size_t)kNoiseRate, 20000));
         capture.disarm();
         capture.arm();
-        ASSERT_TRUE(capture.waitFor((size_t)kRate / 2, 20000));
+        ASSERT_TRUE(capture.waitFor((size_t)kNoiseRate / 2, 20000));
         capture.disarm();
         // The readout's timer has shown the compressor at work since.
         auto* compressorLabel = pagedriver::find<juce::Label>(*panel, "sub compressor meter");

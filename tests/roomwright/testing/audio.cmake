@@ -13,6 +13,6 @@ zeq_test(roomwright_testing_tab_audio
 # Online: the simulated device, the simulated room as the sound card.
 zeq_test(roomwright_testing_tab_online
          SOURCES AudioComponentOnlineTest.cpp
-         LIBS roomwright_lib midi_tracker zeq_sim sim_room_bridge zeq_test_dialogs LABELS audio gui JUCE)
-target_compile_definitions(roomwright_testing_tab_online PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_testing_tab_online zeq_ftd2xx)
+         LIBS roomwright_lib midi_tracker zeq_sim sim_room_bridge zeq_test_dialogs LABELS audio gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)

@@ -9,15 +9,15 @@ set_property(TEST roomwright_noise_panel APPEND PROPERTY ENVIRONMENT
 # a capture client of the test's own.
 zeq_test(roomwright_noise_panel_playback
          SOURCES NoiseComponentPlaybackTest.cpp
-         LIBS roomwright_lib jack_loopback zeq_sim zeq_synthetic_measurement zeq_test_dialogs LABELS audio gui JUCE)
-target_compile_definitions(roomwright_noise_panel_playback PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_noise_panel_playback zeq_ftd2xx)
+         LIBS roomwright_lib jack_loopback zeq_sim zeq_synthetic_measurement zeq_test_dialogs LABELS audio gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)
 # Stereo playback through the auralization renderer online, on the harness's
 # JACK server: heard at the headphone ports, turned by the sliders and both
 # trackers, and exported, each against the renderer run offline.
 zeq_test(roomwright_binaural_playback
          SOURCES BinauralPlaybackTest.cpp
          LIBS roomwright_lib jack_loopback midi_tracker serial_imu zeq_sim zeq_synthetic_measurement zeq_test_dialogs
-         LABELS audio gui oracle JUCE)
-target_compile_definitions(roomwright_binaural_playback PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_binaural_playback zeq_ftd2xx)
+         LABELS audio gui oracle JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)

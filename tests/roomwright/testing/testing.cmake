@@ -3,9 +3,9 @@
 zeq_test(roomwright_testing_panels
          SOURCES CorvasticComponentTest.cpp MidSideComponentTest.cpp LimiterComponentTest.cpp
                  SpkOptComponentTest.cpp FeaturesComponentTest.cpp PanelsOnlineTest.cpp
-         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE)
-target_compile_definitions(roomwright_testing_panels PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
-add_dependencies(roomwright_testing_panels zeq_ftd2xx)
+         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)
 # The online run starts the audio engine; keep it off the shared JACK server.
 set_property(TEST roomwright_testing_panels APPEND PROPERTY ENVIRONMENT
              "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")

@@ -15,9 +15,9 @@ using mixertest::MixerFixture;
 
 namespace
 {
-constexpr int kContinue = 1;
+constexpr int kAPresetContinue = 1;
 
-juce::ComboBox* comboNamed(juce::Component& parent, const juce::String& name)
+juce::ComboBox* aPresetComboNamed(juce::Component& parent, const juce::String& name)
 {
     for (juce::Component* child : parent.getChildren())
         if (child->getName() == name)
@@ -64,7 +64,7 @@ TEST_F(APresetChoiceDialogTest, ListsTheActiveNamedPresets)
                             {"label Destination", {240, 8, 88, 24}},
                             {"Destination", {328, 8, 176, 24}}}));
     for (const char* name : {"Source", "Destination"}) {
-        juce::ComboBox* combo = comboNamed(dialog, name);
+        juce::ComboBox* combo = aPresetComboNamed(dialog, name);
         ASSERT_EQ(combo->getNumItems(), 10);
         for (int i = 0; i < 10; ++i) {
             EXPECT_EQ(combo->getItemId(i), i + 1);
@@ -72,7 +72,7 @@ TEST_F(APresetChoiceDialogTest, ListsTheActiveNamedPresets)
         }
         EXPECT_EQ(combo->getSelectedId(), 1);
     }
-    comboNamed(dialog, "Destination")->setSelectedId(10);
+    aPresetComboNamed(dialog, "Destination")->setSelectedId(10);
     EXPECT_EQ(dialog.getSource(), 0);
     EXPECT_EQ(dialog.getDestination(), 9);
 }
@@ -98,7 +98,7 @@ TEST_F(APresetChoiceDialogTest, StartsOnTheFirstListedPreset)
         EXPECT_EQ(dialog.getSource(), c.expected);
         EXPECT_EQ(dialog.getDestination(), c.expected);
         if (c.expected < 0)
-            EXPECT_EQ(comboNamed(dialog, "Source")->getTextWhenNoChoicesAvailable(), "(no choices)");
+            EXPECT_EQ(aPresetComboNamed(dialog, "Source")->getTextWhenNoChoicesAvailable(), "(no choices)");
     }
 }
 
@@ -123,12 +123,12 @@ TEST_F(APresetChoiceDialogTest, TheRunnerCopiesNothingWithoutTwoListedPresets)
         prepare(c.on);
         const NoiseSettings applied = currentProject.noise;
         const NoiseSettings working = delegate.project.noise;
-        dialogs.expectAlert("Copy Auralization Presets:", kContinue, [&](const ScriptedDialogs::Request& r) {
+        dialogs.expectAlert("Copy Auralization Presets:", kAPresetContinue, [&](const ScriptedDialogs::Request& r) {
             ASSERT_NE(dynamic_cast<APresetChoiceDialog*>(r.custom), nullptr);
             if (c.destinationId != 0)
-                comboNamed(*r.custom, "Destination")->setSelectedId(c.destinationId, juce::sendNotificationSync);
+                aPresetComboNamed(*r.custom, "Destination")->setSelectedId(c.destinationId, juce::sendNotificationSync);
             if (c.clearId != 0)
-                comboNamed(*r.custom, c.clearId == 1 ? "Source" : "Destination")
+                aPresetComboNamed(*r.custom, c.clearId == 1 ? "Source" : "Destination")
                     ->setSelectedId(0, juce::sendNotificationSync);
         });
         delegate.copyAuralizationPresets();

@@ -17,7 +17,7 @@ using mixertest::MixerFixture;
 
 namespace
 {
-constexpr int kOk = 1, kCancel = 0;
+constexpr int kAuralizationOk = 1, kAuralizationCancel = 0;
 
 struct Table
 {
@@ -61,15 +61,15 @@ class AuralizationDialogTest : public MixerFixture
 protected:
     // Runs "Edit Presets" for the mode, answered with `answer` after `edit`
     // acted on the dialog.
-    void editAndAnswer(int mode, const std::function<void(juce::Component&)>& edit, int answer = kOk)
+    void editAndAnswer(int mode, const std::function<void(juce::Component&)>& edit, int answer = kAuralizationOk)
     {
         dialogs.expectAlert("Edit Presets", answer, [&](const ScriptedDialogs::Request& r) {
             // Information icon, "OK" without a key, "Cancel" on Escape.
             EXPECT_EQ(r.icon, juce::MessageBoxIconType::InfoIcon);
             EXPECT_EQ(r.message, "");
             ASSERT_EQ(r.buttons.size(), 2u);
-            EXPECT_TRUE(r.buttons[0].text == "OK" && r.buttons[0].result == kOk && !r.buttons[0].key.isValid());
-            EXPECT_TRUE(r.buttons[1].text == "Cancel" && r.buttons[1].result == kCancel
+            EXPECT_TRUE(r.buttons[0].text == "OK" && r.buttons[0].result == kAuralizationOk && !r.buttons[0].key.isValid());
+            EXPECT_TRUE(r.buttons[1].text == "Cancel" && r.buttons[1].result == kAuralizationCancel
                         && r.buttons[1].key == juce::KeyPress(juce::KeyPress::escapeKey));
             ASSERT_NE(dynamic_cast<AuralizationDialog*>(r.custom), nullptr);
             edit(*r.custom);
@@ -136,9 +136,9 @@ TEST_F(AuralizationDialogTest, OkStoresNamesInAtMost23BytesOfWholeCharactersCanc
         {"", "", "an empty name"},
     };
     for (const Table& t : kTables)
-        for (int answer : {kOk, kCancel})
+        for (int answer : {kAuralizationOk, kAuralizationCancel})
             for (const auto& c : cases) {
-                SCOPED_TRACE("mode " + std::to_string(t.mode) + (answer == kOk ? " OK: " : " Cancel: ") + c.why);
+                SCOPED_TRACE("mode " + std::to_string(t.mode) + (answer == kAuralizationOk ? " OK: " : " Cancel: ") + c.why);
                 startOffline(delegate);
                 std::strcpy(t.name(delegate.project, 4), "Before");
                 t.on(delegate.project)[4] = 0;
@@ -152,9 +152,9 @@ TEST_F(AuralizationDialogTest, OkStoresNamesInAtMost23BytesOfWholeCharactersCanc
                     },
                     answer);
                 for (ProjectState* p : {&delegate.project, &currentProject}) {
-                    EXPECT_STREQ(t.name(*p, 4), answer == kOk ? c.stored : "Before");
+                    EXPECT_STREQ(t.name(*p, 4), answer == kAuralizationOk ? c.stored : "Before");
                     EXPECT_EQ(t.name(*p, 4)[kNameSize - 1], 0);
-                    EXPECT_EQ(t.on(*p)[4], answer == kOk ? 1 : 0);
+                    EXPECT_EQ(t.on(*p)[4], answer == kAuralizationOk ? 1 : 0);
                 }
             }
 }

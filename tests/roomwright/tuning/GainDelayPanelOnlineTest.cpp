@@ -10,7 +10,7 @@ namespace
 // Output gain: group 4 written (0x44), id 0, then the output and the gain code.
 const bytes kOutputGain = {0x44, 0};
 
-bool startsWith(const bytes& b, const bytes& prefix)
+bool gainDelayStartsWith(const bytes& b, const bytes& prefix)
 {
     return b.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), b.begin());
 }
@@ -42,7 +42,7 @@ TEST_F(GainDelayOnline, OneGainStepSendsTheFourLinkedGains)
     for (const bytes& r : takeRequests()) {
         ASSERT_GE(r.size(), 3u);
         outputs.push_back(r[2]);
-        if (startsWith(r, kOutputGain))
+        if (gainDelayStartsWith(r, kOutputGain))
             gainsSent.push_back(r);
     }
     ASSERT_EQ(gainsSent.size(), 4u);

@@ -12,12 +12,12 @@ namespace
 {
 using GainDelayScreen = GainDelayFixture;
 
-constexpr int kViewportX = 8, kViewportY = 32, kStripHeight = 24;
+constexpr int kViewportX = 8, kViewportY = 32, kGainStripHeight = 24;
 
 // A point of strip c, in the panel.
 juce::Point<int> inStrip(int c, int x, int y)
 {
-    return {kViewportX + x, kViewportY + c * kStripHeight + y};
+    return {kViewportX + x, kViewportY + c * kGainStripHeight + y};
 }
 } // namespace
 

@@ -9,7 +9,7 @@ namespace
 {
 using MixerPanelsScreen = PanelFixture;
 
-constexpr int kWidth = 720;
+constexpr int kScreenWidth = 720;
 }
 
 TEST_F(MixerPanelsScreen, FourPanelsStacked)
@@ -41,10 +41,10 @@ TEST_F(MixerPanelsScreen, FourPanelsStacked)
     int y = 0;
     for (auto [panel, height] : stack) {
         holder.addAndMakeVisible(panel);
-        panel->setBounds(0, y, kWidth, height);
+        panel->setBounds(0, y, kScreenWidth, height);
         y += height;
     }
-    holder.setSize(kWidth, y);
+    holder.setSize(kScreenWidth, y);
     panels.refresh();
 
     EXPECT_EQ(pagedriver::textOf(child<juce::Slider>(panels.subsonic, "subsonic slider")), "OFF");

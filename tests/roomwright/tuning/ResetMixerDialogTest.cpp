@@ -14,7 +14,7 @@ using mixertest::sameBytes;
 
 namespace
 {
-constexpr int kContinue = 1, kCancel = 0;
+constexpr int kResetContinue = 1, kResetCancel = 0;
 
 juce::ToggleButton* toggleNamed(juce::Component& parent, const juce::String& name)
 {
@@ -99,11 +99,11 @@ TEST_F(ResetMixerDialogTest, ResetsWhatIsTickedAndAlwaysAnnouncesTheMixer)
         bool gainDelay, equalizer;
         const char* why;
     } cases[] = {
-        {kContinue, false, false, "nothing ticked"},
-        {kCancel, true, true, "cancelled"},
-        {kContinue, false, true, "equalisers only"},
-        {kContinue, true, false, "gains and delays only"},
-        {kContinue, true, true, "both"},
+        {kResetContinue, false, false, "nothing ticked"},
+        {kResetCancel, true, true, "cancelled"},
+        {kResetContinue, false, true, "equalisers only"},
+        {kResetContinue, true, false, "gains and delays only"},
+        {kResetContinue, true, true, "both"},
     };
     RecordingListener listener;
     delegate.addListener(&listener);
@@ -115,8 +115,8 @@ TEST_F(ResetMixerDialogTest, ResetsWhatIsTickedAndAlwaysAnnouncesTheMixer)
         listener.changes.clear();
         reset(c.answer, c.gainDelay, c.equalizer);
 
-        const bool gains = c.answer == kContinue && c.gainDelay;
-        const bool eqs = c.answer == kContinue && c.equalizer;
+        const bool gains = c.answer == kResetContinue && c.gainDelay;
+        const bool eqs = c.answer == kResetContinue && c.equalizer;
         MixerState expected = before;
         for (int i = 0; i < kMixerChannels; ++i) {
             if (gains) {
@@ -144,7 +144,7 @@ TEST_F(ResetMixerDialogTest, ResetsOnlyTheCurrentPreset)
     delegate.selectDspPreset(3);
     ASSERT_TRUE(sameBytes(currentMixer, tuned(3)));
 
-    reset(kContinue, true, false);
+    reset(kResetContinue, true, false);
     EXPECT_EQ(currentMixer.gain_trim[4], 0.0f);
     EXPECT_EQ(currentMixer.eq[4][5].freq, 603.0f) << "equalisers kept";
     EXPECT_TRUE(sameBytes(mainConfigBackup, tuned(100)));

@@ -7,7 +7,7 @@ using namespace mixerpanels;
 
 namespace
 {
-constexpr int kWidth = 700;
+constexpr int kSubsonicWidth = 700;
 
 class SubsonicPanel : public PanelFixture
 {
@@ -15,7 +15,7 @@ protected:
     std::unique_ptr<SubsonicSubOverheadPanel> make()
     {
         auto p = std::make_unique<SubsonicSubOverheadPanel>(&delegate);
-        p->setSize(kWidth, 40);
+        p->setSize(kSubsonicWidth, 40);
         p->refresh();
         p->updateEnabled();
         return p;
@@ -123,14 +123,14 @@ TEST_F(SubsonicPanel, LayoutByDeviceModel)
         setLoudspeakers(4, 1u << 3);
         auto panel = make();
         const bool two = model == 2000;
-        EXPECT_EQ(child(*panel, "frame").getBounds(), juce::Rectangle<int>(0, 0, kWidth, 40));
+        EXPECT_EQ(child(*panel, "frame").getBounds(), juce::Rectangle<int>(0, 0, kSubsonicWidth, 40));
         EXPECT_EQ(child(*panel, "subsonic label").getBounds(), juce::Rectangle<int>(12, 12, 100, 24));
-        EXPECT_EQ(child(*panel, "sub overhead label").getBounds(), juce::Rectangle<int>(kWidth - 160, 12, 96, 24));
-        EXPECT_EQ(child(*panel, "sub overhead value").getBounds(), juce::Rectangle<int>(kWidth - 64, 12, 56, 24));
+        EXPECT_EQ(child(*panel, "sub overhead label").getBounds(), juce::Rectangle<int>(kSubsonicWidth - 160, 12, 96, 24));
+        EXPECT_EQ(child(*panel, "sub overhead value").getBounds(), juce::Rectangle<int>(kSubsonicWidth - 64, 12, 56, 24));
         EXPECT_EQ(child(*panel, "sub overhead label").isVisible(), !two);
         EXPECT_EQ(child(*panel, "sub overhead value").isVisible(), !two);
         // On the two-output model the slider spans 112 .. w - 8, at every width.
-        for (int w : {kWidth, 500}) {
+        for (int w : {kSubsonicWidth, 500}) {
             panel->setSize(w, 40);
             EXPECT_EQ(child(*panel, "subsonic slider").getBounds(),
                       juce::Rectangle<int>(112, 12, two ? w - 120 : w - 276, 24));
@@ -139,7 +139,7 @@ TEST_F(SubsonicPanel, LayoutByDeviceModel)
         delegate.project.software_type = two ? 16000 : 2000;
         panel->updateEnabled();
         panel->refresh();
-        panel->setSize(kWidth, 40);
+        panel->setSize(kSubsonicWidth, 40);
         EXPECT_EQ(child(*panel, "sub overhead value").isVisible(), !two);
     }
 }
