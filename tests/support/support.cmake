@@ -10,3 +10,6 @@ target_link_libraries(zeq_synthetic_measurement PUBLIC roomwright_lib)
 add_executable(zeq-demo-preferences ${CMAKE_CURRENT_LIST_DIR}/demo_preferences.cpp)
 target_include_directories(zeq-demo-preferences PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zeq-demo-preferences PRIVATE roomwright_lib)
+
+# The selection shared test programs make of their tests.
+zeq_test(test_selection_test SOURCES TestSelectionTest.cpp LABELS unit)
