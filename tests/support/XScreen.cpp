@@ -52,9 +52,19 @@ bool viewableWindowTitled(Display* display, Window window, const std::string& ti
         XFree(children);
     return found;
 }
+// Other processes' windows may vanish between the query of the window tree
+// and the next request about one of them; Xlib's default handler would end
+// the test process (leaving any program it started running) on that error.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
 } // namespace
 
-XScreen::XScreen() : display(XOpenDisplay(nullptr)) {}
+XScreen::XScreen() : display(XOpenDisplay(nullptr))
+{
+    XSetErrorHandler(ignoreXError);
+}
 
 XScreen::~XScreen()
 {
