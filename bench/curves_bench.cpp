@@ -12,6 +12,7 @@
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"
 #include "support/SyntheticMeasurement.h"
+#include "bench_room.h"
 #include "PairedTiming.h"
 
 #include <cmath>
@@ -32,13 +33,7 @@ struct Measured
         room.positions = 8;
         room.sweep_len_s = 2.0f;
         room.sweep_pad_s = 1.0f;
-        room.path = [](int position, int speaker) {
-            SyntheticPath path;
-            path.delay = 100 + 37 * speaker + 11 * position;
-            path.bell_Hz = 200.0f * (1 + speaker % 5);
-            path.bell_dB = 4.0f;
-            return path;
-        };
+        room.path = [](int position, int speaker) { return benchRoomPath(position, speaker, 4.0f); };
         currentProject.display.ir_start_ms = 0.0f;
         currentProject.display.ir_stop_ms = 600.0f;
         currentProject.display.ir_len_max_ms = 600.0f;

@@ -17,6 +17,7 @@
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"
 #include "support/SyntheticMeasurement.h"
+#include "bench_room.h"
 #include "zeq_sim.h"
 #include "PairedTiming.h"
 
@@ -37,13 +38,7 @@ struct Loaded
         SyntheticRoom room;
         room.speakers = kSpeakers;
         room.positions = kPositions;
-        room.path = [](int position, int speaker) {
-            SyntheticPath path;
-            path.delay = 100 + 37 * speaker + 11 * position;
-            path.bell_Hz = 200.0f * (1 + speaker % 5);
-            path.bell_dB = -4.0f;
-            return path;
-        };
+        room.path = [](int position, int speaker) { return benchRoomPath(position, speaker, -4.0f); };
         synthetic::makeMeasurement(delegate, room);
         DisplayState& display = currentProject.display;
         display.spk_auto_link_on = 1;

@@ -19,6 +19,7 @@
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"
 #include "support/SyntheticMeasurement.h"
+#include "bench_room.h"
 #include "PairedTiming.h"
 
 #include <fftw3.h>
@@ -44,13 +45,7 @@ struct Project
         room.positions = kPositions;
         room.sweep_len_s = 3.0f;
         room.sweep_pad_s = 1.0f;
-        room.path = [](int position, int speaker) {
-            SyntheticPath path;
-            path.delay = 100 + 37 * speaker + 11 * position;
-            path.bell_Hz = 200.0f * (1 + speaker % 5);
-            path.bell_dB = -4.0f;
-            return path;
-        };
+        room.path = [](int position, int speaker) { return benchRoomPath(position, speaker, -4.0f); };
         synthetic::makeMeasurement(delegate, room);
         folder = juce::File::createTempFile("project_open");
         folder.createDirectory();

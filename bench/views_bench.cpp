@@ -13,6 +13,7 @@
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"
 #include "support/SyntheticMeasurement.h"
+#include "bench_room.h"
 #include "PairedTiming.h"
 
 #include <cstring>
@@ -32,13 +33,7 @@ struct Measured
         room.speakers = 16;
         room.positions = 2;
         room.subs = (uint64_t(1) << 14) | (uint64_t(1) << 15);
-        room.path = [](int position, int speaker) {
-            SyntheticPath path;
-            path.delay = 100 + 37 * speaker + 11 * position;
-            path.bell_Hz = 200.0f * (1 + speaker % 5);
-            path.bell_dB = -4.0f;
-            return path;
-        };
+        room.path = [](int position, int speaker) { return benchRoomPath(position, speaker, -4.0f); };
         currentProject.display.smoothing = maxResolution;
         synthetic::makeMeasurement(delegate, room);
         currentMixer.apply_bm = 0;
