@@ -1,4 +1,5 @@
 #include "jack_capture.h"
+#include "jack_port_io.h"
 
 #include <jack/jack.h>
 
@@ -74,8 +75,7 @@ int JackCapture::process(unsigned frames, void* self)
     size_t at = c.restart_.exchange(false, std::memory_order_acq_rel) ? 0 : c.count_.load(std::memory_order_relaxed);
     const size_t n = std::min((size_t)frames, c.samples_.empty() ? 0 : c.samples_[0].size() - at);
     for (size_t p = 0; p < c.ports_.size(); ++p) {
-        const auto* in = static_cast<const float*>(jack_port_get_buffer(static_cast<jack_port_t*>(c.ports_[p]), frames));
-        std::copy(in, in + n, c.samples_[p].begin() + (long)at);
+        readPortSamples(c.ports_[p], (unsigned)n, c.samples_[p].data() + at);
     }
     c.count_.store(at + n, std::memory_order_release);
     return 0;

@@ -1,4 +1,5 @@
 #include "sim_room.h"
+#include "jack_port_io.h"
 
 #include <jack/jack.h>
 
@@ -77,6 +78,7 @@ SimRoom::SimRoom(int speakers, int mics, const std::string& name)
     rings_.assign(size_t(speakers), std::vector<float>(kRingFrames, 0.0f));
     ringMask_ = kRingFrames - 1;
     micOut_.assign(size_t(mics), std::vector<float>(kMaxPeriodFrames, 0.0f));
+    period_.assign(kMaxPeriodFrames, 0.0f);
 }
 
 SimRoom::~SimRoom()
@@ -182,12 +184,13 @@ int SimRoom::process(unsigned frames, void* self)
 
 void SimRoom::run(unsigned frames)
 {
+    frames = std::min<unsigned>(frames, unsigned(kMaxPeriodFrames));
     const int live = live_.load(std::memory_order_relaxed);
     int stageDelay[kMaxSpeakers] = {};
+    float* in = period_.data();
     for (int s = 0; s < speakers_; ++s) {
         const int port = monoFeed_ ? 0 : s;
-        const auto* in = static_cast<const float*>(jack_port_get_buffer(
-            static_cast<jack_port_t*>(inPorts_[size_t(port)]), frames));
+        readPortSamples(inPorts_[size_t(port)], frames, in);
         std::vector<float>& ring = rings_[size_t(s)];
         const bool sounds = live < 0 || live == s;
         const DeviceStage* st = stages_[size_t(s)].load(std::memory_order_acquire);
@@ -212,7 +215,6 @@ void SimRoom::run(unsigned frames)
     }
     // Every microphone runs every period, heard or not, so its filters stay
     // in step when the offset moves.
-    frames = std::min<unsigned>(frames, unsigned(kMaxPeriodFrames));
     for (int m = 0; m < mics_; ++m) {
         float* y_out = micOut_[size_t(m)].data();
         for (unsigned f = 0; f < frames; ++f) {
@@ -235,9 +237,8 @@ void SimRoom::run(unsigned frames)
         }
     }
     const int offset = micOffset_.load(std::memory_order_relaxed);
+    float* out = period_.data();
     for (int k = 0; k < mics_; ++k) {
-        auto* out = static_cast<float*>(jack_port_get_buffer(
-            static_cast<jack_port_t*>(outPorts_[size_t(k)]), frames));
         const int m = k + offset;
         const float* y_in = m >= 0 && m < mics_ ? micOut_[size_t(m)].data() : nullptr;
         for (unsigned f = 0; f < frames; ++f) {
@@ -251,6 +252,7 @@ void SimRoom::run(unsigned frames)
             }
             out[f] = float(y);
         }
+        writePortSamples(outPorts_[size_t(k)], frames, out);
     }
     write_ += frames;
 }

@@ -124,6 +124,7 @@ private:
     std::atomic<int> live_{-1};
     std::atomic<int> micOffset_{0};
     std::vector<std::vector<float>> micOut_;  // per microphone: this period's signal
+    std::vector<float> period_;               // one port's samples of this period
     std::vector<void*> inPorts_, outPorts_;
     std::vector<PathState> paths_;            // speaker-major: speaker x mics + mic
     struct StageState

@@ -6,6 +6,7 @@
 #include "DemoFixture.h"
 
 #include "common/playrec.h"
+#include "jack_port_io.h"
 #include "roomwright/controller/CommandIDs.h"
 #include "support/RecordingListener.h"
 
@@ -60,10 +61,9 @@ private:
     static int process(jack_nframes_t frames, void* self)
     {
         auto* r = static_cast<OutputRecorder*>(self);
-        const auto* in = static_cast<const float*>(jack_port_get_buffer(r->ports[0], frames));
         const size_t at = r->written.load(std::memory_order_relaxed);
         const size_t n = std::min<size_t>(frames, kCapacity - at);
-        std::copy(in, in + n, r->samples.begin() + (long)at);
+        zeqtest::readPortSamples(r->ports[0], (unsigned)n, r->samples.data() + at);
         r->written.store(at + n, std::memory_order_release);
         return 0;
     }
