@@ -26,11 +26,6 @@ stop_jack_server() {
   fi
 }
 
-# How many tests CTest runs at once for $1 build jobs: most tests spend their
-# time waiting for sound played in real time or for the display, so twice as
-# many run as there are cores (ZEQ_TEST_JOBS overrides).
-ctest_jobs() { echo "${ZEQ_TEST_JOBS:-$((2 * $1))}"; }
-
 # Reads CTest's log $1: sets ctest_total and ctest_failed; returns 1 unless
 # the log has a summary with no failure.
 ctest_summary() {
