@@ -15,4 +15,5 @@ target_link_libraries(zeq-demo-preferences PRIVATE roomwright_lib)
 zeq_test(test_selection_test SOURCES TestSelectionTest.cpp LABELS unit)
 
 # The test's own reading of the display, while other clients' windows come and go.
-zeq_test(xscreen_test SOURCES XScreenTest.cpp XScreen.cpp LIBS X11::X11 LABELS gui ALONE XScreenTest.cpp XScreen.cpp)
+zeq_test(xscreen_test SOURCES XScreenTest.cpp XScreen.cpp LIBS X11::X11 LABELS gui ALONE XScreenTest.cpp XScreen.cpp
+         OWN_DISPLAY)
