@@ -26,6 +26,17 @@ stop_jack_server() {
   fi
 }
 
+# Prints the JUCE archive of the build in folder $1 (scripts/test's), brought
+# up to date with $2 jobs, for another build of this tree to link in place of
+# compiling JUCE again (ZEQ_JUCE_ARCHIVE): JUCE compiles without sanitizers, to
+# the same code in every build of one build type. Prints nothing where that
+# build is missing or of another build type.
+juce_archive() {
+  [ -f "$1/libzeq_juce.a" ] || return 0
+  grep -qx 'CMAKE_BUILD_TYPE:STRING=RelWithDebInfo' "$1/CMakeCache.txt" 2>/dev/null || return 0
+  cmake --build "$1" -j "$2" --target zeq_juce >/dev/null && echo "$1/libzeq_juce.a"
+}
+
 # Reads CTest's log $1: sets ctest_total and ctest_failed; returns 1 unless
 # the log has a summary with no failure.
 ctest_summary() {
