@@ -1,6 +1,7 @@
 // Readers of the settings-file formats 0 to 3.
 #include "device/zeq_file_legacy.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -266,9 +267,13 @@ static int read_old_calibration(const dictionary* d, zeq_calibration* c, int for
     int hp = zeq_ini_word_index(highpass, kOffOn, 2);
     if (hp >= 0)
         c->subsonic_freq_Hz = hp ? kOldSubsonicOnHz : 0.0f;
-    else if (format == 2 && highpass != NULL)
-        c->subsonic_freq_Hz = (float)zeq_ini_get_int(d, "calibration:sub_highpass", 0);
-    else
+    else if (format == 2 && highpass != NULL) {
+        // A frequency that is no whole number reads as NaN: the validation
+        // replaces it and the report lists it.
+        int hz = 0;
+        c->subsonic_freq_Hz =
+            zeq_ini_query_int(d, "calibration:sub_highpass", &hz) == ZEQ_INI_NUMBER ? (float)hz : NAN;
+    } else
         rc |= zeq_file_fault(d, "calibration:sub_highpass");
 
     const struct { const char* key; float* v; double absent; } levels[] = {

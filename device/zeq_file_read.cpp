@@ -58,17 +58,12 @@ float zeq_float_of(double value)
     return (float)value;
 }
 
-// A key's number, `absent` when the key is missing. Text that holds no number
-// ("abc") reads as NaN, which the validation replaces by the field's default,
-// never as 0.
+// A key's number, `absent` when the key is missing. A value that is not
+// wholly a number ("abc", "0,8") reads as NaN, which the validation replaces
+// by the field's default and the report lists, never as 0.
 static double read_double(const dictionary* d, const char* key, double absent)
 {
-    const char* s = zeq_ini_get_string(d, key, NULL);
-    if (s == NULL)
-        return absent;
-    char* end;
-    const double v = strtod(s, &end);
-    return end == s ? NAN : v;
+    return zeq_ini_get_double(d, key, absent);
 }
 
 int zeq_read_number(const dictionary* d, const char* key, float* dest, double absent)
@@ -101,10 +96,13 @@ static const char* item_key(char* key, size_t size, const char* section, const c
 // ---- Version ----
 
 // The file format and model code of a loaded file; 1 for an unknown model
-// (the format still set).
+// (the format still set) or a format that is no whole number (format -1).
 static int read_version(const dictionary* d, int* format, int* model)
 {
     *format = zeq_ini_file_format(d);
+    int ignored = 0;
+    if (zeq_ini_query_int(d, "version:file_format", &ignored) == ZEQ_INI_NOT_NUMBER)
+        return zeq_file_fault(d, "version:file_format");
     const char* name = zeq_ini_get_string(d, "version:model", "");
     static const struct { const char* name; int model; } models[] = {
         { "ZEQ02A", ZEQ_MODEL_577 }, { "ZEQ04A", ZEQ_MODEL_1089 },
@@ -193,7 +191,10 @@ int zeq_setup_read_ini(const dictionary* d, void* record, int format)
     }
     s->standby_led = get_f(d, "setup:standby_led", kAbsent);
     s->remote_pairing = zeq_ini_get_word(d, "setup:remote_pairing", w, 2, NULL);
-    s->remote_id = zeq_remote_id_of(zeq_ini_get_int(d, "setup:remote_id", kAbsentInt));
+    int remote_id = kAbsentInt;
+    if (zeq_ini_query_int(d, "setup:remote_id", &remote_id) == ZEQ_INI_NOT_NUMBER)
+        zeq_file_note_replaced(d, "setup:remote_id", "0");
+    s->remote_id = zeq_remote_id_of(remote_id);
     s->measurement_mode = 0;
     s->measurement_on = 0;
 
@@ -209,7 +210,8 @@ int zeq_setup_read_ini(const dictionary* d, void* record, int format)
         { "setup:rl_map", &sp.rl_map }, { "setup:rr_map", &sp.rr_map }, { "setup:sub_map", &sp.sub_map },
     };
     for (const auto& m : maps) {
-        *m.map = zeq_ini_get_int(d, m.key, kAbsentInt);
+        *m.map = kAbsentInt;
+        zeq_ini_query_bit_field(d, m.key, m.map);
         if (*m.map < 0)
             rc |= zeq_file_fault(d, m.key);
     }
@@ -348,13 +350,23 @@ static int read_preset(const dictionary* d, zeq_preset* p, int k, int format)
     for (const auto& t : tone)
         rc |= zeq_read_needed(d, K(t.field), t.v, t.absent);
     if (format >= 4) {
-        int mode = zeq_ini_get_int(d, K("mode"), kAbsentInt);
+        int mode = kAbsentInt;
+        const bool modeNoNumber = zeq_ini_query_int(d, K("mode"), &mode) == ZEQ_INI_NOT_NUMBER;
+        bool orientationNoNumber = false;
         if (mode < 0) {
-            mode = zeq_ini_get_int(d, K("orientation"), 0);
+            mode = 0;
+            orientationNoNumber = zeq_ini_query_int(d, K("orientation"), &mode) == ZEQ_INI_NOT_NUMBER;
             if (mode < 0 || mode > 4)
                 mode = 0;
         }
         p->mode = mode;
+        // A value that is no number: the mode used instead is listed.
+        char used[16];
+        snprintf(used, sizeof used, "%d", mode);
+        if (modeNoNumber)
+            zeq_file_note_replaced(d, K("mode"), used);
+        if (orientationNoNumber)
+            zeq_file_note_replaced(d, K("orientation"), used);
     }
     return rc;
 }
@@ -590,6 +602,7 @@ int load_from(Record* record, const dictionary* d, const char* path, int model, 
             zeq_file_report_replaced(report, d, format, written(&raw, s.write).c_str(),
                                      written(&scratch, s.write).c_str());
     }
+    zeq_file_report_noted(report, d);
     memcpy(record, &scratch, sizeof scratch);
     return 0;
 }
@@ -731,6 +744,22 @@ int zeq_read_file_version_report(int* file_format, int* model, const char* path,
         zeq_file_report_fail(report, NULL, path, NULL, "", "The file can not be read.");
     zeq_file_report_end();
     return rc;
+}
+
+int zeq_read_file_version_ini_report(int* file_format, int* model, const dictionary* d, const char* path,
+                                     zeq_file_report* report)
+{
+    zeq_file_report_begin(report);
+    int format = 0, code = 0;
+    const int rc = read_version(d, &format, &code);
+    if (file_format != NULL)
+        *file_format = format;
+    if (rc != 0)
+        zeq_file_report_fail(report, d, path, NULL, "version:model", "The model is not known.");
+    else if (model != NULL)
+        *model = code;
+    zeq_file_report_end();
+    return rc != 0 ? 1 : 0;
 }
 
 int zeq_control_load_report(zeq_control* control, const char* path, zeq_file_report* report)

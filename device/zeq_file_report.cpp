@@ -18,6 +18,7 @@
 #include "device/zeq_file.h"
 #include "device/zeq_file_sections.h"
 #include "device/zeq_ini.h"
+#include "device/zeq_number_read.h"
 #include "device/zeq_status.h"
 
 namespace {
@@ -29,6 +30,8 @@ struct Pending {
     int line = 0;        // from the parser; readers' keys are looked up later
     char key[ZEQ_FILE_KEY_SIZE] = "";
     char reason[ZEQ_FILE_REASON_SIZE] = "";
+    // Values the readers replaced because they were no numbers: key, value used.
+    std::vector<std::pair<std::string, std::string>> replaced;
 };
 
 thread_local Pending pending;
@@ -163,6 +166,18 @@ std::vector<std::pair<std::string, std::string>> written_values(const char* text
     return out;
 }
 
+// Decimals of a written number: the digits after its point.
+int decimals_of(const std::string& number)
+{
+    const size_t dot = number.find('.');
+    if (dot == std::string::npos)
+        return 0;
+    size_t end = dot + 1;
+    while (end < number.size() && number[end] >= '0' && number[end] <= '9')
+        ++end;
+    return (int)(end - dot - 1);
+}
+
 // Whether a file's text gives the value written: the same words (case
 // aside), numbers equal to the written number's last decimal.
 bool same_value(const char* file, const std::string& used)
@@ -170,28 +185,19 @@ bool same_value(const char* file, const std::string& used)
     const char* a = file;
     const char* b = used.c_str();
     for (;;) {
-        while (*a == ' ' || *a == '\t')
-            ++a;
-        while (*b == ' ' || *b == '\t')
-            ++b;
+        a += strspn(a, " \t");
+        b += strspn(b, " \t");
         if (*a == '\0' || *b == '\0')
             return *a == '\0' && *b == '\0';
-        char* a_end;
-        char* b_end;
-        const double x = strtod(a, &a_end);
-        const double y = strtod(b, &b_end);
-        if (b_end != b && a_end != a) {
-            const char* dot = (const char*)memchr(b, '.', (size_t)(b_end - b));
-            const int decimals = dot != NULL ? (int)(b_end - dot - 1) : 0;
-            if (!(fabs(x - y) <= 0.5 * pow(10.0, -decimals)))
-                return false;
-            a = a_end;
-            b = b_end;
-            continue;
-        }
         const size_t la = strcspn(a, " \t"), lb = strcspn(b, " \t");
-        if (la != lb || strncasecmp(a, b, la) != 0)
+        const std::string ta(a, la), tb(b, lb);
+        double x, y;
+        if (zeq_read_decimal(ta.c_str(), &x) && zeq_read_decimal(tb.c_str(), &y)) {
+            if (!(fabs(x - y) <= 0.5 * pow(10.0, -decimals_of(tb))))
+                return false;
+        } else if (la != lb || strncasecmp(a, b, la) != 0) {
             return false;
+        }
         a += la;
         b += lb;
     }
@@ -214,13 +220,16 @@ void zeq_file_watch_parser(void)
 dictionary* zeq_file_load_dictionary(const char* path)
 {
     int status = ZEQ_OK;
-    dictionary* d = zeq_ini_load(path, &status);
+    int nul_line = 0;
+    dictionary* d = zeq_ini_load_at(path, &status, &nul_line);
     if (d != NULL)
         return d;
     char reason[ZEQ_FILE_REASON_SIZE];
+    if (status == ZEQ_ERR_NUL_BYTE)
+        note(nul_line, "", "The line holds a NUL byte.");
     if (status == ZEQ_ERR_TOO_LARGE) {
         snprintf(reason, sizeof reason,
-                 "The file is far larger than any settings file (more than %d entries or %d MiB).",
+                 "The file is far larger than any file the program writes (more than %d entries or %d MiB).",
                  (int)ZEQ_INI_MAX_ENTRIES, (int)(ZEQ_INI_MAX_BYTES >> 20));
         note(0, "", reason);
     }
@@ -249,6 +258,21 @@ int zeq_file_fault(const dictionary* d, const char* key)
     }
     note(0, key, reason);
     return 1;
+}
+
+void zeq_file_note_replaced(const dictionary*, const char* key, const char* used)
+{
+    if (pending.active)
+        pending.replaced.emplace_back(key, used);
+}
+
+void zeq_file_report_noted(zeq_file_report* report, const dictionary* d)
+{
+    for (const auto& [key, used] : pending.replaced) {
+        const char* file = d != NULL ? zeq_ini_get_string(d, key.c_str(), NULL) : NULL;
+        zeq_file_report_add_replaced(report, key.c_str(), file != NULL ? file : "", used.c_str());
+    }
+    pending.replaced.clear();
 }
 
 int zeq_read_needed(const dictionary* d, const char* key, float* dest, double absent)
@@ -334,16 +358,70 @@ void zeq_file_report_replaced(zeq_file_report* report, const dictionary* d, int 
         // A raw value the writer could not write: the file's own text decides.
         if (replaced && file != NULL && before.empty())
             replaced = !same_value(file, value);
-        if (!replaced)
-            continue;
-        if (report->replaced_count < ZEQ_FILE_REPLACED_MAX) {
-            zeq_file_replacement& r = report->replaced[report->replaced_count++];
-            copy_text(r.key, sizeof r.key, key.c_str());
-            copy_value(r.file_value, sizeof r.file_value, file != NULL ? file : "");
-            copy_value(r.used_value, sizeof r.used_value, value.c_str());
-        }
-        report->replaced_total++;
+        if (replaced)
+            zeq_file_report_add_replaced(report, key.c_str(), file != NULL ? file : "", value.c_str());
     }
+}
+
+void zeq_file_report_add_replaced(zeq_file_report* report, const char* key, const char* file_value,
+                                  const char* used_value)
+{
+    if (report == NULL)
+        return;
+    for (int i = 0; i < report->replaced_count; ++i)
+        if (strcmp(report->replaced[i].key, key) == 0)
+            return;
+    if (report->replaced_count < ZEQ_FILE_REPLACED_MAX) {
+        zeq_file_replacement& r = report->replaced[report->replaced_count++];
+        copy_text(r.key, sizeof r.key, key);
+        copy_value(r.file_value, sizeof r.file_value, file_value);
+        copy_value(r.used_value, sizeof r.used_value, used_value);
+    }
+    report->replaced_total++;
+}
+
+dictionary* zeq_file_load_report(const char* path, zeq_file_report* report)
+{
+    zeq_file_report_begin(report);
+    dictionary* d = zeq_file_load_dictionary(path);
+    if (d == NULL)
+        zeq_file_report_fail(report, NULL, path, NULL, "", "The file can not be read.");
+    zeq_file_report_end();
+    return d;
+}
+
+int zeq_file_report_list_replaced(const zeq_file_report* const* reports, int count, char* text, size_t size)
+{
+    if (text == NULL || size == 0)
+        return 0;
+    text[0] = '\0';
+    std::string list;
+    int total = 0, kept = 0;
+    for (int i = 0; i < count; ++i) {
+        const zeq_file_report* report = reports[i];
+        if (report == NULL)
+            continue;
+        for (int k = 0; k < report->replaced_count; ++k) {
+            const zeq_file_replacement& r = report->replaced[k];
+            list += r.key;
+            list += ": ";
+            list += r.file_value[0] != '\0' ? "\"" + std::string(r.file_value) + "\"" : std::string("(missing)");
+            list += " -> ";
+            list += r.used_value;
+            list += "\n";
+        }
+        total += report->replaced_total;
+        kept += report->replaced_count;
+    }
+    if (total == 0)
+        return 0;
+    if (total > kept)
+        list += "... and " + std::to_string(total - kept) + " more\n";
+    snprintf(text, size,
+             "These values of the file are out of range or no numbers; valid values are used instead "
+             "(setting: in the file -> used):\n\n%s\nCancel leaves ZEQ and the open file as they are.",
+             list.c_str());
+    return total;
 }
 
 void zeq_file_report_init(zeq_file_report* report)

@@ -46,6 +46,26 @@ void zeq_file_report_init(zeq_file_report* report);
 // fit). Returns 0, or 1 when nothing failed (text "").
 int zeq_file_report_describe(const zeq_file_report* report, char* text, size_t size);
 
+// Adds one replacement (a key, its text in the file, the value used) unless
+// the report lists the key already; reports of other files (the measurement
+// project's values) gather theirs this way.
+void zeq_file_report_add_replaced(zeq_file_report* report, const char* key, const char* file_value,
+                                  const char* used_value);
+
+// The values a load's reports list as replaced, as the text of the box that
+// asks before they are used: an introduction, one line per value ("key:
+// "text in the file" -> value used", "(missing)" for a key the file lacks),
+// "... and N more" for those beyond the kept ones, and what Cancel does; into
+// text (size bytes, terminated, cut to fit). Returns the number of values
+// replaced over all reports (0: nothing to ask; text "").
+int zeq_file_report_list_replaced(const zeq_file_report* const* reports, int count, char* text, size_t size);
+
+// Loads the file at `path` (zeq_ini_load) once for the loaders below. When it
+// cannot be loaded returns null with the report's failure telling why: the
+// parser's complaint with its line, a NUL byte with its line, a file far too
+// large, or one that cannot be opened.
+dictionary* zeq_file_load_report(const char* path, zeq_file_report* report);
+
 // ---- Loaders with a report (same results as in zeq_file.h) ----
 
 int zeq_read_file_version_report(int* file_format, int* model, const char* path, zeq_file_report* report);
@@ -58,6 +78,8 @@ int zeq_calibration_load_report(zeq_calibration* calibration, const char* path, 
 
 // The same on a file already loaded (zeq_ini_load), parsed once for all its
 // sections; `path` gives the report the lines of keys (null: no lines).
+int zeq_read_file_version_ini_report(int* file_format, int* model, const dictionary* d, const char* path,
+                                     zeq_file_report* report);
 int zeq_control_load_ini_report(zeq_control* control, const dictionary* d, const char* path,
                                 zeq_file_report* report);
 int zeq_setup_load_ini_report(zeq_setup* setup, const dictionary* d, const char* path, int model,

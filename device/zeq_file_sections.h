@@ -67,6 +67,12 @@ void zeq_file_watch_parser(void);
 // can write `rc |= zeq_file_fault(d, key)`.
 int zeq_file_fault(const dictionary* d, const char* key);
 
+// A reader that uses another value for one that is not wholly a number notes
+// it (the key, and the value used as a saved file would hold it), for the
+// report being gathered on this thread, if any; zeq_file_report_noted adds
+// the notes to the report once the load has succeeded.
+void zeq_file_note_replaced(const dictionary* d, const char* key, const char* used);
+
 // zeq_read_number for a key the section needs: a fault when it is absent.
 int zeq_read_needed(const dictionary* d, const char* key, float* dest, double absent);
 
@@ -81,10 +87,12 @@ int zeq_file_eq_cells_fault(const dictionary* d, const char* section, const char
 // it was reached; a file without it says so; else the fault a reader noted;
 // else key and reason), or, when the validation changed the record, replaced
 // with the section as the writer writes it before (raw) and after (used) the
-// validation; end.
+// validation; noted, to add what the readers noted (zeq_file_note_replaced);
+// end.
 void zeq_file_report_begin(struct zeq_file_report* report);
 void zeq_file_report_fail(struct zeq_file_report* report, const dictionary* d, const char* path,
                           const char* section, const char* key, const char* reason);
 void zeq_file_report_replaced(struct zeq_file_report* report, const dictionary* d, int format, const char* raw,
                               const char* used);
+void zeq_file_report_noted(struct zeq_file_report* report, const dictionary* d);
 void zeq_file_report_end(void);

@@ -1,12 +1,14 @@
 // INI helpers of the settings file.
 #include "device/zeq_ini.h"
 #include "device/zeq_eq_words.h"
+#include "device/zeq_number_read.h"
 #include "device/zeq_number_text.h"
 #include "device/zeq_file_sections.h"
 #include "device/zeq_status.h"
 
 #include <errno.h>
 #include <limits.h>
+#include <math.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
@@ -160,12 +162,13 @@ int zeq_ini_dump_section(const dictionary* d, const char* section, FILE* file)
 
 // ---- Loading ----
 
-// ZEQ_OK when the open stream stays within the limits, else ZEQ_ERR_TOO_LARGE.
+// ZEQ_OK when the open stream stays within the limits and holds no NUL byte,
+// else ZEQ_ERR_TOO_LARGE or ZEQ_ERR_NUL_BYTE (with its line in *nul_line).
 // Counts the lines that hold anything but blanks or a comment.
-static int check_limits(FILE* file)
+static int check_limits(FILE* file, int* nul_line)
 {
     char chunk[1 << 16];
-    long bytes = 0, entries = 0;
+    long bytes = 0, entries = 0, line = 1;
     int blank_so_far = 1; // nothing but blanks yet on the current line
     size_t n;
     while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) {
@@ -176,6 +179,10 @@ static int check_limits(FILE* file)
             const char c = chunk[i];
             if (c == '\n') {
                 blank_so_far = 1;
+                line++;
+            } else if (c == '\0') {
+                *nul_line = (int)line;
+                return ZEQ_ERR_NUL_BYTE;
             } else if (blank_so_far && c != ' ' && c != '\t' && c != '\r') {
                 blank_so_far = 0;
                 if (c != ';' && c != '#' && ++entries > ZEQ_INI_MAX_ENTRIES)
@@ -186,15 +193,16 @@ static int check_limits(FILE* file)
     return ZEQ_OK;
 }
 
-dictionary* zeq_ini_load(const char* path, int* status)
+dictionary* zeq_ini_load_at(const char* path, int* status, int* line)
 {
     int rc = ZEQ_ERR_READ;
+    int nul_line = 0;
     dictionary* d = NULL;
     FILE* file = path != NULL ? fopen(path, "r") : NULL;
     struct stat st;
     // Only a regular file: a pipe or device would be read twice or forever.
     if (file != NULL && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode))
-        rc = st.st_size > ZEQ_INI_MAX_BYTES ? ZEQ_ERR_TOO_LARGE : check_limits(file);
+        rc = st.st_size > ZEQ_INI_MAX_BYTES ? ZEQ_ERR_TOO_LARGE : check_limits(file, &nul_line);
     if (file != NULL)
         fclose(file);
     if (rc == ZEQ_OK) {
@@ -205,7 +213,14 @@ dictionary* zeq_ini_load(const char* path, int* status)
     }
     if (status != NULL)
         *status = rc;
+    if (line != NULL)
+        *line = rc == ZEQ_ERR_NUL_BYTE ? nul_line : 0;
     return d;
+}
+
+dictionary* zeq_ini_load(const char* path, int* status)
+{
+    return zeq_ini_load_at(path, status, NULL);
 }
 
 // ---- Reading ----
@@ -218,23 +233,60 @@ const char* zeq_ini_get_string(const dictionary* d, const char* key, const char*
     return s != NULL ? s : absent;
 }
 
-int zeq_ini_get_int(const dictionary* d, const char* key, int absent)
+static int clamp_int(long long v)
+{
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+}
+
+int zeq_ini_query_int(const dictionary* d, const char* key, int* value)
 {
     const char* s = zeq_ini_get_string(d, key, NULL);
     if (s == NULL)
-        return absent;
-    long v = strtol(s, NULL, 0);
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return (int)v;
+        return ZEQ_INI_ABSENT;
+    long long v;
+    if (!zeq_read_integer(s, &v))
+        return ZEQ_INI_NOT_NUMBER;
+    *value = clamp_int(v);
+    return ZEQ_INI_NUMBER;
+}
+
+int zeq_ini_query_double(const dictionary* d, const char* key, double* value)
+{
+    const char* s = zeq_ini_get_string(d, key, NULL);
+    if (s == NULL)
+        return ZEQ_INI_ABSENT;
+    return zeq_read_decimal(s, value) ? ZEQ_INI_NUMBER : ZEQ_INI_NOT_NUMBER;
+}
+
+int zeq_ini_query_bit_field(const dictionary* d, const char* key, int* value)
+{
+    const char* s = zeq_ini_get_string(d, key, NULL);
+    if (s == NULL)
+        return ZEQ_INI_ABSENT;
+    long long v;
+    if (!zeq_read_bit_field(s, &v))
+        return ZEQ_INI_NOT_NUMBER;
+    *value = clamp_int(v);
+    return ZEQ_INI_NUMBER;
+}
+
+int zeq_ini_get_int(const dictionary* d, const char* key, int absent)
+{
+    int v = absent;
+    return zeq_ini_query_int(d, key, &v) == ZEQ_INI_NUMBER ? v : absent;
 }
 
 double zeq_ini_get_double(const dictionary* d, const char* key, double absent)
 {
-    const char* s = zeq_ini_get_string(d, key, NULL);
-    return s == NULL ? absent : strtod(s, NULL);
+    double v = absent;
+    switch (zeq_ini_query_double(d, key, &v)) {
+    case ZEQ_INI_ABSENT:
+        return absent;
+    case ZEQ_INI_NUMBER:
+        return v;
+    default:
+        return NAN;
+    }
 }
 
 int zeq_ini_word_index(const char* s, const char* const* words, int length)
@@ -265,7 +317,8 @@ int zeq_ini_name_index(const char* s, const char* (*name)(int), int first, int e
 
 int zeq_ini_file_format(const dictionary* d)
 {
-    return zeq_ini_get_int(d, "version:file_format", 0);
+    int format = 0;
+    return zeq_ini_query_int(d, "version:file_format", &format) == ZEQ_INI_NOT_NUMBER ? -1 : format;
 }
 
 int zeq_ini_get_floats(const dictionary* d, const char* key, float* dest, int n)
@@ -274,15 +327,11 @@ int zeq_ini_get_floats(const dictionary* d, const char* key, float* dest, int n)
     if (s == NULL)
         return -1;
     int found = 0;
-    for (;;) {
-        char* end;
-        float v = strtof(s, &end);
-        if (end == s)
-            break;
+    double v;
+    while (zeq_read_list_item(&s, &v)) {
         if (found >= n)
             return -1;
-        dest[found++] = v;
-        s = end;
+        dest[found++] = zeq_float_of(v);
     }
     return found;
 }

@@ -97,23 +97,48 @@ int zeq_ini_dump_section(const dictionary* d, const char* section, FILE* file);
 
 // Loads the regular file at `path` into a new dictionary (iniparser's rules),
 // after checking, without parsing, that it holds at most ZEQ_INI_MAX_BYTES
-// bytes and ZEQ_INI_MAX_ENTRIES lines that are neither blank nor comments.
-// Returns the dictionary (free it with iniparser_freedict), or null with
-// *status (when status is not null) ZEQ_ERR_TOO_LARGE for a file beyond the
-// limits, ZEQ_ERR_READ for one that cannot be opened or parsed. On success
-// *status is ZEQ_OK.
+// bytes and ZEQ_INI_MAX_ENTRIES lines that are neither blank nor comments,
+// and no NUL byte (the parser would take the line for one too long, or cut
+// it short unseen). Returns the dictionary (free it with iniparser_freedict),
+// or null with *status (when status is not null) ZEQ_ERR_TOO_LARGE for a
+// file beyond the limits, ZEQ_ERR_NUL_BYTE for one with a NUL byte,
+// ZEQ_ERR_READ for one that cannot be opened or parsed. On success *status
+// is ZEQ_OK.
 dictionary* zeq_ini_load(const char* path, int* status);
+
+// The same, with the line (from 1) of the first NUL byte in *line (when line
+// is not null) for ZEQ_ERR_NUL_BYTE, else 0.
+dictionary* zeq_ini_load_at(const char* path, int* status, int* line);
 
 // ---- Reading ----
 
 // The value of a key, or `absent` when the key is missing or has no value.
 const char* zeq_ini_get_string(const dictionary* d, const char* key, const char* absent);
 
-// The value read as an integer with automatic base ("0x0003" is 3), kept in
-// the int range; `absent` when the key is missing.
+// Numbers are read whole and in decimal (device/zeq_number_read.h).
+// What a query found of a key.
+enum zeq_ini_query {
+    ZEQ_INI_ABSENT = 0,    // the key is missing (or has no value)
+    ZEQ_INI_NUMBER = 1,    // the value is a number; it was stored
+    ZEQ_INI_NOT_NUMBER = 2 // the value is there but not wholly a number
+};
+
+// The value as a whole number, clamped to the int range.
+int zeq_ini_query_int(const dictionary* d, const char* key, int* value);
+
+// The value as a decimal number.
+int zeq_ini_query_double(const dictionary* d, const char* key, double* value);
+
+// The value as a bit field: "0x" and hexadecimal digits, as the writer writes
+// the connector maps, or a whole number; clamped to the int range.
+int zeq_ini_query_bit_field(const dictionary* d, const char* key, int* value);
+
+// The value as a whole number; `absent` when the key is missing or its value
+// is not wholly a whole number ("0x10", "09x" and "1.5" are not; "09" is 9).
 int zeq_ini_get_int(const dictionary* d, const char* key, int absent);
 
-// The value read as a decimal floating-point number; `absent` when missing.
+// The value as a decimal number; `absent` when the key is missing, NaN when
+// its value is not wholly a number.
 double zeq_ini_get_double(const dictionary* d, const char* key, double absent);
 
 // Index of the word the key holds, matched exactly; a missing key reads as
@@ -121,12 +146,14 @@ double zeq_ini_get_double(const dictionary* d, const char* key, double absent);
 int zeq_ini_get_word(const dictionary* d, const char* key, const char* const* words, int length,
                      const char* absent);
 
-// Integer value of "version:file_format", 0 when absent.
+// Integer value of "version:file_format", 0 when absent, -1 when it is no
+// whole number.
 int zeq_ini_file_format(const dictionary* d);
 
-// Parses blank-separated numbers from the key's value until none is left,
-// storing at most n into dest (n floats). Returns the count found, or -1 when
-// the key is absent or holds more than n values.
+// Reads the key's value as numbers separated by blanks (zeq_read_list_item:
+// an item that is not wholly a number reads as NaN), storing at most n into
+// dest (n floats). Returns the count of items, or -1 when the key is absent or
+// holds more than n items.
 int zeq_ini_get_floats(const dictionary* d, const char* key, float* dest, int n);
 
 // Reads words of the list from the key's value, each the longest word the

@@ -3,13 +3,16 @@
 #include "setwright/ZEQDelegate.h"
 
 #include <cstring>
+#include <memory>
 
 #include "device/zeq_file.h"
 #include "device/zeq_file_report.h"
 #include "device/zeq_formats.h"
+#include "device/zeq_settings_read.h"
 #include "setwright/ZEQAlert.h"
 #include "setwright/ZEQOpenSettingsDialog.h"
 #include "setwright/ZEQPreferences.h"
+#include "ui/ReplacedValuesBox.h"
 #include "ui/SaveFileExtension.h"
 #include "ui/ExternalText.h"
 
@@ -48,35 +51,6 @@ juce::String reasonOf(const zeq_file_report& report)
 {
     const juce::String reason = describeFailure(report);
     return reason.isEmpty() ? reason : "\n" + reason;
-}
-
-// Lists what the file held out of range or not as a number, and what is used
-// instead; true when the user goes on with the file (or nothing was replaced).
-bool acceptReplacements(std::initializer_list<const zeq_file_report*> reports)
-{
-    juce::String list;
-    int more = 0;
-    for (const zeq_file_report* report : reports) {
-        for (int i = 0; i < report->replaced_count; ++i) {
-            const zeq_file_replacement& r = report->replaced[i];
-            const juce::String inFile = r.file_value[0] != '\0'
-                                            ? "\"" + externalText(r.file_value, sizeof r.file_value, kExternalTextQuoteChars) + "\""
-                                            : juce::String("(missing)");
-            list << externalText(r.key, sizeof r.key) << ": " << inFile << " -> "
-                 << externalText(r.used_value, sizeof r.used_value) << "\n";
-        }
-        more += report->replaced_total - report->replaced_count;
-    }
-    if (list.isEmpty())
-        return true;
-    if (more > 0)
-        list << "... and " << more << " more\n";
-    return ZEQAlert::ask("Invalid settings found",
-                         "These values of the file are out of range or no numbers; valid values are used "
-                         "instead (setting: in the file -> used):\n\n"
-                             + list + "\nCancel leaves ZEQ and the open file as they are.",
-                         { "Continue", "Cancel" })
-           == 1;
 }
 
 } // namespace
@@ -126,44 +100,51 @@ void ZEQDelegate::openSettings()
     rememberFolder(file);
     const std::string path = file.getFullPathName().toStdString();
 
-    int format = 0;
-    int model = 0;
-    zeq_file_report report;
-    zeq_file_report_init(&report);
-    if (zeq_read_file_version_report(&format, &model, path.c_str(), &report) != 0) {
-        errorBox("Unable to load the file.\n" + reasonOf(report));
-        return;
-    }
-    if (model != ZEQ_MODEL_4096) {
-        errorBox("This file is for an ZEQ model not supported by this software.\n\nModel: " + modelName(model));
-        return;
-    }
+    // The library's one reading and verdict, which Roomwright's import shares.
     const int ownModel = getModelCode();
+    const auto read = std::make_unique<zeq_settings_read>();
+    Snapshot fromFile {};
+    read->control = fromFile.control;
+    read->setup = fromFile.setup;
+    read->inputs = fromFile.inputs;
+    read->presets = fromFile.presets;
+    read->calibration = fromFile.calibration;
+    zeq_settings_file_read(read.get(), path.c_str(), ownModel);
+    if (read->model != 0 && read->model != ZEQ_MODEL_4096) {
+        errorBox("This file is for an ZEQ model not supported by this software.\n\nModel: " + modelName(read->model));
+        return;
+    }
+    const zeq_file_report* reports = read->section;
+    if (read->state[ZEQ_SECTION_SETUP] != ZEQ_SECTION_READ && read->model != 0) {
+        // A section that is there but damaged: the line at fault.
+        const bool damaged = read->state[ZEQ_SECTION_SETUP] == ZEQ_SECTION_DAMAGED;
+        errorBox("File does not specify a loudspeaker format.\n"
+                 + (damaged ? reasonOf(reports[ZEQ_SECTION_SETUP]) : juce::String()));
+        return;
+    }
+    if (read->refused) {
+        errorBox("Unable to load the file.\n" + reasonOf(read->file));
+        return;
+    }
+    const int model = read->model;
     if (ownModel != model)
         ZEQAlert::ask("Warning",
                       "This file is from an " + modelName(model) + ", but you are using an \n" + modelName(ownModel)
                           + ".\n\nDOUBLE CHECK OUTPUT SETTINGS!",
                       { "OK" });
 
-    Snapshot fromFile {};
+    fromFile.control = read->control;
+    fromFile.setup = read->setup;
+    fromFile.inputs = read->inputs;
+    fromFile.presets = read->presets;
+    fromFile.calibration = read->calibration;
     SavedFlags present;
-    // A report per group: each group that fails is offered greyed out with its own reason.
-    zeq_file_report controlReport, setupReport, inputsReport, presetsReport, calibrationReport;
-    for (zeq_file_report* r : { &controlReport, &setupReport, &inputsReport, &presetsReport, &calibrationReport })
-        zeq_file_report_init(r);
-    present.control = zeq_control_load_report(&fromFile.control, path.c_str(), &controlReport) == 0;
-    present.setup = zeq_setup_load_report(&fromFile.setup, path.c_str(), ownModel, &setupReport) == 0;
-    present.inputs = zeq_inputs_load_report(&fromFile.inputs, path.c_str(), ownModel, &inputsReport) == 0;
-    present.presets = zeq_presets_load_report(&fromFile.presets, path.c_str(), &presetsReport) == 0;
-    present.calibration =
-        zeq_calibration_load_report(&fromFile.calibration, path.c_str(), ownModel, &calibrationReport) == 0;
+    present.control = read->state[ZEQ_SECTION_CONTROL] == ZEQ_SECTION_READ;
+    present.setup = read->state[ZEQ_SECTION_SETUP] == ZEQ_SECTION_READ;
+    present.inputs = read->state[ZEQ_SECTION_INPUTS] == ZEQ_SECTION_READ;
+    present.presets = read->state[ZEQ_SECTION_PRESETS] == ZEQ_SECTION_READ;
+    present.calibration = read->state[ZEQ_SECTION_CALIBRATION] == ZEQ_SECTION_READ;
 
-    if (!present.setup) {
-        // A section that is there but damaged: the line at fault.
-        errorBox("File does not specify a loudspeaker format.\n"
-                 + (setupReport.line > 0 ? reasonOf(setupReport) : juce::String()));
-        return;
-    }
     if (!zeq_speaker_fmt_valid(fromFile.setup.speaker.speaker_fmt, ownModel)) {
         errorBox("The loudspeaker format in this file is not supported by this model !\n" + juce::String("Format: ")
                  + juce::String::fromUTF8(zeq_speaker_fmt_name(fromFile.setup.speaker.speaker_fmt)));
@@ -171,16 +152,18 @@ void ZEQDelegate::openSettings()
     }
 
     // Nothing is sent before the user has seen what the file held out of range.
-    if (!acceptReplacements({ &report, &controlReport, &setupReport, &inputsReport, &presetsReport, &calibrationReport }))
+    if (!acceptReplacedValues({ &read->file, &reports[ZEQ_SECTION_CONTROL], &reports[ZEQ_SECTION_SETUP],
+                                &reports[ZEQ_SECTION_INPUTS], &reports[ZEQ_SECTION_PRESETS],
+                                &reports[ZEQ_SECTION_CALIBRATION] }))
         return;
 
     const bool controls = present.control && present.setup;
     ZEQOpenSettingsDialog dialog;
     dialog.setToggleStates(present.presets, present.inputs, present.calibration, controls);
     dialog.setEnabledStates(present.presets, present.inputs, present.calibration, controls);
-    // The setup is present here, so "Misc" is greyed for the control's reason.
-    dialog.setReasons(describeFailure(presetsReport), describeFailure(inputsReport),
-                      describeFailure(calibrationReport), describeFailure(controlReport));
+    // The groups the file does not have, each with why.
+    dialog.setReasons(describeFailure(reports[ZEQ_SECTION_PRESETS]), describeFailure(reports[ZEQ_SECTION_INPUTS]),
+                      describeFailure(reports[ZEQ_SECTION_CALIBRATION]), describeFailure(reports[ZEQ_SECTION_CONTROL]));
     if (ZEQAlert::ask("Open Settings", "", { "Continue", "Cancel" }, &dialog) != 1)
         return;
 
@@ -212,7 +195,7 @@ void ZEQDelegate::openSettings()
     if (fileTitleHandler)
         fileTitleHandler(fileName);
 
-    if (zeq_read_file_version(&format, &model, path.c_str()) == 0 && format != ZEQ_FILE_FORMAT) {
+    if (read->format != ZEQ_FILE_FORMAT) {
         ZEQAlert::ask("Settings from older ZEQ firmware:", "The settings were converted to the latest version.",
                       { "OK" });
         filePath.clear();

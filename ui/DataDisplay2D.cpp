@@ -357,7 +357,7 @@ juce::PopupMenu DataDisplay2D::buildEqMenu(int eq) const
     const int speakers = std::clamp(currentProject.measurement.nchan_spk, 0, (int)kMaxSpeakers);
     juce::PopupMenu link;
     for (int i = 0; i < speakers; ++i) {
-        const juce::String name(currentProject.measurement.names_spk[i], strnlen(currentProject.measurement.names_spk[i], kNameSize));
+        const juce::String name = externalText(currentProject.measurement.names_spk[i], kNameSize);
         const int r = controller->isEQLinkedToChannel(channel, eq, i);
         if (r == -1)
             link.addItem(unlinkChannelId + i, name, !unlinked, true);

@@ -1,13 +1,22 @@
 // Reads the keys of one section of a loaded project file.
 #include "roomwright/controller/IniSectionReader.h"
 
+#include <inttypes.h>
 #include <stdarg.h>
 #include <stdio.h>
 
+#include "device/zeq_file_report.h"
+#include "device/zeq_ini.h"
 #include "roomwright/controller/ProjectFile.h"
 
 namespace {
 constexpr int keySize = 64;
+constexpr int usedSize = 64;
+// What a replaced value reads as when its get has no value of its own for a
+// missing key: the reader then goes on as if the key were not there.
+const char* const asMissing = "(as if missing)";
+const char* const notANumber = "it is not a number.";
+const char* const notAWholeNumber = "it is not a whole number.";
 
 // Formats the key of a get; an empty key (absent everywhere) when it does not fit.
 struct Key {
@@ -25,9 +34,44 @@ bool readName(const dictionary* d, const char* section, const Key& key, char* na
 }
 } // namespace
 
-IniSectionReader::IniSectionReader(const dictionary* d, const char* sectionName, std::string* problemText)
-    : dict(d), section(sectionName), problem(problemText)
+IniSectionReader::IniSectionReader(const dictionary* d, const char* sectionName, std::string* problemText,
+                                   zeq_file_report* replacedValues)
+    : dict(d), section(sectionName), problem(problemText), replaced(replacedValues)
 {
+}
+
+void IniSectionReader::noteReplaced(const char* key, const char* used)
+{
+    if (replaced == nullptr)
+        return;
+    char value[keySize] = "";
+    iniGetName(dict, section, key, value, keySize);
+    const std::string joined = std::string(section) + ":" + key;
+    zeq_file_report_add_replaced(replaced, joined.c_str(), value, used);
+}
+
+int IniSectionReader::replacedInt(const char* key, int absent)
+{
+    char used[usedSize];
+    snprintf(used, sizeof used, "%d", absent);
+    noteReplaced(key, absent == iniAbsent ? asMissing : used);
+    return absent;
+}
+
+double IniSectionReader::replacedFloat(const char* key, double absent)
+{
+    char used[usedSize];
+    iniFormatFloat(used, sizeof used, (float)absent);
+    noteReplaced(key, absent == iniAbsent ? asMissing : used);
+    return absent;
+}
+
+uint64_t IniSectionReader::replacedMask(const char* key, uint64_t absent)
+{
+    char used[usedSize];
+    snprintf(used, sizeof used, "%" PRIu64, absent);
+    noteReplaced(key, absent == (uint64_t)iniAbsent ? asMissing : used);
+    return absent;
 }
 
 void IniSectionReader::note(const std::string& text)
@@ -57,7 +101,15 @@ int IniSectionReader::getInt(int absent, const char* keyFormat, ...)
     va_start(args, keyFormat);
     const Key key(keyFormat, args);
     va_end(args);
-    return iniGetInt(dict, section, key.text, absent);
+    int v = absent;
+    switch (iniQueryInt(dict, section, key.text, &v)) {
+    case ZEQ_INI_NUMBER:
+        return v;
+    case ZEQ_INI_NOT_NUMBER:
+        return replacedInt(key.text, absent);
+    default:
+        return absent;
+    }
 }
 
 int IniSectionReader::requireInt(const char* keyFormat, ...)
@@ -66,8 +118,13 @@ int IniSectionReader::requireInt(const char* keyFormat, ...)
     va_start(args, keyFormat);
     const Key key(keyFormat, args);
     va_end(args);
-    int v = iniGetInt(dict, section, key.text, iniAbsent);
-    if (v == iniAbsent)
+    int v = iniAbsent;
+    const int found = iniQueryInt(dict, section, key.text, &v);
+    if (found == ZEQ_INI_NOT_NUMBER) {
+        refuse(key.text, notAWholeNumber);
+        return iniAbsent;
+    }
+    if (found == ZEQ_INI_ABSENT || v == iniAbsent)
         noteMissing(key.text);
     return v;
 }
@@ -78,7 +135,30 @@ double IniSectionReader::getFloat(double absent, const char* keyFormat, ...)
     va_start(args, keyFormat);
     const Key key(keyFormat, args);
     va_end(args);
-    return iniGetDouble(dict, section, key.text, absent);
+    double v = absent;
+    switch (iniQueryDouble(dict, section, key.text, &v)) {
+    case ZEQ_INI_NUMBER:
+        return v;
+    case ZEQ_INI_NOT_NUMBER:
+        return replacedFloat(key.text, absent);
+    default:
+        return absent;
+    }
+}
+
+double IniSectionReader::requiredFloat(const char* key, const double* fallback)
+{
+    double v = iniAbsent;
+    const int found = iniQueryDouble(dict, section, key, &v);
+    if (found == ZEQ_INI_NOT_NUMBER && fallback != nullptr)
+        return replacedFloat(key, *fallback);
+    if (found == ZEQ_INI_NOT_NUMBER) {
+        refuse(key, notANumber);
+        return iniAbsent;
+    }
+    if (found == ZEQ_INI_ABSENT || v == iniAbsent)
+        noteMissing(key);
+    return v;
 }
 
 double IniSectionReader::requireFloat(const char* keyFormat, ...)
@@ -87,10 +167,16 @@ double IniSectionReader::requireFloat(const char* keyFormat, ...)
     va_start(args, keyFormat);
     const Key key(keyFormat, args);
     va_end(args);
-    double v = iniGetDouble(dict, section, key.text, iniAbsent);
-    if (v == iniAbsent)
-        noteMissing(key.text);
-    return v;
+    return requiredFloat(key.text, nullptr);
+}
+
+double IniSectionReader::requireFloatOr(double fallback, const char* keyFormat, ...)
+{
+    va_list args;
+    va_start(args, keyFormat);
+    const Key key(keyFormat, args);
+    va_end(args);
+    return requiredFloat(key.text, &fallback);
 }
 
 uint64_t IniSectionReader::getMask(uint64_t absent, const char* keyFormat, ...)
@@ -99,8 +185,15 @@ uint64_t IniSectionReader::getMask(uint64_t absent, const char* keyFormat, ...)
     va_start(args, keyFormat);
     const Key key(keyFormat, args);
     va_end(args);
-    uint64_t v = iniGetMask(dict, section, key.text);
-    return v == (uint64_t)iniAbsent ? absent : v;
+    uint64_t v = absent;
+    switch (iniQueryMask(dict, section, key.text, &v)) {
+    case ZEQ_INI_NUMBER:
+        return v;
+    case ZEQ_INI_NOT_NUMBER:
+        return replacedMask(key.text, absent);
+    default:
+        return absent;
+    }
 }
 
 uint64_t IniSectionReader::requireMask(const char* keyFormat, ...)
@@ -109,10 +202,15 @@ uint64_t IniSectionReader::requireMask(const char* keyFormat, ...)
     va_start(args, keyFormat);
     const Key key(keyFormat, args);
     va_end(args);
-    uint64_t v = iniGetMask(dict, section, key.text);
-    if (v == (uint64_t)iniAbsent)
+    uint64_t v = (uint64_t)iniAbsent;
+    const int found = iniQueryMask(dict, section, key.text, &v);
+    if (found == ZEQ_INI_NOT_NUMBER) {
+        refuse(key.text, notAWholeNumber);
+        return (uint64_t)iniAbsent;
+    }
+    if (found == ZEQ_INI_ABSENT)
         noteMissing(key.text);
-    return v;
+    return found == ZEQ_INI_ABSENT ? (uint64_t)iniAbsent : v;
 }
 
 int IniSectionReader::requireBool(const char* keyFormat, ...)

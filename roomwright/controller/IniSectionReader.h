@@ -3,6 +3,11 @@
 // note a missing key (or, for numbers, the value -1000) and return -1000;
 // missing() then tells the reader to stop after this section.
 //
+// Numbers are read whole and in decimal. A value that is not wholly a number
+// is refused by the require forms (as the key's other bad values are) and
+// replaced by the get forms' value for a missing key, which the replacement
+// report (when given) lists for the user; requireFloatOr takes its fallback.
+//
 // A reader given a text for its problem writes the first one into it, for the
 // user: the missing key, or a present value the reader refuses (refuse()).
 #pragma once
@@ -13,15 +18,24 @@
 
 #include <iniparser.h>
 
+struct zeq_file_report;
+
 class IniSectionReader {
 public:
-    // `d` may be null: every key is then absent. `problem` may be null.
-    IniSectionReader(const dictionary* d, const char* section, std::string* problem = nullptr);
+    // `d` may be null: every key is then absent. `problem` and `replaced` may
+    // be null; replaced values are added to `replaced` with their keys as
+    // "section:key".
+    IniSectionReader(const dictionary* d, const char* section, std::string* problem = nullptr,
+                     zeq_file_report* replaced = nullptr);
 
     int getInt(int absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
     int requireInt(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
     double getFloat(double absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
     double requireFloat(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
+    // A number the section needs, which the reader brings into range itself:
+    // a missing key is noted as for requireFloat; a value that is no number
+    // becomes `fallback`, listed as replaced.
+    double requireFloatOr(double fallback, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
     uint64_t getMask(uint64_t absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
     uint64_t requireMask(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
 
@@ -52,9 +66,20 @@ private:
     // Notes the first problem of the reader.
     void note(const std::string& text);
     void noteMissing(const char* key);
+    // Lists the key's value as replaced by `used` (the text a saved file
+    // would hold).
+    void noteReplaced(const char* key, const char* used);
+    // A required number: refused when it is no number, unless a fallback is
+    // given, which then replaces it (listed).
+    double requiredFloat(const char* key, const double* fallback);
+    // The value of a get whose key holds no number: `absent`, listed.
+    int replacedInt(const char* key, int absent);
+    double replacedFloat(const char* key, double absent);
+    uint64_t replacedMask(const char* key, uint64_t absent);
 
     const dictionary* dict;
     const char* section;
     std::string* problem;
+    zeq_file_report* replaced;
     bool anyMissing = false;
 };

@@ -2,34 +2,14 @@
 #include "roomwright/controller/IniSectionWriter.h"
 
 #include <inttypes.h>
-#include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 #include "roomwright/controller/ProjectFile.h"
 
 namespace {
 constexpr int keySize = 64;
 constexpr int valueSize = 256;
-
-// "%f" of a float. A float that six decimals hold exactly is written
-// exactly; any other as the six-decimal form of the shortest decimal that
-// reads back as the same float, so that 80.7 is written 80.700000 rather
-// than 80.699997.
-int formatFloat(char* text, size_t size, float value)
-{
-    int n = snprintf(text, size, "%f", (double)value);
-    if (strtod(text, nullptr) == (double)value || isnan(value))
-        return n;
-    char shortest[32];
-    for (int digits = 1; digits <= 9; digits++) {
-        snprintf(shortest, sizeof shortest, "%.*g", digits, (double)value);
-        if (strtof(shortest, nullptr) == value)
-            break;
-    }
-    return snprintf(text, size, "%f", strtod(shortest, nullptr));
-}
 } // namespace
 
 IniSectionWriter::IniSectionWriter(dictionary* d, const char* sectionName)
@@ -66,7 +46,7 @@ void IniSectionWriter::putInt(int value, const char* keyFormat, ...)
 void IniSectionWriter::putFloat(float value, const char* keyFormat, ...)
 {
     char text[valueSize];
-    formatFloat(text, sizeof text, value);
+    iniFormatFloat(text, sizeof text, value);
     va_list args;
     va_start(args, keyFormat);
     put(text, false, keyFormat, args);

@@ -12,6 +12,7 @@
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MixerEqSections.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -671,7 +672,7 @@ juce::PopupMenu MEZDelegate::buildChannelLinkMenu(int c) const
     }
 
     for (int j = 0; j < count; ++j) {
-        const juce::String name(speakerName(j));
+        const juce::String name = externalText(speakerName(j), kNameSize);
         if (j == c)
             menu.addItem(linked > 0 ? kLinkItemUnlink + j : kLinkItemCancel + j, name, linked > 0, true);
         else if (groups[j] == 0)

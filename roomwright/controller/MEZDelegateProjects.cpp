@@ -15,6 +15,7 @@
 #include "device/zeq_file.h"
 #include "device/zeq_formats.h"
 #include "device/zeq_safe_file.h"
+#include "device/zeq_settings_read.h"
 #include "roomwright/controller/CalibrationSetup.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DataFileChooser.h"
@@ -26,6 +27,7 @@
 #include "ui/BackgroundTask.h"
 #include "ui/Dialogs.h"
 #include "ui/ExternalText.h"
+#include "ui/ReplacedValuesBox.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -411,8 +413,11 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
                                                                           &iniparser_freedict);
     if (file == nullptr)
         return refuse();
-    if (readProjectSections(currentProject, file.get(), &problem) != 0
-        || readMixerSections(currentProject, file.get(), &problem) != 0)
+    // Values that are not wholly numbers and were replaced, for the box below.
+    const auto replaced = std::make_unique<zeq_file_report>();
+    zeq_file_report_init(replaced.get());
+    if (readProjectSections(currentProject, file.get(), &problem, replaced.get()) != 0
+        || readMixerSections(currentProject, file.get(), &problem, replaced.get()) != 0)
         return refuse();
 
     MeasurementSettings& m = currentProject.measurement;
@@ -436,18 +441,25 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     zeq_check_speaker_config(&normalised, &currentProject.speaker_config, modelCode);
     currentProject.speaker_config = normalised;
 
+    // The device sections, read as a settings file is: taken when all four are there and whole.
+    const auto device = std::make_unique<zeq_settings_read>();
+    bool deviceTaken = false;
     if (deviceSettingsSource != 1) {
-        zeq_control control = deviceControl;
-        zeq_setup setup = deviceSetup;
-        zeq_inputs inputs = deviceInputs;
-        zeq_presets presets = devicePresets;
-        if (zeq_control_load_ini(&control, file.get()) == 0 && zeq_setup_load_ini(&setup, file.get(), modelCode) == 0
-            && zeq_inputs_load_ini(&inputs, file.get(), modelCode) == 0
-            && zeq_presets_load_ini(&presets, file.get()) == 0) {
-            deviceControl = control;
-            deviceSetup = setup;
-            deviceInputs = inputs;
-            devicePresets = presets;
+        device->control = deviceControl;
+        device->setup = deviceSetup;
+        device->inputs = deviceInputs;
+        device->presets = devicePresets;
+        zeq_settings_read_ini(device.get(), file.get(), path.toRawUTF8(), modelCode);
+        deviceTaken = !device->refused;
+        for (int section : {ZEQ_SECTION_CONTROL, ZEQ_SECTION_SETUP, ZEQ_SECTION_INPUTS, ZEQ_SECTION_PRESETS})
+            deviceTaken = deviceTaken && device->state[section] == ZEQ_SECTION_READ;
+        if (!deviceTaken)
+            *device = zeq_settings_read {}; // records not taken: nothing of theirs to list
+        if (deviceTaken) {
+            deviceControl = device->control;
+            deviceSetup = device->setup;
+            deviceInputs = device->inputs;
+            devicePresets = device->presets;
             deviceSettingsSource = 2;
         }
     }
@@ -480,7 +492,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
 
     for (MixerState& preset : dspPresets)
         preset = currentMixer;
-    const int presetsRead = readPresetSections(currentProject, file.get());
+    const int presetsRead = readPresetSections(currentProject, file.get(), replaced.get());
     const bool presetsReset = presetsRead < kDspPresets;
     if (presetsReset) {
         for (int p = std::max(presetsRead, 0); p < kDspPresets; ++p) {
@@ -522,6 +534,13 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     if (!problem.empty())
         return refuse();
 
+    // Nothing reaches ZEQ before the user has seen the values that were replaced.
+    const zeq_file_report* sections = device->section;
+    if (!acceptReplacedValues({replaced.get(), &sections[ZEQ_SECTION_CONTROL], &sections[ZEQ_SECTION_SETUP],
+                               &sections[ZEQ_SECTION_INPUTS], &sections[ZEQ_SECTION_PRESETS]})) {
+        backup.restore();
+        return false;
+    }
     if (connectedDevice != nullptr && zeq_set_speaker_config(connectedDevice, &currentProject.speaker_config) != 0)
         return reject("Could not set ZEQ to loudspeaker format of measurement data.");
 

@@ -7,6 +7,7 @@
 #include "device/zeq_file.h"
 #include "device/zeq_file_report.h"
 #include "device/zeq_safe_file.h"
+#include "device/zeq_settings_read.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DataFileChooser.h"
 #include "roomwright/controller/MEZPreferences.h"
@@ -15,6 +16,7 @@
 #include "roomwright/tuning/ResetMixerDialog.h"
 #include "ui/Dialogs.h"
 #include "ui/ExternalText.h"
+#include "ui/ReplacedValuesBox.h"
 
 #include <algorithm>
 #include <memory>
@@ -216,51 +218,42 @@ void MEZDelegate::importZEQFile()
     RoomwrightApplication::getPreferences().setLastDataFileDirectory(projectFile.isNotEmpty() ? juce::File(projectFile).getParentDirectory()
                                                                   : juce::File());
 
-    // One parse; the file holds what it holds of the five sections (an
-    // offline export has no control, inputs or presets), but the mixer
-    // comes from its calibration.
-    std::string problem;
-    const std::unique_ptr<dictionary, decltype(&iniparser_freedict)> file(
-        iniLoadFileOnce(chosen.getFullPathName().toRawUTF8(), problem), &iniparser_freedict);
-    if (file == nullptr) {
-        showError("Could not read .zeq file.\n" + externalText(problem.data(), problem.size()));
-        return;
-    }
-    const dictionary* d = file.get();
-    if (iniparser_find_entry(d, "calibration") == 0) {
-        showError("Could not read .zeq file.\nThe file holds no [calibration] section.");
-        return;
-    }
+    // The library's one reading and verdict, which Setwright's Open shares.
+    // The file holds what it holds of the five sections (an offline export
+    // has no control, inputs or presets), but the mixer comes from its
+    // calibration.
     const int model = getModelCode();
-    auto holds = [d](const char* section) { return iniparser_find_entry(d, section) != 0; };
-    zeq_control control = deviceControl;
-    zeq_setup setup = deviceSetup;
-    zeq_inputs inputs = deviceInputs;
-    zeq_presets presets = devicePresets;
-    zeq_calibration calibration {};
+    const auto read = std::make_unique<zeq_settings_read>();
+    read->control = deviceControl;
+    read->setup = deviceSetup;
+    read->inputs = deviceInputs;
+    read->presets = devicePresets;
+    zeq_calibration_init(&read->calibration, model);
     const std::string pathText = chosen.getFullPathName().toStdString();
-    const char* path = pathText.c_str();
-    zeq_file_report report;
-    zeq_file_report_init(&report);
-    int status = holds("control") ? zeq_control_load_ini_report(&control, d, path, &report) : 0;
-    if (status == 0 && holds("setup"))
-        status = zeq_setup_load_ini_report(&setup, d, path, model, &report);
-    if (status == 0 && holds("inputs"))
-        status = zeq_inputs_load_ini_report(&inputs, d, path, model, &report);
-    if (status == 0 && holds("presets"))
-        status = zeq_presets_load_ini_report(&presets, d, path, &report);
-    if (status == 0)
-        status = zeq_calibration_load_ini_report(&calibration, d, path, model, &report);
-    if (status != 0) {
-        // The reader's reason: the line and key at fault.
+    zeq_settings_file_read(read.get(), pathText.c_str(), model);
+    const zeq_file_report* reports = read->section;
+    if (read->refused || read->state[ZEQ_SECTION_CALIBRATION] != ZEQ_SECTION_READ) {
+        // The reader's reason: the line and key at fault, or the section the file lacks.
+        const zeq_file_report& why = read->refused ? read->file : reports[ZEQ_SECTION_CALIBRATION];
         char reason[ZEQ_FILE_REASON_SIZE + ZEQ_FILE_KEY_SIZE + 32];
-        zeq_file_report_describe(&report, reason, sizeof reason);
+        zeq_file_report_describe(&why, reason, sizeof reason);
         showError("Could not read .zeq file.\n" + externalText(reason, sizeof reason));
         return;
     }
+    // Nothing changes before the user has seen what the file held out of range.
+    if (!acceptReplacedValues({&read->file, &reports[ZEQ_SECTION_CONTROL], &reports[ZEQ_SECTION_SETUP],
+                               &reports[ZEQ_SECTION_INPUTS], &reports[ZEQ_SECTION_PRESETS],
+                               &reports[ZEQ_SECTION_CALIBRATION]}))
+        return;
+    auto holds = [&read](int section) { return read->state[section] == ZEQ_SECTION_READ; };
+    const zeq_control& control = read->control;
+    const zeq_setup& setup = read->setup;
+    const zeq_inputs& inputs = read->inputs;
+    const zeq_presets& presets = read->presets;
+    const zeq_calibration& calibration = read->calibration;
 
     // The device records count as loaded once the file held all of them.
-    if (holds("control") && holds("inputs") && holds("presets"))
+    if (holds(ZEQ_SECTION_CONTROL) && holds(ZEQ_SECTION_INPUTS) && holds(ZEQ_SECTION_PRESETS))
         deviceSettingsSource = 2;
     deviceControl = control;
     deviceSetup = setup;

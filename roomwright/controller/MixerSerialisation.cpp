@@ -25,6 +25,9 @@ constexpr float kMinQ = 0.1f, kMaxQ = 100.0f;
 constexpr float kMinGainTrimDb = -12.1f, kMaxGainTrimDb = 12.0f;
 constexpr float kMaxDelayTrimMs = 50.0f;
 
+// What a trim that is no number becomes.
+constexpr float kTrimFallback = 0.0f;
+
 // `value` limited to lo..hi; `fallback` when it is not a number.
 float limit(double value, float lo, float hi, float fallback)
 {
@@ -59,8 +62,8 @@ void limitCrossover(CrossoverSettings& x, float fallbackHz)
 void limitTrims(MixerState& m, int channels)
 {
     for (int c = 0; c < channels; c++) {
-        m.gain_trim[c] = limit(m.gain_trim[c], kMinGainTrimDb, kMaxGainTrimDb, 0.0f);
-        m.delay_trim[c] = limit(m.delay_trim[c], -kMaxDelayTrimMs, kMaxDelayTrimMs, 0.0f);
+        m.gain_trim[c] = limit(m.gain_trim[c], kMinGainTrimDb, kMaxGainTrimDb, kTrimFallback);
+        m.delay_trim[c] = limit(m.delay_trim[c], -kMaxDelayTrimMs, kMaxDelayTrimMs, kTrimFallback);
         m.polarity[c] = m.polarity[c] != 0 ? 1 : 0;
     }
 }
@@ -167,9 +170,9 @@ int writeBassManagement(dictionary* d, const void* source)
     return w.result();
 }
 
-bool readMixer(const dictionary* d, ProjectState& p, std::string& problem)
+bool readMixer(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
-    IniSectionReader r(d, "mixer", &problem);
+    IniSectionReader r(d, "mixer", &problem, replaced);
     MixerState& m = p.mixer;
     const int spk = iniLoopCount(p.measurement.nchan_spk, kMixerChannels);
     m.apply_trim = r.getInt(0, "apply_trim");
@@ -181,9 +184,9 @@ bool readMixer(const dictionary* d, ProjectState& p, std::string& problem)
         return r.refuse("neq", "a loudspeaker has at most 20 equalisers.");
     m.neq = std::max(neq, kMixerEqSlotsMin);
     for (int c = 0; c < spk; c++)
-        m.gain_trim[c] = (float)r.requireFloat("gain_trim_ch%d", c + 1);
+        m.gain_trim[c] = (float)r.requireFloatOr(kTrimFallback, "gain_trim_ch%d", c + 1);
     for (int c = 0; c < spk; c++)
-        m.delay_trim[c] = (float)r.requireFloat("delay_trim_ch%d", c + 1);
+        m.delay_trim[c] = (float)r.requireFloatOr(kTrimFallback, "delay_trim_ch%d", c + 1);
     for (int c = 0; c < spk; c++) {
         int polarity = r.getInt(0, "polarity_ch%d", c + 1);
         m.polarity[c] = polarity == iniAbsent ? 0 : polarity;
@@ -197,9 +200,9 @@ bool readMixer(const dictionary* d, ProjectState& p, std::string& problem)
                 s = kOffSlot;
                 continue;
             }
-            s.freq = (float)r.requireFloat("freq_ch%d_eq%d", c + 1, e + 1);
-            s.gain = (float)r.requireFloat("gain_ch%d_eq%d", c + 1, e + 1);
-            s.qfct = (float)r.requireFloat("qfct_ch%d_eq%d", c + 1, e + 1);
+            s.freq = (float)r.requireFloatOr(kOffSlot.freq, "freq_ch%d_eq%d", c + 1, e + 1);
+            s.gain = (float)r.requireFloatOr(kOffSlot.gain, "gain_ch%d_eq%d", c + 1, e + 1);
+            s.qfct = (float)r.requireFloatOr(kOffSlot.qfct, "qfct_ch%d_eq%d", c + 1, e + 1);
             limitSlot(s);
         }
     }
@@ -216,7 +219,7 @@ bool readMixer(const dictionary* d, ProjectState& p, std::string& problem)
 void readCrossover(IniSectionReader& r, CrossoverSettings& x, int n, bool flagsRequired, float fallbackHz)
 {
     x.order = r.requireInt("cross_over_%d_order", n);
-    x.f_Hz = (float)r.requireFloat("cross_over_%d_f_Hz", n);
+    x.f_Hz = (float)r.requireFloatOr(fallbackHz, "cross_over_%d_f_Hz", n);
     if (flagsRequired) {
         x.lp_inv = r.requireInt("cross_over_%d_lp_inv", n);
         x.f_overlap = r.requireInt("cross_over_%d_f_overlap", n);
@@ -231,9 +234,9 @@ void readCrossover(IniSectionReader& r, CrossoverSettings& x, int n, bool flagsR
     limitCrossover(x, fallbackHz);
 }
 
-bool readBassManagement(const dictionary* d, ProjectState& p, std::string& problem)
+bool readBassManagement(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
-    IniSectionReader r(d, "bmgt", &problem);
+    IniSectionReader r(d, "bmgt", &problem, replaced);
     MixerState& m = p.mixer;
     const int spk = iniLoopCount(p.measurement.nchan_spk, kMixerChannels);
     m.apply_bm = r.getInt(0, "apply_bm");
@@ -388,10 +391,10 @@ int writeMixerSections(const ProjectState& project, FILE* file)
     return iniWriteSections(file, writers, 2, &project);
 }
 
-int readMixerSections(ProjectState& project, const dictionary* d, std::string* problem)
+int readMixerSections(ProjectState& project, const dictionary* d, std::string* problem, zeq_file_report* replaced)
 {
     std::string first;
-    const bool complete = readMixer(d, project, first) && readBassManagement(d, project, first);
+    const bool complete = readMixer(d, project, first, replaced) && readBassManagement(d, project, first, replaced);
     if (!complete && problem != nullptr)
         *problem = first;
     return complete ? 0 : 1;
@@ -428,12 +431,12 @@ int writePresetSection(const ProjectState& project, int index, const char* secti
     return iniWriteSections(file, writers, 1, &source);
 }
 
-int readPresetSections(ProjectState& project, const dictionary* d)
+int readPresetSections(ProjectState& project, const dictionary* d, zeq_file_report* replaced)
 {
     for (int q = 0; q < kDspPresets; q++) {
         char section[32];
         snprintf(section, sizeof section, "preset_%d", q + 1);
-        if (readPresetSection(project, q, section, d) != 0)
+        if (readPresetSection(project, q, section, d, replaced) != 0)
             return q;
     }
     return kDspPresets;
@@ -449,7 +452,8 @@ int readPresetSections(ProjectState& project, const char* path)
     return complete;
 }
 
-int readPresetSection(ProjectState& project, int index, const char* section, const dictionary* d)
+int readPresetSection(ProjectState& project, int index, const char* section, const dictionary* d,
+                      zeq_file_report* replaced)
 {
     if (index < 0 || index >= kDspPresets)
         return 1;
@@ -458,15 +462,15 @@ int readPresetSection(ProjectState& project, int index, const char* section, con
     m = project.mixer;
     const int spk = iniLoopCount(project.measurement.nchan_spk, kMixerChannels);
     const int neq = iniLoopCount(project.mixer.neq, kMixerEqSlots);
-    IniSectionReader r(d, section);
+    IniSectionReader r(d, section, nullptr, replaced);
     m.apply_trim = r.requireInt("apply_trim");
     m.apply_eq = r.requireInt("apply_eq");
     m.apply_tc = r.requireInt("apply_tc");
     m.ch2_uses_ch1_del = r.requireInt("ch2_uses_ch1_del");
     for (int c = 0; c < spk; c++)
-        m.gain_trim[c] = (float)r.requireFloat("gain_trim_ch%d", c + 1);
+        m.gain_trim[c] = (float)r.requireFloatOr(kTrimFallback, "gain_trim_ch%d", c + 1);
     for (int c = 0; c < spk; c++)
-        m.delay_trim[c] = (float)r.requireFloat("delay_trim_ch%d", c + 1);
+        m.delay_trim[c] = (float)r.requireFloatOr(kTrimFallback, "delay_trim_ch%d", c + 1);
     for (int c = 0; c < spk; c++)
         m.polarity[c] = r.requireInt("polarity_ch%d", c + 1);
     limitTrims(m, spk);

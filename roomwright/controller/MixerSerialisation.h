@@ -23,6 +23,7 @@ class IniSectionReader;
 class IniSectionWriter;
 struct MixerState;
 struct ProjectState;
+struct zeq_file_report;
 
 // Writes `mixer` and `bmgt` from the project's mixer, for the project's
 // loudspeakers and the mixer's slots. 0, 1 or 5.
@@ -34,8 +35,12 @@ int writeMixerSections(const ProjectState& project, FILE* file);
 int readMixerSections(ProjectState& project, const char* path);
 
 // The same on a loaded file; on failure `problem` (when not null) says what
-// was missing or refused, for the user.
-int readMixerSections(ProjectState& project, const dictionary* d, std::string* problem);
+// was missing or refused, for the user. Values that are not wholly numbers
+// and were replaced are added to `replaced` (when not null); a trim, slot or
+// crossover frequency that is no number takes the value a value out of range
+// without one takes (trims 0, slots off at 2000 Hz, 0 dB, Q 1).
+int readMixerSections(ProjectState& project, const dictionary* d, std::string* problem,
+                      zeq_file_report* replaced = nullptr);
 
 // Writes the ten preset sections "preset_1" .. "preset_10", each from its own
 // dictionary; stops at and returns the first non-zero result, else 0.
@@ -50,13 +55,15 @@ int writePresetSection(const ProjectState& project, int index, const char* secti
 // reads as one without presets (0).
 int readPresetSections(ProjectState& project, const char* path);
 
-// The same on a loaded file (null: every key absent).
-int readPresetSections(ProjectState& project, const dictionary* d);
+// The same on a loaded file (null: every key absent); replaced values as for
+// readMixerSections.
+int readPresetSections(ProjectState& project, const dictionary* d, zeq_file_report* replaced = nullptr);
 
 // Copies the project's mixer into dsp_presets entry `index` (0..9), then
 // reads the section over it. `d` may be null (every key absent). 0 when the
 // section held every required key, else non-zero.
-int readPresetSection(ProjectState& project, int index, const char* section, const dictionary* d);
+int readPresetSection(ProjectState& project, int index, const char* section, const dictionary* d,
+                      zeq_file_report* replaced = nullptr);
 
 // Writes the mixer as the section `dsp_params`: all 16 channels and 22 slots,
 // indexes counted from 0. 0, 1 or 5.

@@ -3,13 +3,15 @@
 
 #include <inttypes.h>
 #include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <cmath>
 #include <string>
 
+#include "device/zeq_file_report.h"
 #include "device/zeq_ini.h"
-#include "device/zeq_status.h"
+#include "device/zeq_number_read.h"
 #include "roomwright/controller/IniSectionReader.h"
 #include "roomwright/controller/IniSectionWriter.h"
 #include "roomwright/controller/MixerSerialisation.h"
@@ -39,35 +41,51 @@ const char* valueOf(const dictionary* d, const char* section, const char* key)
 
 } // namespace
 
+int iniFormatFloat(char* text, size_t size, float value)
+{
+    // A float that six decimals hold exactly is written exactly; any other as
+    // the six-decimal form of the shortest decimal that reads back as the
+    // same float, so that 80.7 is written 80.700000 rather than 80.699997.
+    int n = snprintf(text, size, "%f", (double)value);
+    if (strtod(text, nullptr) == (double)value || std::isnan(value))
+        return n;
+    char shortest[32];
+    for (int digits = 1; digits <= 9; digits++) {
+        snprintf(shortest, sizeof shortest, "%.*g", digits, (double)value);
+        if (strtof(shortest, nullptr) == value)
+            break;
+    }
+    return snprintf(text, size, "%f", strtod(shortest, nullptr));
+}
+
 bool iniFormatKey(char* key, int size, const char* format, va_list args)
 {
     int n = vsnprintf(key, (size_t)size, format, args);
     return n >= 0 && n < size;
 }
 
-int iniGetInt(const dictionary* d, const char* section, const char* key, int absent)
+int iniQueryInt(const dictionary* d, const char* section, const char* key, int* value)
 {
     char joined[joinedKeySize];
     if (d == nullptr || !joinKey(joined, section, key))
-        return absent;
-    return zeq_ini_get_int(d, joined, absent);
+        return ZEQ_INI_ABSENT;
+    return zeq_ini_query_int(d, joined, value);
 }
 
-double iniGetDouble(const dictionary* d, const char* section, const char* key, double absent)
+int iniQueryDouble(const dictionary* d, const char* section, const char* key, double* value)
 {
     char joined[joinedKeySize];
     if (d == nullptr || !joinKey(joined, section, key))
-        return absent;
-    return zeq_ini_get_double(d, joined, absent);
+        return ZEQ_INI_ABSENT;
+    return zeq_ini_query_double(d, joined, value);
 }
 
-uint64_t iniGetMask(const dictionary* d, const char* section, const char* key)
+int iniQueryMask(const dictionary* d, const char* section, const char* key, uint64_t* value)
 {
     const char* s = valueOf(d, section, key);
-    uint64_t mask;
-    if (s == nullptr || sscanf(s, "%" SCNu64, &mask) != 1)
-        return (uint64_t)iniAbsent;
-    return mask;
+    if (s == nullptr)
+        return ZEQ_INI_ABSENT;
+    return zeq_read_unsigned(s, value) ? ZEQ_INI_NUMBER : ZEQ_INI_NOT_NUMBER;
 }
 
 int iniSetValue(dictionary* d, const char* section, const char* key, const char* value)
@@ -121,18 +139,16 @@ dictionary* iniLoadReaderDictionary(const char* path)
 
 dictionary* iniLoadFileOnce(const char* path, std::string& problem)
 {
-    int status = ZEQ_OK;
-    dictionary* d = zeq_ini_load(path, &status);
+    zeq_file_report report;
+    zeq_file_report_init(&report);
+    dictionary* d = zeq_file_load_report(path, &report);
     if (d != nullptr)
         return d;
     fprintf(stderr, "Error: could not load config file.\n");
-    char text[120];
-    if (status == ZEQ_ERR_TOO_LARGE)
-        snprintf(text, sizeof text, " is far larger than any file the program writes (more than %d entries or %d MiB).",
-                 (int)ZEQ_INI_MAX_ENTRIES, (int)(ZEQ_INI_MAX_BYTES >> 20));
-    else
-        snprintf(text, sizeof text, " cannot be opened, or it is not INI text.");
-    problem = std::string(path != nullptr ? path : "The file") + text;
+    // The library's reason: the line at fault, a NUL byte, the size.
+    char reason[ZEQ_FILE_REASON_SIZE + ZEQ_FILE_KEY_SIZE + 32];
+    zeq_file_report_describe(&report, reason, sizeof reason);
+    problem = std::string(path != nullptr ? path : "The file") + ": " + reason;
     return nullptr;
 }
 
@@ -522,9 +538,9 @@ int writeNoise(dictionary* d, const void* source)
 
 // ---- Readers: each returns true when its section held every required key ----
 
-bool readFormat(const dictionary* d, ProjectState& p, std::string& problem)
+bool readFormat(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
-    IniSectionReader r(d, "format", &problem);
+    IniSectionReader r(d, "format", &problem, replaced);
     zeq_speaker_config& s = p.speaker_config;
     p.software_type = r.requireInt("software_type");
     p.software_fileversion = r.requireInt("software_fileversion");
@@ -540,9 +556,9 @@ bool readFormat(const dictionary* d, ProjectState& p, std::string& problem)
     return !r.missing();
 }
 
-bool readGui(const dictionary* d, ProjectState& p, std::string& problem)
+bool readGui(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
-    IniSectionReader r(d, "gui", &problem);
+    IniSectionReader r(d, "gui", &problem, replaced);
     // Tab values outside what the pages offer select the first tab.
     p.selected_tab_1 = iniClampIndex(r.getInt(0, "selected_tab_1"), 3, 0);
     p.selected_tab_2 = iniClampIndex(r.getInt(0, "selected_tab_2"), 6, 0);
@@ -574,9 +590,9 @@ std::string indexedKey(const char* format, int index)
     return key;
 }
 
-bool readMeasurement(const dictionary* d, ProjectState& p, std::string& problem)
+bool readMeasurement(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
-    IniSectionReader r(d, "measurement", &problem);
+    IniSectionReader r(d, "measurement", &problem, replaced);
     MeasurementSettings& m = p.measurement;
     m.input_offset = r.getInt(0, "input_offset");
     m.measurement_wav = r.getInt(0, "measurement_wav");
@@ -684,9 +700,9 @@ void readWindow(IniSectionReader& r, float startupStart, float startupStop, floa
     stop = (float)r.getFloat(begin + length, "ir_stop_ms");
 }
 
-bool readMain(const dictionary* d, ProjectState& p, std::string& problem)
+bool readMain(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
-    IniSectionReader r(d, "main", &problem);
+    IniSectionReader r(d, "main", &problem, replaced);
     DisplayState& s = p.display;
     const int spk = p.measurement.nchan_spk;
     s.spk_include = r.requireMask("spk_include");
@@ -749,9 +765,9 @@ int viewMic(int mic, int nchanMic)
     return iniClampIndex(mic, nchanMic + 1, 0);
 }
 
-bool readOverview(const dictionary* d, ProjectState& p, std::string& problem)
+bool readOverview(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
-    IniSectionReader r(d, "overview", &problem);
+    IniSectionReader r(d, "overview", &problem, replaced);
     OverviewSettings& v = p.overview;
     v.mic = r.requireInt("mic");
     if (v.mic != iniAbsent)
@@ -764,9 +780,9 @@ bool readOverview(const dictionary* d, ProjectState& p, std::string& problem)
     return !r.missing();
 }
 
-bool readDetail(const dictionary* d, ProjectState& p, std::string& problem)
+bool readDetail(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
-    IniSectionReader r(d, "detail", &problem);
+    IniSectionReader r(d, "detail", &problem, replaced);
     DetailSettings& v = p.detail;
     v.mic_plot = r.requireMask("mic_plot");
     v.mic_mean_plot = r.requireBool("mic_mean_plot");
@@ -775,9 +791,9 @@ bool readDetail(const dictionary* d, ProjectState& p, std::string& problem)
     return !r.missing();
 }
 
-bool readDistortion(const dictionary* d, ProjectState& p, std::string& problem)
+bool readDistortion(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
-    IniSectionReader r(d, "distortion", &problem);
+    IniSectionReader r(d, "distortion", &problem, replaced);
     DistortionSettings& v = p.distortion;
     v.mic = iniClampIndex(r.getInt(0, "mic"), p.measurement.nchan_mic, 0);
     v.spk = iniClampIndex(r.getInt(0, "spk"), p.measurement.nchan_spk, 0);
@@ -797,9 +813,9 @@ bool readDistortion(const dictionary* d, ProjectState& p, std::string& problem)
     return true;
 }
 
-bool readWaterfall(const dictionary* d, ProjectState& p, std::string& problem)
+bool readWaterfall(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
-    IniSectionReader r(d, "waterfall", &problem);
+    IniSectionReader r(d, "waterfall", &problem, replaced);
     WaterfallSettings& v = p.waterfall;
     v.mic = viewMic(r.getInt(0, "mic"), p.measurement.nchan_mic);
     v.eq = r.getInt(1, "eq");
@@ -813,9 +829,9 @@ bool readWaterfall(const dictionary* d, ProjectState& p, std::string& problem)
     return true;
 }
 
-bool readTimeDomain(const dictionary* d, ProjectState& p, std::string& problem)
+bool readTimeDomain(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
-    IniSectionReader r(d, "timedomain", &problem);
+    IniSectionReader r(d, "timedomain", &problem, replaced);
     TimeDomainSettings& v = p.timedomain;
     v.mic = r.requireInt("mic");
     if (v.mic != iniAbsent)
@@ -833,9 +849,9 @@ bool readTimeDomain(const dictionary* d, ProjectState& p, std::string& problem)
     return !r.missing();
 }
 
-bool readClarity(const dictionary* d, ProjectState& p, std::string& problem)
+bool readClarity(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
-    IniSectionReader r(d, "clarity", &problem);
+    IniSectionReader r(d, "clarity", &problem, replaced);
     ClaritySettings& v = p.clarity;
     MixerState& m = p.mixer;
     v.spk_include = r.getMask(3, "spk_include");
@@ -851,17 +867,17 @@ bool readClarity(const dictionary* d, ProjectState& p, std::string& problem)
     return true;
 }
 
-bool readUpmix(const dictionary* d, ProjectState& p, std::string& problem)
+bool readUpmix(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
-    IniSectionReader r(d, "corvastic", &problem);
+    IniSectionReader r(d, "corvastic", &problem, replaced);
     readUpmixKeys(r, p.mixer, false);
     return true;
 }
 
-bool readNoise(const dictionary* d, ProjectState& p, std::string& problem)
+bool readNoise(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
     static const float subDefaults[8] = { 0, 0, 0, 0, 50, 0, 3, 0 };
-    IniSectionReader r(d, "noise", &problem);
+    IniSectionReader r(d, "noise", &problem, replaced);
     NoiseSettings& n = p.noise;
     MixerState& m = p.mixer;
     const int spk = p.measurement.nchan_spk;
@@ -943,15 +959,15 @@ int writeProjectSections(const ProjectState& project, FILE* file)
     return iniWriteSections(file, writers, (int)(sizeof writers / sizeof writers[0]), &project);
 }
 
-int readProjectSections(ProjectState& project, const dictionary* d, std::string* problem)
+int readProjectSections(ProjectState& project, const dictionary* d, std::string* problem, zeq_file_report* replaced)
 {
-    static bool (*const readers[])(const dictionary*, ProjectState&, std::string&) = {
+    static bool (*const readers[])(const dictionary*, ProjectState&, std::string&, zeq_file_report*) = {
         readFormat, readGui, readMeasurement, readMain, readOverview, readDetail,
         readDistortion, readWaterfall, readTimeDomain, readClarity, readUpmix, readNoise,
     };
     std::string first;
     for (auto read : readers) {
-        if (!read(d, project, first)) {
+        if (!read(d, project, first, replaced)) {
             if (problem != nullptr)
                 *problem = first;
             return 1;

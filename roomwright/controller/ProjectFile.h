@@ -19,6 +19,7 @@
 #include <iniparser.h>
 
 struct ProjectState;
+struct zeq_file_report;
 
 // Value that stands for an absent key; also a required key's value that
 // counts as absent.
@@ -37,17 +38,19 @@ enum {
 // ---- Key access ----
 // Section and key are joined with a colon into a buffer of 256 characters.
 
-// The value read with strtol in base 0 (kept in the int range); `absent` when
-// the dictionary is null or the key missing.
-int iniGetInt(const dictionary* d, const char* section, const char* key, int absent);
+// Numbers are read whole and in decimal (device/zeq_number_read.h); each
+// query returns what it found as zeq_ini_query does: ZEQ_INI_ABSENT (the
+// dictionary is null or the key missing), ZEQ_INI_NUMBER (stored in *value)
+// or ZEQ_INI_NOT_NUMBER (the value is there but not wholly a number).
 
-// The value read with atof; `absent` when the dictionary is null or the key
-// missing.
-double iniGetDouble(const dictionary* d, const char* section, const char* key, double absent);
+// A whole number, clamped to the int range.
+int iniQueryInt(const dictionary* d, const char* section, const char* key, int* value);
 
-// The value scanned as an unsigned 64-bit decimal; -1000 (as unsigned) when
-// the dictionary is null, the key missing or the value no number.
-uint64_t iniGetMask(const dictionary* d, const char* section, const char* key);
+// A decimal number.
+int iniQueryDouble(const dictionary* d, const char* section, const char* key, double* value);
+
+// An unsigned 64-bit whole number (a mask): digits only.
+int iniQueryMask(const dictionary* d, const char* section, const char* key, uint64_t* value);
 
 // Adds or replaces the entry, keeping the key's case; 0 on success, -1 when
 // the joined key does not fit or the entry cannot be set.
@@ -62,6 +65,10 @@ bool iniGetName(const dictionary* d, const char* section, const char* key, char*
 // inside the name becomes a single quote and a line break a blank.
 int iniSetName(dictionary* d, const char* section, const char* key, const char* name);
 
+// "%f" (six decimals) of the shortest decimal that reads back as `value`, as
+// the writers write floats, into `text` of `size` bytes; what snprintf returns.
+int iniFormatFloat(char* text, size_t size, float value);
+
 // Formats a key into `key` of `size` bytes; false when it does not fit.
 bool iniFormatKey(char* key, int size, const char* format, va_list args);
 
@@ -75,7 +82,9 @@ dictionary* iniNewWriterDictionary();
 dictionary* iniLoadReaderDictionary(const char* path);
 
 // Loads a file once for all the readers of its sections, as above; when it
-// cannot be loaded, null with `problem` saying why, for the user.
+// cannot be loaded, null with `problem` saying why, for the user: the path,
+// then the settings library's reason (the line the parser cannot read, a NUL
+// byte, a file far too large, one that cannot be opened).
 dictionary* iniLoadFileOnce(const char* path, std::string& problem);
 
 // Runs the section writers in order on one new dictionary, each with
@@ -105,5 +114,7 @@ int writeProjectSections(const ProjectState& project, FILE* file);
 int readProjectSections(ProjectState& project, const char* path);
 
 // The same on a loaded file; on failure `problem` (when not null) says what
-// was missing or refused, for the user.
-int readProjectSections(ProjectState& project, const dictionary* d, std::string* problem);
+// was missing or refused, for the user. Values that are not wholly numbers
+// and were replaced are added to `replaced` (when not null).
+int readProjectSections(ProjectState& project, const dictionary* d, std::string* problem,
+                        zeq_file_report* replaced = nullptr);

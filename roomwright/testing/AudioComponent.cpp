@@ -341,7 +341,7 @@ void AudioComponent::refreshSpeakerBox()
     const int n = speakerCount();
     speakerBox.clear();
     for (int i = 0; i < n; ++i) {
-        speakerBox.addItem(p.measurement.names_spk[i], i + 1);
+        speakerBox.addItem(externalText(p.measurement.names_spk[i], kNameSize), i + 1);
         speakerBox.setItemTicked(i + 1, (p.display.spk_include >> i) & 1);
     }
     if (n < kMinGroupSpeakers)
@@ -358,7 +358,7 @@ void AudioComponent::refreshRoutingBox(MultiselectComboBox& box, uint64_t mask)
     const int n = speakerCount();
     box.clear();
     for (int i = 0; i < n; ++i) {
-        box.addItem(delegate->project.measurement.names_spk[i], i + 1);
+        box.addItem(externalText(delegate->project.measurement.names_spk[i], kNameSize), i + 1);
         box.setItemTicked(i + 1, (mask >> i) & 1);
     }
 }
@@ -395,7 +395,7 @@ void AudioComponent::refreshPage()
     testSpeakerBox.clear(juce::dontSendNotification);
     for (int i = 0; i < n; ++i)
         if ((p.display.spk_include >> i) & 1)
-            testSpeakerBox.addItem(p.measurement.names_spk[i], i + 1);
+            testSpeakerBox.addItem(externalText(p.measurement.names_spk[i], kNameSize), i + 1);
     testSpeakerBox.setSelectedId(p.display.spk_select + 1, juce::dontSendNotification);
 
     refreshRoutingBox(routingLeftBox, p.mixer.spk_L);

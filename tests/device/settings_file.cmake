@@ -1,6 +1,7 @@
 # The settings file: INI helpers, writer and readers of every format, safe saving.
 zeq_test(zeq_ini_test SOURCES zeq_ini_test.cpp LIBS device LABELS unit)
 zeq_test(zeq_number_text_test SOURCES zeq_number_text_test.cpp LIBS device LABELS unit)
+zeq_test(zeq_number_read_test SOURCES zeq_number_read_test.cpp LIBS device LABELS unit)
 zeq_test(zeq_file_test SOURCES zeq_file_test.cpp LIBS device LABELS unit)
 zeq_test(zeq_file_legacy_test SOURCES zeq_file_legacy_test.cpp LIBS device LABELS unit)
 zeq_test(zeq_safe_file_test SOURCES zeq_safe_file_test.cpp LIBS device LABELS unit)

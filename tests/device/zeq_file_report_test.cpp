@@ -106,7 +106,7 @@ TEST(SettingsFileReport, DamagedFilesNameTheLineKeyAndReason)
     for (int k = 0; k <= ZEQ_INI_MAX_ENTRIES; ++k)
         large += "key_" + std::to_string(k) + " = 1\n";
     const Case cases[] = {
-        { "a file beyond the parser's limits", large, 31, 0, "", "The file is far larger than any settings file" },
+        { "a file beyond the parser's limits", large, 31, 0, "", "The file is far larger than any file the program writes" },
         { "a line that is no setting", stray, 31, line_of(stray, "this line is no setting"), "",
           "\"this line is no setting\" is neither a section, a setting nor a comment." },
         { "a line too long for the parser", with_key(base, "inputs", "input_2_name", long_value.c_str()), 31,

@@ -402,8 +402,21 @@ TEST(SettingsFileReader, KeyRulesOfTheNewestFormat)
           [](const Records& r) { EXPECT_EQ(r.setup.speaker.multi_room, 0); } },
         { "unknown multi_room fails", "setup", "multi_room", "MAYBE", 2, nullptr },
         { "negative map fails", "setup", "fc_map", "-4", 2, nullptr },
-        { "hexadecimal integers", "setup", "remote_id", "0x0003", 0,
-          [](const Records& r) { EXPECT_EQ(r.setup.remote_id, 3); } },
+        // Whole numbers are decimal: "09" is 9; "0x0003" is no number and
+        // gives the default; the maps alone are written in hexadecimal.
+        { "a leading zero is decimal", "setup", "remote_id", "09", 0,
+          [](const Records& r) { EXPECT_EQ(r.setup.remote_id, 9); } },
+        { "a hexadecimal identifier is no number", "setup", "remote_id", "0x0003", 0,
+          [](const Records& r) { EXPECT_EQ(r.setup.remote_id, 0); } },
+        { "maps are read in hexadecimal", "setup", "fl_map", "0x0001", 0,
+          [](const Records& r) { EXPECT_EQ(r.setup.speaker.fl_map, 1); } },
+        { "a map that is no number fails", "setup", "fc_map", "4x", 2, nullptr },
+        { "a count with a base prefix fails", "inputs", "num_inputs", "0x10", 4, nullptr },
+        { "a volume with a decimal comma is replaced", "control", "volume_dB", "-20,5", 0,
+          [](const Records& r) { EXPECT_EQ(r.control.volume_dB, -40.0f); } },
+        { "a number followed by other bytes is replaced", "control", "volume_dB", "-20.0\x80xxxxxxxx", 0,
+          [](const Records& r) { EXPECT_EQ(r.control.volume_dB, -40.0f); } },
+        { "an input that is no whole number fails", "control", "input", "3.5", 1, nullptr },
         { "input 0 fails", "control", "input", "0", 1, nullptr },
         { "volume -96 counts as absent", "control", "volume_dB", "-96", 1, nullptr },
         { "unknown mute word fails", "control", "mute", "on", 1, nullptr },
@@ -601,7 +614,8 @@ TEST(SettingsFileHostile, GarbledValuesGiveErrorsOrValidRecords)
         { "inputs", "input_1_name", "ENDS IN\\", 4 }, // joins the next line
         { "inputs", "num_inputs", "99", 0 },
         { "presets", "preset_1_name", "\"QUOTED NAME TOO LONG\"", 0 },
-        { "presets", "num_presets", "0x7FFFFFFF", 0 },
+        { "presets", "num_presets", "2147483647", 0 },
+        { "presets", "num_presets", "0x7FFFFFFF", 8 }, // no number: a count the section needs
         { "inputs", "input_2_name", long_value, 31 }, // the line is too long for the parser
     };
     for (const auto& c : cases) {

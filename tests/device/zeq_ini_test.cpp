@@ -1,6 +1,8 @@
 // INI helpers of the settings file: list readers and writers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -50,18 +52,24 @@ TEST(SettingsIni, WordListsTakeTheLongestMatch)
     EXPECT_EQ(zeq_ini_get_words(k.d, "s:absent", zeq_words_xover, 6, out, 2), -1);
 }
 
-TEST(SettingsIni, NumberListsCountAndStopAtCapacity)
+TEST(SettingsIni, NumberListsCountItemsAndStopAtCapacity)
 {
-    const struct { const char* value; int n; int want; } cases[] = {
-        { "1 2.5   -3e1", 4, 3 },
-        { "1 2 3 4 5", 4, -1 },
-        { "1 2 x 4", 4, 2 },
-        { "   ", 4, 0 },
+    // Every item counts; one that is not wholly a number reads as NaN, for
+    // the validation to replace, instead of ending the list unseen.
+    const struct { const char* value; int n; int want; int nan_at; } cases[] = {
+        { "1 2.5   -3e1", 4, 3, -1 },
+        { "1 2 3 4 5", 4, -1, -1 },
+        { "1 2 x 4", 4, 4, 2 },
+        { "1 0,5 3", 4, 3, 1 },
+        { "+0.00\xF0+0.00 1", 4, 2, 0 },
+        { "   ", 4, 0, -1 },
     };
     for (const auto& c : cases) {
         OneKey k(c.value);
         float out[4] = { 0, 0, 0, 0 };
         EXPECT_EQ(zeq_ini_get_floats(k.d, "s:k", out, c.n), c.want) << c.value;
+        for (int i = 0; i < c.want; i++)
+            EXPECT_EQ(std::isnan(out[i]), i == c.nan_at) << c.value << " item " << i;
     }
     OneKey k("1 2.5 -3e1");
     float out[4];
@@ -71,7 +79,7 @@ TEST(SettingsIni, NumberListsCountAndStopAtCapacity)
 
 TEST(SettingsIni, QueriesTreatSectionEntriesAsAbsent)
 {
-    OneKey k("0x10");
+    OneKey k("16");
     EXPECT_EQ(zeq_ini_get_int(k.d, "s:k", -1), 16);
     EXPECT_EQ(zeq_ini_get_int(k.d, "s", -1), -1);
     EXPECT_EQ(zeq_ini_get_double(k.d, "s", -96.0), -96.0);
@@ -79,6 +87,43 @@ TEST(SettingsIni, QueriesTreatSectionEntriesAsAbsent)
     EXPECT_EQ(zeq_ini_get_word(k.d, "s:none", zeq_words_off_on, 2, "OFF"), 0);
     OneKey big("99999999999");
     EXPECT_EQ(zeq_ini_get_int(big.d, "s:k", -1), 2147483647);
+}
+
+// Numbers are read whole and in decimal; the connector maps alone are bit
+// fields, which the writer writes in hexadecimal.
+TEST(SettingsIni, QueriesTellNumbersFromOtherText)
+{
+    const struct { const char* value; int as_int; int i; int as_double; double v; int as_bits; int b; } cases[] = {
+        { "09", ZEQ_INI_NUMBER, 9, ZEQ_INI_NUMBER, 9.0, ZEQ_INI_NUMBER, 9 },
+        { "0x10", ZEQ_INI_NOT_NUMBER, 0, ZEQ_INI_NOT_NUMBER, 0, ZEQ_INI_NUMBER, 16 },
+        { "0x00FF", ZEQ_INI_NOT_NUMBER, 0, ZEQ_INI_NOT_NUMBER, 0, ZEQ_INI_NUMBER, 255 },
+        { "0,800000", ZEQ_INI_NOT_NUMBER, 0, ZEQ_INI_NOT_NUMBER, 0, ZEQ_INI_NOT_NUMBER, 0 },
+        { "-3.00", ZEQ_INI_NOT_NUMBER, 0, ZEQ_INI_NUMBER, -3.0, ZEQ_INI_NOT_NUMBER, 0 },
+        { "48000\x80xxxxxxxx", ZEQ_INI_NOT_NUMBER, 0, ZEQ_INI_NOT_NUMBER, 0, ZEQ_INI_NOT_NUMBER, 0 },
+        { "abc", ZEQ_INI_NOT_NUMBER, 0, ZEQ_INI_NOT_NUMBER, 0, ZEQ_INI_NOT_NUMBER, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        OneKey k(c.value);
+        int i = -1, b = -1;
+        double v = -1;
+        EXPECT_EQ(zeq_ini_query_int(k.d, "s:k", &i), c.as_int);
+        EXPECT_EQ(zeq_ini_query_double(k.d, "s:k", &v), c.as_double);
+        EXPECT_EQ(zeq_ini_query_bit_field(k.d, "s:k", &b), c.as_bits);
+        if (c.as_int == ZEQ_INI_NUMBER)
+            EXPECT_EQ(i, c.i);
+        if (c.as_double == ZEQ_INI_NUMBER)
+            EXPECT_EQ(v, c.v);
+        if (c.as_bits == ZEQ_INI_NUMBER)
+            EXPECT_EQ(b, c.b);
+        // The plain getters: the default for no whole number, NaN for no number.
+        EXPECT_EQ(zeq_ini_get_int(k.d, "s:k", -5), c.as_int == ZEQ_INI_NUMBER ? c.i : -5);
+        EXPECT_EQ(std::isnan(zeq_ini_get_double(k.d, "s:k", -96.0)), c.as_double != ZEQ_INI_NUMBER);
+    }
+    OneKey k("1");
+    int i = 7;
+    EXPECT_EQ(zeq_ini_query_int(k.d, "s:absent", &i), ZEQ_INI_ABSENT);
+    EXPECT_EQ(i, 7);
 }
 
 TEST(SettingsIni, RowsAndCellKeysRefuseWhatDoesNotFit)

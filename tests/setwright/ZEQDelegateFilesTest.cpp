@@ -17,6 +17,7 @@
 #include "setwright/ZEQOpenSettingsDialog.h"
 #include "support/PageDriver.h"
 #include "support/Screens.h"
+#include "support/SettingsFileVerdicts.h"
 
 using namespace setwrighttest;
 namespace pd = pagedriver;
@@ -300,10 +301,10 @@ TEST_F(FilesTest, ADamagedFileNamesItsLineAndReason)
     }
 }
 
-// A file damaged inside a group opens with that group greyed out and the
-// reader's reason (line and key) listed under the toggles and in its tooltip;
-// the other groups are offered and read as usual.
-TEST_F(FilesTest, AGroupDamagedInsideTheFileIsGreyedWithItsReason)
+// A file damaged inside a group is refused with the reader's reason (line
+// and key), as Roomwright's import refuses it: a damaged file is never
+// applied in part. Before, the group was greyed out and the rest applied.
+TEST_F(FilesTest, AGroupDamagedInsideTheFileRefusesTheFile)
 {
     startOnline();
     const juce::File good = folder.getChildFile("good.zeq");
@@ -313,59 +314,53 @@ TEST_F(FilesTest, AGroupDamagedInsideTheFileIsGreyedWithItsReason)
     const char garbage[] = "\xc3\x28\xa0\xa1\xff\xfe junk \x01";
     const juce::String noHide = withValue(text, "input_4_hide", nullptr);
     const juce::String badWords = withValue(withValue(text, "limiter", garbage), "mute", "MAYBE");
-
     struct Row
     {
         const char* name;
         juce::String text;
-        bool enabled[4]; // soundSettings, inputs, outputs, controls
-        juce::StringArray reasons;
+        juce::String message;
     };
     const Row rows[] = {
-        { "nohide.zeq", noHide, { true, false, true, true }, { "Inputs: inputs:input_4_hide: The setting is missing." } },
-        { "words.zeq", badWords, { true, true, false, false },
-          { "Outputs: Line " + juce::String(lineOf(badWords, "limiter =")) + ", calibration:limiter: \"",
-            "Misc: Line " + juce::String(lineOf(badWords, "mute =")) + ", control:mute: \"MAYBE\" is not a valid value." } },
+        { "nohide.zeq", noHide, "Unable to load the file.\n\ninputs:input_4_hide: The setting is missing." },
+        { "words.zeq", badWords,
+          "Unable to load the file.\n\nLine " + juce::String(lineOf(badWords, "mute ="))
+              + ", control:mute: \"MAYBE\" is not a valid value." },
     };
-    const char* names[] = { "soundSettings", "inputs", "outputs", "controls" };
+    const juce::String title = window->getName();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const juce::File file = folder.getChildFile(row.name);
         // Written as bytes: the garbage stays as it is.
         ASSERT_TRUE(file.replaceWithData(row.text.toRawUTF8(), row.text.getNumBytesAsUTF8()));
+        openRefused(file, row.message, title);
+    }
+}
+
+// One file, one verdict: every case of the table that Roomwright's import
+// test opens too gives the same reason or the same list of replaced values.
+TEST_F(FilesTest, EveryFileGetsTheVerdictRoomwrightsImportGives)
+{
+    startOnline();
+    const juce::String title = window->getName();
+    for (const verdicts::Case& c : verdicts::all()) {
+        SCOPED_TRACE(c.what);
+        const juce::File file = folder.getChildFile("verdict.zeq");
+        ASSERT_TRUE(file.replaceWithData(c.text.data(), c.text.size()));
+        if (!c.reason.empty()) {
+            openRefused(file, "Unable to load the file.\n\n" + juce::String::fromUTF8(c.reason.c_str()), title);
+            continue;
+        }
         dialogs.expectFile(openTitle, file);
-        dialogs.expectAlert("Open Settings", 0, [&row, &names](const ScriptedDialogs::Request& r) {
-            auto* d = dynamic_cast<ZEQOpenSettingsDialog*>(r.custom);
-            ASSERT_NE(d, nullptr);
-            auto* reasons = pd::find<juce::TextEditor>(*d, "reasons");
-            ASSERT_NE(reasons, nullptr);
-            EXPECT_TRUE(reasons->isVisible());
-            juce::StringArray shown;
-            shown.addLines(reasons->getText());
-            ASSERT_EQ(shown.size(), row.reasons.size()) << reasons->getText();
-            for (int i = 0; i < shown.size(); ++i)
-                EXPECT_TRUE(shown[i].startsWith(row.reasons[i])) << shown[i];
-            for (int i = 0; i < 4; ++i) {
-                auto* t = toggleNamed(*d, names[i]);
-                EXPECT_EQ(t->isEnabled(), row.enabled[i]) << names[i];
-                // A greyed toggle's tooltip gives its reason too.
-                EXPECT_EQ(t->getTooltip().containsChar('\n'), !row.enabled[i]) << t->getTooltip();
-            }
-            // The dialog grows to show every reason whole.
-            EXPECT_EQ(d->getWidth(), ZEQOpenSettingsDialog::width);
-            EXPECT_GE(d->getHeight(), reasons->getBottom());
-            EXPECT_GT(reasons->getY(), ZEQOpenSettingsDialog::height - 1);
-            EXPECT_LE(reasons->getTextHeight(), reasons->getHeight());
-            EXPECT_LE(reasons->getRight(), d->getWidth());
-            juce::AlertWindow box(r.title, r.message, juce::MessageBoxIconType::InfoIcon);
-            box.addCustomComponent(r.custom);
-            for (const auto& b : r.buttons)
-                box.addButton(b.text, b.result, b.key);
-            EXPECT_TRUE(screens::save(box, juce::String("setwright_open_settings_") + row.name));
-            box.removeCustomComponent(0);
-        });
+        if (!c.listed.empty())
+            dialogs.expectAlert("Invalid settings found", 0);
+        else
+            dialogs.expectAlert("Open Settings", 0);
         delegate().openSettings();
         EXPECT_EQ(dialogs.pending(), 0);
+        for (const std::string& listed : c.listed)
+            EXPECT_TRUE(dialogs.last().message.contains("\n" + juce::String::fromUTF8(listed.c_str())))
+                << dialogs.last().message;
+        EXPECT_TRUE(takeRequests().empty());
     }
 }
 

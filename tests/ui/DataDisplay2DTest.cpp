@@ -482,6 +482,23 @@ TEST_F(PlotEqEditing, ClickOnAHandleOpensTheEqMenu)
     EXPECT_TRUE(qTitle);
 }
 
+// The loudspeakers' names, read from a project, reach the plot's link menu
+// through the one safe conversion: UTF-8 shows as written and bytes that are
+// not UTF-8 as U+FFFD. Before, the menu took the bytes one by one as if each
+// were a character ("K\xC3\xBC" showed as "KÃ¼").
+TEST_F(PlotEqEditing, NamesFromAFileShowAsTextInTheLinkMenu)
+{
+    for (ProjectState* p : { &delegate.project, &currentProject }) {
+        std::snprintf(p->measurement.names_spk[1], kNameSize, "%s", "K\xC3\xBC" "che");
+        std::snprintf(p->measurement.names_spk[2], kNameSize, "%s", "S\xC0\xAF");
+    }
+    const auto items = itemsOf(plot.buildEqMenu(bellSlot));
+    ASSERT_NE(item(items, 201, 1), nullptr);
+    ASSERT_NE(item(items, 202, 1), nullptr);
+    EXPECT_EQ(item(items, 201, 1)->text, juce::String(juce::CharPointer_UTF8("K\xC3\xBC" "che")));
+    EXPECT_EQ(item(items, 202, 1)->text, juce::String(juce::CharPointer_UTF8("S\xEF\xBF\xBD\xEF\xBF\xBD")));
+}
+
 TEST_F(PlotEqEditing, EqMenuWithoutQAndTypesWithoutRoom)
 {
     // A low shelf has no Q; linked to loudspeaker 1 whose slots are all used,

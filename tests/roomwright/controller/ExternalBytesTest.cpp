@@ -6,6 +6,7 @@
 #include "transfer_support.h"
 
 #include "support/ByteShapes.h"
+#include "support/TextLines.h"
 
 #include <fstream>
 #include <iterator>
@@ -61,14 +62,14 @@ TEST_F(ExternalBytesTest, AProjectValueIsQuotedWholeWithReplacementCharacters)
         EXPECT_FALSE(delegate->loadMeasurement(file("bad.zeqc").getFullPathName()));
         const juce::String message = dialogs.last().message;
         EXPECT_TRUE(byteshapes::isValidText(message));
-        // The parser takes a line with a NUL for one too long: the file is refused.
+        // A line with a NUL is refused as such; any other stray byte makes the
+        // rate no number, never 44000 read up to it.
         if (shape.endsValue)
             EXPECT_EQ(message, "Could not open measurement project.\n" + file("bad.zeqc").getFullPathName()
-                                   + " cannot be opened, or it is not INI text.");
+                                   + ": Line " + juce::String(textlines::lineOf(good, "sfreq_Hz ")) + ": The line holds a NUL byte.");
         else
             EXPECT_EQ(message.toStdString(), "Could not open measurement project.\nIn [measurement], sfreq_Hz = "
-                                                 + byteshapes::textOf(shape, "44000", tail)
-                                                 + ": the sample rate must be 44100, 48000 or 96000 Hz.");
+                                                 + byteshapes::textOf(shape, "44000", tail) + ": it is not a number.");
     }
 }
 
@@ -92,8 +93,8 @@ TEST_F(ExternalBytesTest, AnImportedSettingsValueIsQuotedWholeWithReplacementCha
         const juce::String message = dialogs.last().message;
         EXPECT_TRUE(byteshapes::isValidText(message));
         if (shape.endsValue)
-            EXPECT_EQ(message, "Could not read .zeq file.\n" + file("bad.zeq").getFullPathName()
-                                   + " cannot be opened, or it is not INI text.");
+            EXPECT_EQ(message, "Could not read .zeq file.\nLine " + juce::String(line + 1)
+                                   + ": The line holds a NUL byte.");
         else
             EXPECT_EQ(message.toStdString(), "Could not read .zeq file.\nLine " + std::to_string(line + 1)
                                                  + ", calibration:eq_6_gain_dB: \""

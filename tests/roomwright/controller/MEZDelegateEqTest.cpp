@@ -912,6 +912,26 @@ TEST_F(ChannelLinkMenu, AllUnlinkedOffersLinkingOnlyAndLinkAllMakesOneGroup)
               listener.changes.end());
 }
 
+// The loudspeakers' names, read from a project, reach the link menu through
+// the one safe conversion: a name filling its slot ends with its slot, and
+// bytes that are not UTF-8 show as U+FFFD. Before, the menu read the bytes as
+// UTF-8 and ran on into the next name.
+TEST_F(ChannelLinkMenu, NamesFromAFileShowAsText)
+{
+    const std::string full(kNameSize, 'F');
+    for (ProjectState* p : {&delegate.project, &currentProject}) {
+        std::memcpy(p->measurement.names_spk[1], full.data(), kNameSize);
+        std::snprintf(p->measurement.names_spk[2], kNameSize, "%s", "S\xC0\xAF");
+    }
+    juce::StringArray texts;
+    for (const auto& item : ScriptedDialogs::itemsOf(delegate.buildChannelLinkMenu(0)))
+        texts.add(item.text);
+    EXPECT_TRUE(texts.contains(juce::String(full)));
+    EXPECT_TRUE(texts.contains(juce::String(juce::CharPointer_UTF8("S\xEF\xBF\xBD\xEF\xBF\xBD"))));
+    for (const juce::String& text : texts)
+        EXPECT_FALSE(text.startsWith(juce::String(full) + "S")) << text;
+}
+
 TEST_F(ChannelLinkMenu, ItemsByGroup)
 {
     struct Case { const char* what; std::vector<int> before; int c; std::vector<LinkItem> items; std::vector<int> after; };

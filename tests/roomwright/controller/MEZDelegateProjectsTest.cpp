@@ -10,8 +10,10 @@
 #include "device/zeq_safe_file.h"
 #include "device/zeq_settings.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "ui/ExternalText.h"
 #include "support/AppServices.h"
 #include "support/FatalExitTrap.h"
+#include "support/TextLines.h"
 #include "support/InlineTaskRunner.h"
 #include "support/PythonOracle.h"
 #include "support/ScriptedDialogs.h"
@@ -663,6 +665,42 @@ TEST_F(ProjectsTest, FilesTheProcessingCannotTakeAreRefusedAndChangeNothing)
     }
 }
 
+// A mixer value that is not wholly a number is replaced as one out of range
+// is, and listed before anything of the project is used or sent; Cancel keeps
+// the open project. Before, "abc" and "-3,500000" read as 0 dB without a word.
+TEST_F(ProjectsTest, ValuesThatAreNoNumbersAreListedBeforeTheProjectIsUsed)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("good.zeqc")));
+    const juce::String good = file("good.zeqc").loadFileAsString();
+    for (const char* value : {"abc", "-3,500000", "-3.5\x80xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}) {
+        SCOPED_TRACE(value);
+        const std::string text = withKey(good, "mixer", "gain_trim_ch2", "@").toStdString();
+        std::string bytes = text;
+        bytes.replace(bytes.find("gain_trim_ch2 = @"), 17, std::string("gain_trim_ch2 = ") + value);
+        for (const char* companion : {"_excitation.wav", "_measurement.wav"})
+            ASSERT_TRUE(file((std::string("good") + companion).c_str())
+                            .copyFileTo(file((std::string("odd") + companion).c_str())));
+        ASSERT_TRUE(file("odd.zeqc").replaceWithData(bytes.data(), bytes.size()));
+
+        const std::unique_ptr<ProjectState> before = std::make_unique<ProjectState>(currentProject);
+        dialogs.expectAlert("Invalid settings found", 0); // Cancel
+        EXPECT_FALSE(delegate.loadMeasurement(file("odd.zeqc").getFullPathName()));
+        const juce::String message = dialogs.last().message;
+        EXPECT_TRUE(message.contains("\nmixer:gain_trim_ch2: \"" + externalText(value) + "\" -> 0.000000\n")) << message;
+        EXPECT_EQ(std::memcmp(&currentProject, before.get(), sizeof currentProject), 0);
+        EXPECT_EQ(delegate.projectFile, file("good.zeqc").getFullPathName());
+
+        dialogs.expectAlert("Invalid settings found", 1); // Continue
+        EXPECT_TRUE(loadFresh(file("odd.zeqc")));
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(currentMixer.gain_trim[1], 0.0f);
+        EXPECT_EQ(delegate.projectFile, file("odd.zeqc").getFullPathName());
+        ASSERT_TRUE(loadFresh(file("good.zeqc")));
+        EXPECT_EQ(currentMixer.gain_trim[1], -3.5f);
+    }
+}
+
 // Why an open was refused, for files that are not there or not projects.
 TEST_F(ProjectsTest, RefusedOpensNameTheFileAndTheReason)
 {
@@ -673,7 +711,24 @@ TEST_F(ProjectsTest, RefusedOpensNameTheFileAndTheReason)
     dialogs.expectAlert("ERROR!", 1);
     EXPECT_FALSE(delegate.loadMeasurement(file("gone.zeqc").getFullPathName()));
     EXPECT_EQ(dialogs.last().message, "Could not open measurement project.\n" + file("gone.zeqc").getFullPathName()
-                                          + " cannot be opened, or it is not INI text.");
+                                          + ": The file can not be opened (No such file or directory).");
+
+    // A line the parser cannot read, and a NUL byte, are named with their line.
+    const juce::String stray = good.replace("[gui]", "speakers: all of them\n[gui]");
+    ASSERT_TRUE(file("stray.zeqc").replaceWithText(stray));
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(delegate.loadMeasurement(file("stray.zeqc").getFullPathName()));
+    EXPECT_EQ(dialogs.last().message, "Could not open measurement project.\n" + file("stray.zeqc").getFullPathName()
+                                          + ": Line " + juce::String(textlines::lineOf(stray.toStdString(), "speakers:"))
+                                          + ": \"speakers: all of them\" is neither a section, a setting nor a comment.");
+    std::string withNul = good.toStdString();
+    withNul.insert(withNul.find("\nsfreq_Hz ") + 5, 1, '\0');
+    ASSERT_TRUE(file("nul.zeqc").replaceWithData(withNul.data(), withNul.size()));
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(delegate.loadMeasurement(file("nul.zeqc").getFullPathName()));
+    EXPECT_EQ(dialogs.last().message, "Could not open measurement project.\n" + file("nul.zeqc").getFullPathName()
+                                          + ": Line " + juce::String(textlines::lineOf(good.toStdString(), "sfreq_Hz "))
+                                          + ": The line holds a NUL byte.");
 
     ASSERT_TRUE(file("nameless.zeqc").replaceWithText(withKey(good, "measurement", "names_spk_2", nullptr)));
     dialogs.expectAlert("ERROR!", 1);

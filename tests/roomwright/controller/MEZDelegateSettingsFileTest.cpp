@@ -4,6 +4,7 @@
 
 #include "roomwright/tuning/ResetMixerDialog.h"
 #include "support/Screens.h"
+#include "support/SettingsFileVerdicts.h"
 #include "support/WithoutPermissionOverride.h"
 
 #include <map>
@@ -326,10 +327,10 @@ TEST_F(SettingsFileTest, AFileOfAnotherModelIsRefused)
     dialogs.expectFile("Please select a .zeq settings file...", file);
     dialogs.expectAlert("ERROR!", 1);
     delegate->importZEQFile();
-    // The offline export holds no control section; its setup is the first the model refuses.
+    // The file is refused for its model, as Setwright refuses it.
     EXPECT_TRUE(dialogs.last().message.startsWith("Could not read .zeq file.\nLine ")) << dialogs.last().message;
     EXPECT_TRUE(dialogs.last().message.endsWith(
-        "version:model: The file is for the ZEQ04A; its setup section does not fit."))
+        "version:model: The file is for the ZEQ04A, a model this software does not support."))
         << dialogs.last().message;
     EXPECT_EQ(std::memcmp(&calibration, &deviceCalibration, sizeof calibration), 0);
     EXPECT_EQ(std::memcmp(&setup, &deviceSetup, sizeof setup), 0);
@@ -362,6 +363,51 @@ TEST_F(SettingsFileTest, ADamagedFileNamesItsLineAndKey)
                                           + ", inputs:input_3_physical: \"ANALOG 9\" is not a valid value.");
     EXPECT_EQ(deviceSettingsSource, 0);
     EXPECT_TRUE(same(mixer, currentMixer));
+}
+
+// One file, one verdict: every case of the table that Setwright's Open test
+// opens too gives the same reason or the same list of replaced values, and a
+// refused or cancelled import changes nothing. Before, a list item that was no
+// number was read up to its first stray byte, a volume that was no number was
+// replaced without a box, and a broken line gave no line.
+TEST_F(SettingsFileTest, EveryFileGetsTheVerdictSetwrightsOpenGives)
+{
+    deviceCalibration.channel[1].gain_dB = -6.0f;
+    const zeq_calibration calibration = deviceCalibration;
+    const zeq_control control = deviceControl;
+    const MixerState mixer = currentMixer;
+    for (const verdicts::Case& c : verdicts::all()) {
+        SCOPED_TRACE(c.what);
+        const juce::File file = folder.getChildFile("verdict.zeq");
+        ASSERT_TRUE(file.replaceWithData(c.text.data(), c.text.size()));
+        dialogs.expectFile("Please select a .zeq settings file...", file);
+        if (!c.reason.empty())
+            dialogs.expectAlert("ERROR!", 1);
+        else if (!c.listed.empty())
+            dialogs.expectAlert("Invalid settings found", 0);
+        delegate->importZEQFile();
+        EXPECT_EQ(dialogs.pending(), 0);
+        if (!c.reason.empty())
+            EXPECT_EQ(dialogs.last().message, "Could not read .zeq file.\n" + juce::String::fromUTF8(c.reason.c_str()));
+        for (const std::string& listed : c.listed)
+            EXPECT_TRUE(dialogs.last().message.contains("\n" + juce::String::fromUTF8(listed.c_str())))
+                << dialogs.last().message;
+        if (!c.reason.empty() || !c.listed.empty()) {
+            EXPECT_EQ(std::memcmp(&calibration, &deviceCalibration, sizeof calibration), 0);
+            EXPECT_EQ(std::memcmp(&control, &deviceControl, sizeof control), 0);
+            EXPECT_TRUE(same(mixer, currentMixer));
+        }
+    }
+    // Continue takes the values the box listed.
+    const std::string volume = verdicts::withValue(verdicts::defaultFile(), "volume_dB", "abc");
+    const juce::File file = folder.getChildFile("volume.zeq");
+    ASSERT_TRUE(file.replaceWithData(volume.data(), volume.size()));
+    dialogs.expectFile("Please select a .zeq settings file...", file);
+    dialogs.expectAlert("Invalid settings found", 1);
+    delegate->importZEQFile();
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(deviceControl.volume_dB, -40.0f);
+    EXPECT_EQ(deviceSettingsSource, 2);
 }
 
 TEST_F(SettingsFileTest, ExportThenImportGivesTheSameMixerButFourTypes)
@@ -475,7 +521,7 @@ TEST_F(SettingsFileTest, ARefusedImportNamesWhatIsWrong)
         juce::String text, message;
     };
     const Case cases[] = {
-        {"nocal.zeq", noCalibration, "Could not read .zeq file.\nThe file holds no [calibration] section."},
+        {"nocal.zeq", noCalibration, "Could not read .zeq file.\nThe file has no calibration section."},
         {"large.zeq", text + "\n[extra]\n" + extra.toString(), "is far larger than any file the program writes"},
     };
     for (const Case& c : cases) {

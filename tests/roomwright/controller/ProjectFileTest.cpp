@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "device/zeq_file.h"
+#include "device/zeq_file_report.h"
 #include "device/zeq_ini.h"
 #include "project_file_support.h"
 
@@ -98,23 +99,51 @@ TEST(ProjectFileKeys, IntegersFloatsMasksAndNames)
     dictionary* d = dictionary_new(0);
     ASSERT_EQ(iniSetValue(d, "s", "Mixed_Case", "0x1f"), 0);
     EXPECT_STREQ(d->key[0], "s:Mixed_Case");  // the case is kept
-    const struct { const char* value; int want; } ints[] = {
-        { "0x10", 16 }, { "010", 8 }, { "12abc", 12 }, { "-7", -7 }, { "x", 0 },
-        { "99999999999", INT_MAX },
+    // Numbers are read whole and in decimal: a value that is not wholly one
+    // is told apart from a missing key, never read up to its first stray byte.
+    const int N = ZEQ_INI_NUMBER, X = ZEQ_INI_NOT_NUMBER;
+    const struct { const char* value; int asInt; int i; int asDouble; double v; int asMask; uint64_t m; } cases[] = {
+        { "12", N, 12, N, 12.0, N, 12 },
+        { "010", N, 10, N, 10.0, N, 10 },  // decimal, never octal
+        { "-7", N, -7, N, -7.0, X, 0 },
+        { "99999999999", N, INT_MAX, N, 99999999999.0, N, 99999999999ULL },
+        { "18446744073709551615", N, INT_MAX, N, 18446744073709551615.0, N, ~0ULL },
+        { "-3.000000", X, 0, N, -3.0, X, 0 },
+        { "nan", X, 0, N, NAN, X, 0 },  // as printf writes a float that is none
+        { "0x10", X, 0, X, 0, X, 0 },
+        { "0x1f", X, 0, X, 0, X, 0 },
+        { "12abc", X, 0, X, 0, X, 0 },
+        { "2.5e1junk", X, 0, X, 0, X, 0 },
+        { "0,800000", X, 0, X, 0, X, 0 },
+        { "48000\x80xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", X, 0, X, 0, X, 0 },
+        { "abc", X, 0, X, 0, X, 0 },
     };
-    for (const auto& c : ints) {
-        iniSetValue(d, "s", "i", c.value);
-        EXPECT_EQ(iniGetInt(d, "s", "i", -5), c.want) << c.value;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        iniSetValue(d, "s", "v", c.value);
+        int i = -5;
+        double v = -5;
+        uint64_t m = 5;
+        EXPECT_EQ(iniQueryInt(d, "s", "v", &i), c.asInt);
+        EXPECT_EQ(iniQueryDouble(d, "s", "v", &v), c.asDouble);
+        EXPECT_EQ(iniQueryMask(d, "s", "v", &m), c.asMask);
+        if (c.asInt == N)
+            EXPECT_EQ(i, c.i);
+        if (c.asDouble == N && !std::isnan(c.v))
+            EXPECT_EQ(v, c.v);
+        if (c.asMask == N)
+            EXPECT_EQ(m, c.m);
     }
-    EXPECT_EQ(iniGetInt(d, "s", "absent", -5), -5);
-    EXPECT_EQ(iniGetInt(nullptr, "s", "i", -5), -5);
-    iniSetValue(d, "s", "f", "2.5e1junk");
-    EXPECT_EQ(iniGetDouble(d, "s", "f", 0), 25.0);
-    EXPECT_EQ(iniGetDouble(d, "s", "absent", -1.5), -1.5);
-    iniSetValue(d, "s", "m", "18446744073709551615");
-    EXPECT_EQ(iniGetMask(d, "s", "m"), ~0ULL);
-    EXPECT_EQ(iniGetMask(d, "s", "absent"), (uint64_t)-1000);
-    EXPECT_EQ(iniGetMask(nullptr, "s", "m"), (uint64_t)-1000);
+    int i = -5;
+    double v = -5;
+    uint64_t m = 5;
+    EXPECT_EQ(iniQueryInt(d, "s", "absent", &i), ZEQ_INI_ABSENT);
+    EXPECT_EQ(iniQueryInt(nullptr, "s", "v", &i), ZEQ_INI_ABSENT);
+    EXPECT_EQ(iniQueryDouble(d, "s", "absent", &v), ZEQ_INI_ABSENT);
+    EXPECT_EQ(iniQueryMask(d, "s", "absent", &m), ZEQ_INI_ABSENT);
+    EXPECT_EQ(iniQueryMask(nullptr, "s", "v", &m), ZEQ_INI_ABSENT);
+    EXPECT_EQ(i, -5);
+    EXPECT_EQ(m, 5u);
     // Section and key share one buffer of 256 characters.
     std::string longKey(260, 'k');
     EXPECT_EQ(iniSetValue(d, "s", longKey.c_str(), "1"), -1);
@@ -143,7 +172,9 @@ TEST(ProjectFileKeys, NamesSurviveTheLoaderInQuotes)
         ASSERT_TRUE(iniGetName(back, "n", ("K" + std::to_string(i)).c_str(), name, sizeof name)) << i;
         EXPECT_STREQ(name, stored[i]);
     }
-    EXPECT_EQ(iniGetInt(back, "n", "after", 0), 7);
+    int after = 0;
+    EXPECT_EQ(iniQueryInt(back, "n", "after", &after), ZEQ_INI_NUMBER);
+    EXPECT_EQ(after, 7);
     iniparser_freedict(back);
 }
 
@@ -279,7 +310,7 @@ TEST(ProjectFile, ReadingRulesEdgeCases)
           [](const ProjectState& p) { EXPECT_EQ(p.measurement.low_cut_spk_Hz[1], 0.0f); } },
         { "keys in upper and mixed case",
           { { "measurement", "gain_out_dB", nullptr }, { "measurement", "GAIN_OUT_DB", "7" },
-            { "Main", "smoothing", nullptr }, { "main", "SmooThing", "0x3" } },
+            { "Main", "smoothing", nullptr }, { "main", "SmooThing", "03" } },
           0,
           [](const ProjectState& p) {
               EXPECT_EQ(p.measurement.gain_out_dB, 7.0f);
@@ -351,6 +382,93 @@ TEST(ProjectFile, HostileFilesAreRefusedOrBroughtIntoRange)
     });
 }
 
+namespace {
+
+// A project's text with one key edited, as the project, mixer and preset
+// readers read it from one parse.
+struct EditedRead {
+    int failed = 1; // the project or mixer readers failed
+    std::string problem;
+    int presets = 0;
+    zeq_file_report replaced;
+    std::unique_ptr<ProjectState> project { newProject() };
+};
+
+std::unique_ptr<EditedRead> readEdited(ScratchFolder& dir, const std::string& text, const char* section,
+                                       const char* key, const char* value)
+{
+    auto read = std::make_unique<EditedRead>();
+    zeq_file_report_init(&read->replaced);
+    writeText(dir.file("edited.zeqc"), editKey(text, section, key, value));
+    dictionary* d = iniLoadFileOnce(dir.file("edited.zeqc").c_str(), read->problem);
+    if (d == nullptr)
+        return read;
+    ProjectState& p = *read->project;
+    read->failed = readProjectSections(p, d, &read->problem, &read->replaced) != 0
+                   || readMixerSections(p, d, &read->problem, &read->replaced) != 0;
+    read->presets = readPresetSections(p, d, &read->replaced);
+    iniparser_freedict(d);
+    return read;
+}
+
+} // namespace
+
+// A value that is not wholly a number, where the reader has a value of its
+// own for it, is replaced by that value and listed with the file's text;
+// before, "abc" read as 0 and "0,800000" as 0 without a word.
+TEST(ProjectFile, ValuesThatAreNoNumbersAreReplacedAndListed)
+{
+    struct Case {
+        const char *section, *key, *value;
+        const char* used; // as the list shows it
+        std::function<void(const ProjectState&)> check;
+    };
+    const Case cases[] = {
+        { "mixer", "gain_trim_ch2", "abc", "0.000000",
+          [](const ProjectState& p) { EXPECT_EQ(p.mixer.gain_trim[1], 0.0f); } },
+        { "mixer", "gain_trim_ch2", "-3,000000", "0.000000",
+          [](const ProjectState& p) { EXPECT_EQ(p.mixer.gain_trim[1], 0.0f); } },
+        { "mixer", "delay_trim_ch1", "1.5\x80xxxxxxxx", "0.000000",
+          [](const ProjectState& p) { EXPECT_EQ(p.mixer.delay_trim[0], 0.0f); } },
+        { "bmgt", "cross_over_1_f_Hz", "80Hz", "80.000000",
+          [](const ProjectState& p) { EXPECT_EQ(p.mixer.cross_over_1.f_Hz, 80.0f); } },
+        { "main", "f_min_Hz", "2O", "20.000000",
+          [](const ProjectState& p) { EXPECT_EQ(p.display.f_min_Hz, 20.0f); } },
+        { "gui", "selected_tab_1", "0x2", "0",
+          [](const ProjectState& p) { EXPECT_EQ(p.selected_tab_1, 0); } },
+        { "measurement", "ch_cp_2", "1 2", "0",
+          [](const ProjectState& p) { EXPECT_EQ(p.measurement.ch_cp[1], 0u); } },
+        { "preset_3", "bass_freq", "1OO", nullptr, nullptr }, // required there: the preset is not read
+    };
+    ScratchFolder dir;
+    std::unique_ptr<ProjectState> base(baseline());
+    base->mixer.gain_trim[1] = -3.0f;
+    base->mixer.delay_trim[0] = 1.5f;
+    base->display.f_min_Hz = 30.0f;
+    base->selected_tab_1 = 2;
+    base->measurement.ch_cp[1] = 6;
+    writeProject(*base, dir.file("base.zeqc"));
+    const std::string text = readText(dir.file("base.zeqc"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + ":" + c.key + " = " + c.value);
+        const auto read = readEdited(dir, text, c.section, c.key, c.value);
+        EXPECT_EQ(read->failed, 0) << read->problem;
+        const zeq_file_report& replaced = read->replaced;
+        const int presets = read->presets;
+        if (c.used == nullptr) {
+            EXPECT_EQ(presets, 2);
+            EXPECT_EQ(replaced.replaced_total, 0);
+            continue;
+        }
+        EXPECT_EQ(presets, kDspPresets);
+        ASSERT_EQ(replaced.replaced_total, 1);
+        EXPECT_EQ(std::string(replaced.replaced[0].key), std::string(c.section) + ":" + c.key);
+        EXPECT_STREQ(replaced.replaced[0].file_value, c.value);
+        EXPECT_STREQ(replaced.replaced[0].used_value, c.used);
+        c.check(*read->project);
+    }
+}
+
 TEST(ProjectFile, UnloadableFileFails)
 {
     std::unique_ptr<ProjectState> p(newProject());
@@ -416,26 +534,45 @@ TEST(ProjectFile, RefusalsNameTheKeyAndValue)
           "In [overview], mean = maybe: it must be 1 or 0 (yes or no)." },
         { "missing name", "measurement", "names_spk_3", nullptr, "In [measurement], the key names_spk_3 is missing." },
         { "missing mixer key", "mixer", "gain_trim_ch2", nullptr, "In [mixer], the key gain_trim_ch2 is missing." },
+        // A required value that is not wholly a number is refused as such,
+        // never read up to its first stray byte nor taken for a missing key.
+        { "rate followed by other bytes", "measurement", "sfreq_Hz",
+          "48000\x80xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+          "In [measurement], sfreq_Hz = 48000\x80xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx: it is not a number." },
+        { "rate with a decimal comma", "measurement", "sfreq_Hz", "48000,0",
+          "In [measurement], sfreq_Hz = 48000,0: it is not a number." },
+        { "count that is no whole number", "measurement", "nchan_spk", "4.0",
+          "In [measurement], nchan_spk = 4.0: it is not a whole number." },
+        { "count in hexadecimal", "measurement", "nchan_mic", "0x3",
+          "In [measurement], nchan_mic = 0x3: it is not a whole number." },
+        { "a leading zero is decimal", "measurement", "nchan_mic", "03", "" },
+        { "subwoofers that are no mask", "measurement", "subs", "abc",
+          "In [measurement], subs = abc: it is not a whole number." },
+        { "included loudspeakers with a sign", "main", "spk_include", "-1",
+          "In [main], spk_include = -1: it is not a whole number." },
+        { "included positions with a tail", "main", "mic_include", "7\xF0",
+          "In [main], mic_include = 7\xF0: it is not a whole number." },
+        { "plotted positions in hexadecimal", "detail", "mic_plot", "0x10",
+          "In [detail], mic_plot = 0x10: it is not a whole number." },
+        { "sweep that is no number", "measurement", "sweep_len_s", "4s",
+          "In [measurement], sweep_len_s = 4s: it is not a number." },
+        // The mixer brings a trim into range itself: one that is no number is
+        // replaced (and listed), as one out of range is.
+        { "trim that is no number", "mixer", "gain_trim_ch2", "abc", "" },
     };
     ScratchFolder dir;
     std::unique_ptr<ProjectState> base(baseline());
     writeProject(*base, dir.file("base.zeqc"));
     const std::string text = readText(dir.file("base.zeqc"));
     for (const Case& c : cases) {
-        writeText(dir.file("edited.zeqc"), editKey(text, c.section, c.key, c.value));
-        std::string problem;
-        dictionary* d = iniLoadFileOnce(dir.file("edited.zeqc").c_str(), problem);
-        ASSERT_NE(d, nullptr) << c.what;
-        std::unique_ptr<ProjectState> p(newProject());
-        const int read = readProjectSections(*p, d, &problem) != 0 || readMixerSections(*p, d, &problem) != 0;
-        iniparser_freedict(d);
-        EXPECT_EQ(read, c.problem[0] != '\0' ? 1 : 0) << c.what;
-        EXPECT_EQ(problem, c.problem) << c.what;
+        const auto read = readEdited(dir, text, c.section, c.key, c.value);
+        EXPECT_EQ(read->failed, c.problem[0] != '\0' ? 1 : 0) << c.what;
+        EXPECT_EQ(read->problem, c.problem) << c.what;
     }
 
     std::string problem;
     EXPECT_EQ(iniLoadFileOnce(dir.file("absent.zeqc").c_str(), problem), nullptr);
-    EXPECT_EQ(problem, dir.file("absent.zeqc") + " cannot be opened, or it is not INI text.");
+    EXPECT_EQ(problem, dir.file("absent.zeqc") + ": The file can not be opened (No such file or directory).");
 }
 
 // The largest project the program writes (16 loudspeakers, 32 positions, 20

@@ -249,6 +249,40 @@ TEST_F(TestingPageTest, GroupItemsFromFourLoudspeakersOn)
     }
 }
 
+// Names read from a project reach the Testing page's lists through the one
+// safe conversion: bytes that are not UTF-8 show as U+FFFD, and a name that
+// fills its slot without a terminator ends with its slot. Before, the lists
+// took the bytes as UTF-8 and read on into the next name.
+TEST_F(TestingPageTest, LoudspeakerNamesFromAFileShowAsTextInEveryList)
+{
+    setSpeakers(4);
+    const std::string full(kNameSize, 'F'); // no terminator in its slot
+    const char* const names[] = { "\x80" "caf\xE9", "S\xC0\xAF", "\xF0\x9F\x98" };
+    const juce::String shown[] = { juce::String(full.substr(0, kNameSize)),
+                                   juce::CharPointer_UTF8("\xEF\xBF\xBD" "caf\xEF\xBF\xBD"),
+                                   juce::CharPointer_UTF8("S\xEF\xBF\xBD\xEF\xBF\xBD"),
+                                   juce::CharPointer_UTF8("\xEF\xBF\xBD") };
+    for (ProjectState* p : { &delegate.project, &currentProject }) {
+        std::memcpy(p->measurement.names_spk[0], full.data(), kNameSize);
+        for (int i = 0; i < 3; ++i)
+            std::snprintf(p->measurement.names_spk[i + 1], kNameSize, "%s", names[i]);
+        p->display.spk_include = 0b1111;
+    }
+    makePage();
+    auto& speakers = child<MultiselectComboBox>("loudspeaker combo box");
+    auto& left = child<MultiselectComboBox>("routing L combo box");
+    auto& test = child<juce::ComboBox>("test loudspeaker combo box");
+    ASSERT_GE(speakers.getNumItems(), 4);
+    ASSERT_GE(left.getNumItems(), 4);
+    ASSERT_EQ(test.getNumItems(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(speakers.getItemText(i), shown[i]);
+        EXPECT_EQ(left.getItemText(i), shown[i]);
+        EXPECT_EQ(test.getItemText(i), shown[i]);
+    }
+}
+
 TEST_F(TestingPageTest, AGroupItemSelectsExactlyThatGroup)
 {
     setSpeakers(6);
