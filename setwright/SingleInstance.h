@@ -38,7 +38,8 @@ public:
     // Why the instance is unguarded, for standard error.
     const juce::String& getProblem() const { return problem; }
 
-    // What the first instance did for a later start.
+    // What the first instance did for a later start, sent as its number
+    // (`window` is the 1 that instances answered before there were others).
     enum class Answer
     {
         none,   // no answer: it did not carry the request out in time
