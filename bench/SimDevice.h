@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "BenchDialogs.h"
 #include "device/sim_env.h"
 #include "setwright/ZEQDelegate.h"
 #include "support/InlineTaskRunner.h"
@@ -35,13 +36,26 @@ struct SimDevice
     bool ok = false;
 };
 
-// Setwright's delegate connected to it, its tasks run inline.
+// Setwright's delegate connected to it, its tasks run inline, its boxes
+// answered as Escape would (so a failed send leaves it offline).
 struct OnlineDelegate
 {
     // False when the device or the connection failed.
     bool connect() { return device.ok && delegate.connect() && delegate.isOnline(); }
 
+    // True, with the benchmark ended, when a send failed: the delegate said
+    // so in a box or went offline.
+    bool failed(benchmark::State& state)
+    {
+        if (dialogs.failed(state))
+            return true;
+        if (!delegate.isOnline())
+            state.SkipWithError("the delegate went offline");
+        return !delegate.isOnline();
+    }
+
     SimDevice device;
     InlineTaskRunner tasks;
+    BenchDialogs dialogs;
     ZEQDelegate delegate;
 };

@@ -3,7 +3,9 @@
 // curve computed afresh (the kept curves forgotten), beside the anchor of 128
 // FFTW single-precision real transforms of 32768 points (one per loudspeaker
 // and position, measured plan, one thread); goal 2 x the anchor. And one
-// time-domain view of 16 loudspeakers. From a synthetic measurement made once.
+// time-domain view of 16 loudspeakers. From a synthetic measurement made once;
+// a measurement that was not made, or views that did not give their curves,
+// end the benchmarks with an error.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -13,6 +15,7 @@
 #include "support/InlineTaskRunner.h"
 #include "support/SyntheticMeasurement.h"
 #include "bench_room.h"
+#include "BenchDialogs.h"
 #include "PairedTiming.h"
 
 #include <cmath>
@@ -44,9 +47,20 @@ struct Measured
         currentProject.timedomain.ir_stop_ms = 600.0f;
     }
 
+    // True, with the benchmark ended, when there is nothing to compute from.
+    bool failed(benchmark::State& state) const
+    {
+        if (dialogs.failed(state))
+            return true;
+        if (!delegate.hasMeasurement())
+            state.SkipWithError("the synthetic measurement was not made");
+        return !delegate.hasMeasurement();
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
     AppServices services;
     InlineTaskRunner tasks;
+    BenchDialogs dialogs;
     MEZDelegate delegate;
 };
 
@@ -89,6 +103,8 @@ private:
 
 void overviewRecompute(benchmark::State& state)
 {
+    if (measured().failed(state))
+        return;
     MEZDelegate& d = measured().delegate;
     FftwAnchor anchor;
     const float *axis = nullptr, *second = nullptr;
@@ -106,14 +122,18 @@ void overviewRecompute(benchmark::State& state)
                 d.getOverviewCurves(axis, second, curves, count, points, kinds, names, maxDb);
             },
             [&] { anchor.run(); });
-    if (count < 16)
+    if (count < 16) {
         state.SkipWithError("expected a curve per loudspeaker");
+        return;
+    }
     timing.report(state, 2.0);
     state.counters["curves"] = count;
 }
 
 void timeDomainRecompute(benchmark::State& state)
 {
+    if (measured().failed(state))
+        return;
     MEZDelegate& d = measured().delegate;
     const float* curves[MEZDelegate::kMaxTimeDomainCurves];
     const char* names[MEZDelegate::kMaxTimeDomainCurves];
@@ -122,8 +142,10 @@ void timeDomainRecompute(benchmark::State& state)
     for (auto _ : state) {
         d.recomputeTimeDomain = true;
         d.getTimeDomainCurves(curves, count, points, names, 0, yRange);
-        if (count != 16)
+        if (count != 16) {
             state.SkipWithError("expected 16 curves");
+            return;
+        }
     }
     state.counters["points"] = points;
 }

@@ -3,7 +3,8 @@
 // handler, the controller's edit of the 16 cells and its light apply.
 // Offline: median and p95 of a step, target under 5 ms. Online against the
 // simulated device at 115200 baud with the link's real pauses: the time of a
-// step and the device requests it makes.
+// step and the device requests it makes. A failed write (the program's box),
+// a device left offline or steps that reach no device end it with an error.
 #include <benchmark/benchmark.h>
 
 #include "device/sim_env.h"
@@ -15,6 +16,7 @@
 #include "support/InlineTaskRunner.h"
 #include "support/SyntheticMeasurement.h"
 #include "zeq_sim.h"
+#include "BenchDialogs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +60,7 @@ struct Tuned
     juce::ScopedJuceInitialiser_GUI juce;
     AppServices services;
     InlineTaskRunner tasks;
+    BenchDialogs dialogs;
     MEZDelegate delegate;
     std::unique_ptr<EQPanel> panel;
     juce::Slider* slider = nullptr;
@@ -72,6 +75,10 @@ double quantile(std::vector<double> v, double q)
 // Steps the slider back and forth, each step timed on its own.
 void steps(benchmark::State& state, Tuned& t)
 {
+    if (t.slider == nullptr) {
+        state.SkipWithError("the panel has no frequency slider");
+        return;
+    }
     std::vector<double> ms;
     double f = stepFrom;
     for (auto _ : state) {
@@ -82,6 +89,8 @@ void steps(benchmark::State& state, Tuned& t)
         state.SetIterationTime(took.count());
         ms.push_back(took.count() * 1000.0);
     }
+    if (ms.empty() || t.dialogs.failed(state))
+        return;
     state.counters["median_ms"] = quantile(ms, 0.5);
     state.counters["p95_ms"] = quantile(ms, 0.95);
 }
@@ -108,7 +117,12 @@ void onlineStep(benchmark::State& state)
     t.delegate.setMixerState(currentMixer, true);
     sim.clearLog();
     steps(state, t);
-    state.counters["requests/step"] = (double)sim.requests().size() / (double)state.iterations();
+    const size_t requests = sim.requests().size();
+    if (connectedDevice == nullptr)
+        state.SkipWithError("the device went offline");
+    else if (requests == 0 && state.iterations() > 0 && !state.error_occurred())
+        state.SkipWithError("no step reached the device");
+    state.counters["requests/step"] = (double)requests / (double)state.iterations();
     zeq_close(connectedDevice);
     connectedDevice = nullptr;
     sim.stop();

@@ -5,7 +5,9 @@
 // simulated device with the link's real pauses (16 outputs, 4 writes each);
 // and the edit with its apply alone, without the view. The steps run inside
 // a drag (mouse pressed on the slider before them, released after), as a
-// user's do: online their device writes go to the drag writer's thread.
+// user's do: online their device writes go to the drag writer's thread. A
+// failed write (the program's box), a device left offline or steps that reach
+// no device end it with an error.
 #include <benchmark/benchmark.h>
 
 #include "device/sim_env.h"
@@ -19,6 +21,7 @@
 #include "support/SyntheticMeasurement.h"
 #include "bench_room.h"
 #include "zeq_sim.h"
+#include "BenchDialogs.h"
 #include "PairedTiming.h"
 
 #include <algorithm>
@@ -56,6 +59,7 @@ struct Loaded
     juce::ScopedJuceInitialiser_GUI juce;
     AppServices services;
     InlineTaskRunner tasks;
+    BenchDialogs dialogs;
     MEZDelegate delegate;
     std::unique_ptr<GainDelayPanel> panel;
     std::unique_ptr<OverviewComponent> overview;
@@ -95,6 +99,17 @@ void mouse(juce::Slider& slider, bool down)
 void gainStep(benchmark::State& state, bool online, bool recompute = true, bool dragged = true)
 {
     Loaded& l = loaded();
+    if (l.dialogs.failed(state))
+        return;
+    if (!l.delegate.hasMeasurement()) {
+        state.SkipWithError("the synthetic measurement was not made");
+        return;
+    }
+    juce::Slider* slider = findSlider(*l.panel->getStrips().getStrip(0), "gain slider");
+    if (slider == nullptr) {
+        state.SkipWithError("the strip has no gain slider");
+        return;
+    }
     std::string socket;
     zeqtest::ZeqSim sim;
     if (online) {
@@ -107,7 +122,6 @@ void gainStep(benchmark::State& state, bool online, bool recompute = true, bool 
         connectedDevice = &deviceRecord;
         sentMixer = currentMixer;
     }
-    juce::Slider* slider = findSlider(*l.panel->getStrips().getStrip(0), "gain slider");
     PairedTiming timing;
     int k = 0;
     if (dragged)
@@ -128,6 +142,12 @@ void gainStep(benchmark::State& state, bool online, bool recompute = true, bool 
     }
     if (dragged)
         mouse(*slider, false);
+    if (!l.dialogs.failed(state)) {
+        if (online && connectedDevice == nullptr)
+            state.SkipWithError("the device went offline");
+        else if (online && sim.requests().empty())
+            state.SkipWithError("no step reached the device");
+    }
     timing.report(state, 1.0);
     if (recompute)
         state.counters["recomputed_pct"] = 100.0 * (double)recomputed / (double)steps;

@@ -5,7 +5,8 @@
 // rounds (paired_timing.h). Argument: threads for both sides (1, 6 and every
 // core). With one thread pin it (taskset -c 3); the runs with more threads
 // also report one_core_anchor_us and vs_one_core, their time over the
-// one-thread FFT bound measured in the same process before them.
+// one-thread FFT bound measured in the same process before them. A library
+// error of the processing ends it with that error.
 #include "common/calib_api.h"
 #include "paired_timing.h"
 #include "roomwright/controller/ControllerGlobals.h"
@@ -66,15 +67,17 @@ struct measurement {
     }
     ~measurement() { mez_free(&mezState, &mezMeasurement); }
 
-    void process(int threads)
+    // False when the library reported an error.
+    bool process(int threads)
     {
         const int length = mezState.buf_len;
         const uint64_t all = kAllBits;
-        responseProcessing::process(
+        const responseProcessing::Status status = responseProcessing::process(
             mezState, mezMeasurement, settings, all, kMics,
             [&](int j, int i) { return recordings.data() + (size_t(j) * kSpks + size_t(i)) * size_t(length); },
             length, 1, &all, 1, threads);
-        mez_calibrate_delays_gains(&mezState, &mezMeasurement, 1);
+        return status.submit == 0 && status.truncate == 0
+               && mez_calibrate_delays_gains(&mezState, &mezMeasurement, 1) == 0;
     }
 };
 
@@ -138,7 +141,12 @@ void BM_processing_vs_fft_bound(benchmark::State &state)
         return;
     }
     fft_bound anchor(threads);
-    paired::run(state, 1, [&] { meas.process(threads); }, [&] { anchor.run(); });
+    bool ok = true;
+    paired::run(state, 1, [&] { ok = meas.process(threads) && ok; }, [&] { anchor.run(); });
+    if (!ok) {
+        state.SkipWithError("the processing failed");
+        return;
+    }
     if (threads == 1)
         one_core_anchor_us = state.counters["anchor_us"];
     else if (one_core_anchor_us > 0.0) {

@@ -2,7 +2,9 @@
 // loudspeakers, 32 positions, 20 equalisers, ten presets and the device
 // sections), read from one parse as a load does now and from one parse per
 // reader as it did before; a file at the entry limit read once; and the
-// refusal of a file with 200000 extra keys, which is never parsed.
+// refusal of a file with 200000 extra keys, which is never parsed. A file
+// that is not written, read or refused as it should be ends the benchmark
+// with an error.
 #include "device/zeq_file.h"
 #include "device/zeq_ini.h"
 #include "roomwright/controller/MixerSerialisation.h"
@@ -37,15 +39,15 @@ std::unique_ptr<ProjectState> largestProject()
     return p;
 }
 
-// The project, its device sections, then `extra` keys of a section of their own.
+// The project, its device sections, then `extra` keys of a section of their
+// own; the file's path, or empty when a step failed.
 std::string writeFile(const char* name, int extra)
 {
     const std::string path = scratch(name);
     const std::unique_ptr<ProjectState> p = largestProject();
     FILE* f = fopen(path.c_str(), "w");
-    writeProjectSections(*p, f);
-    writeMixerSections(*p, f);
-    writePresetSections(*p, f);
+    if (f == nullptr)
+        return {};
     zeq_control control;
     zeq_setup setup;
     zeq_inputs inputs;
@@ -54,95 +56,103 @@ std::string writeFile(const char* name, int extra)
     zeq_setup_init(&setup, ZEQ_MODEL_4096);
     zeq_inputs_init(&inputs, ZEQ_MODEL_4096);
     zeq_presets_init(&presets);
-    zeq_version_save(f, ZEQ_MODEL_4096);
-    zeq_control_save(&control, f);
-    zeq_setup_save(&setup, f, ZEQ_MODEL_4096);
-    zeq_inputs_save(&inputs, f, ZEQ_MODEL_4096);
-    zeq_presets_save(&presets, f);
-    fprintf(f, "\n[extra]\n");
-    for (int k = 0; k < extra; k++)
-        fprintf(f, "key_%d = %d\n", k, k);
-    fclose(f);
-    return path;
+    bool ok = writeProjectSections(*p, f) == 0 && writeMixerSections(*p, f) == 0 && writePresetSections(*p, f) == 0
+              && zeq_version_save(f, ZEQ_MODEL_4096) == 0 && zeq_control_save(&control, f) == 0
+              && zeq_setup_save(&setup, f, ZEQ_MODEL_4096) == 0 && zeq_inputs_save(&inputs, f, ZEQ_MODEL_4096) == 0
+              && zeq_presets_save(&presets, f) == 0 && fprintf(f, "\n[extra]\n") > 0;
+    for (int k = 0; ok && k < extra; k++)
+        ok = fprintf(f, "key_%d = %d\n", k, k) > 0;
+    ok = fclose(f) == 0 && ok;
+    if (!ok)
+        unlink(path.c_str());
+    return ok ? path : std::string();
 }
 
-// What a load reads, from one parse.
-void readOnce(const std::string& path)
+// What a load reads, from one parse; false when a reader failed.
+bool readOnce(const std::string& path)
 {
     std::string problem;
     dictionary* d = iniLoadFileOnce(path.c_str(), problem);
     auto p = std::make_unique<ProjectState>();
     initProjectState(*p, 16000);
-    readProjectSections(*p, d, &problem);
-    readMixerSections(*p, d, &problem);
-    readProjectSections(*p, d, nullptr);
-    readPresetSections(*p, d);
     zeq_control control;
     zeq_setup setup;
     zeq_inputs inputs;
     zeq_presets presets;
-    zeq_control_load_ini(&control, d);
-    zeq_setup_load_ini(&setup, d, ZEQ_MODEL_4096);
-    zeq_inputs_load_ini(&inputs, d, ZEQ_MODEL_4096);
-    zeq_presets_load_ini(&presets, d);
+    const bool ok = d != nullptr && readProjectSections(*p, d, &problem) == 0
+                    && readMixerSections(*p, d, &problem) == 0 && readProjectSections(*p, d, nullptr) == 0
+                    && readPresetSections(*p, d) == kDspPresets && zeq_control_load_ini(&control, d) == 0
+                    && zeq_setup_load_ini(&setup, d, ZEQ_MODEL_4096) == 0
+                    && zeq_inputs_load_ini(&inputs, d, ZEQ_MODEL_4096) == 0 && zeq_presets_load_ini(&presets, d) == 0;
     if (d != nullptr)
         iniparser_freedict(d);
+    return ok;
 }
 
 // The same, each reader loading the file itself (two parses per device section).
-void readPerReader(const std::string& path)
+bool readPerReader(const std::string& path)
 {
     auto p = std::make_unique<ProjectState>();
     initProjectState(*p, 16000);
-    readProjectSections(*p, path.c_str());
-    readMixerSections(*p, path.c_str());
-    readProjectSections(*p, path.c_str());
-    readPresetSections(*p, path.c_str());
     zeq_control control;
     zeq_setup setup;
     zeq_inputs inputs;
     zeq_presets presets;
-    zeq_control_load(&control, path.c_str());
-    zeq_setup_load(&setup, path.c_str(), ZEQ_MODEL_4096);
-    zeq_inputs_load(&inputs, path.c_str(), ZEQ_MODEL_4096);
-    zeq_presets_load(&presets, path.c_str());
+    return readProjectSections(*p, path.c_str()) == 0 && readMixerSections(*p, path.c_str()) == 0
+           && readProjectSections(*p, path.c_str()) == 0 && readPresetSections(*p, path.c_str()) == kDspPresets
+           && zeq_control_load(&control, path.c_str()) == 0 && zeq_setup_load(&setup, path.c_str(), ZEQ_MODEL_4096) == 0
+           && zeq_inputs_load(&inputs, path.c_str(), ZEQ_MODEL_4096) == 0 && zeq_presets_load(&presets, path.c_str()) == 0;
+}
+
+// Times read(path) on a file of `extra` extra keys; `what` names a failure.
+void timeReads(benchmark::State& state, const char* name, int extra, bool (*read)(const std::string&), const char* what)
+{
+    const std::string path = writeFile(name, extra);
+    if (path.empty()) {
+        state.SkipWithError("the project file could not be written");
+        return;
+    }
+    for (auto _ : state)
+        if (!read(path)) {
+            state.SkipWithError(what);
+            break;
+        }
+    unlink(path.c_str());
 }
 
 void BM_LargestProjectOneParse(benchmark::State& state)
 {
-    const std::string path = writeFile("largest.zeqc", 0);
-    for (auto _ : state)
-        readOnce(path);
-    unlink(path.c_str());
+    timeReads(state, "largest.zeqc", 0, readOnce, "a reader failed on the project");
 }
 BENCHMARK(BM_LargestProjectOneParse)->Unit(benchmark::kMillisecond);
 
 void BM_LargestProjectParsePerReader(benchmark::State& state)
 {
-    const std::string path = writeFile("largest.zeqc", 0);
-    for (auto _ : state)
-        readPerReader(path);
-    unlink(path.c_str());
+    timeReads(state, "largest.zeqc", 0, readPerReader, "a reader failed on the project");
 }
 BENCHMARK(BM_LargestProjectParsePerReader)->Unit(benchmark::kMillisecond);
 
 void BM_FileAtTheEntryLimitOneParse(benchmark::State& state)
 {
-    const std::string path = writeFile("limit.zeqc", ZEQ_INI_MAX_ENTRIES - ZEQ_INI_LARGEST_WRITTEN - 1);
-    for (auto _ : state)
-        readOnce(path);
-    unlink(path.c_str());
+    timeReads(state, "limit.zeqc", ZEQ_INI_MAX_ENTRIES - ZEQ_INI_LARGEST_WRITTEN - 1, readOnce,
+              "a file at the entry limit was not read");
 }
 BENCHMARK(BM_FileAtTheEntryLimitOneParse)->Unit(benchmark::kMillisecond);
 
+// The refusal comes before the parse: a file that is read instead fails.
+bool refused(const std::string& path)
+{
+    int status = 0;
+    dictionary* d = zeq_ini_load(path.c_str(), &status);
+    if (d == nullptr)
+        return true;
+    iniparser_freedict(d);
+    return false;
+}
+
 void BM_Refused200000ExtraKeys(benchmark::State& state)
 {
-    const std::string path = writeFile("hostile.zeqc", 200000);
-    for (auto _ : state) {
-        int status = 0;
-        benchmark::DoNotOptimize(zeq_ini_load(path.c_str(), &status));
-    }
-    unlink(path.c_str());
+    timeReads(state, "hostile.zeqc", 200000, refused, "the file with 200000 extra keys was not refused");
 }
 BENCHMARK(BM_Refused200000ExtraKeys)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 // the anchor). Run it on one core: taskset -c 3.
 // The parts, each beside the same anchor: the WAV reading alone
 // (projectOpenWavRead) and the refresh and paint alone (projectOpenViews).
+// A save, load or read that fails ends the benchmark with its error.
 #include <benchmark/benchmark.h>
 
 #include "common/wav_io.h"
@@ -20,11 +21,13 @@
 #include "support/InlineTaskRunner.h"
 #include "support/SyntheticMeasurement.h"
 #include "bench_room.h"
+#include "BenchDialogs.h"
 #include "PairedTiming.h"
 
 #include <fftw3.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,7 +55,11 @@ struct Project
         file = folder.getChildFile("room.zeqc");
         delegate.projectFile = file.getFullPathName();
         delegate.hasSavedProject = true;
-        delegate.saveMeasurement();
+        if (!delegate.hasMeasurement())
+            problem = "the measurement was not made";
+        // A failed save says so in a box and still returns true.
+        else if (!delegate.saveMeasurement() || !dialogs.said().empty())
+            problem = "the project was not saved: " + dialogs.said();
         main = std::make_unique<MainComponent>(delegate);
         main->setSize(kWidth, kHeight);
         responses = mezState.num_mics * mezState.num_spks;
@@ -64,7 +71,17 @@ struct Project
         folder.deleteRecursively();
     }
 
-    void open() { delegate.loadMeasurement(file.getFullPathName()); }
+    // False when the load refused the file or said something.
+    bool open() { return delegate.loadMeasurement(file.getFullPathName()) && dialogs.said().empty(); }
+
+    // True, with the benchmark ended by the reason, when the project could not be made.
+    bool failed(benchmark::State& state) const
+    {
+        if (problem.empty())
+            return false;
+        state.SkipWithError(problem.c_str());
+        return true;
+    }
     void draw()
     {
         juce::Image image(juce::Image::ARGB, kWidth, kHeight, true, juce::SoftwareImageType());
@@ -75,10 +92,12 @@ struct Project
     juce::ScopedJuceInitialiser_GUI juce;
     AppServices services;
     InlineTaskRunner tasks;
+    BenchDialogs dialogs;
     MEZDelegate delegate;
     juce::File folder, file;
     std::unique_ptr<MainComponent> main;
     int responses = 0, fftSize = 0;
+    std::string problem; // why the project could not be made
 };
 
 Project& project()
@@ -121,14 +140,23 @@ struct FftBound
     fftwf_plan forward, inverse;
 };
 
+// The subject returns false when it failed: the run ends with `what`.
 template <typename Subject>
-void paired(benchmark::State& state, Subject&& subject)
+void paired(benchmark::State& state, const char* what, Subject&& subject)
 {
     Project& p = project();
+    if (p.failed(state))
+        return;
     FftBound anchor(p.fftSize, p.responses);
     PairedTiming timing;
-    for (auto _ : state)
-        timing.run(subject, [&] { anchor.run(); });
+    bool ok = true;
+    for (auto _ : state) {
+        timing.run([&] { ok = subject(); }, [&] { anchor.run(); });
+        if (!ok) {
+            state.SkipWithError(what);
+            return;
+        }
+    }
     timing.report(state, 0.0);
     state.counters["goal_ratio"] = kGoalMs / state.counters["anchor_ms"];
     state.counters["goal_ms"] = kGoalMs;
@@ -138,9 +166,11 @@ void paired(benchmark::State& state, Subject&& subject)
 void projectOpen(benchmark::State& state)
 {
     Project& p = project();
-    paired(state, [&] {
-        p.open();
+    paired(state, "the project did not open", [&] {
+        if (!p.open())
+            return false;
         p.draw();
+        return true;
     });
 }
 
@@ -149,26 +179,36 @@ void projectOpenWavRead(benchmark::State& state)
     Project& p = project();
     const juce::File folder = p.file.getParentDirectory();
     std::vector<float> samples;
-    paired(state, [&] {
+    paired(state, "a companion file could not be read whole", [&] {
         for (const char* name : {"room_excitation.wav", "room_measurement.wav"}) {
             wav_info info {};
             wav_file* f = wav_open(folder.getChildFile(name).getFullPathName().toRawUTF8(), WAV_READ, &info);
+            if (f == nullptr)
+                return false;
             samples.resize((size_t)info.frames);
-            wav_read_frames(f, samples.data(), (int)info.frames);
-            wav_close(f);
+            const bool whole = wav_read_frames(f, samples.data(), (int)info.frames) == (int)info.frames;
+            if (wav_close(f) != 0 || !whole)
+                return false;
         }
+        return true;
     });
 }
 
 void projectOpenViews(benchmark::State& state)
 {
     Project& p = project();
-    p.open();
-    paired(state, [&] {
+    if (p.failed(state))
+        return;
+    if (!p.open()) {
+        state.SkipWithError("the project did not open");
+        return;
+    }
+    paired(state, "", [&] {
         p.delegate.recomputeOverview = p.delegate.recomputeWaterfall = p.delegate.recomputeDetail = true;
         p.delegate.recomputeDistortion = p.delegate.recomputeTimeDomain = p.delegate.recomputeClarity = true;
         p.delegate.callListeners(MEZDelegate::ChangeDisplay);
         p.draw();
+        return true;
     });
 }
 

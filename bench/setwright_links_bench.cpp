@@ -3,7 +3,8 @@
 // linked strip, all on the message thread against the simulated device at
 // 115200 baud. A step is a slider's drag step, so the figure to hold it
 // against is one frame (16.7 ms at 60 Hz). Argument: strips in the group
-// (1 = the cell unlinked).
+// (1 = the cell unlinked). A failed send, or a step that sends less than one
+// cell per strip, ends the benchmark with an error.
 #include <benchmark/benchmark.h>
 
 #include "SimDevice.h"
@@ -20,7 +21,8 @@ void linkedFrequencyStep(benchmark::State& state)
     const int strips = (int)state.range(0);
     OnlineDelegate online;
     if (!online.connect()) {
-        state.SkipWithError("no simulated device");
+        if (!online.dialogs.failed(state))
+            state.SkipWithError("no simulated device");
         return;
     }
     auto& delegate = online.delegate;
@@ -66,6 +68,8 @@ void linkedFrequencyStep(benchmark::State& state)
     }
     state.counters["sends/step"] = benchmark::Counter((double)sends / (double)state.iterations());
     delegate.refreshPages(nullptr);
+    if (!online.failed(state) && sends < strips * (int)state.iterations())
+        state.SkipWithError("a step sent less than one cell per strip");
 }
 
 } // namespace

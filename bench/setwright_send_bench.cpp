@@ -1,7 +1,8 @@
 // Every slider step of Setwright's pages is one send on the message thread:
 // the time of one equaliser-cell send through the delegate against the
 // simulated device at 115200 baud, and of the bare transaction it makes.
-// The link's own pauses are kept at their real length.
+// The link's own pauses are kept at their real length. A send that fails
+// ends the benchmark with an error.
 #include <benchmark/benchmark.h>
 
 #include "SimDevice.h"
@@ -15,7 +16,8 @@ void delegateSendEq(benchmark::State& state)
 {
     OnlineDelegate online;
     if (!online.connect()) {
-        state.SkipWithError("no simulated device");
+        if (!online.dialogs.failed(state))
+            state.SkipWithError("no simulated device");
         return;
     }
     auto& delegate = online.delegate;
@@ -24,6 +26,7 @@ void delegateSendEq(benchmark::State& state)
     delegate.getOutputChannelLists(names, flags);
     for (auto _ : state)
         delegate.sendEQ(cell, 0, 0);
+    online.failed(state);
 }
 
 void rawEqTransaction(benchmark::State& state)
@@ -35,7 +38,10 @@ void rawEqTransaction(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(zeq_set_eq(&d, &cell, 0, 0));
+        if (zeq_set_eq(&d, &cell, 0, 0) != 0) {
+            state.SkipWithError("the device refused the write");
+            break;
+        }
     zeq_close(&d);
 }
 

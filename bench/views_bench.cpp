@@ -4,7 +4,8 @@
 // image. Anchor: one 60 Hz frame, 16 ms; goal 8 ms (ratio 0.5). Measured after
 // a change of every curve (the window start moves by half a millisecond, so
 // that nothing kept applies and the plot draws all again), after a refresh
-// that brings nothing new, and the paint alone.
+// that brings nothing new, and the paint alone. A measurement that was not
+// made, or a view without its curves, ends the benchmarks with an error.
 #include <benchmark/benchmark.h>
 
 #include "roomwright/controller/ControllerGlobals.h"
@@ -14,6 +15,7 @@
 #include "support/InlineTaskRunner.h"
 #include "support/SyntheticMeasurement.h"
 #include "bench_room.h"
+#include "BenchDialogs.h"
 #include "PairedTiming.h"
 
 #include <cstring>
@@ -54,6 +56,7 @@ struct Measured
     juce::ScopedJuceInitialiser_GUI juce;
     AppServices services;
     InlineTaskRunner tasks;
+    BenchDialogs dialogs;
     MEZDelegate delegate;
     std::unique_ptr<OverviewComponent> view;
 };
@@ -67,6 +70,12 @@ Measured& measured()
 void frame(benchmark::State& state, bool recompute, bool withUpdate = true)
 {
     Measured& m = measured();
+    if (m.dialogs.failed(state))
+        return;
+    if (!m.delegate.hasMeasurement()) {
+        state.SkipWithError("the synthetic measurement was not made");
+        return;
+    }
     juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     m.delegate.recomputeOverview = true;
     m.view->update();
@@ -84,8 +93,10 @@ void frame(benchmark::State& state, bool recompute, bool withUpdate = true)
             benchmark::DoNotOptimize(image.getPixelAt(width / 2, height / 2));
         });
     currentProject.display.ir_start_ms = 0.0f;
-    if (m.view->getNumCurves() != MEZDelegate::kMaxOverviewCurves)
+    if (m.view->getNumCurves() != MEZDelegate::kMaxOverviewCurves) {
         state.SkipWithError("expected 21 curves");
+        return;
+    }
     timing.report(state, 0.5);
     state.counters["curves"] = m.view->getNumCurves();
     state.counters["points"] = m.view->getCurve(2).numPoints;

@@ -71,7 +71,6 @@ bool writeAll(int fd, const std::string& text)
 } // namespace
 
 SingleInstance::SingleInstance(const juce::String& name, const juce::File& folder)
-    : juce::Thread(name + " instances")
 {
     if (!safeFolder(folder))
         return;
@@ -93,8 +92,11 @@ SingleInstance::SingleInstance(const juce::String& name, const juce::File& folde
 
 SingleInstance::~SingleInstance()
 {
+    // The listener reads the handler: it stops before the handler goes.
+    stopping = true;
+    if (listener.joinable())
+        listener.join();
     handler.reset();
-    stopThread(4 * pollStepMs + answerTimeoutMs);
     if (listenFd >= 0) {
         ::close(listenFd);
         ::unlink(socketFile.getFullPathName().toRawUTF8());
@@ -136,23 +138,28 @@ bool SingleInstance::safeFolder(const juce::File& folder)
     return true;
 }
 
-bool SingleInstance::forwardToFirst(const juce::String& commandLine) const
+SingleInstance::Answer SingleInstance::forwardToFirst(const juce::String& commandLine) const
 {
     sockaddr_un address;
     if (state != State::another || !socketAddress(socketFile, address))
-        return false;
+        return Answer::none;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
+        return Answer::none;
     const std::string request =
         commandLine.toStdString().substr(0, maxRequestBytes - 1) + "\n";
-    const bool brought = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
-                         && writeAll(fd, request) && readLine(fd, 16, answerTimeoutMs) == "1";
+    const bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+                      && writeAll(fd, request);
+    const std::string reply = sent ? readLine(fd, 16, answerTimeoutMs) : std::string();
     ::close(fd);
-    return brought;
+    // The reply is the number of what the first instance did.
+    for (const Answer a : {Answer::window, Answer::box, Answer::nothing})
+        if (reply == std::to_string((int)a))
+            return a;
+    return Answer::none;
 }
 
-void SingleInstance::listen(std::function<void(const juce::String&)> onRequest)
+void SingleInstance::listen(std::function<Answer(const juce::String&)> onRequest)
 {
     sockaddr_un address;
     if (state != State::first || listenFd >= 0 || !socketAddress(socketFile, address))
@@ -169,12 +176,12 @@ void SingleInstance::listen(std::function<void(const juce::String&)> onRequest)
         return;
     }
     handler = std::make_shared<Handler>(std::move(onRequest));
-    startThread();
+    listener = std::thread([this] { run(); });
 }
 
 void SingleInstance::run()
 {
-    while (!threadShouldExit()) {
+    while (!stopping) {
         if (!readable(listenFd, pollStepMs))
             continue;
         const int connection = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -185,21 +192,26 @@ void SingleInstance::run()
     }
 }
 
-// Hands one request to the message thread and tells the later start whether
-// it was carried out.
+// Hands one request to the message thread and tells the later start what
+// was done, as the number of the answer (0: nothing in time).
 void SingleInstance::answer(int connection)
 {
     const juce::String commandLine = textOf(readLine(connection, maxRequestBytes, answerTimeoutMs));
-    auto done = std::make_shared<juce::WaitableEvent>();
+    struct Reply
+    {
+        juce::WaitableEvent done; // signalled once `what` is set
+        Answer what = Answer::none;
+    };
+    auto reply = std::make_shared<Reply>();
     std::weak_ptr<Handler> target = handler;
-    juce::MessageManager::callAsync([target, commandLine, done] {
+    juce::MessageManager::callAsync([target, commandLine, reply] {
         if (auto h = target.lock()) {
-            (*h)(commandLine);
-            done->signal();
+            reply->what = (*h)(commandLine);
+            reply->done.signal();
         }
     });
     bool handled = false;
-    for (int waited = 0; !handled && waited < answerTimeoutMs && !threadShouldExit(); waited += pollStepMs)
-        handled = done->wait(pollStepMs);
-    writeAll(connection, handled ? "1\n" : "0\n");
+    for (int waited = 0; !handled && waited < answerTimeoutMs && !stopping; waited += pollStepMs)
+        handled = reply->done.wait(pollStepMs);
+    writeAll(connection, std::to_string((int)(handled ? reply->what : Answer::none)) + "\n");
 }

@@ -7,10 +7,12 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
-class SingleInstance : private juce::Thread
+class SingleInstance
 {
 public:
     enum class State
@@ -24,7 +26,9 @@ public:
     // when it is missing. A folder or lock file that is a symbolic link, not
     // owned by the user or open to others is not used.
     SingleInstance(const juce::String& name, const juce::File& folder);
-    ~SingleInstance() override;
+    // Stops the listener (joined, so it is done with everything it read)
+    // before anything it uses goes.
+    ~SingleInstance();
 
     // The folder of the user's instances: $XDG_RUNTIME_DIR when set, else
     // "<name in lower case>-<uid>" in $TMPDIR (or /tmp).
@@ -34,22 +38,31 @@ public:
     // Why the instance is unguarded, for standard error.
     const juce::String& getProblem() const { return problem; }
 
+    // What the first instance did for a later start, sent as its number
+    // (`window` is the 1 that instances answered before there were others).
+    enum class Answer
+    {
+        none,   // no answer: it did not carry the request out in time
+        window, // its window came forward
+        box,    // its window is not shown yet: the box it shows came forward
+        nothing // its window is not shown yet and no box is open
+    };
+
     // A later start: hands the command line to the first instance and waits
-    // (at most a few seconds) for its answer. True when the first instance
-    // brought its window forward.
-    bool forwardToFirst(const juce::String& commandLine) const;
+    // (at most a few seconds) for its answer.
+    Answer forwardToFirst(const juce::String& commandLine) const;
 
     // The first instance: answers later starts; `onRequest` runs on the
-    // message thread with each one's command line.
-    void listen(std::function<void(const juce::String&)> onRequest);
+    // message thread with each one's command line and says what it did.
+    void listen(std::function<Answer(const juce::String&)> onRequest);
 
     static constexpr int answerTimeoutMs = 5000; // a later start's wait for the first one
     static constexpr int maxRequestBytes = 4096; // a command line handed over
 
 private:
-    using Handler = std::function<void(const juce::String&)>;
+    using Handler = std::function<Answer(const juce::String&)>;
 
-    void run() override;
+    void run();
     void answer(int connection);
     bool safeFolder(const juce::File& folder);
 
@@ -59,6 +72,8 @@ private:
     int lockFd = -1;
     int listenFd = -1;
     std::shared_ptr<Handler> handler;
+    std::atomic<bool> stopping {false};
+    std::thread listener; // answers later starts (run)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SingleInstance)
 };

@@ -10,6 +10,22 @@
 namespace {
 constexpr int maximumStartWidth = 1600;
 constexpr int maximumStartHeight = 892;
+
+// What a later start says after the program's name, for the first one's answer.
+juce::String anotherInstanceSays(SingleInstance::Answer answer)
+{
+    switch (answer) {
+    case SingleInstance::Answer::window:
+        return " is already running for this user; its window was brought to the front.";
+    case SingleInstance::Answer::box:
+        return " is already running for this user and still starting; the box it shows was brought to the front.";
+    case SingleInstance::Answer::nothing:
+        return " is already running for this user and still starting; it shows nothing yet to bring to the front.";
+    case SingleInstance::Answer::none:
+        break;
+    }
+    return " is already running for this user; it did not answer.";
+}
 } // namespace
 
 ZEQControllerApplication::ZEQControllerApplication() = default;
@@ -27,17 +43,14 @@ bool ZEQControllerApplication::takeSingleInstance(const juce::String& commandLin
     singleInstance = std::make_unique<SingleInstance>(name, SingleInstance::userFolder(name));
     switch (singleInstance->getState()) {
     case SingleInstance::State::another:
-        std::fprintf(stderr, "%s\n",
-                     (name + " is already running for this user"
-                      + (singleInstance->forwardToFirst(commandLine) ? "; its window was brought to the front." : "."))
-                         .toRawUTF8());
+        std::fprintf(stderr, "%s\n", (name + anotherInstanceSays(singleInstance->forwardToFirst(commandLine))).toRawUTF8());
         return false;
     case SingleInstance::State::unguarded:
         std::fprintf(stderr, "%s: %s Other instances are not looked for.\n", name.toRawUTF8(),
                      singleInstance->getProblem().toRawUTF8());
         return true;
     case SingleInstance::State::first:
-        singleInstance->listen([this](const juce::String& line) { anotherInstanceStarted(line); });
+        singleInstance->listen([this](const juce::String&) { return bringForward(); });
         return true;
     }
     return true;
@@ -45,14 +58,23 @@ bool ZEQControllerApplication::takeSingleInstance(const juce::String& commandLin
 
 void ZEQControllerApplication::anotherInstanceStarted(const juce::String&)
 {
-    if (mainWindow == nullptr)
-        return;
-    if (auto* modal = juce::Component::getCurrentlyModalComponent()) {
-        modal->toFront(true);
-        return;
+    bringForward();
+}
+
+SingleInstance::Answer ZEQControllerApplication::bringForward()
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    // Shown at the end of the start-up; until then only its boxes are.
+    const bool windowShown = mainWindow != nullptr && mainWindow->isVisible();
+    if (windowShown) {
+        mainWindow->setMinimised(false);
+        mainWindow->toFront(modal == nullptr);
     }
-    mainWindow->setMinimised(false);
-    mainWindow->toFront(true);
+    if (modal != nullptr)
+        modal->toFront(true);
+    if (windowShown)
+        return SingleInstance::Answer::window;
+    return modal != nullptr ? SingleInstance::Answer::box : SingleInstance::Answer::nothing;
 }
 
 void ZEQControllerApplication::initialise(const juce::String& commandLine)

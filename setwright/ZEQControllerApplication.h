@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "setwright/SetwrightLookAndFeel.h"
+#include "setwright/SingleInstance.h"
 #include "setwright/ZEQDelegate.h"
 
-class SingleInstance;
 class ZEQMenuBar;
 class ZEQPreferences;
 
@@ -27,8 +27,11 @@ public:
     bool moreThanOneInstanceAllowed() override { return true; }
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;
-    // A later start of the same user: the window (or its open box) comes forward.
+    // A later start of the same user: what is shown comes forward (bringForward).
     void anotherInstanceStarted(const juce::String&) override;
+    // Brings forward the window, with the box open on it; before the window
+    // is shown, the box the start-up shows. Says which of them came.
+    SingleInstance::Answer bringForward();
     void systemRequestedQuit() override { quit(); }
     void suspended() override {}
     void resumed() override {}

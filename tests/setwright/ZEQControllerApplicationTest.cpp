@@ -1,16 +1,9 @@
 // The application frame: the window's first size for a display, its size
-// limits, a real start from sizing to showing, and the preferences store.
+// limits, a real start from sizing to showing, the preferences store, and
+// what a later start brings forward.
 #include "SetwrightSimTest.h"
 
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
-#include <functional>
-#include <future>
 #include <string>
 
 #include "setwright/SingleInstance.h"
@@ -139,17 +132,28 @@ TEST(ZEQControllerApplication, InitialiseAndShutdown)
     EXPECT_EQ(app.getPreferences(), nullptr);
 }
 
+namespace
+{
+// Setwright's preferences file in the home folder, made of elements nested
+// `depth` deep.
+juce::File nestedPreferences(const TemporaryHome& home, int depth)
+{
+    const auto file = home.folder.getChildFile(".config/Corvastic/Setwright.settings");
+    EXPECT_TRUE(file.getParentDirectory().createDirectory());
+    std::string nested = "<?xml version=\"1.0\"?>\n<PROPERTIES>";
+    for (int i = 0; i < depth; ++i)
+        nested += "<VALUE>";
+    EXPECT_TRUE(file.replaceWithData(nested.data(), nested.size()));
+    return file;
+}
+} // namespace
+
 // A preferences file nested 50000 deep used to end every start in the XML
 // reader; it is set aside, Setwright starts on its defaults and says so once.
 TEST(ZEQControllerApplication, AHostilePreferencesFileIsSetAsideAndSaidOnce)
 {
     TemporaryHome home;
-    const auto file = home.folder.getChildFile(".config/Corvastic/Setwright.settings");
-    ASSERT_TRUE(file.getParentDirectory().createDirectory());
-    std::string hostile = "<?xml version=\"1.0\"?>\n<PROPERTIES>";
-    for (int i = 0; i < 50000; ++i)
-        hostile += "<VALUE>";
-    ASSERT_TRUE(file.replaceWithData(hostile.data(), hostile.size()));
+    const auto file = nestedPreferences(home, 50000);
 
     ScriptedDialogs dialogs;
     InlineTaskRunner tasks;
@@ -176,147 +180,36 @@ TEST(ZEQControllerApplication, AHostilePreferencesFileIsSetAsideAndSaidOnce)
     EXPECT_EQ(dialogs.requests().size(), 3u);
 }
 
-namespace
+// What a later start of the same user has come forward, at each stage of
+// the start-up: before the window is shown, the box that is open (the
+// preferences' refusal, then the connection's) or nothing; then the window.
+TEST(ZEQControllerApplication, ALaterStartBringsForwardWhatIsShown)
 {
-mode_t modeOf(const juce::File& f)
-{
-    struct stat st {};
-    return ::lstat(f.getFullPathName().toRawUTF8(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-} // namespace
+    TemporaryHome home;
+    nestedPreferences(home, 100); // refused: its box comes before the window
 
-// A later start of the same user finds the first instance, hands it its
-// command line and learns that the first brought its window forward.
-TEST(SingleInstance, ALaterStartOfTheSameUserHasTheFirstComeForward)
-{
-    const juce::TemporaryFile place;
-    const juce::File folder = place.getFile(); // missing: made private
-    juce::StringArray requests;
-    {
-        SingleInstance first("Setwright", folder);
-        ASSERT_EQ(first.getState(), SingleInstance::State::first) << first.getProblem();
-        EXPECT_EQ(modeOf(folder), 0700u);
-        EXPECT_EQ(modeOf(folder.getChildFile("Setwright.lock")), 0600u);
-        first.listen([&](const juce::String& line) { requests.add(line); });
-
-        SingleInstance second("Setwright", folder);
-        ASSERT_EQ(second.getState(), SingleInstance::State::another);
-        auto brought = std::async(std::launch::async, [&] { return second.forwardToFirst("--open \"a b.zeq\""); });
-        while (brought.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        EXPECT_TRUE(brought.get());
-        EXPECT_EQ(requests, juce::StringArray("--open \"a b.zeq\""));
-
-        // Another program's lock in the same folder is its own.
-        SingleInstance other("Roomwright", folder);
-        EXPECT_EQ(other.getState(), SingleInstance::State::first);
-    }
-    // The first has ended: the next start is the first again, and listens
-    // where the old socket file was.
-    SingleInstance next("Setwright", folder);
-    ASSERT_EQ(next.getState(), SingleInstance::State::first);
-    next.listen([&](const juce::String& line) { requests.add(line); });
-    SingleInstance later("Setwright", folder);
-    auto brought = std::async(std::launch::async, [&] { return later.forwardToFirst({}); });
-    while (brought.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    EXPECT_TRUE(brought.get());
-    EXPECT_EQ(requests.size(), 2);
-    folder.deleteRecursively();
-}
-
-// A folder or lock file that is not this user's own is not used, nor
-// followed when it is a link: the start goes on without a guard, whatever
-// lock is held there, and says why.
-TEST(SingleInstance, ALockPlaceNotPrivateToTheUserIsNotUsed)
-{
-    const juce::TemporaryFile place;
-    const juce::File root = place.getFile();
-    ASSERT_TRUE(root.createDirectory());
-    const juce::File outside = root.getChildFile("outside");
-    ASSERT_TRUE(outside.createDirectory());
-    auto privateFolder = [&](const char* name) {
-        const juce::File f = root.getChildFile(name);
-        EXPECT_EQ(::mkdir(f.getFullPathName().toRawUTF8(), 0700), 0);
-        return f;
+    ScriptedDialogs dialogs;
+    InlineTaskRunner tasks;
+    ZEQControllerApplication app;
+    // A scripted box is not on the screen: a modal component stands in for it.
+    auto whileBoxIsOpen = [&](const ScriptedDialogs::Request& request) {
+        SCOPED_TRACE(request.title);
+        EXPECT_EQ(app.bringForward(), SingleInstance::Answer::nothing);
+        juce::Component box;
+        box.setSize(200, 100);
+        box.addToDesktop(0);
+        box.setVisible(true);
+        box.enterModalState(false);
+        EXPECT_EQ(app.bringForward(), SingleInstance::Answer::box);
+        box.exitModalState(0);
     };
-    struct Case
-    {
-        const char* name;
-        std::function<juce::File()> make; // the folder given
-        bool asRoot = false;              // gives a file to another user
-    };
-    const Case cases[] = {
-        {"open to others",
-         [&] {
-             const juce::File f = privateFolder("open");
-             ::chmod(f.getFullPathName().toRawUTF8(), 0755);
-             return f;
-         }},
-        {"a link to a private folder",
-         [&] {
-             const juce::File f = root.getChildFile("link");
-             EXPECT_EQ(::symlink(outside.getFullPathName().toRawUTF8(), f.getFullPathName().toRawUTF8()), 0);
-             return f;
-         }},
-        {"another user's, with its instance's lock held",
-         [&] {
-             const juce::File f = privateFolder("theirs");
-             const juce::File lock = f.getChildFile("Setwright.lock");
-             EXPECT_TRUE(lock.create());
-             EXPECT_EQ(::chown(lock.getFullPathName().toRawUTF8(), 65534, 65534), 0);
-             EXPECT_EQ(::chown(f.getFullPathName().toRawUTF8(), 65534, 65534), 0);
-             return f;
-         },
-         true},
-        {"a lock file that is a link",
-         [&] {
-             const juce::File f = privateFolder("lockLink");
-             EXPECT_EQ(::symlink(outside.getChildFile("target").getFullPathName().toRawUTF8(),
-                                 f.getChildFile("Setwright.lock").getFullPathName().toRawUTF8()),
-                       0);
-             return f;
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.asRoot && ::geteuid() != 0)
-            continue;
-        const juce::File folder = c.make();
-        // Held as another instance would hold it, where that is possible.
-        const int held = ::open(folder.getChildFile("Setwright.lock").getFullPathName().toRawUTF8(),
-                                O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (held >= 0)
-            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-        SingleInstance start("Setwright", folder);
-        EXPECT_EQ(start.getState(), SingleInstance::State::unguarded);
-        EXPECT_TRUE(start.getProblem().startsWith(folder.getFullPathName())) << start.getProblem();
-        if (held >= 0)
-            ::close(held);
-    }
-    // Nothing was made through the links.
-    EXPECT_EQ(outside.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
-    root.deleteRecursively();
-}
-
-// The folder of the user's instances.
-TEST(SingleInstance, TheUsersFolder)
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const char* temp = std::getenv("TMPDIR");
-    const std::string savedRuntime = runtime != nullptr ? runtime : "", savedTemp = temp != nullptr ? temp : "";
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/1234", 1);
-    EXPECT_EQ(SingleInstance::userFolder("Setwright"), juce::File("/run/user/1234"));
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::setenv("TMPDIR", "/scratch", 1);
-    EXPECT_EQ(SingleInstance::userFolder("Setwright"),
-              juce::File("/scratch/setwright-" + juce::String((int)::getuid())));
-    ::unsetenv("TMPDIR");
-    EXPECT_EQ(SingleInstance::userFolder("Setwright"), juce::File("/tmp/setwright-" + juce::String((int)::getuid())));
-    if (runtime != nullptr)
-        ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-    if (temp != nullptr)
-        ::setenv("TMPDIR", savedTemp.c_str(), 1);
+    dialogs.expectAlert("Preferences", 1, whileBoxIsOpen);
+    dialogs.expectAlert("Can not connect to ZEQ", 0, whileBoxIsOpen);
+    app.initialise({});
+    ASSERT_NE(app.getMainWindow(), nullptr);
+    EXPECT_EQ(app.bringForward(), SingleInstance::Answer::window);
+    app.shutdown();
+    EXPECT_EQ(dialogs.pending(), 0);
 }
 
 // In the smallest window (its content 479 x 619, as under a desktop's frame)

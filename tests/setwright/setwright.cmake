@@ -16,10 +16,23 @@ add_test(NAME setwright_window_small_screen
 set_tests_properties(setwright_window_small_screen PROPERTIES LABELS gui TIMEOUT 300
   ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;ZEQ_EXPECT_SCREEN=1024x600")
 
-# The built program: a second start under the same home ends at once.
-add_test(NAME setwright_single_instance
-  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.py $<TARGET_FILE:Setwright>)
-set_tests_properties(setwright_single_instance PROPERTIES LABELS gui TIMEOUT 120 RESOURCE_LOCK setwright_program)
+# One instance per user: the guard's lock place and requests, also under the
+# thread checker; the case of another user's folder needs root and reports a
+# run without it as skipped.
+zeq_test(single_instance_test SOURCES SingleInstanceTest.cpp LIBS single_instance LABELS unit threads JUCE)
+zeq_test(single_instance_other_user SOURCES SingleInstanceOtherUserTest.cpp LIBS single_instance
+         LABELS unit threads JUCE)
+set_tests_properties(single_instance_other_user PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
+# The built program: a second start under the same home ends at once, also
+# after the first crashed; other users' instances (root only, else skipped)
+# never stop a start.
+foreach(cases same_user other_users)
+  add_test(NAME setwright_single_instance_${cases}
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.py $<TARGET_FILE:Setwright> ${cases})
+  set_tests_properties(setwright_single_instance_${cases} PROPERTIES LABELS gui TIMEOUT 120
+    RESOURCE_LOCK setwright_program SKIP_RETURN_CODE 77)
+endforeach()
 
 # Commands, menus, main component; the channel map table and Setwright's own drawing.
 setwright_sim_test(setwright_commands SOURCES ZEQDelegateCommandsTest.cpp)

@@ -1,12 +1,17 @@
 #!/usr/bin/python3
 """Starts the built Setwright without a device (it waits in its "Can not
-connect to ZEQ" box) and checks its one-instance-per-user guard:
-- a second start of the same user ends at once with status 0, says so on
-  standard error and has the first instance bring its window forward;
-- the lock of another user's instance does not stop a start, neither in that
-  user's own folder nor in a folder of that user at this user's name.
-Another user is played by a helper process with the id of "nobody", so those
-cases need root. Every program started is ended by its id."""
+connect to ZEQ" box, before its window is shown) and checks its
+one-instance-per-user guard. Usage: single_instance_test.py PROGRAM CASES,
+CASES one of
+- same_user: a second start of the same user ends at once with status 0 and
+  says on standard error that the first one's box was brought forward; after
+  the first crashed (killed, its lock and socket files left), a start takes
+  the lock over and answers the starts after it;
+- other_users: the lock of another user's instance does not stop a start,
+  neither in that user's own folder nor in a folder of that user at this
+  user's name. Another user is played by a helper process with the id of
+  "nobody", so these cases need root: without it they end with SKIPPED.
+Every program started is ended by its id."""
 import fcntl
 import os
 import shutil
@@ -85,33 +90,56 @@ def start(program, env, **kw):
     return subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, **kw)
 
 
+# What a later start says while the first waits in its box, its window not yet shown.
+BOX_CAME_FORWARD = ("Setwright is already running for this user and still starting; "
+                    "the box it shows was brought to the front.")
+
+
+def later_start(program, env, first):
+    """A later start beside the running first one: None when it ended at once
+    with status 0 and said that the first one's box came forward."""
+    second = start(program, env, stderr=subprocess.PIPE)
+    try:
+        _, err = second.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        end(second)
+        return "second instance kept running"
+    said = err.decode("utf-8", "replace")
+    if second.returncode != 0:
+        return "second instance ended with %d: %s" % (second.returncode, said)
+    if BOX_CAME_FORWARD not in said:
+        return "second instance said %r" % said
+    if first.poll() is not None:
+        return "first instance ended with the second"
+    return None
+
+
 def same_user(program, home):
     runtime = tempfile.mkdtemp(prefix="setwright-runtime-")
     env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
                ZEQ_D2XX_LIBRARY=os.path.join(home, "no-driver.so"))
     lock = os.path.join(runtime, "Setwright.lock")
+    socket_file = os.path.join(runtime, "Setwright.socket")
     first = start(program, env, stderr=subprocess.DEVNULL)
+    restarted = None
     try:
-        problem = wait_for(lambda: held_by_other(lock), first, "first instance takes its lock")
+        problem = (wait_for(lambda: held_by_other(lock), first, "first instance takes its lock")
+                   or later_start(program, env, first))
         if problem:
             return problem
-        second = start(program, env, stderr=subprocess.PIPE)
-        try:
-            _, err = second.communicate(timeout=60)
-        except subprocess.TimeoutExpired:
-            end(second)
-            return "second instance kept running"
-        said = err.decode("utf-8", "replace")
-        if second.returncode != 0:
-            return "second instance ended with %d: %s" % (second.returncode, said)
-        expected = "Setwright is already running for this user; its window was brought to the front."
-        if expected not in said:
-            return "second instance said %r" % said
-        if first.poll() is not None:
-            return "first instance ended with the second"
-        return None
+        # A crash: the lock goes with the process, its socket file stays.
+        os.kill(first.pid, 9)
+        first.wait()
+        if not os.path.exists(socket_file):
+            return "the crashed instance left no socket file"
+        restarted = start(program, env, stderr=subprocess.DEVNULL)
+        problem = (wait_for(lambda: held_by_other(lock), restarted, "a start after the crash takes the lock")
+                   or later_start(program, env, restarted))
+        return problem and "after a crash: " + problem
     finally:
         end(first)
+        if restarted is not None:
+            end(restarted)
         shutil.rmtree(runtime, ignore_errors=True)
 
 
@@ -148,13 +176,20 @@ def other_user(program, home, lock_of, shared):
         shutil.rmtree(base, ignore_errors=True)
 
 
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE for these tests
+
+
 def main():
-    program = sys.argv[1]
-    home = tempfile.mkdtemp(prefix="setwright-home-")
+    program, which = sys.argv[1], sys.argv[2]
     uid = os.getuid()
-    cases = [("same user", lambda: same_user(program, home))]
-    if os.geteuid() == 0:
-        cases += [
+    if which == "other_users" and os.geteuid() != 0:
+        print("SKIPPED: the other-user cases need root")
+        return SKIPPED
+    home = tempfile.mkdtemp(prefix="setwright-home-")
+    if which == "same_user":
+        cases = [("same user", lambda: same_user(program, home))]
+    else:
+        cases = [
             ("another user's instance",
              lambda: other_user(program, home, lambda b: os.path.join(b, "setwright-%d" % NOBODY, "Setwright.lock"),
                                 True)),
@@ -162,8 +197,6 @@ def main():
              lambda: other_user(program, home, lambda b: os.path.join(b, "setwright-%d" % uid, "Setwright.lock"),
                                 False)),
         ]
-    else:
-        print("not root: the other-user cases are left out")
     failed = 0
     try:
         for name, case in cases:

@@ -99,8 +99,6 @@ bool selectTestsOfSources(int& argc, char** argv)
     }
     argc = kept;
     argv[argc] = nullptr;
-    if (!given)
-        return true;
 
     const std::string filter = GTEST_FLAG_GET(filter);
     const auto* unit = ::testing::UnitTest::GetInstance();
@@ -110,7 +108,7 @@ bool selectTestsOfSources(int& argc, char** argv)
         const auto* suite = unit->GetTestSuite(s);
         for (int t = 0; t < suite->total_test_count(); ++t) {
             const auto* info = suite->GetTestInfo(t);
-            if (!definedIn(info->file(), sources))
+            if (given && !definedIn(info->file(), sources))
                 continue;
             ++defined;
             const std::string name = std::string(suite->name()) + "." + info->name();
@@ -121,14 +119,20 @@ bool selectTestsOfSources(int& argc, char** argv)
             chosen += name;
         }
     }
-    if (defined == 0) {
+    if (given && defined == 0) {
         std::fprintf(stderr, "%s: none of these files defines a test of this program:\n", argv[0]);
         for (const auto& s : sources)
             std::fprintf(stderr, "  %s\n", s.c_str());
         return false;
     }
-    // A filter that names no test runs none, as --gtest_filter would.
-    GTEST_FLAG_SET(filter, chosen.empty() ? std::string("-*") : chosen);
+    // A run of no test would pass while testing nothing.
+    if (chosen.empty() && !GTEST_FLAG_GET(list_tests)) {
+        std::fprintf(stderr, "%s: the filter \"%s\" chooses none of the %d tests %s\n", argv[0], filter.c_str(),
+                     defined, given ? "of the files named" : "of this program");
+        return false;
+    }
+    if (given)
+        GTEST_FLAG_SET(filter, chosen.empty() ? std::string("-*") : chosen);
     return true;
 }
 

@@ -9,7 +9,8 @@ namespace zeq {
 // and narrows GoogleTest's filter to the registered tests defined in those
 // files (paths relative to the source tree), keeping what --gtest_filter
 // already chose. Without the argument every test stays selected. Returns
-// false, having said why on standard error, when the files define no test.
+// false, having said why on standard error, when the files define no test
+// or the selection chooses none (unless tests are only listed).
 bool selectTestsOfSources(int& argc, char** argv);
 
 // Whether a test's full name matches a GoogleTest filter

@@ -39,7 +39,11 @@ TEST(TestSelection, MatchesGoogleTestFilters)
 class SelectionOfThisProgram : public ::testing::Test
 {
 protected:
-    void TearDown() override { GTEST_FLAG_SET(filter, kept); }
+    void TearDown() override
+    {
+        GTEST_FLAG_SET(filter, kept);
+        GTEST_FLAG_SET(list_tests, false);
+    }
 
     // Runs the selection on the given arguments; returns the filter it set.
     std::string select(std::vector<std::string> arguments, bool* accepted = nullptr)
@@ -68,7 +72,8 @@ TEST_F(SelectionOfThisProgram, NamesExactlyTheTestsOfTheGivenFile)
               "TestSelection.MatchesGoogleTestFilters:"
               "SelectionOfThisProgram.NamesExactlyTheTestsOfTheGivenFile:"
               "SelectionOfThisProgram.KeepsWhatTheFilterChose:"
-              "SelectionOfThisProgram.RefusesFilesWithoutTests");
+              "SelectionOfThisProgram.RefusesFilesWithoutTests:"
+              "SelectionOfThisProgram.RefusesASelectionOfNoTest");
     EXPECT_EQ(remaining, (std::vector<std::string> { "program", "--other" }));
 }
 
@@ -77,8 +82,6 @@ TEST_F(SelectionOfThisProgram, KeepsWhatTheFilterChose)
     GTEST_FLAG_SET(filter, "*Keeps*:TestSelection.*");
     EXPECT_EQ(select({ "--zeq_sources=tests/support/TestSelectionTest.cpp" }),
               "TestSelection.MatchesGoogleTestFilters:SelectionOfThisProgram.KeepsWhatTheFilterChose");
-    GTEST_FLAG_SET(filter, "Nothing.Here");
-    EXPECT_EQ(select({ "--zeq_sources=tests/support/TestSelectionTest.cpp" }), "-*");
 }
 
 TEST_F(SelectionOfThisProgram, RefusesFilesWithoutTests)
@@ -88,6 +91,33 @@ TEST_F(SelectionOfThisProgram, RefusesFilesWithoutTests)
     select({ "--zeq_sources=SelectionTest.cpp,tests/support/TestSelection.cpp" }, &accepted);
     EXPECT_FALSE(accepted);
     select({}, &accepted);
+    EXPECT_TRUE(accepted);
+}
+
+// A run of no test would pass: a filter that chooses nothing of the files
+// named, or of the whole program, is refused; a listing of the tests is not.
+TEST_F(SelectionOfThisProgram, RefusesASelectionOfNoTest)
+{
+    struct Row {
+        const char* filter;
+        const char* sources; // empty: no --zeq_sources
+        bool accepted;
+    } rows[] = {
+        { "Nothing.Here", "--zeq_sources=tests/support/TestSelectionTest.cpp", false },
+        { "-SelectionOfThisProgram.*:TestSelection.*", "--zeq_sources=tests/support/TestSelectionTest.cpp", false },
+        { "Nothing.Here", "", false },
+        { "*.MatchesGoogleTestFilters", "", true },
+    };
+    for (const Row& row : rows) {
+        GTEST_FLAG_SET(filter, row.filter);
+        bool accepted = !row.accepted;
+        select(*row.sources != '\0' ? std::vector<std::string> { row.sources } : std::vector<std::string> {}, &accepted);
+        EXPECT_EQ(accepted, row.accepted) << row.filter << " " << row.sources;
+    }
+    GTEST_FLAG_SET(filter, "Nothing.Here");
+    GTEST_FLAG_SET(list_tests, true);
+    bool accepted = false;
+    select({ "--zeq_sources=tests/support/TestSelectionTest.cpp" }, &accepted);
     EXPECT_TRUE(accepted);
 }
 

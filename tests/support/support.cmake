@@ -17,3 +17,7 @@ zeq_test(test_selection_test SOURCES TestSelectionTest.cpp LABELS unit)
 # The test's own reading of the display, while other clients' windows come and go.
 zeq_test(xscreen_test SOURCES XScreenTest.cpp XScreen.cpp LIBS X11::X11 LABELS gui ALONE XScreenTest.cpp XScreen.cpp
          OWN_DISPLAY)
+
+# The audio tests' wrapper never mounts over its caller's /dev/shm.
+add_test(NAME with_jack_server_test COMMAND ${CMAKE_CURRENT_LIST_DIR}/with_jack_server_test.sh)
+set_tests_properties(with_jack_server_test PROPERTIES LABELS unit TIMEOUT 60 SKIP_RETURN_CODE 77)
