@@ -270,6 +270,24 @@ bool painted(RecordingPlot& plot)
     return !plot.clips.empty();
 }
 
+// Runs the message loop until no paint has come for 300 ms, so that the
+// window's own exposure (late on a loaded machine) is not taken for a
+// repaint the test caused.
+void settle(RecordingPlot& plot)
+{
+    size_t seen = plot.clips.size();
+    auto quietSince = juce::Time::getMillisecondCounter();
+    const auto deadline = quietSince + 10000;
+    while (juce::Time::getMillisecondCounter() < deadline
+           && juce::Time::getMillisecondCounter() - quietSince < 300) {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        if (plot.clips.size() != seen) {
+            seen = plot.clips.size();
+            quietSince = juce::Time::getMillisecondCounter();
+        }
+    }
+}
+
 } // namespace
 
 TEST_F(GraphDisplayTest, PointerMoveRepaintsOnlyTheReadoutOverTheKeptLayer)
@@ -282,6 +300,7 @@ TEST_F(GraphDisplayTest, PointerMoveRepaintsOnlyTheReadoutOverTheKeptLayer)
     display.curves.add(&dense.curve);
     PointerWindow pointer(display);
     ASSERT_TRUE(painted(display));
+    settle(display);
     const int renders = display.layerRenders();
     EXPECT_GE(renders, 1);
 
