@@ -119,8 +119,7 @@ void SafePropertiesFile::makeTextValid()
     for (int i = properties.size(); --i >= 0;) {
         const juce::String key = properties.getAllKeys()[i], value = properties.getAllValues()[i];
         // Whole, however long: the store's file may hold up to kMaxBytes.
-        const juce::String validKey = externalText(key.toRawUTF8(), std::strlen(key.toRawUTF8()));
-        const juce::String validValue = externalText(value.toRawUTF8(), std::strlen(value.toRawUTF8()));
+        const juce::String validKey = externalText(key), validValue = externalText(value);
         // Compared as bytes: the framework's comparison decodes the broken text.
         if (std::strcmp(validKey.toRawUTF8(), key.toRawUTF8()) == 0
             && std::strcmp(validValue.toRawUTF8(), value.toRawUTF8()) == 0)
