@@ -23,6 +23,11 @@ set(juce_modules
   juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
   juce::juce_audio_basics juce::juce_audio_devices juce::juce_osc)
 
+# Compiled from a patched copy (cmake/juce-patches/): the toolkit's strings
+# decode UTF-8 strictly and copy what they size.
+include(ZeqJuceModules)
+zeq_juce_patch_modules(${juce_modules})
+
 # The archive another build of this tree made (scripts/tsan hands over the one
 # scripts/test built): JUCE compiles without sanitizers, to the same code in
 # every build of one build type, so it need not compile again. The modules'

@@ -1,4 +1,5 @@
-# Sourced by scripts/test and scripts/tsan: what both need around CTest.
+# Sourced by scripts/test, scripts/tsan and the demos: what they need around
+# CTest and the programs they start.
 
 # Starts a private JACK server on the dummy backend, logging to $1, and stops
 # it on every exit path. Its own name, so it never meets another server;
@@ -24,6 +25,19 @@ stop_jack_server() {
     kill "$jack_pid" 2>/dev/null || true
     wait "$jack_pid" 2>/dev/null || true
   fi
+}
+
+# Makes the demos' home folder the home of the program they start: the one
+# named by ZEQ_DEMO_HOME, else ~/.local/share/zeq-demo. It lasts from run to
+# run, so the settings and the files saved in a demo stay there; $1 names the
+# program in the line that says so. The display stays reachable under it.
+use_demo_home() {
+  export XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority}
+  local demo_home=${ZEQ_DEMO_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/zeq-demo}
+  mkdir -p "$demo_home"
+  HOME=$(cd "$demo_home" && pwd)
+  export HOME
+  echo "scripts/demo: $1's home folder is $HOME: its settings, and the files saved in the demo, stay there"
 }
 
 # Prints the JUCE archive of the build in folder $1 (scripts/test's), brought

@@ -1,6 +1,7 @@
 #include "setwright/ZEQControllerApplication.h"
 
 #include "setwright/ZEQMainComponent.h"
+#include "ui/ExternalText.h"
 
 namespace {
 const juce::Colour windowBackground { 0xffd3d3d3 };
@@ -18,7 +19,9 @@ ZEQControllerApplication::MainWindow::MainWindow(const juce::String& name, juce:
             c->sendLookAndFeelChange();
     tooltipWindow.setName("tooltip");
     delegate.setTitleHandler([this](bool online) { updateTitle(online); });
-    delegate.setFileTitleHandler([this](const juce::String& fileName) { setName(applicationName + " - " + fileName); });
+    // A file's name may hold bytes that are not UTF-8: the window manager gets them as U+FFFD.
+    delegate.setFileTitleHandler(
+        [this](const juce::String& fileName) { setName(applicationName + " - " + externalText(fileName)); });
     addKeyListener(commandManager.getKeyMappings());
 }
 

@@ -1,8 +1,8 @@
-// The program's command-line arguments as text the framework can take.
+// The program's command-line arguments as valid text for the framework.
 //
-// The framework turns each argument into a String by its trusting UTF-8
-// constructor, which a byte that is not UTF-8 makes write past its buffer; a
-// file name on the command line is outside bytes like any other. These are
+// The framework turns each argument into a String by its UTF-8 constructor
+// (which, as released, a byte that is not UTF-8 made write past its buffer);
+// a file name on the command line is outside bytes like any other. These are
 // the arguments made valid (externalText), for the framework's main.
 #pragma once
 

@@ -82,3 +82,9 @@ juce::String externalText(const char* bytes, size_t size, int maxChars)
     // Valid UTF-8 now, so the framework's copy of it is exact.
     return juce::String(juce::CharPointer_UTF8(text.data()), juce::CharPointer_UTF8(text.data() + text.size()));
 }
+
+juce::String externalText(const juce::String& text)
+{
+    const char* bytes = text.toRawUTF8();
+    return externalText(bytes, std::strlen(bytes));
+}

@@ -2,15 +2,22 @@
 // device link, OSC messages, WAV and calibration files, preferences, the
 // command line) as a juce::String.
 //
-// The framework's own UTF-8 constructors trust their bytes: a byte that is
-// not UTF-8 makes them size the string by decoding and copy to the real end,
-// past the buffer they made. Every outside text is turned into a String here
-// and nowhere else.
+// The toolkit as released sized a UTF-8 string by decoding it, where a byte
+// that is not UTF-8 ended the count, and copied it to the real end, past the
+// buffer it made. It is built here with a patch (cmake/juce-patches): its
+// strings keep their bytes, reserve what they copy and read each broken
+// piece as U+FFFD, as this conversion does. Every outside text still becomes
+// a String here: valid, bounded, quoted the same way everywhere.
 #pragma once
 
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+
+// Never compiled against the toolkit's original headers.
+#ifndef ZEQ_JUCE_STRICT_UTF8
+#error "the toolkit's headers are not the patched copy of cmake/ZeqJuceModules.cmake"
+#endif
 
 // Bytes looked at of a text whose buffer size is not known.
 constexpr size_t kExternalTextMaxBytes = 1 << 16;
@@ -26,3 +33,9 @@ constexpr int kExternalTextAllChars = -1;
 // first maxChars characters followed by "...". A null `bytes` gives "".
 juce::String externalText(const char* bytes, size_t size = kExternalTextMaxBytes,
                           int maxChars = kExternalTextAllChars);
+
+// The text a String of outside bytes shows, as valid text: the toolkit keeps
+// a name's bytes as they are (so the file it names still opens) and reads
+// each broken piece as U+FFFD; this is that reading, for text that leaves the
+// program (a window title) or must be valid. The whole String is read.
+juce::String externalText(const juce::String& text);

@@ -118,7 +118,8 @@ void SafePropertiesFile::makeTextValid()
     juce::StringPairArray& properties = getAllProperties();
     for (int i = properties.size(); --i >= 0;) {
         const juce::String key = properties.getAllKeys()[i], value = properties.getAllValues()[i];
-        const juce::String validKey = externalText(key.toRawUTF8()), validValue = externalText(value.toRawUTF8());
+        // Whole, however long: the store's file may hold up to kMaxBytes.
+        const juce::String validKey = externalText(key), validValue = externalText(value);
         // Compared as bytes: the framework's comparison decodes the broken text.
         if (std::strcmp(validKey.toRawUTF8(), key.toRawUTF8()) == 0
             && std::strcmp(validValue.toRawUTF8(), value.toRawUTF8()) == 0)

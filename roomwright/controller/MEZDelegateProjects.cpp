@@ -370,6 +370,10 @@ struct PendingFile
         return temp != nullptr;
     }
 
+    // The reserved file, its path's bytes as they are: a name that is not
+    // ASCII (UTF-8 or not) must name this file, not one read as Latin-1.
+    juce::File tempFile() const { return juce::File(juce::String::fromUTF8(temp.get())); }
+
     bool commit()
     {
         if (zeq_safe_commit(temp.get(), target.getFullPathName().toRawUTF8()) != 0)
@@ -648,10 +652,8 @@ bool MEZDelegate::saveMeasurement()
         const int64_t length = mezState.buf_len;
         const int64_t total = length * mezState.num_spks * mezState.num_mics;
         ok = excitation.reserve() && measurement.reserve()
-             && writeCompanion(juce::File(excitation.temp.get()), measurementExcitation, length, mezState.fs,
-                               facts.excitation)
-             && writeCompanion(juce::File(measurement.temp.get()), measurementRecording, total, mezState.fs,
-                               facts.measurement);
+             && writeCompanion(excitation.tempFile(), measurementExcitation, length, mezState.fs, facts.excitation)
+             && writeCompanion(measurement.tempFile(), measurementRecording, total, mezState.fs, facts.measurement);
     }
     if (ok) {
         ProjectWrite write {copy.get(), deviceSettingsSource != 0, applicationName(), facts};

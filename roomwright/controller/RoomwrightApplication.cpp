@@ -4,6 +4,7 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "ui/QueuedDisplayEvents.h"
 #include "ui/Dialogs.h"
+#include "ui/ExternalText.h"
 
 namespace
 {
@@ -115,5 +116,7 @@ void RoomwrightApplication::setWindowTitle(const juce::String& title)
 {
     auto* app = dynamic_cast<RoomwrightApplication*>(juce::JUCEApplication::getInstance());
     if (app != nullptr && app->mainWindow != nullptr)
-        app->mainWindow->setName(title); // repaints the title bar only when the text changed
+        // A file name in it may hold bytes that are not UTF-8: the window
+        // manager gets them as U+FFFD. Repaints only when the text changed.
+        app->mainWindow->setName(externalText(title));
 }

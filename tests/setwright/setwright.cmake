@@ -54,3 +54,9 @@ setwright_sim_test(setwright_typed_values SOURCES TypedValuesTest.cpp)
 
 # Bytes that are not UTF-8 in an opened settings file and in a name read from the device.
 setwright_sim_test(setwright_external_bytes SOURCES ExternalBytesTest.cpp)
+
+# Settings files whose names are not UTF-8, opened through the real chooser;
+# the toolkit's own writes past its arrays are caught.
+zeq_test(setwright_non_utf8_names SOURCES NonUtf8NamesTest.cpp
+         LIBS setwright_lib zeq_sim zeq_test_dialogs zeq_guarded_arrays LABELS gui JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>" DEPENDS zeq_ftd2xx)

@@ -1,10 +1,12 @@
 // The real dialogs under the virtual display: a modal alert with a custom
 // component inside, answered by keys as the keyboard would send them.
+#include "support/ChooserDriver.h"
 #include "support/Screens.h"
 #include "support/WhenModal.h"
 #include "ui/Dialogs.h"
 #include "support/UnderWindow.h"
 #include "ui/CORVASTICLookAndFeel.h"
+#include "default_look.h"
 
 #include <cmath>
 #include <cstring>
@@ -122,22 +124,6 @@ TEST(JuceDialogs, ClosedBoxesAndMenusLeaveNothingOnTheScreen)
 namespace {
 
 const juce::Colour boxBackground(0xff222222);
-
-struct Look
-{
-    CORVASTICLookAndFeel::Variant variant;
-    const char* name;
-};
-const Look looks[] = { { CORVASTICLookAndFeel::Variant::roomwright, "roomwright" },
-                       { CORVASTICLookAndFeel::Variant::setwright, "setwright" } };
-
-// The look-and-feel as the process default, as each program's window makes it.
-struct DefaultLook
-{
-    explicit DefaultLook(CORVASTICLookAndFeel::Variant v) : lf(v) { juce::LookAndFeel::setDefaultLookAndFeel(&lf); }
-    ~DefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
-    CORVASTICLookAndFeel lf;
-};
 
 bool sameRgb(juce::Colour a, juce::Colour b, int tolerance = 0)
 {
@@ -324,22 +310,7 @@ struct ChooserFolder
     bool bound = false, piped = false;
 };
 
-// The chooser box in front, with its browser.
-juce::FileBrowserComponent* frontBrowser(juce::Component& modal)
-{
-    auto* box = dynamic_cast<juce::FileChooserDialogBox*>(modal.getTopLevelComponent());
-    if (box == nullptr || !box->isShowing())
-        return nullptr;
-    std::function<juce::FileBrowserComponent*(juce::Component&)> find = [&](juce::Component& c) {
-        if (auto* b = dynamic_cast<juce::FileBrowserComponent*>(&c))
-            return b;
-        for (juce::Component* child : c.getChildren())
-            if (auto* b = find(*child))
-                return b;
-        return static_cast<juce::FileBrowserComponent*>(nullptr);
-    };
-    return find(*box);
-}
+using chooserdriver::frontBrowser;
 
 } // namespace
 

@@ -114,7 +114,7 @@ TEST(ExternalText, AgreesWithPythonsDecoderOnRandomBytes)
     }
 }
 
-// The framework reads main's arguments with its trusting constructor; made
+// The framework reads main's arguments with its UTF-8 constructor; made
 // valid first, a file name with broken bytes reads with U+FFFD.
 TEST(ExternalArguments, TheFrameworkReadsBrokenArgumentsAsReplacementCharacters)
 {

@@ -142,3 +142,43 @@ TEST(SafePropertiesFile, BytesThatAreNotUtf8ReadAsReplacementCharacters)
             EXPECT_TRUE(juce::CharPointer_UTF8::isValidString(text.toRawUTF8(), (int)std::strlen(text.toRawUTF8())));
     }
 }
+
+// A value longer than the 64 KiB that an outside text of unknown size is cut
+// to comes back whole from every layout, a broken byte past that point read
+// as U+FFFD like any other. Before, it came back cut at 64 KiB.
+TEST(SafePropertiesFile, AValueLongerThan64KiBComesBackWhole)
+{
+    TemporaryHome home;
+    std::string text;
+    while (text.size() < 100 * 1024)
+        text += "/r\xC3\xA9glages " + std::to_string(text.size());
+    const std::string fffd = "\xEF\xBF\xBD";
+    const size_t at = text.find('/', 80 * 1024); // between two characters
+    const struct
+    {
+        const char* what;
+        std::string stored, read;
+    } values[] = {
+        {"valid text", text, text},
+        {"a broken byte past 80 KiB", text.substr(0, at) + "\x80" + text.substr(at),
+         text.substr(0, at) + fffd + text.substr(at)},
+    };
+    for (auto format : {juce::PropertiesFile::storeAsXML, juce::PropertiesFile::storeAsBinary,
+                        juce::PropertiesFile::storeAsCompressedBinary}) {
+        for (const auto& value : values) {
+            SCOPED_TRACE(std::string(value.what) + ", layout " + std::to_string((int)format));
+            const juce::PropertiesFile::Options options = optionsFor(format);
+            options.getDefaultFile().deleteFile();
+            {
+                SafePropertiesFile store(options);
+                store.setValue("long", juce::String(juce::CharPointer_UTF8(value.stored.c_str())));
+                ASSERT_TRUE(store.saveIfNeeded());
+            }
+            SafePropertiesFile again(options);
+            EXPECT_EQ(again.getRefusal(), "");
+            const std::string read = again.getValue("long").toStdString();
+            EXPECT_EQ(read.size(), value.read.size());
+            EXPECT_TRUE(read == value.read);
+        }
+    }
+}

@@ -7,3 +7,6 @@ zeq_fuzz(message_text_fuzz
                  ../../roomwright/controller/IniSectionWriter.cpp ../../roomwright/controller/MixerSerialisation.cpp
                  ../../roomwright/controller/ProjectState.cpp ../../roomwright/controller/MixerState.cpp
          LIBS device common zeq_juce)
+# The toolkit's strings of outside bytes (its patched build), and a folder of
+# names that are not UTF-8; the toolkit's own writes past its arrays are caught.
+zeq_test(ui_toolkit_strings SOURCES ToolkitStringsTest.cpp LIBS ui zeq_guarded_arrays LABELS unit)

@@ -64,3 +64,9 @@ zeq_test(roomwright_external_bytes SOURCES ExternalBytesTest.cpp
          LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE
          DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
          DEPENDS zeq_ftd2xx)
+# Projects beside names that are not UTF-8: a save into their folder, and the
+# real open chooser listing and opening such a project; the toolkit's own
+# writes past its arrays are caught.
+zeq_test(roomwright_non_utf8_names SOURCES NonUtf8NamesTest.cpp
+         LIBS zeq_synthetic_measurement zeq_test_dialogs zeq_guarded_arrays LABELS gui JUCE)
+set_property(TEST roomwright_non_utf8_names APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
