@@ -10,6 +10,7 @@ enum zeq_status {
     ZEQ_ERR_FILE = 6,           // a file could not be written; the old one is untouched
     ZEQ_ERR_READ = 7,           // a file could not be opened or parsed
     ZEQ_ERR_TOO_LARGE = 8,      // a file is far larger than any the programs write; not parsed
+    ZEQ_ERR_BUSY = 9,           // another save of the file holds its lock
 
     ZEQ_LINK_ERR_IO = -1,       // driver or I/O failure
     ZEQ_LINK_ERR_MODE = -2,     // no link, or a bad link mode

@@ -10,6 +10,7 @@
 #include "roomwright/measurement/OverviewComponent.h"
 #include "roomwright/measurement/TimeDomainComponent.h"
 #include "roomwright/measurement/WaterfallComponent.h"
+#include "ui/SaveLock.h"
 
 #include <cstdio>
 
@@ -154,7 +155,9 @@ void DisplayComponent::saveGraphImage()
     // write leaves the old file as it was.
     juce::MemoryBlock bytes;
     const bool written = encodePlot(*plot, bytes)
-                         && zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeImageBytes, &bytes) == 0;
+                         && saveUnderLock(chosen, [&] {
+                                return zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeImageBytes, &bytes);
+                            }) == 0;
     if (!written)
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon,
                               "Graph image not saved",

@@ -16,6 +16,7 @@
 #include "device/zeq_formats.h"
 #include "setwright/ZEQOpenSettingsDialog.h"
 #include "support/PageDriver.h"
+#include "support/SaveLeftovers.h"
 #include "support/Screens.h"
 
 using namespace setwrighttest;
@@ -643,6 +644,25 @@ TEST_F(FilesTest, ANameTypedWithoutAnExtensionIsSavedWithZeq)
     zeq_control back {};
     EXPECT_EQ(zeq_control_load(&back, existing.getFullPathName().toRawUTF8()), 0);
     EXPECT_FALSE(folder.getChildFile("movie-settings").exists());
+}
+
+// A save cut short leaves "<name>.zeq.saving-XXXXXX" beside the file; the
+// next save of that file removes those it left, by their exact names, and
+// nothing else of the folder.
+TEST_F(FilesTest, ASaveRemovesWhatSavesOfItsFileCutShortLeft)
+{
+    startOnline();
+    const juce::File file = folder.getChildFile("room.zeq");
+    dialogs.expectFile(saveTitle, file);
+    delegate().saveSettingsAs();
+    ASSERT_TRUE(file.existsAsFile());
+    const SaveLeftovers left(file);
+
+    delegate().saveSettings();
+    left.expectOnlyLeftoversRemoved();
+    zeq_control back {};
+    EXPECT_EQ(zeq_control_load(&back, file.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1 + left.userFiles());
 }
 
 TEST_F(FilesTest, ASaveIntoAReadOnlyFolderKeepsTheOldFileAndClearsTheSavedState)
