@@ -27,7 +27,7 @@ const char* const tabNames[DisplayComponent::kTabs] = { "Overview",    "Detail",
 
 // The image export: the plot at four times its size.
 const char* const exportTitle = "Save graph image as...";
-const char* const exportPattern = "*.png";
+const char* const exportExtension = ".png";
 constexpr float exportScale = 4.0f;
 
 // Writes the encoded image into the temporary file beside the target.
@@ -145,7 +145,7 @@ void DisplayComponent::saveGraphImage()
     GraphDisplay* plot = view != nullptr ? view->getGraph() : nullptr;
     if (plot == nullptr)
         return;
-    const juce::File chosen = chooseDataFile(exportTitle, exportPattern, FileRequest::Kind::save);
+    const juce::File chosen = chooseDataFileToSave(exportTitle, exportExtension);
     if (chosen == juce::File())
         return;
     RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());

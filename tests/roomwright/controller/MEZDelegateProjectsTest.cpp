@@ -397,10 +397,12 @@ TEST_F(ProjectsTest, ANameWithoutExtensionIsSavedAsAProjectThatOpenLists)
     EXPECT_TRUE(delegate.saveMeasurementAs());
     EXPECT_NE(file("proj1.zeqc").getLastModificationTime(), written);
     EXPECT_EQ(dialogs.pending(), 0);
-    // A name with an extension of its own is kept as typed.
+    // A name with a dot of its own gets the extension too, and its
+    // recordings are named from the whole name.
     ASSERT_TRUE(saveAs(file("proj2.room")));
-    EXPECT_TRUE(file("proj2.room").existsAsFile());
-    EXPECT_TRUE(file("proj2_measurement.wav").existsAsFile());
+    EXPECT_TRUE(file("proj2.room.zeqc").existsAsFile());
+    EXPECT_TRUE(file("proj2.room_measurement.wav").existsAsFile());
+    EXPECT_FALSE(file("proj2.room").exists());
 }
 
 TEST_F(ProjectsTest, AFailedSaveKeepsTheOldThreeFiles)
