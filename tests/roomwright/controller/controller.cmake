@@ -64,3 +64,8 @@ zeq_test(roomwright_external_bytes SOURCES ExternalBytesTest.cpp
          LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE
          DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
          DEPENDS zeq_ftd2xx)
+# A save stopped at every point it changes its folder: a program of its own,
+# which interposes the file system's rename, unlink and remove.
+zeq_test(roomwright_save_kills SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
+         LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
+set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
