@@ -147,25 +147,26 @@ InterruptedSave::InterruptedSave(const juce::File& p, const RecordingFacts& s)
 {
 }
 
-InterruptedSave::Outcome InterruptedSave::recover()
+bool InterruptedSave::recover()
 {
     if (!stated.stated)
-        return Outcome::none; // a file from before: it takes whatever is there
+        return true; // a file from before: it takes whatever is there
     // The same order as a save takes them.
     const SaveLock projectLock(project), excitationLock(names.excitation), measurementLock(names.measurement);
     if (!projectLock.isHeld() || !excitationLock.isHeld() || !measurementLock.isHeld())
-        return Outcome::none;
+        return true;
     const std::optional<RecordingFacts> now = recordingsStatedIn(project);
-    if (!now)
-        return Outcome::none;
-    if (!now->stated || now->excitation != stated.excitation || now->measurement != stated.measurement)
-        return Outcome::reread; // saved again since it was read
+    if (!now || !now->stated || now->excitation != stated.excitation || now->measurement != stated.measurement)
+        return true; // saved again since it was read
 
     const Folder folder(names);
     if (!stated.namesNone()) {
         const Sources own = folder.find(stated);
-        if (own.complete)
-            return !own.renamed || putInPlace(own, names) ? Outcome::reread : Outcome::none;
+        if (own.complete) {
+            if (own.renamed)
+                putInPlace(own, names);
+            return true;
+        }
     }
 
     juce::StringArray renamed;
@@ -173,11 +174,9 @@ InterruptedSave::Outcome InterruptedSave::recover()
         const juce::File keptAs = keptProjectNameFor(project);
         switch (askAboutNewerSave(project, newer->file, keptAs)) {
         case kOpenNewer:
-            if (!putInPlace(newer->sources, names)
-                || zeq_safe_commit(newer->file.getFullPathName().toRawUTF8(), project.getFullPathName().toRawUTF8())
-                       != 0)
-                return Outcome::none;
-            return Outcome::reread;
+            if (putInPlace(newer->sources, names))
+                zeq_safe_commit(newer->file.getFullPathName().toRawUTF8(), project.getFullPathName().toRawUTF8());
+            return true;
         case kOpenOlder: {
             const CompanionNames keptNames = companionsOf(keptAs);
             const juce::File* keptTargets[] = {&keptNames.excitation, &keptNames.measurement};
@@ -193,7 +192,7 @@ InterruptedSave::Outcome InterruptedSave::recover()
                 kept = "The newer save was kept as " + keptAs.getFullPathName() + ", with its recordings.";
             break;
         }
-        default: return Outcome::cancelled;
+        default: return false;
         }
     }
 
@@ -210,5 +209,5 @@ InterruptedSave::Outcome InterruptedSave::recover()
     if (!renamed.isEmpty())
         kept << (kept.isEmpty() ? "" : "\n") << "So that nothing is lost, the files there were renamed:\n"
              << renamed.joinIntoString("\n");
-    return kept.isEmpty() ? Outcome::none : Outcome::keptApart;
+    return true;
 }

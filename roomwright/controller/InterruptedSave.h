@@ -14,20 +14,15 @@
 class InterruptedSave
 {
 public:
-    enum class Outcome
-    {
-        none,      // nothing to do, or another save of the project runs: open it as it is
-        reread,    // the files are complete now (or changed meanwhile): read them again
-        keptApart, // files that are not the project's were renamed (see note())
-        cancelled  // the user cancelled the open; nothing changed
-    };
-
     // `stated`: what the project file, as the load read it, says of its recordings.
     InterruptedSave(const juce::File& project, const RecordingFacts& stated);
 
     // Looks and acts; asks the user (through the dialog seam) before a newer
-    // save takes the place of the project file.
-    Outcome recover();
+    // save takes the place of the project file. False when the user cancelled
+    // the open (nothing changed then); else the project's files, as they are
+    // now, are to be read. Nothing is done while another save of the project
+    // runs.
+    bool recover();
 
     // What was renamed, and to what, for the user; empty when nothing was.
     const juce::String& note() const noexcept { return kept; }

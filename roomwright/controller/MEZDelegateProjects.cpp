@@ -400,8 +400,14 @@ bool confirmReplacing(const juce::File& target, const juce::Array<juce::File>& f
     return Dialogs::get().alert(request) == 1;
 }
 
-// A load that put an interrupted save's files in place reads them again, once.
-bool reloading = false;
+// A load that looked for what an interrupted save left reads the files
+// again, once, and tells what it kept apart.
+struct Reload
+{
+    bool active = false;
+    juce::String kept;
+};
+Reload reload;
 } // namespace
 
 bool MEZDelegate::openMeasurement()
@@ -542,31 +548,21 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         backup.restore();
         return false;
     }
-    // Recordings missing or another save's: what a save cut short left.
-    juce::String kept;
-    if (!reloading && stated.stated
+    // Recordings missing or another save's: what a save cut short left. It is
+    // looked for with the open project put back whole (the question it may
+    // ask runs a modal loop), and the files are read again afterwards.
+    if (!reload.active && stated.stated
         && (read.problem == kNotTheseRecordings || (read.missing && !stated.namesNone()))) {
+        backup.restore();
         InterruptedSave interrupted(juce::File(path), stated);
-        switch (interrupted.recover()) {
-        case InterruptedSave::Outcome::cancelled: backup.restore(); return false;
-        case InterruptedSave::Outcome::reread: {
-            backup.restore();
-            reloading = true;
-            const bool loaded = loadMeasurement(path);
-            reloading = false;
-            return loaded;
-        }
-        case InterruptedSave::Outcome::keptApart:
-            kept = interrupted.note();
-            read = readCompanionsOfLoad(companions, m.nchan_spk, m.nchan_mic, stated);
-            if (read.cancelled) {
-                backup.restore();
-                return false;
-            }
-            break;
-        case InterruptedSave::Outcome::none: break;
-        }
+        if (!interrupted.recover())
+            return false;
+        reload = {true, interrupted.note()};
+        const bool loaded = loadMeasurement(path);
+        reload = {};
+        return loaded;
     }
+    const juce::String kept = reload.kept;
     if (read.length > 0)
         m.sfreq_Hz = read.rate;
     problem = calibrationSetupProblem(currentProject, read.length > 0 ? read.length : sweepBlockLength(m),
