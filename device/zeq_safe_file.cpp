@@ -128,6 +128,26 @@ int zeq_safe_commit(const char* temp, const char* path)
     return rc;
 }
 
+int zeq_safe_move(const char* from, const char* to)
+{
+    if (from == NULL || to == NULL || from[0] == '\0' || to[0] == '\0')
+        return ZEQ_ERR_ARGUMENT;
+    int rc = renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without that rename: a second link, which also
+        // fails when the name is taken, then the old name goes.
+        rc = link(from, to);
+        if (rc == 0 && unlink(from) != 0) {
+            unlink(to);
+            rc = -1;
+        }
+    }
+    if (rc != 0)
+        return ZEQ_ERR_FILE;
+    sync_folder(to);
+    return 0;
+}
+
 int zeq_safe_save(const char* path, zeq_file_writer write, void* context)
 {
     char* temp = NULL;

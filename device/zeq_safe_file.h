@@ -37,6 +37,12 @@ int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, cha
 // `temp` left for the caller to remove.
 int zeq_safe_commit(const char* temp, const char* path);
 
+// Gives the file `from` the new name `to` in the same file system, only when
+// nothing has that name yet (never replacing a file another program made
+// meanwhile), and syncs the folder. Returns 0, or ZEQ_ERR_FILE with nothing
+// changed.
+int zeq_safe_move(const char* from, const char* to);
+
 // 1 when the file name `name` is one zeq_safe_temp_name gives a temporary file
 // of the file named `target` (both names without their folder), else 0: what
 // a save cut short leaves behind.

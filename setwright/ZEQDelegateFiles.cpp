@@ -14,6 +14,7 @@
 #include "setwright/ZEQPreferences.h"
 #include "ui/ReplacedValuesBox.h"
 #include "ui/SaveFileExtension.h"
+#include "ui/SaveLock.h"
 #include "ui/ExternalText.h"
 
 namespace {
@@ -211,10 +212,13 @@ void ZEQDelegate::saveSettings()
         makeFileCurrent(file);
     }
 
-    // Written beside the file and renamed over it, so a failed save keeps the old file.
+    // Written beside the file and renamed over it, so a failed save keeps the old file;
+    // under the file's lock, so another program saving it meanwhile waits.
     const std::string path = filePath.toStdString();
-    const int status = zeq_settings_file_save(path.c_str(), getModelCode(), &mirror.control, &mirror.setup,
-                                              &mirror.inputs, &mirror.presets, &mirror.calibration);
+    const int status = saveUnderLock(juce::File(filePath), [&] {
+        return zeq_settings_file_save(path.c_str(), getModelCode(), &mirror.control, &mirror.setup, &mirror.inputs,
+                                      &mirror.presets, &mirror.calibration);
+    });
     if (status != 0) {
         errorBox("Could not save Setwright settings.");
         filePath.clear();

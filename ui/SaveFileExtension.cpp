@@ -2,11 +2,21 @@
 
 #include "ui/Dialogs.h"
 
+bool endsInExtension(const juce::File& file, const juce::String& extension)
+{
+    const juce::String name = file.getFileName();
+    if (name.length() <= extension.length())
+        return false;
+    return juce::File::areFileNamesCaseSensitive() ? name.endsWith(extension) : name.endsWithIgnoreCase(extension);
+}
+
 juce::File withSaveExtension(const juce::File& chosen, const juce::String& extension)
 {
-    if (chosen == juce::File() || chosen.getFileExtension().isNotEmpty())
+    if (chosen == juce::File() || endsInExtension(chosen, extension))
         return chosen;
-    const juce::File named = chosen.withFileExtension(extension);
+    // Appended, not put in place of what follows a dot: "measured.v2" is a
+    // name, and its ".v2" no extension of ours.
+    const juce::File named = chosen.getSiblingFile(chosen.getFileName() + extension);
     if (named.exists()) {
         AlertRequest request;
         request.icon = juce::MessageBoxIconType::WarningIcon;

@@ -100,6 +100,7 @@ public:
     bool recomputeClarity = false;
     bool recordingSaved = false;      // both WAV files of the recording are written or read
     RecordingFacts recordingFacts;    // what those files hold, while recordingSaved is set
+    RecordingFacts absentRecordings;  // what the opened file names as its recordings when they could not be read
     juce::String projectFile;         // full path of the current project file
     bool noiseRunning = false;        // the test-signal or auralization stream runs
     bool playbackRunning = false;     // the file-playback stream runs

@@ -343,6 +343,7 @@ private:
         currentProject.display.normalize_dB = -20.0f * std::log10(peak) - 3.0f;
         delegate.project.display.normalize_dB = currentProject.display.normalize_dB;
         delegate.recordingSaved = false;
+        delegate.absentRecordings = {};
 
         if (m.nrooms > 1) {
             const uint64_t mask = m.rooms[std::clamp<int>(m.room, 0, kRooms - 1)];

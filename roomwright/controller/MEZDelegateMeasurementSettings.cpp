@@ -209,6 +209,7 @@ void MEZDelegate::setMeasurementSettings(MeasurementSettings& measurement)
         initCalibrationLibrary(nullptr, 0, true);
         hasSavedProject = false;
         recordingSaved = false;
+        absentRecordings = {};
     } else if (micCalChanged) {
         initCalibrationLibrary(measurementExcitation, mezState.buf_len, false);
     }

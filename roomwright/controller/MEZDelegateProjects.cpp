@@ -3,8 +3,11 @@
 // as a whole or restores everything it touched; a save writes all three files
 // beside their targets first and replaces them only when everything was
 // written, so a failed save keeps the old project and its recordings. The
-// project file names its companions (frames, channels, checksum), so that a
-// set mixed by a save cut short is noticed on load.
+// project file names its companions (frames, channels, checksum) and replaces
+// its old self before they replace theirs, so after a save cut short at any
+// point either the old project is whole, or the new project file is in place
+// and its recordings are under their temporary names, where the next open
+// finds them (InterruptedSave). Saves of one project take turns (SaveLock).
 #include "roomwright/controller/MEZDelegate.h"
 #include "roomwright/controller/ErrorBox.h"
 
@@ -16,11 +19,14 @@
 #include "device/zeq_formats.h"
 #include "device/zeq_safe_file.h"
 #include "device/zeq_settings_read.h"
+#include "device/zeq_status.h"
 #include "roomwright/controller/CalibrationSetup.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DataFileChooser.h"
+#include "roomwright/controller/InterruptedSave.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/MixerSerialisation.h"
+#include "roomwright/controller/ProjectCompanions.h"
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/RecordingFacts.h"
 #include "roomwright/controller/RoomwrightApplication.h"
@@ -28,6 +34,7 @@
 #include "ui/Dialogs.h"
 #include "ui/ExternalText.h"
 #include "ui/ReplacedValuesBox.h"
+#include "ui/SaveLock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,19 +54,6 @@ constexpr float kCompanionRates[] = {44100.0f, 48000.0f, 96000.0f};
 // Companions larger than this (bytes on disk) are read behind a progress
 // window that can cancel the load: on a slow disk they take over half a second.
 constexpr int64_t kBackgroundReadBytes = 32 << 20;
-
-struct CompanionNames
-{
-    juce::File excitation, measurement;
-};
-
-CompanionNames companionsOf(const juce::String& projectPath)
-{
-    const juce::File project(projectPath);
-    const juce::File folder = project.getParentDirectory();
-    const juce::String stem = project.getFileNameWithoutExtension();
-    return {folder.getChildFile(stem + "_excitation.wav"), folder.getChildFile(stem + "_measurement.wav")};
-}
 
 juce::String applicationName()
 {
@@ -209,7 +203,14 @@ Companions readCompanions(const CompanionNames& names, int speakers, int mics, c
                            != std::end(kCompanionRates);
     const int64_t length = excitationInfo.frames;
     const int64_t needed = length * (int64_t)speakers * (int64_t)mics;
-    if (excitationInfo.channels != 1 || measurementInfo.channels != 1)
+    // Files of another save are told as such, whatever else is wrong with
+    // them: they are for the next open to sort out, not to be repaired.
+    if (stated.stated
+        && (stated.excitation.frames != (uint64_t)length || stated.excitation.channels != (uint64_t)excitationInfo.channels
+            || stated.measurement.frames != (uint64_t)measurementInfo.frames
+            || stated.measurement.channels != (uint64_t)measurementInfo.channels))
+        c.problem = kNotTheseRecordings;
+    else if (excitationInfo.channels != 1 || measurementInfo.channels != 1)
         c.problem = "they must be mono.";
     else if (!rateKnown)
         c.problem = "their sample rate must be 44100, 48000 or 96000 Hz.";
@@ -219,11 +220,6 @@ Companions readCompanions(const CompanionNames& names, int speakers, int mics, c
         c.problem = "the excitation is empty or too long.";
     else if (measurementInfo.frames < needed)
         c.problem = "the measurement file is shorter than the project needs.";
-    else if (stated.stated
-             && (stated.excitation.frames != (uint64_t)length || stated.excitation.channels != 1
-                 || stated.measurement.frames != (uint64_t)measurementInfo.frames
-                 || stated.measurement.channels != 1))
-        c.problem = kNotTheseRecordings;
     if (c.problem.isNotEmpty())
         return c;
 
@@ -336,20 +332,6 @@ bool writeCompanion(const juce::File& file, const float* samples, int64_t frames
     return wav_close(f) == 0 && ok;
 }
 
-// Removes what saves of `target` that were cut short left beside it: the
-// temporary files of the safe writer and the WAV writer's inside those,
-// matched by their exact names. Nothing else in the folder is touched.
-void removeSaveLeftovers(const juce::File& target)
-{
-    const std::string name = target.getFileName().toStdString();
-    for (const juce::File& f : target.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*")) {
-        const std::string child = f.getFileName().toStdString();
-        const size_t head = wav_temp_target_length(child.c_str());
-        if (zeq_safe_is_temp_name(child.substr(0, head > 0 ? head : child.size()).c_str(), name.c_str()))
-            f.deleteFile();
-    }
-}
-
 // One file of a project being saved: written beside its target, moved over
 // it only when every file of the set has been written; removed otherwise.
 struct PendingFile
@@ -381,7 +363,57 @@ struct PendingFile
         temp.reset();
         return true;
     }
+
+    // Leaves the temporary file where it is: the project file names what it holds.
+    void keep() { temp.reset(); }
+
+    // Moves the target itself to a temporary name, from which it is removed
+    // at the end, or put back by unstash().
+    bool stash()
+    {
+        if (!reserve())
+            return false;
+        if (std::rename(target.getFullPathName().toRawUTF8(), temp.get()) == 0)
+            return true;
+        std::remove(temp.get());
+        temp.reset();
+        return false;
+    }
+
+    void unstash()
+    {
+        if (temp != nullptr && std::rename(temp.get(), target.getFullPathName().toRawUTF8()) == 0)
+            temp.reset();
+    }
 };
+
+const char* const kSaveFailedTitle = "An error occured while saving the measurement.\n";
+
+// Asks before a save replaces recordings that the project file at its
+// target was not saved with.
+bool confirmReplacing(const juce::File& target, const juce::Array<juce::File>& files)
+{
+    juce::String list;
+    for (const juce::File& f : files)
+        list << f.getFullPathName() << "\n";
+    AlertRequest request;
+    request.icon = juce::MessageBoxIconType::WarningIcon;
+    request.title = "Recordings of another project";
+    request.message = "These files have the names of the recordings of " + target.getFileName()
+                      + ", but it was not saved with them; they may belong to another project:\n\n" + list
+                      + "\nReplace them?";
+    request.buttons = {{"Replace", 1, {}}, {"Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey)}};
+    return Dialogs::get().alert(request) == 1;
+}
+
+// A load that looked for what an interrupted save left reads the files
+// again, once, and tells what it kept apart.
+struct Reload
+{
+    bool active = false;
+    juce::String kept;
+};
+Reload reload;
 } // namespace
 
 bool MEZDelegate::openMeasurement()
@@ -398,7 +430,7 @@ bool MEZDelegate::openMeasurement()
 bool MEZDelegate::loadMeasurement(const juce::String& path)
 {
     stopNoise(false);
-    const CompanionNames companions = companionsOf(path);
+    const CompanionNames companions = companionsOf(juce::File(path));
 
     // Nothing of the open project changes until every check has passed: not
     // its state, file, title or save target.
@@ -526,11 +558,27 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
 
     // The calibration library must take what the file holds before anything
     // reaches the device or the library: it would end the program.
-    Companions read = readCompanionsOfLoad(companions, m.nchan_spk, m.nchan_mic, readRecordingSection(file.get()));
+    const RecordingFacts stated = readRecordingSection(file.get());
+    Companions read = readCompanionsOfLoad(companions, m.nchan_spk, m.nchan_mic, stated);
     if (read.cancelled) {
         backup.restore();
         return false;
     }
+    // Recordings missing or another save's: what a save cut short left. It is
+    // looked for with the open project put back whole (the question it may
+    // ask runs a modal loop), and the files are read again afterwards.
+    if (!reload.active && stated.stated
+        && (read.problem == kNotTheseRecordings || (read.missing && !stated.namesNone()))) {
+        backup.restore();
+        InterruptedSave interrupted(juce::File(path), stated);
+        if (!interrupted.recover())
+            return false;
+        reload = {true, interrupted.note()};
+        const bool loaded = loadMeasurement(path);
+        reload = {};
+        return loaded;
+    }
+    const juce::String kept = reload.kept;
     if (read.length > 0)
         m.sfreq_Hz = read.rate;
     problem = calibrationSetupProblem(currentProject, read.length > 0 ? read.length : sweepBlockLength(m),
@@ -570,13 +618,23 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         m.sweep_len_s = read.length / read.rate - m.sweep_pad_s;
         recordingSaved = true;
         recordingFacts = read.facts;
+        absentRecordings = {};
+        if (kept.isNotEmpty())
+            message("Warning", kept);
     } else {
         const juce::String both = companions.excitation.getFullPathName() + " and "
                                   + companions.measurement.getFullPathName();
-        if (read.problem.isNotEmpty())
-            message("Warning", "The measurement data (" + both + " files) cannot be used: " + read.problem);
+        if (read.problem.isNotEmpty() || kept.isNotEmpty())
+            message("Warning", "The measurement data (" + both + " files) cannot be used: "
+                                   + (kept.isNotEmpty() ? juce::String(kNotTheseRecordings) : read.problem)
+                                   + (kept.isNotEmpty() ? "\n" + kept : juce::String()));
         else if (m.measurement_wav != 0)
             message("Warning", "The measurement data (" + both + " files) are missing!");
+        // The project keeps naming the recordings it was saved with, so that
+        // they can be put back beside it.
+        recordingSaved = false;
+        recordingFacts = {};
+        absentRecordings = stated.stated && !stated.namesNone() ? stated : RecordingFacts {};
         updateLowCutSections();
         initCalibrationLibrary(nullptr, 0, true);
     }
@@ -613,19 +671,50 @@ bool MEZDelegate::saveMeasurement()
 {
     storeTabSelection();
 
+    const juce::String previousFile = projectFile;
     if (!hasSavedProject) {
-        const juce::File chosen = chooseDataFileToSave("Save measurement data as...", ".zeqc");
+        const juce::File chosen = chooseDataFileToSave("Save measurement data as...", kProjectExtension);
         if (chosen == juce::File())
             return false;
         projectFile = chosen.getFullPathName();
         RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());
     }
 
-    const CompanionNames companions = companionsOf(projectFile);
+    const juce::File target(projectFile);
+    const CompanionNames companions = companionsOf(target);
     const bool recording = measurementRecording != nullptr && measurementExcitation != nullptr;
     const bool writeWavs = recording && (!hasSavedProject || !recordingSaved);
-    for (const juce::File& target : {juce::File(projectFile), companions.excitation, companions.measurement})
-        removeSaveLeftovers(target);
+    // Opened without its recordings, the project still names them, so that
+    // they can be put back; nothing of its name is removed then.
+    const bool namesAbsent = !recording && absentRecordings.stated;
+
+    // One save of a project at a time, across windows and programs: a second
+    // one would take this one's temporary files for leftovers, and the two
+    // would mix their files.
+    const SaveLock projectLock(target), excitationLock(companions.excitation),
+        measurementLock(companions.measurement);
+    for (const SaveLock* lock : {&projectLock, &excitationLock, &measurementLock}) {
+        if (lock->isHeld())
+            continue;
+        message(kSaveFailedTitle, lock->status() == ZEQ_ERR_BUSY
+                                      ? "Another window or program is saving " + target.getFullPathName()
+                                            + ".\nPlease try to save again in a moment."
+                                      : juce::String("Please try to save again in a different directory."));
+        return true;
+    }
+    for (const SaveLock* lock : {&projectLock, &excitationLock, &measurementLock})
+        lock->removeLeftovers(&wav_temp_target_length);
+
+    // Recordings of that name that the project file there was not saved with
+    // are another project's, or an interrupted save's: never replaced
+    // without asking, never removed.
+    juce::Array<juce::File> notOwned;
+    if (writeWavs || (!recording && !namesAbsent))
+        notOwned = companionsNotOwned(target);
+    if (writeWavs && !notOwned.isEmpty() && !confirmReplacing(target, notOwned)) {
+        projectFile = previousFile;
+        return false;
+    }
 
     // The file always holds the main configuration in its mixer sections.
     auto copy = std::make_unique<ProjectState>(currentProject);
@@ -635,18 +724,23 @@ bool MEZDelegate::saveMeasurement()
         copy->mixer = mainConfigBackup;
     }
     // Without a recording the companions go (below): the file must not claim them.
-    const int32_t wavFlag = writeWavs ? 1 : (recording && recordingSaved ? copy->measurement.measurement_wav : 0);
+    const int32_t wavFlag = writeWavs ? 1
+                                      : ((recording && recordingSaved) || namesAbsent ? copy->measurement.measurement_wav
+                                                                                      : 0);
     copy->measurement.measurement_wav = wavFlag;
 
     // All three files are written and on disk beside their targets before any
-    // of them replaces its target; the project file goes last, so until then
-    // the old project finds its own recordings.
-    PendingFile excitation {companions.excitation}, measurement {companions.measurement}, file {juce::File(projectFile)};
+    // of them replaces its target. The project file goes first: from then on
+    // it names the new recordings, which an open finds under their temporary
+    // names until they are in place; before, the old project is whole.
+    PendingFile excitation {companions.excitation}, measurement {companions.measurement}, file {target};
     // The file names the recordings it goes with; without one, that there is
     // none, so that companions left from before are not taken for its own.
     RecordingFacts facts {true, {}, {}};
     if (recording && !writeWavs)
         facts = recordingFacts;
+    else if (namesAbsent)
+        facts = absentRecordings;
     bool ok = true;
     if (writeWavs) {
         const int64_t length = mezState.buf_len;
@@ -664,9 +758,24 @@ bool MEZDelegate::saveMeasurement()
     // A folder standing at a target's name would stop a rename half-way.
     for (const PendingFile* f : {&excitation, &measurement, &file})
         ok = ok && (f->temp == nullptr || !f->target.isDirectory());
-    if (ok && writeWavs)
-        ok = measurement.commit() && excitation.commit();
+    // Stale companions (the old project file's own) go only once the new
+    // project file is in place. Until then they wait under temporary names,
+    // where an open of the old project finds them should the save stop.
+    const bool dropStale = !recording && !namesAbsent;
+    PendingFile staleExcitation {companions.excitation}, staleMeasurement {companions.measurement};
+    for (PendingFile* stale : {&staleExcitation, &staleMeasurement})
+        if (ok && dropStale && stale->target.existsAsFile() && !notOwned.contains(stale->target))
+            ok = stale->stash();
     ok = ok && file.commit();
+    if (!ok) {
+        staleExcitation.unstash();
+        staleMeasurement.unstash();
+    }
+    if (ok && writeWavs && !(measurement.commit() && excitation.commit())) {
+        ok = false;
+        measurement.keep();
+        excitation.keep();
+    }
 
     if (ok) {
         currentProject.measurement.measurement_wav = wavFlag;
@@ -676,19 +785,13 @@ bool MEZDelegate::saveMeasurement()
             recordingFacts = facts;
         }
     }
-    // Stale companions go only once the new project file is in place: the
-    // old one may still need them.
-    if (ok && !recording) {
-        if (companions.excitation.existsAsFile())
-            companions.excitation.deleteFile();
-        if (companions.measurement.existsAsFile())
-            companions.measurement.deleteFile();
+    if (ok && dropStale) {
         recordingSaved = false;
         recordingFacts = {};
     }
 
     if (!ok) {
-        message("An error occured while saving the measurement.\n", "Please try to save again in a different directory.");
+        message(kSaveFailedTitle, "Please try to save again in a different directory.");
         return true;
     }
     hasSavedProject = true;

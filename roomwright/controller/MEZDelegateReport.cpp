@@ -11,6 +11,7 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "ui/Dialogs.h"
+#include "ui/SaveLock.h"
 
 #include <algorithm>
 #include <vector>
@@ -101,7 +102,8 @@ bool MEZDelegate::saveReport()
         return false;
     RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());
 
-    if (zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeReportInto, this) != 0)
+    if (saveUnderLock(chosen, [&] { return zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeReportInto, this); })
+        != 0)
         Dialogs::get().alert({juce::MessageBoxIconType::InfoIcon,
                               "An error occured while saving the report.\n",
                               "Please try to save again in a different directory.",

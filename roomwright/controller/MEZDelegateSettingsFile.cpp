@@ -17,6 +17,7 @@
 #include "ui/Dialogs.h"
 #include "ui/ExternalText.h"
 #include "ui/ReplacedValuesBox.h"
+#include "ui/SaveLock.h"
 
 #include <algorithm>
 #include <memory>
@@ -281,7 +282,7 @@ bool MEZDelegate::exportZEQFile()
 
     // A temporary file renamed over the chosen one: a failure keeps the old file.
     const std::string path = chosen.getFullPathName().toStdString();
-    if (zeq_safe_save(path.c_str(), writeExportSections, &sections) != 0)
+    if (saveUnderLock(chosen, [&] { return zeq_safe_save(path.c_str(), writeExportSections, &sections); }) != 0)
         showError("Could not write .zeq file.\nPlease try again in a different directory.");
     return true;
 }

@@ -15,6 +15,7 @@
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "ui/BackgroundTask.h"
 #include "ui/Dialogs.h"
+#include "ui/SaveFileExtension.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -236,7 +237,11 @@ void MEZDelegate::wavSave()
         return;
     }
     preferences().setLastAuralizationFileDirectory(chosen.getParentDirectory());
-    const juce::File target = chosen.withFileExtension(".wav");
+    const juce::File target = withSaveExtension(chosen, ".wav");
+    if (target == juce::File()) {
+        releaseHeadphonePath();
+        return;
+    }
 
     const bool stereo = headphones || noise.save_binaural;
     const int channels = stereo ? 2 : std::clamp((int)currentProject.measurement.nchan_spk, 1, kMaxSpeakers);

@@ -29,6 +29,9 @@ struct RecordingFacts
     bool stated = false;        // the file names its companions (false: a file from before)
     CompanionFacts excitation;  // the "_excitation.wav" file
     CompanionFacts measurement; // the "_measurement.wav" file; all 0 with no recording
+
+    // The file says it was saved without a recording.
+    bool namesNone() const { return stated && excitation.frames == 0 && measurement.frames == 0; }
 };
 
 // Appends the section `recordings` to the open project file when the facts

@@ -10,6 +10,7 @@
 #include "roomwright/measurement/OverviewComponent.h"
 #include "roomwright/measurement/TimeDomainComponent.h"
 #include "roomwright/measurement/WaterfallComponent.h"
+#include "ui/SaveLock.h"
 
 #include <cstdio>
 
@@ -26,7 +27,7 @@ const char* const tabNames[DisplayComponent::kTabs] = { "Overview",    "Detail",
 
 // The image export: the plot at four times its size.
 const char* const exportTitle = "Save graph image as...";
-const char* const exportPattern = "*.png";
+const char* const exportExtension = ".png";
 constexpr float exportScale = 4.0f;
 
 // Writes the encoded image into the temporary file beside the target.
@@ -144,7 +145,7 @@ void DisplayComponent::saveGraphImage()
     GraphDisplay* plot = view != nullptr ? view->getGraph() : nullptr;
     if (plot == nullptr)
         return;
-    const juce::File chosen = chooseDataFile(exportTitle, exportPattern, FileRequest::Kind::save);
+    const juce::File chosen = chooseDataFileToSave(exportTitle, exportExtension);
     if (chosen == juce::File())
         return;
     RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());
@@ -154,7 +155,9 @@ void DisplayComponent::saveGraphImage()
     // write leaves the old file as it was.
     juce::MemoryBlock bytes;
     const bool written = encodePlot(*plot, bytes)
-                         && zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeImageBytes, &bytes) == 0;
+                         && saveUnderLock(chosen, [&] {
+                                return zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeImageBytes, &bytes);
+                            }) == 0;
     if (!written)
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon,
                               "Graph image not saved",

@@ -5,5 +5,6 @@ zeq_test(zeq_number_read_test SOURCES zeq_number_read_test.cpp LIBS device LABEL
 zeq_test(zeq_file_test SOURCES zeq_file_test.cpp LIBS device LABELS unit)
 zeq_test(zeq_file_legacy_test SOURCES zeq_file_legacy_test.cpp LIBS device LABELS unit)
 zeq_test(zeq_safe_file_test SOURCES zeq_safe_file_test.cpp LIBS device LABELS unit)
+zeq_test(zeq_save_lock_test SOURCES zeq_save_lock_test.cpp LIBS device LABELS unit threads)
 zeq_fuzz(zeq_file_fuzz SOURCES zeq_file_fuzz.cpp LIBS device)
 zeq_test(zeq_file_report_test SOURCES zeq_file_report_test.cpp LIBS device LABELS unit)

@@ -113,3 +113,21 @@ TEST(SafeSave, FailedSettingsSaveKeepsTheUsersFile)
               ZEQ_ERR_ARGUMENT);
     EXPECT_EQ(read_text(path), before);
 }
+
+// A file given a new name beside it: never over a file that has that name.
+TEST(SafeMove, RenamesOnlyToAFreeName)
+{
+    ScratchDir dir;
+    const std::string from = dir.path("room_measurement.wav"), free = dir.path("kept.wav"), taken = dir.path("taken.wav");
+    write_text(from, "recording");
+    write_text(taken, "another recording");
+    EXPECT_EQ(zeq_safe_move(from.c_str(), taken.c_str()), ZEQ_ERR_FILE);
+    EXPECT_EQ(read_text(from), "recording");
+    EXPECT_EQ(read_text(taken), "another recording");
+    EXPECT_EQ(zeq_safe_move(from.c_str(), free.c_str()), 0);
+    EXPECT_EQ(read_text(free), "recording");
+    EXPECT_EQ(count_entries(dir.dir()), 2);
+    EXPECT_EQ(zeq_safe_move(from.c_str(), dir.path("again.wav").c_str()), ZEQ_ERR_FILE); // gone
+    EXPECT_EQ(zeq_safe_move(nullptr, free.c_str()), ZEQ_ERR_ARGUMENT);
+    EXPECT_EQ(zeq_safe_move(free.c_str(), ""), ZEQ_ERR_ARGUMENT);
+}

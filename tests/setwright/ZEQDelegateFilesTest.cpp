@@ -16,6 +16,7 @@
 #include "device/zeq_formats.h"
 #include "setwright/ZEQOpenSettingsDialog.h"
 #include "support/PageDriver.h"
+#include "support/SaveLeftovers.h"
 #include "support/Screens.h"
 #include "support/SettingsFileVerdicts.h"
 
@@ -595,9 +596,9 @@ TEST_F(FilesTest, ASavedFileReadsBackWithTheLoadersAndConfigparser)
     EXPECT_EQ(again.volume_dB, -30.0f);
 }
 
-// A name typed without an extension is saved as a settings file the open
-// chooser lists; a name with one is kept. An existing file of the extended
-// name is only replaced when the user says so.
+// A name that does not end in ".zeq" is saved as a settings file the open
+// chooser lists, also after a dot of its own; a name that ends in it is kept.
+// An existing file of the extended name is only replaced when the user says so.
 TEST_F(FilesTest, ANameTypedWithoutAnExtensionIsSavedWithZeq)
 {
     startOnline();
@@ -609,7 +610,8 @@ TEST_F(FilesTest, ANameTypedWithoutAnExtensionIsSavedWithZeq)
     const Case cases[] = {
         { "movie-settings", "movie-settings.zeq" },
         { "night.zeq", "night.zeq" },
-        { "old.settings", "old.settings" },
+        { "old.settings", "old.settings.zeq" },
+        { "night.v2", "night.v2.zeq" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -622,7 +624,8 @@ TEST_F(FilesTest, ANameTypedWithoutAnExtensionIsSavedWithZeq)
         zeq_control back {};
         EXPECT_EQ(zeq_control_load(&back, written.getFullPathName().toRawUTF8()), 0);
     }
-    EXPECT_FALSE(folder.getChildFile("movie-settings").exists());
+    for (const char* typed : { "movie-settings", "old.settings", "night.v2" })
+        EXPECT_FALSE(folder.getChildFile(typed).exists()) << typed;
 
     // "movie-settings.zeq" exists now: Cancel keeps it and saves nothing.
     const juce::File existing = folder.getChildFile("movie-settings.zeq");
@@ -631,13 +634,32 @@ TEST_F(FilesTest, ANameTypedWithoutAnExtensionIsSavedWithZeq)
     dialogs.expectAlert("File already exists", 0);
     delegate().saveSettingsAs();
     EXPECT_EQ(existing.loadFileAsString(), "keep me");
-    EXPECT_EQ(delegate().getFilePath(), folder.getChildFile("old.settings").getFullPathName());
+    EXPECT_EQ(delegate().getFilePath(), folder.getChildFile("night.v2.zeq").getFullPathName());
     dialogs.expectFile(saveTitle, folder.getChildFile("movie-settings"));
     dialogs.expectAlert("File already exists", 1);
     delegate().saveSettingsAs();
     zeq_control back {};
     EXPECT_EQ(zeq_control_load(&back, existing.getFullPathName().toRawUTF8()), 0);
     EXPECT_FALSE(folder.getChildFile("movie-settings").exists());
+}
+
+// A save cut short leaves "<name>.zeq.saving-XXXXXX" beside the file; the
+// next save of that file removes those it left, by their exact names, and
+// nothing else of the folder.
+TEST_F(FilesTest, ASaveRemovesWhatSavesOfItsFileCutShortLeft)
+{
+    startOnline();
+    const juce::File file = folder.getChildFile("room.zeq");
+    dialogs.expectFile(saveTitle, file);
+    delegate().saveSettingsAs();
+    ASSERT_TRUE(file.existsAsFile());
+    const SaveLeftovers left(file);
+
+    delegate().saveSettings();
+    left.expectOnlyLeftoversRemoved();
+    zeq_control back {};
+    EXPECT_EQ(zeq_control_load(&back, file.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1 + left.userFiles());
 }
 
 TEST_F(FilesTest, ASaveIntoAReadOnlyFolderKeepsTheOldFileAndClearsTheSavedState)

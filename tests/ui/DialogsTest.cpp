@@ -188,6 +188,17 @@ TEST(JuceDialogs, BoxesHoldTheirIconAndTextInsideAnOutline)
         { juce::MessageBoxIconType::WarningIcon, "ERROR!", "Audio output device error - Please choose another one.",
           { "OK" }, nullptr },
         { juce::MessageBoxIconType::InfoIcon, "Edit Spk-Mic Selections", {}, { "OK", "Cancel" }, &editor },
+        { juce::MessageBoxIconType::QuestionIcon, "Newer save found",
+          "A save of " + deepPath + " was cut short. Its newer project file, room-measurement-final.zeqc.saving-"
+          "Ab12Cd, is complete and goes with the recordings beside it, which room-measurement-final.zeqc was not "
+          "saved with.\n\nOpen the newer save, which then takes the older one's place? Or open the older save "
+          "without recordings, and keep the newer one as room-measurement-final (interrupted save).zeqc?",
+          { "Open Newer Save", "Open Older Save", "Cancel" }, nullptr },
+        { juce::MessageBoxIconType::WarningIcon, "Recordings of another project",
+          "These files have the names of the recordings of room-measurement-final.zeqc, but it was not saved with "
+          "them; they may belong to another project:\n\n" + deepPath.upToLastOccurrenceOf(".", false, false)
+              + "_excitation.wav\n" + deepPath.upToLastOccurrenceOf(".", false, false) + "_measurement.wav\n\nReplace them?",
+          { "Replace", "Cancel" }, nullptr },
     };
     for (const Look& look : looks)
     {

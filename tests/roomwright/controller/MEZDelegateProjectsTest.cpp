@@ -8,17 +8,16 @@
 #include "device/sim_env.h"
 #include "device/zeq_device.h"
 #include "device/zeq_safe_file.h"
+#include "device/zeq_save_lock.h"
 #include "device/zeq_settings.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "ui/ExternalText.h"
-#include "support/AppServices.h"
 #include "support/FatalExitTrap.h"
 #include "support/TextLines.h"
-#include "support/InlineTaskRunner.h"
 #include "support/PythonOracle.h"
-#include "support/ScriptedDialogs.h"
-#include "support/SyntheticMeasurement.h"
+#include "support/SaveLeftovers.h"
 #include "support/WithoutPermissionOverride.h"
+#include "projects_fixture.h"
 #include "zeq_sim.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +30,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -41,80 +43,6 @@ namespace
 {
 const char* const kWaveOracle = "tests/roomwright/controller/wave_info.py";
 const char* const kCrcOracle = "tests/roomwright/controller/wave_crc.py";
-
-class ProjectsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        connectedDevice = nullptr;
-        modelCode = ZEQ_MODEL_4096;
-        softwareType = 16000;
-        deviceSettingsSource = 0;
-        zeq_control_init(&deviceControl);
-        zeq_setup_init(&deviceSetup, ZEQ_MODEL_4096);
-        zeq_inputs_init(&deviceInputs, ZEQ_MODEL_4096);
-        zeq_presets_init(&devicePresets);
-        zeq_calibration_init(&deviceCalibration, ZEQ_MODEL_4096);
-        initProjectState(currentProject, softwareType);
-        delegate.project = currentProject;
-        mainConfigBackup = currentMixer;
-        ASSERT_TRUE(folder.getFile().createDirectory());
-    }
-
-    void TearDown() override
-    {
-        delegate.initCalibrationLibrary(nullptr, 0, true); // drops the recording
-        folder.getFile().deleteRecursively();
-    }
-
-    juce::File file(const juce::String& name) const { return folder.getFile().getChildFile(name); }
-
-    // Two loudspeakers at two positions, with mixer and preset edits.
-    void makeProject()
-    {
-        SyntheticRoom room;
-        room.speakers = 2;
-        room.positions = 2;
-        room.sweep_len_s = 0.25f;
-        room.path = [](int position, int speaker) {
-            SyntheticPath p;
-            p.delay = 120 + 90 * speaker + 30 * position;
-            p.gain = speaker == 0 ? 0.8f : 0.5f;
-            return p;
-        };
-        synthetic::makeMeasurement(delegate, room);
-        currentMixer.gain_trim[1] = -3.5f;
-        currentMixer.eq[0][0] = {1, 1000.0f, -4.0f, 2.0f};
-        for (MixerState& p : dspPresets)
-            p = currentMixer;
-        dspPresets[3].gain_trim[0] = 2.5f;
-        currentProject.display.preset_on[3] = 1;
-        delegate.project = currentProject;
-    }
-
-    bool saveAs(const juce::File& target)
-    {
-        dialogs.expectFile("Save measurement data as...", target);
-        return delegate.saveMeasurementAs();
-    }
-
-    // A fresh start-up state, then the file.
-    bool loadFresh(const juce::File& project)
-    {
-        delegate.initCalibrationLibrary(nullptr, 0, true);
-        initProjectState(currentProject, softwareType);
-        delegate.project = currentProject;
-        deviceSettingsSource = 0;
-        return delegate.loadMeasurement(project.getFullPathName());
-    }
-
-    AppServices services;
-    ScriptedDialogs dialogs;
-    InlineTaskRunner tasks;
-    MEZDelegate delegate;
-    const juce::TemporaryFile folder;
-};
 
 // Equal word by word, floats up to the six significant digits the project
 // file keeps.
@@ -134,11 +62,65 @@ template <class Record> bool same(const Record& a, const Record& b)
     }
     return true;
 }
+} // namespace
 
-std::vector<float> recordingCopy()
+namespace
 {
-    const size_t n = (size_t)mezState.buf_len * mezState.num_spks * mezState.num_mics;
-    return std::vector<float>(measurementRecording, measurementRecording + n);
+// One key of a section of a project file's text set to a value, or removed
+// (null); a missing key is added at the head of its section.
+juce::String withKey(const juce::String& text, const juce::String& section, const juce::String& key, const char* value)
+{
+    juce::StringArray lines;
+    lines.addLines(text);
+    juce::String current;
+    int header = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const juce::String line = lines[i].trim();
+        if (line.startsWith("[")) {
+            current = line.substring(1, line.indexOf("]"));
+            if (current.equalsIgnoreCase(section) && header < 0)
+                header = i;
+        } else if (current.equalsIgnoreCase(section)
+                   && line.upToFirstOccurrenceOf("=", false, false).trim().equalsIgnoreCase(key)) {
+            if (value == nullptr)
+                lines.remove(i);
+            else
+                lines.set(i, key + " = " + value);
+            return lines.joinIntoString("\n");
+        }
+    }
+    if (value != nullptr && header >= 0)
+        lines.insert(header + 1, key + " = " + value);
+    return lines.joinIntoString("\n");
+}
+
+// A project file's text without the keys that name its companions, as the
+// program wrote it before it named them.
+juce::String withoutRecordingFacts(juce::String text)
+{
+    for (const char* companion : {"excitation", "measurement"})
+        for (const char* fact : {"_frames", "_channels", "_crc32"})
+            text = withKey(text, "recordings", juce::String(companion) + fact, nullptr);
+    return text;
+}
+
+// A mono 16-bit file at 48 kHz opened for writing at `f`.
+wav_file* openMono16(const juce::File& f)
+{
+    wav_info info {};
+    info.channels = 1;
+    info.sample_rate = 48000.0f;
+    info.sample_type = WAV_S16;
+    return wav_open(f.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+}
+
+void writeSilence(const juce::File& f, int64_t frames)
+{
+    wav_file* w = openMono16(f);
+    ASSERT_NE(w, nullptr);
+    const std::vector<float> zeros((size_t)frames, 0.0f);
+    ASSERT_EQ(wav_write_frames(w, zeros.data(), (int)frames), (int)frames);
+    ASSERT_EQ(wav_close(w), 0);
 }
 } // namespace
 
@@ -277,6 +259,10 @@ TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecording)
 {
     makeProject();
     ASSERT_TRUE(saveAs(file("c.zeqc")));
+    // As a file from before projects named their recordings, which takes the
+    // files it finds: their format is what is checked. (A file that names
+    // its recordings says that other files are not its own; see below.)
+    ASSERT_TRUE(file("c.zeqc").replaceWithText(withoutRecordingFacts(file("c.zeqc").loadFileAsString())));
     const juce::File excitation = file("c_excitation.wav"), measurement = file("c_measurement.wav");
     const juce::File goodExcitation = file("keep_e.wav"), goodMeasurement = file("keep_m.wav");
     ASSERT_TRUE(excitation.copyFileTo(goodExcitation) && measurement.copyFileTo(goodMeasurement));
@@ -399,10 +385,12 @@ TEST_F(ProjectsTest, ANameWithoutExtensionIsSavedAsAProjectThatOpenLists)
     EXPECT_TRUE(delegate.saveMeasurementAs());
     EXPECT_NE(file("proj1.zeqc").getLastModificationTime(), written);
     EXPECT_EQ(dialogs.pending(), 0);
-    // A name with an extension of its own is kept as typed.
+    // A name with a dot of its own gets the extension too, and its
+    // recordings are named from the whole name.
     ASSERT_TRUE(saveAs(file("proj2.room")));
-    EXPECT_TRUE(file("proj2.room").existsAsFile());
-    EXPECT_TRUE(file("proj2_measurement.wav").existsAsFile());
+    EXPECT_TRUE(file("proj2.room.zeqc").existsAsFile());
+    EXPECT_TRUE(file("proj2.room_measurement.wav").existsAsFile());
+    EXPECT_FALSE(file("proj2.room").exists());
 }
 
 TEST_F(ProjectsTest, AFailedSaveKeepsTheOldThreeFiles)
@@ -506,66 +494,6 @@ TEST_F(ProjectsTest, ARejectedSpeakerSetupPutsTheDeviceRecordsBack)
     sim.stop();
     zeqtest::removeSocketDirectory(socket);
 }
-
-namespace
-{
-// One key of a section of a project file's text set to a value, or removed
-// (null); a missing key is added at the head of its section.
-juce::String withKey(const juce::String& text, const juce::String& section, const juce::String& key, const char* value)
-{
-    juce::StringArray lines;
-    lines.addLines(text);
-    juce::String current;
-    int header = -1;
-    for (int i = 0; i < lines.size(); ++i) {
-        const juce::String line = lines[i].trim();
-        if (line.startsWith("[")) {
-            current = line.substring(1, line.indexOf("]"));
-            if (current.equalsIgnoreCase(section) && header < 0)
-                header = i;
-        } else if (current.equalsIgnoreCase(section)
-                   && line.upToFirstOccurrenceOf("=", false, false).trim().equalsIgnoreCase(key)) {
-            if (value == nullptr)
-                lines.remove(i);
-            else
-                lines.set(i, key + " = " + value);
-            return lines.joinIntoString("\n");
-        }
-    }
-    if (value != nullptr && header >= 0)
-        lines.insert(header + 1, key + " = " + value);
-    return lines.joinIntoString("\n");
-}
-
-// A project file's text without the keys that name its companions, as the
-// program wrote it before it named them.
-juce::String withoutRecordingFacts(juce::String text)
-{
-    for (const char* companion : {"excitation", "measurement"})
-        for (const char* fact : {"_frames", "_channels", "_crc32"})
-            text = withKey(text, "recordings", juce::String(companion) + fact, nullptr);
-    return text;
-}
-
-// A mono 16-bit file at 48 kHz opened for writing at `f`.
-wav_file* openMono16(const juce::File& f)
-{
-    wav_info info {};
-    info.channels = 1;
-    info.sample_rate = 48000.0f;
-    info.sample_type = WAV_S16;
-    return wav_open(f.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
-}
-
-void writeSilence(const juce::File& f, int64_t frames)
-{
-    wav_file* w = openMono16(f);
-    ASSERT_NE(w, nullptr);
-    const std::vector<float> zeros((size_t)frames, 0.0f);
-    ASSERT_EQ(wav_write_frames(w, zeros.data(), (int)frames), (int)frames);
-    ASSERT_EQ(wav_close(w), 0);
-}
-} // namespace
 
 // A file whose values the calibration library would refuse (which ends the
 // program) is refused with a box that says why, and the open project stays
@@ -857,6 +785,31 @@ TEST_F(ProjectsTest, RecordingsOfAnotherSaveAreNoticedAndLeftOut)
     const juce::String notTheirs = "The measurement data (" + excitation.getFullPathName() + " and "
                                    + measurement.getFullPathName()
                                    + " files) cannot be used: they are not the recordings this project was saved with.";
+    // The box says so, and names where the files there that are not the
+    // project's are kept: renamed, byte for byte, never deleted. (A null
+    // block: that file is the project's own and stays.)
+    auto noticedAndKept = [&](const juce::MemoryBlock* wasExcitation, const juce::MemoryBlock* wasMeasurement) {
+        const juce::String text = dialogs.last().message;
+        EXPECT_TRUE(text.startsWith(notTheirs + "\nSo that nothing is lost, the files there were renamed:\n")) << text;
+        for (const auto& [companion, was] : {std::pair<juce::File, const juce::MemoryBlock*>(excitation, wasExcitation),
+                                             std::pair<juce::File, const juce::MemoryBlock*>(measurement, wasMeasurement)}) {
+            const juce::String name = companion.getFileName() + " -> ";
+            EXPECT_EQ(companion.exists(), was == nullptr) << name;
+            EXPECT_EQ(text.contains(name), was != nullptr) << name;
+            if (was == nullptr)
+                continue;
+            const juce::String keptAs = text.fromFirstOccurrenceOf(name, false, false).upToFirstOccurrenceOf("\n", false, false);
+            EXPECT_TRUE(keptAs.startsWith(companion.getFileNameWithoutExtension() + " (unmatched recording")) << keptAs;
+            juce::MemoryBlock kept;
+            EXPECT_TRUE(file(keptAs).loadFileAsData(kept)) << keptAs;
+            EXPECT_TRUE(kept == *was) << keptAs;
+        }
+    };
+    auto bytesOf = [&](const juce::File& f) {
+        juce::MemoryBlock data;
+        EXPECT_TRUE(f.loadFileAsData(data));
+        return data;
+    };
 
     // Project b: the same layout, its recording at half the level.
     makeProject();
@@ -867,7 +820,9 @@ TEST_F(ProjectsTest, RecordingsOfAnotherSaveAreNoticedAndLeftOut)
     ASSERT_TRUE(file("b_excitation.wav").copyFileTo(excitation) && file("b_measurement.wav").copyFileTo(measurement));
     dialogs.expectAlert("Warning", 1);
     ASSERT_TRUE(loadFresh(file("a.zeqc")));
-    EXPECT_EQ(dialogs.last().message, notTheirs);
+    // The same sweep: only the recording is another.
+    const juce::MemoryBlock recordingB = bytesOf(file("b_measurement.wav"));
+    noticedAndKept(nullptr, &recordingB);
     EXPECT_FALSE(delegate.hasMeasurement());
 
     // Its own recordings load without a word, also after a save that keeps them.
@@ -889,7 +844,8 @@ TEST_F(ProjectsTest, RecordingsOfAnotherSaveAreNoticedAndLeftOut)
     ownRecordingsBack();
     dialogs.expectAlert("Warning", 1);
     ASSERT_TRUE(loadFresh(file("a.zeqc")));
-    EXPECT_EQ(dialogs.last().message, notTheirs);
+    const juce::MemoryBlock ownExcitation = bytesOf(file("keep_e.wav")), ownRecording = bytesOf(file("keep_m.wav"));
+    noticedAndKept(&ownExcitation, &ownRecording);
     EXPECT_FALSE(delegate.hasMeasurement());
 }
 
@@ -968,4 +924,217 @@ TEST_F(ProjectsTest, ASaveRemovesWhatSavesCutShortLeftAndNothingElse)
     EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3 + 10 + 1);
     wav_close(writing); // its file is gone: the close fails and leaves nothing
     EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3 + 10 + 1);
+}
+
+
+// A name with a dot is a project of its own: ".zeqc" is added unless the name
+// ends in it, and the recordings are named from the whole name before it, so
+// "measured.v2" beside "measured" replaces none of its files.
+TEST_F(ProjectsTest, ADottedNameIsAProjectOfItsOwnWithItsOwnRecordings)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* project;
+        float level, trim_dB;
+    };
+    const Case cases[] = {
+        {"measured", "measured.zeqc", 1.0f, -1.0f},
+        {"measured.v2", "measured.v2.zeqc", 0.5f, -2.0f},
+        {"measured.v2.zeqc", "measured.v2.zeqc", 0.25f, -3.0f}, // the same project again
+    };
+    std::map<juce::String, std::pair<std::vector<float>, float>> saved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::vector<float> recording = ownProject(c.level, c.trim_dB);
+        ASSERT_TRUE(saveAs(file(c.typed)));
+        EXPECT_EQ(delegate.projectFile, file(c.project).getFullPathName());
+        saved[c.project] = {recording, c.trim_dB};
+    }
+    const juce::Array<juce::File> listed = folder.getFile().findChildFiles(juce::File::findFiles, false, "*.zeqc");
+    EXPECT_EQ(listed.size(), 2);
+    for (const char* name : {"measured_excitation.wav", "measured_measurement.wav", "measured.v2_excitation.wav",
+                             "measured.v2_measurement.wav"})
+        EXPECT_TRUE(file(name).existsAsFile()) << name;
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 6);
+
+    // Each opens with its own recordings, without a word.
+    const size_t asked = dialogs.requests().size();
+    for (const auto& [project, expected] : saved) {
+        SCOPED_TRACE(project);
+        ASSERT_TRUE(loadFresh(file(project)));
+        EXPECT_TRUE(loadedRecordingIs(expected.first));
+        EXPECT_EQ(currentMixer.gain_trim[0], expected.second);
+    }
+    EXPECT_EQ(dialogs.requests().size(), asked);
+}
+
+// Recordings at the names a save would write that the project file there was
+// not saved with (here those of a project saved before every project got its
+// extension, "measured.v2", whose recordings are "measured_*.wav"): the save
+// names them and replaces them only when the user says so.
+TEST_F(ProjectsTest, RecordingsOfAnotherProjectAreReplacedOnlyWhenTheUserSays)
+{
+    const std::vector<float> older = ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("measured.zeqc")));
+    ASSERT_TRUE(file("measured.zeqc").moveFileTo(file("measured.v2")));
+    const juce::MemoryBlock excitation = fileBytes(file("measured_excitation.wav"));
+    const juce::MemoryBlock recording = fileBytes(file("measured_measurement.wav"));
+
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    delegate.hasSavedProject = true; // the open project, saved elsewhere before
+    delegate.projectFile = file("elsewhere.zeqc").getFullPathName();
+    dialogs.expectFile("Save measurement data as...", file("measured"));
+    dialogs.expectAlert("Recordings of another project", 0);
+    EXPECT_FALSE(delegate.saveMeasurementAs());
+    const juce::String asked = dialogs.last().message;
+    EXPECT_TRUE(asked.contains(file("measured_excitation.wav").getFullPathName())) << asked;
+    EXPECT_TRUE(asked.contains(file("measured_measurement.wav").getFullPathName())) << asked;
+    EXPECT_TRUE(asked.contains("measured.zeqc")) << asked;
+    // Cancelled: nothing written, the open project as it was.
+    EXPECT_FALSE(file("measured.zeqc").exists());
+    EXPECT_TRUE(fileBytes(file("measured_excitation.wav")) == excitation);
+    EXPECT_TRUE(fileBytes(file("measured_measurement.wav")) == recording);
+    EXPECT_TRUE(delegate.hasSavedProject);
+    EXPECT_EQ(delegate.projectFile, file("elsewhere.zeqc").getFullPathName());
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3);
+
+    dialogs.expectFile("Save measurement data as...", file("measured"));
+    dialogs.expectAlert("Recordings of another project", 1);
+    EXPECT_TRUE(delegate.saveMeasurementAs());
+    ASSERT_TRUE(loadFresh(file("measured.zeqc")));
+    EXPECT_TRUE(loadedRecordingIs(newer));
+
+    // Its own recordings it replaces without asking.
+    const std::vector<float> again = ownProject(0.25f, -3.0f);
+    delegate.recordingSaved = false;
+    const size_t before = dialogs.requests().size();
+    EXPECT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(dialogs.requests().size(), before);
+    ASSERT_TRUE(loadFresh(file("measured.zeqc")));
+    EXPECT_TRUE(loadedRecordingIs(again));
+}
+
+// The state a save of the last round left when it was cut short between the
+// recordings' renames and the project file's: the old project file beside
+// the new recordings, and the new project file, complete, under its
+// temporary name. Opening the project offers the newer save; whatever the
+// answer, the next save loses no recording and the newer save can be opened.
+TEST_F(ProjectsTest, ASaveCutShortBetweenItsRenamesIsFoundAndLosesNothing)
+{
+    enum Answer
+    {
+        kCancel = 0,
+        kNewer = 1,
+        kOlder = 2
+    };
+    for (const Answer answer : {kNewer, kOlder, kCancel}) {
+        SCOPED_TRACE(answer);
+        const juce::String name = "a" + juce::String((int)answer);
+        const juce::File project = file(name + ".zeqc");
+        const std::vector<float> older = ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(project));
+        const juce::MemoryBlock olderExcitation = fileBytes(file(name + "_excitation.wav"));
+        const juce::MemoryBlock olderRecording = fileBytes(file(name + "_measurement.wav"));
+        const juce::MemoryBlock olderFile = fileBytes(project);
+
+        // The newer save, made aside, then laid out as the cut-short save left it.
+        const juce::File aside = folder.getFile().getChildFile("aside");
+        ASSERT_TRUE(aside.createDirectory());
+        const std::vector<float> newer = ownProject(0.5f, -2.0f);
+        ASSERT_TRUE(saveAs(aside.getChildFile("b.zeqc")));
+        ASSERT_TRUE(aside.getChildFile("b_excitation.wav").moveFileTo(file(name + "_excitation.wav")));
+        ASSERT_TRUE(aside.getChildFile("b_measurement.wav").moveFileTo(file(name + "_measurement.wav")));
+        const juce::File leftover = saveLeftoverOf(project);
+        ASSERT_TRUE(aside.getChildFile("b.zeqc").moveFileTo(leftover));
+        ASSERT_TRUE(aside.deleteRecursively());
+        const juce::MemoryBlock newerRecording = fileBytes(file(name + "_measurement.wav"));
+
+        const juce::String openBefore = delegate.projectFile;
+        dialogs.expectAlert("Newer save found", answer);
+        if (answer == kOlder)
+            dialogs.expectAlert("Warning", 1);
+        const bool opened = loadFresh(project);
+        const juce::String question = dialogs.requests()[dialogs.requests().size() - (answer == kOlder ? 2 : 1)].message;
+        EXPECT_TRUE(question.contains(leftover.getFileName())) << question;
+
+        if (answer == kCancel) {
+            // Nothing changed, on disk or in the program.
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(delegate.projectFile, openBefore);
+            EXPECT_TRUE(fileBytes(project) == olderFile);
+            EXPECT_TRUE(leftover.existsAsFile());
+            EXPECT_TRUE(fileBytes(file(name + "_measurement.wav")) == newerRecording);
+            continue;
+        }
+        ASSERT_TRUE(opened);
+        if (answer == kNewer) {
+            // The newer save took the older one's place, and opened whole.
+            EXPECT_TRUE(loadedRecordingIs(newer));
+            EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+            EXPECT_FALSE(leftover.exists());
+            ASSERT_TRUE(delegate.saveMeasurement());
+            ASSERT_TRUE(loadFresh(project));
+            EXPECT_TRUE(loadedRecordingIs(newer));
+            EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+            continue;
+        }
+        // The older save opens without recordings (the cut-short save had
+        // replaced them); the newer one is kept whole as a project of its own.
+        const juce::File kept = file(name + " (interrupted save).zeqc");
+        EXPECT_TRUE(dialogs.last().message.contains(kept.getFullPathName())) << dialogs.last().message;
+        EXPECT_FALSE(delegate.hasMeasurement());
+        EXPECT_EQ(currentMixer.gain_trim[0], -1.0f);
+        EXPECT_FALSE(leftover.exists());
+        // Saved now, it removes none of them.
+        currentMixer.gain_trim[1] = -4.5f;
+        const size_t asked = dialogs.requests().size();
+        ASSERT_TRUE(delegate.saveMeasurement());
+        EXPECT_EQ(dialogs.requests().size(), asked);
+        EXPECT_TRUE(fileBytes(file(name + " (interrupted save)_measurement.wav")) == newerRecording);
+        // Both saves played the same sweep: the older project keeps it too.
+        EXPECT_TRUE(fileBytes(file(name + "_excitation.wav")) == olderExcitation);
+        EXPECT_TRUE(fileBytes(file(name + " (interrupted save)_excitation.wav")) == olderExcitation);
+        ASSERT_TRUE(loadFresh(kept));
+        EXPECT_TRUE(loadedRecordingIs(newer));
+        EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+        EXPECT_EQ(dialogs.requests().size(), asked);
+        // The older project still names its own recordings: put back, they load.
+        ASSERT_TRUE(file(name + "_excitation.wav").replaceWithData(olderExcitation.getData(), olderExcitation.getSize()));
+        ASSERT_TRUE(file(name + "_measurement.wav").replaceWithData(olderRecording.getData(), olderRecording.getSize()));
+        ASSERT_TRUE(loadFresh(project));
+        EXPECT_TRUE(loadedRecordingIs(older));
+        EXPECT_EQ(currentMixer.gain_trim[1], -4.5f);
+        EXPECT_EQ(dialogs.requests().size(), asked);
+    }
+}
+
+// Another window saving the same project holds its lock and has its new
+// project file written beside the target: this window's save waits for it
+// instead of removing that file as a leftover, and both saves complete.
+TEST_F(ProjectsTest, ASaveWaitsForAnotherWindowsSaveOfTheSameProject)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("shared.zeqc")));
+    const std::string path = file("shared.zeqc").getFullPathName().toStdString();
+    zeq_save_lock* otherWindow = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(path.c_str(), 0, &otherWindow), 0);
+    const juce::File othersFile = saveLeftoverOf(file("shared.zeqc"));
+    ASSERT_TRUE(othersFile.replaceWithText(withKey(file("shared.zeqc").loadFileAsString(), "mixer", "gain_trim_ch1", "-5")));
+    int othersCommit = -1;
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        othersCommit = zeq_safe_commit(othersFile.getFullPathName().toRawUTF8(), path.c_str());
+        zeq_save_lock_release(otherWindow);
+    });
+
+    currentMixer.gain_trim[0] = -7.0f;
+    EXPECT_TRUE(delegate.saveMeasurement());
+    other.join();
+    EXPECT_EQ(othersCommit, 0);
+    EXPECT_FALSE(delegate.hasUnsavedChanges());
+    // This window saved after the other one: its file is the one left.
+    ASSERT_TRUE(loadFresh(file("shared.zeqc")));
+    EXPECT_EQ(currentMixer.gain_trim[0], -7.0f);
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3);
 }

@@ -3,6 +3,7 @@
 #include "transfer_support.h"
 
 #include "roomwright/tuning/ResetMixerDialog.h"
+#include "support/SaveLeftovers.h"
 #include "support/Screens.h"
 #include "support/SettingsFileVerdicts.h"
 #include "support/WithoutPermissionOverride.h"
@@ -541,6 +542,22 @@ TEST_F(SettingsFileTest, ARefusedImportNamesWhatIsWrong)
         EXPECT_EQ(deviceSettingsSource, 0);
         EXPECT_TRUE(same(mixer, currentMixer));
     }
+}
+
+// An export cut short leaves "<name>.zeq.saving-XXXXXX" beside the file; the
+// next export to that file removes those it left, by their exact names, and
+// nothing else of the folder.
+TEST_F(SettingsFileTest, AnExportRemovesWhatExportsOfItsFileCutShortLeft)
+{
+    const juce::File file = folder.getChildFile("room.zeq");
+    exportTo(file);
+    ASSERT_TRUE(file.existsAsFile());
+    const SaveLeftovers left(file);
+
+    exportTo(file);
+    left.expectOnlyLeftoversRemoved();
+    EXPECT_TRUE(sectionsOf(file).count("calibration"));
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1 + left.userFiles());
 }
 
 // A name typed without an extension is exported as "<name>.zeq", which the

@@ -336,13 +336,17 @@ TEST_F(WavFilesTest, ExportWritesWholeBlocksBeforeTheLoopEnd)
     EXPECT_EQ(m2nRenderer.load(), nullptr);
 }
 
-TEST_F(WavFilesTest, ExportReplacesTheExtensionAndRefusesSoundcardTypes)
+// A name that does not end in ".wav" gets it appended, whatever dot it has:
+// nothing of the name is replaced, so no other file is written over unasked.
+TEST_F(WavFilesTest, ExportAppendsTheExtensionAndRefusesSoundcardTypes)
 {
     headphoneExport();
     ASSERT_TRUE(delegate.wavLoad(writeWav("in.wav", 48000, 2, 3000)));
+    ASSERT_TRUE(dir.getChildFile("take.wav").replaceWithText("another take"));
     dialogs.expectFile("Save Auralization data...", dir.getChildFile("take.aif"));
     delegate.wavSave();
-    EXPECT_TRUE(dir.getChildFile("take.wav").existsAsFile());
+    EXPECT_TRUE(dir.getChildFile("take.aif.wav").existsAsFile());
+    EXPECT_EQ(dir.getChildFile("take.wav").loadFileAsString(), "another take");
     EXPECT_FALSE(dir.getChildFile("take.aif").exists());
     EXPECT_EQ(RoomwrightApplication::getPreferences().getLastAuralizationFileDirectory(), dir);
 

@@ -70,3 +70,8 @@ zeq_test(roomwright_external_bytes SOURCES ExternalBytesTest.cpp
 zeq_test(roomwright_non_utf8_names SOURCES NonUtf8NamesTest.cpp
          LIBS zeq_synthetic_measurement zeq_test_dialogs zeq_guarded_arrays LABELS gui JUCE)
 set_property(TEST roomwright_non_utf8_names APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+# A save stopped at every point it changes its folder: a program of its own,
+# which interposes the file system's rename, unlink and remove.
+zeq_test(roomwright_save_kills SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
+         LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
+set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")

@@ -224,6 +224,19 @@ TEST_F(ExportTest, AFailedWriteIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(dialogs.pending(), 0);
 }
 
+// A name that does not end in ".png" gets it, also after a dot of its own,
+// so that the chooser's filter lists the image.
+TEST_F(ExportTest, ANameThatDoesNotEndInPngGetsIt)
+{
+    measure(room(1, 1));
+    DisplayComponent host(&delegate);
+    host.setSize(hostWidth, hostHeight);
+    dialogs.expectFile(exportTitle, folder.getChildFile("room.v2"));
+    host.saveGraphImage();
+    EXPECT_TRUE(juce::ImageFileFormat::loadFrom(folder.getChildFile("room.v2.png")).isValid());
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
 TEST_F(ExportTest, CancelLeavesThePreferences)
 {
     DisplayComponent host(&delegate);

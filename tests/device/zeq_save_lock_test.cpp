@@ -1,0 +1,146 @@
+// The lock a save holds on its target: one holder at a time across
+// processes, let go of when the holder ends however it ends, and no file of
+// its own left behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "device/zeq_save_lock.h"
+#include "device/zeq_status.h"
+#include "settings_file_support.h"
+
+namespace {
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// A second process that takes the lock of `path`, says so through a pipe and
+// then waits to be killed. No other thread of this program runs when it
+// forks, so the child may call the library.
+pid_t holdInAnotherProcess(const std::string& path)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        zeq_save_lock* lock = nullptr;
+        const char answer = zeq_save_lock_take(path.c_str(), 0, &lock) == 0 ? 'y' : 'n';
+        if (write(ready[1], &answer, 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char answer = 'n';
+    if (pid < 0 || read(ready[0], &answer, 1) != 1 || answer != 'y') {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(ready[0]);
+        return -1;
+    }
+    close(ready[0]);
+    return pid;
+}
+
+} // namespace
+
+TEST(SaveLock, OneHolderAtATimeAndNoFileLeft)
+{
+    ScratchDir dir;
+    const std::string target = dir.path("room.zeqc");
+    zeq_save_lock* first = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &first), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(exists(target + ".saving-lock"));
+    EXPECT_FALSE(exists(target)); // the target itself is not made
+
+    // A second holder in this process opens the file on its own, as another
+    // program would: it waits its time and gives up.
+    zeq_save_lock* second = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(zeq_save_lock_take(target.c_str(), 100, &second), ZEQ_ERR_BUSY);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(second, nullptr);
+    // Another file of the folder is locked on its own.
+    zeq_save_lock* other = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(dir.path("room_measurement.wav").c_str(), 0, &other), 0);
+    zeq_save_lock_release(other);
+
+    zeq_save_lock_release(first);
+    EXPECT_FALSE(exists(target + ".saving-lock"));
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &second), 0);
+    zeq_save_lock_release(second);
+    zeq_save_lock_release(nullptr);
+    EXPECT_EQ(count_entries_of(dir.dir()), 0);
+}
+
+// A taker waits while the holder finishes, then has the lock.
+TEST(SaveLock, ATakerGetsTheLockWhenTheHolderLetsGo)
+{
+    ScratchDir dir;
+    const std::string target = dir.path("settings.zeq");
+    zeq_save_lock* holder = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &holder), 0);
+    std::thread finish([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        zeq_save_lock_release(holder);
+    });
+    zeq_save_lock* taker = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(zeq_save_lock_take(target.c_str(), 10000, &taker), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    finish.join();
+    ASSERT_NE(taker, nullptr);
+    EXPECT_TRUE(exists(target + ".saving-lock")); // the taker's own, made after the holder removed its
+    zeq_save_lock_release(taker);
+    EXPECT_EQ(count_entries_of(dir.dir()), 0);
+}
+
+// Another process holds the lock; killed, it holds nothing, and the lock file
+// it left is taken over and removed by the next holder.
+TEST(SaveLock, AKilledHolderLetsGo)
+{
+    ScratchDir dir;
+    const std::string target = dir.path("room.zeqc");
+    const pid_t holder = holdInAnotherProcess(target);
+    ASSERT_GT(holder, 0);
+    zeq_save_lock* lock = nullptr;
+    EXPECT_EQ(zeq_save_lock_take(target.c_str(), 50, &lock), ZEQ_ERR_BUSY);
+    ASSERT_EQ(kill(holder, SIGKILL), 0);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+    EXPECT_TRUE(exists(target + ".saving-lock"));
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+    zeq_save_lock_release(lock);
+    EXPECT_EQ(count_entries_of(dir.dir()), 0);
+}
+
+TEST(SaveLock, RefusesWhatCannotBeLocked)
+{
+    ScratchDir dir;
+    zeq_save_lock* lock = nullptr;
+    EXPECT_EQ(zeq_save_lock_take(nullptr, 0, &lock), ZEQ_ERR_ARGUMENT);
+    EXPECT_EQ(zeq_save_lock_take("", 0, &lock), ZEQ_ERR_ARGUMENT);
+    EXPECT_EQ(zeq_save_lock_take(dir.path("x").c_str(), 0, nullptr), ZEQ_ERR_ARGUMENT);
+    EXPECT_EQ(zeq_save_lock_take(dir.path("no/such/folder.zeq").c_str(), 0, &lock), ZEQ_ERR_FILE);
+    // The lock's name taken by a folder, or by a link that could lead anywhere.
+    ASSERT_EQ(mkdir(dir.path("a.zeq.saving-lock").c_str(), 0755), 0);
+    EXPECT_EQ(zeq_save_lock_take(dir.path("a.zeq").c_str(), 0, &lock), ZEQ_ERR_FILE);
+    ASSERT_EQ(symlink(dir.path("elsewhere").c_str(), dir.path("b.zeq.saving-lock").c_str()), 0);
+    EXPECT_EQ(zeq_save_lock_take(dir.path("b.zeq").c_str(), 0, &lock), ZEQ_ERR_FILE);
+    EXPECT_FALSE(exists(dir.path("elsewhere")));
+    EXPECT_EQ(lock, nullptr);
+}

@@ -1,0 +1,213 @@
+// A save stopped at any point, as a kill would stop it: the folder then holds
+// the old project whole or the new one whole, and opening the project finds
+// it, without a box. This program interposes the calls by which a save
+// changes its folder (rename, unlink, remove): before each one, the folder as
+// it stands is copied aside, which is what a kill right there would leave.
+// Each copy is then opened as a user would open the project.
+#include "device/zeq_safe_file.h"
+#include "projects_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The folder watched, and where its copies go; nothing is copied while empty.
+std::string watched;
+std::string copiesRoot;
+std::vector<std::string> copies;
+bool copying = false;
+
+bool inWatched(const char* path)
+{
+    return !watched.empty() && path != nullptr && std::strncmp(path, watched.c_str(), watched.size()) == 0;
+}
+
+void copyFile(const std::string& from, const std::string& to)
+{
+    const int in = open(from.c_str(), O_RDONLY);
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char buffer[1 << 16];
+    ssize_t n = 0;
+    while (in >= 0 && out >= 0 && (n = read(in, buffer, sizeof buffer)) > 0)
+        if (write(out, buffer, (size_t)n) != n)
+            break;
+    if (in >= 0)
+        close(in);
+    if (out >= 0)
+        close(out);
+}
+
+// The watched folder's files as they stand now, into a new copy.
+void copyFolder()
+{
+    if (copying)
+        return;
+    copying = true;
+    const std::string into = copiesRoot + "/" + std::to_string(copies.size());
+    mkdir(into.c_str(), 0755);
+    if (DIR* d = opendir(watched.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string from = watched + "/" + e->d_name;
+            struct stat st;
+            if (lstat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                copyFile(from, into + "/" + e->d_name);
+        }
+        closedir(d);
+    }
+    copies.push_back(into);
+    copying = false;
+}
+
+template <class Call> Call next(const char* name)
+{
+    return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    if (inWatched(from) || inWatched(to))
+        copyFolder();
+    return real(from, to);
+}
+
+extern "C" int unlink(const char* path) noexcept
+{
+    static const auto real = next<int (*)(const char*)>("unlink");
+    if (inWatched(path))
+        copyFolder();
+    return real(path);
+}
+
+extern "C" int remove(const char* path) noexcept
+{
+    static const auto real = next<int (*)(const char*)>("remove");
+    if (inWatched(path))
+        copyFolder();
+    return real(path);
+}
+
+namespace
+{
+// The kill points of one save, each opened; the projects found, counted.
+struct Found
+{
+    int older = 0, newer = 0, none = 0;
+};
+
+class SaveKillTest : public ProjectsTest
+{
+protected:
+    // Runs `save` on the project "p.zeqc" of the fixture's folder, copying
+    // the folder before each change it makes, and once at the end.
+    void watchSave(const std::function<void()>& save)
+    {
+        copies.clear();
+        copiesRoot = folder.getFile().getSiblingFile(folder.getFile().getFileName() + "-kills").getFullPathName().toStdString();
+        juce::File(copiesRoot).deleteRecursively();
+        mkdir(copiesRoot.c_str(), 0755);
+        watched = folder.getFile().getFullPathName().toStdString();
+        save();
+        copyFolder();
+        watched.clear();
+    }
+
+    void TearDown() override
+    {
+        juce::File(copiesRoot).deleteRecursively();
+        ProjectsTest::TearDown();
+    }
+
+    // Opens the project in every copy: it is the older or the newer one,
+    // whole (its recording and its mixer), and opens without a box; or, where
+    // it never existed, there is no project file.
+    Found openEveryCopy(const std::vector<float>* older, float olderTrim, const std::vector<float>* newer,
+                        float newerTrim)
+    {
+        Found found;
+        for (const std::string& copy : copies) {
+            SCOPED_TRACE(copy);
+            const juce::File project = juce::File(copy).getChildFile("p.zeqc");
+            if (!project.exists()) {
+                EXPECT_EQ(older, nullptr) << "the old project file is gone";
+                ++found.none;
+                continue;
+            }
+            const size_t asked = dialogs.requests().size();
+            EXPECT_TRUE(loadFresh(project));
+            EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
+            const bool isNewer = currentMixer.gain_trim[0] == newerTrim;
+            EXPECT_TRUE(isNewer || currentMixer.gain_trim[0] == olderTrim) << currentMixer.gain_trim[0];
+            const std::vector<float>* recording = isNewer ? newer : older;
+            if (recording != nullptr)
+                EXPECT_TRUE(loadedRecordingIs(*recording)) << (isNewer ? "newer" : "older");
+            else
+                EXPECT_FALSE(delegate.hasMeasurement()) << (isNewer ? "newer" : "older");
+            ++(isNewer ? found.newer : found.older);
+        }
+        return found;
+    }
+};
+} // namespace
+
+// A new recording saved over the project's old one: the project file first,
+// then each recording, each step a place to stop.
+TEST_F(SaveKillTest, ANewRecordingOverTheOldOne)
+{
+    const std::vector<float> older = ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    delegate.recordingSaved = false;
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+    ASSERT_FALSE(delegate.hasUnsavedChanges());
+    const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
+    EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 2); // the project file in place, then each recording
+}
+
+TEST_F(SaveKillTest, TheFirstSaveOfAProject)
+{
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    watchSave([this] { ASSERT_TRUE(saveAs(file("p.zeqc"))); });
+    const Found found = openEveryCopy(nullptr, 0.0f, &newer, -2.0f);
+    EXPECT_GT(found.none, 0);
+    EXPECT_GT(found.newer, 2);
+}
+
+// Saved without its recording: the old recordings go, but only once the new
+// project file, which names none, is in place.
+TEST_F(SaveKillTest, ASaveWithoutTheRecording)
+{
+    const std::vector<float> older = ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    delegate.initCalibrationLibrary(nullptr, 0, true);
+    currentMixer.gain_trim[0] = -2.0f;
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+    const Found found = openEveryCopy(&older, -1.0f, nullptr, -2.0f);
+    EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 0);
+}
+
+// The recordings kept as they are: only the project file changes.
+TEST_F(SaveKillTest, ASaveThatKeepsTheRecordings)
+{
+    const std::vector<float> older = ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    currentMixer.gain_trim[0] = -2.0f;
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+    const Found found = openEveryCopy(&older, -1.0f, &older, -2.0f);
+    EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 0);
+}

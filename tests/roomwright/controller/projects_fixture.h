@@ -1,0 +1,133 @@
+// The measurement-project tests' fixture: an offline controller with a
+// synthetic recording, scripted dialogs and a folder of its own, and what the
+// tests compare loaded recordings and files with.
+#pragma once
+
+#include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/MEZDelegate.h"
+#include "support/AppServices.h"
+#include "support/InlineTaskRunner.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SyntheticMeasurement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+std::vector<float> recordingCopy()
+{
+    const size_t n = (size_t)mezState.buf_len * mezState.num_spks * mezState.num_mics;
+    return std::vector<float>(measurementRecording, measurementRecording + n);
+}
+
+// The loaded recording is `expected`, as the 16-bit file keeps it.
+bool loadedRecordingIs(const std::vector<float>& expected)
+{
+    if (measurementRecording == nullptr)
+        return false;
+    const std::vector<float> loaded = recordingCopy();
+    if (loaded.size() != expected.size())
+        return false;
+    for (size_t k = 0; k < loaded.size(); ++k)
+        if (std::fabs(loaded[k] - expected[k]) > 1.0f / 32768.0f + 1e-6f)
+            return false;
+    return true;
+}
+
+juce::MemoryBlock fileBytes(const juce::File& f)
+{
+    juce::MemoryBlock data;
+    EXPECT_TRUE(f.loadFileAsData(data)) << f.getFullPathName();
+    return data;
+}
+
+class ProjectsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        connectedDevice = nullptr;
+        modelCode = ZEQ_MODEL_4096;
+        softwareType = 16000;
+        deviceSettingsSource = 0;
+        zeq_control_init(&deviceControl);
+        zeq_setup_init(&deviceSetup, ZEQ_MODEL_4096);
+        zeq_inputs_init(&deviceInputs, ZEQ_MODEL_4096);
+        zeq_presets_init(&devicePresets);
+        zeq_calibration_init(&deviceCalibration, ZEQ_MODEL_4096);
+        initProjectState(currentProject, softwareType);
+        delegate.project = currentProject;
+        mainConfigBackup = currentMixer;
+        ASSERT_TRUE(folder.getFile().createDirectory());
+    }
+
+    void TearDown() override
+    {
+        delegate.initCalibrationLibrary(nullptr, 0, true); // drops the recording
+        folder.getFile().deleteRecursively();
+    }
+
+    juce::File file(const juce::String& name) const { return folder.getFile().getChildFile(name); }
+
+    // Two loudspeakers at two positions, with mixer and preset edits.
+    void makeProject()
+    {
+        SyntheticRoom room;
+        room.speakers = 2;
+        room.positions = 2;
+        room.sweep_len_s = 0.25f;
+        room.path = [](int position, int speaker) {
+            SyntheticPath p;
+            p.delay = 120 + 90 * speaker + 30 * position;
+            p.gain = speaker == 0 ? 0.8f : 0.5f;
+            return p;
+        };
+        synthetic::makeMeasurement(delegate, room);
+        currentMixer.gain_trim[1] = -3.5f;
+        currentMixer.eq[0][0] = {1, 1000.0f, -4.0f, 2.0f};
+        for (MixerState& p : dspPresets)
+            p = currentMixer;
+        dspPresets[3].gain_trim[0] = 2.5f;
+        currentProject.display.preset_on[3] = 1;
+        delegate.project = currentProject;
+    }
+
+    bool saveAs(const juce::File& target)
+    {
+        dialogs.expectFile("Save measurement data as...", target);
+        return delegate.saveMeasurementAs();
+    }
+
+    // A fresh start-up state, then the file.
+    bool loadFresh(const juce::File& project)
+    {
+        delegate.initCalibrationLibrary(nullptr, 0, true);
+        initProjectState(currentProject, softwareType);
+        delegate.project = currentProject;
+        deviceSettingsSource = 0;
+        return delegate.loadMeasurement(project.getFullPathName());
+    }
+
+    // A project of its own: the recording at `level` of makeProject's, the
+    // first loudspeaker's trim at `trim_dB`; what it recorded is returned.
+    std::vector<float> ownProject(float level, float trim_dB)
+    {
+        makeProject();
+        const size_t n = (size_t)mezState.buf_len * mezState.num_spks * mezState.num_mics;
+        for (size_t k = 0; k < n; ++k)
+            measurementRecording[k] *= level;
+        currentMixer.gain_trim[0] = trim_dB;
+        delegate.project = currentProject;
+        return recordingCopy();
+    }
+
+    AppServices services;
+    ScriptedDialogs dialogs;
+    InlineTaskRunner tasks;
+    MEZDelegate delegate;
+    const juce::TemporaryFile folder;
+};
+} // namespace
