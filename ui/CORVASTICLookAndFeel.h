@@ -111,6 +111,11 @@ public:
     void fillTabButtonShape(juce::TabBarButton&, juce::Graphics&, const juce::Path&,
                             bool isMouseOver, bool isMouseDown) override;
 
+    // A click outside a modal box, or a key of a disabled command, brings
+    // the box to the front and is otherwise silent: the framework's sound
+    // here is a BEL byte written to standard output.
+    void playAlertSound() override {}
+
     // ProgressBar
     void drawProgressBar(juce::Graphics&, juce::ProgressBar&, int width, int height,
                          double progress, const juce::String& textToShow) override;

@@ -5,7 +5,9 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -321,6 +323,55 @@ TEST(LookAndFeelProgressBar, StripesMoveAndNoPercentageIsShown)
         bar.createComponentSnapshot(bar.getLocalBounds());
         EXPECT_EQ(lf.texts.back(), "Reading");
         bar.setLookAndFeel(nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Modal boxes
+
+// A press on a window behind a modal box reaches the box as an input attempt,
+// which the framework answers with its alert sound: a BEL byte on standard
+// output unless the look-and-feel says otherwise.
+TEST(LookAndFeelModal, ClickOutsideAModalBoxWritesNothingToStandardOutput)
+{
+    for (const auto variant : { Variant::roomwright, Variant::setwright })
+    {
+        CORVASTICLookAndFeel lf(variant);
+        juce::LookAndFeel::setDefaultLookAndFeel(&lf);
+        juce::Component behind, box;
+        behind.setBounds(0, 0, 300, 300);
+        box.setBounds(400, 0, 100, 100);
+        behind.addToDesktop(0);
+        box.addToDesktop(0);
+        behind.setVisible(true);
+        box.setVisible(true);
+        box.enterModalState(false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        ASSERT_TRUE(behind.isCurrentlyBlockedByAnotherModalComponent());
+
+        auto* peer = behind.getPeer();
+        ASSERT_NE(peer, nullptr);
+        testing::internal::CaptureStdout();
+        for (int click = 0; click < 3; ++click)
+        {
+            const auto now = juce::Time::currentTimeMillis() + click * 1000;
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, { 20.0f, 20.0f },
+                                   juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                                   juce::MouseInputSource::defaultOrientation, now);
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, { 20.0f, 20.0f },
+                                   juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                                   juce::MouseInputSource::defaultOrientation, now + 50);
+        }
+        std::cout.flush();
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << (variant == Variant::setwright ? "Setwright" : "Roomwright");
+        EXPECT_TRUE(box.isCurrentlyModal()) << "the clicks leave the box up";
+
+        box.exitModalState(0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        box.removeFromDesktop();
+        behind.removeFromDesktop();
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     }
 }
 
