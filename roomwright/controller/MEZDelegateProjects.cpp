@@ -67,8 +67,7 @@ juce::String applicationName()
 
 void setTitleFor(const juce::String& projectPath)
 {
-    RoomwrightApplication::setWindowTitle(applicationName() + "  -  "
-                                          + juce::File(projectPath).getFileNameWithoutExtension());
+    RoomwrightApplication::setProjectTitle(juce::File(projectPath).getFileNameWithoutExtension());
 }
 
 void message(const juce::String& title, const juce::String& text)
@@ -667,7 +666,7 @@ bool MEZDelegate::saveMeasurement()
     }
 
     if (!ok) {
-        message("An error occured while saving the measurement.\n", "Please try to save again in a different directory.");
+        message("An error occurred while saving the measurement.\n", "Please try to save again in a different directory.");
         return true;
     }
     hasSavedProject = true;

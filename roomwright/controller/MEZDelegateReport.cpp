@@ -103,7 +103,7 @@ bool MEZDelegate::saveReport()
 
     if (zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeReportInto, this) != 0)
         Dialogs::get().alert({juce::MessageBoxIconType::InfoIcon,
-                              "An error occured while saving the report.\n",
+                              "An error occurred while saving the report.\n",
                               "Please try to save again in a different directory.",
                               {{"OK", 1, {}}}});
     return true;

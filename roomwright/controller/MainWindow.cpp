@@ -62,10 +62,26 @@ bool RoomwrightApplication::MainWindow::setupWindow()
     return true;
 }
 
-void RoomwrightApplication::MainWindow::setOnlineTitle(bool online)
+void RoomwrightApplication::MainWindow::setOnlineTitle(bool isOnline)
 {
-    const juce::String name = RoomwrightApplication::getApp().getApplicationName();
-    setName(online ? name : name + " - offline");
+    online = isOnline;
+    showTitle();
+}
+
+void RoomwrightApplication::MainWindow::setProjectName(const juce::String& name)
+{
+    projectName = name;
+    showTitle();
+}
+
+void RoomwrightApplication::MainWindow::showTitle()
+{
+    juce::String title = RoomwrightApplication::getApp().getApplicationName();
+    if (projectName.isNotEmpty())
+        title << " - " << projectName;
+    if (!online)
+        title << " - offline";
+    setName(title); // repaints the title bar only when the text changed
 }
 
 void RoomwrightApplication::MainWindow::closeButtonPressed()

@@ -111,9 +111,9 @@ void RoomwrightApplication::releaseServices()
     installedCommandManager = nullptr;
 }
 
-void RoomwrightApplication::setWindowTitle(const juce::String& title)
+void RoomwrightApplication::setProjectTitle(const juce::String& projectName)
 {
     auto* app = dynamic_cast<RoomwrightApplication*>(juce::JUCEApplication::getInstance());
     if (app != nullptr && app->mainWindow != nullptr)
-        app->mainWindow->setName(title); // repaints the title bar only when the text changed
+        app->mainWindow->setProjectName(projectName);
 }

@@ -454,7 +454,7 @@ TEST_F(ProjectsTest, AFailedSaveKeepsTheOldThreeFiles)
         currentMixer.gain_trim[0] = -9.0f;
         delegate.recordingSaved = false;
         c.block();
-        dialogs.expectAlert("An error occured while saving the measurement.\n", 1);
+        dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
         const bool result = delegate.saveMeasurement();
         c.unblock();
         EXPECT_TRUE(result);
@@ -727,7 +727,7 @@ TEST_F(ProjectsTest, AFolderAtACompanionsNameStopsTheSaveBeforeAnyRename)
     makeProject();
     currentMixer.gain_trim[0] = -9.0f;
     delegate.recordingSaved = false;
-    dialogs.expectAlert("An error occured while saving the measurement.\n", 1);
+    dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
     EXPECT_TRUE(delegate.saveMeasurement());
     EXPECT_TRUE(delegate.hasUnsavedChanges());
     juce::MemoryBlock projectAfter, excitationAfter;
