@@ -1,5 +1,7 @@
 #include "setwright/ZEQControlsComponent.h"
 
+#include "setwright/VersionText.h"
+
 #include <cstdio>
 
 #include "device/zeq_formats.h"
@@ -388,15 +390,10 @@ void ZEQControlsComponent::refreshSetup(const zeq_setup& setup)
 
 void ZEQControlsComponent::refreshInfo(const zeq_device& version)
 {
-    const zeq_device& v = version;
-    char text[32];
     textModel->setText("ZEQ 16 (wide)", juce::dontSendNotification);
-    std::snprintf(text, sizeof text, "%u.%u.%u", v.fw_major, v.fw_minor, v.fw_patch);
-    textVersionPIC->setText(text, juce::dontSendNotification);
-    std::snprintf(text, sizeof text, "%u.%u", v.dsp_major, v.dsp_minor);
-    textVersionDSP->setText(text, juce::dontSendNotification);
-    std::snprintf(text, sizeof text, "%02X-%02X-%02X", v.hdmi_hw, v.hdmi_major, v.hdmi_minor);
-    textVersionHDMI->setText(text, juce::dontSendNotification);
+    textVersionPIC->setText(versiontext::microcontroller(version), juce::dontSendNotification);
+    textVersionDSP->setText(versiontext::dsp(version), juce::dontSendNotification);
+    textVersionHDMI->setText(versiontext::hdmi(version), juce::dontSendNotification);
 }
 
 void ZEQControlsComponent::refreshNetwork(const uint8_t n[networkBytes])

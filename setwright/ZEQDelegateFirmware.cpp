@@ -7,6 +7,7 @@
 #include "device/zeq_sleep.h"
 #include "device/zeq_status.h"
 #include "setwright/FirmwareImages.h"
+#include "setwright/VersionText.h"
 #include "setwright/ZEQAlert.h"
 #include "setwright/ZEQMainComponent.h"
 #include "ui/BackgroundTask.h"
@@ -36,9 +37,17 @@ const char* const aboutNotice =
 // The versions a finished update leaves on the device, one per line.
 juce::String versionsOnDevice(const zeq_device& v)
 {
-    return "Microcontroller firmware " + juce::String(v.fw_major) + "." + juce::String(v.fw_minor) + "."
-           + juce::String(v.fw_patch) + "\nDSP firmware " + juce::String(v.dsp_major) + "." + juce::String(v.dsp_minor)
-           + "\nHDMI firmware " + juce::String(v.hdmi_major) + "." + juce::String(v.hdmi_minor);
+    return "Microcontroller firmware " + versiontext::microcontroller(v) + "\nDSP firmware " + versiontext::dsp(v)
+           + "\nHDMI firmware " + versiontext::hdmi(v);
+}
+
+// Firmware tasks show each upload's share of its bytes as a bar and a
+// percentage, from the start: no stage is a bar without a fraction.
+TaskSpec firmwareTask(const juce::String& title)
+{
+    TaskSpec spec { title, true, false };
+    spec.percentage = true;
+    return spec;
 }
 
 // Shows an upload's share of its bytes in the task's progress box while it lives.
@@ -138,7 +147,7 @@ int ZEQDelegate::updateZEQ(int mode)
         MyTask(zeq_device* d, const FirmwareImages& i, int s) : device(d), images(i), status(s) {}
         void run(TaskContext& context) override
         {
-            context.setProgress(-1);
+            context.setProgress(0.0);
             if (status != 0)
                 return;
             const UploadProgress shown(device, context);
@@ -156,7 +165,7 @@ int ZEQDelegate::updateZEQ(int mode)
     };
 
     MyTask task(mirror.handle, images, status);
-    TaskRunner::get().run({ "ZEQ Firmware", true, false }, task);
+    TaskRunner::get().run(firmwareTask("ZEQ Firmware"), task);
     status = task.status;
     if (status == 0 && mode != 1)
         status = zeq_send_reset(mirror.handle);
@@ -256,7 +265,7 @@ void ZEQDelegate::updateHDMI()
         device.hdmi_hw = hdmiKind20b;
         storeFirst = false;
     } else if (version == hdmiCarried) {
-        if (!confirmFlash("HDMI firmware is already up to date\n", "Do you want to reflash the same update again?\n",
+        if (!confirmFlash("HDMI firmware is already up to date\n", "Do you want to flash the same update again?\n",
                           "Update Again"))
             return;
     } else if (version == 0) {
@@ -278,7 +287,7 @@ void ZEQDelegate::updateHDMI()
         MyTask(zeq_device* d, const FirmwareImages& i, bool s) : device(d), images(i), storeFirst(s) {}
         void run(TaskContext& context) override
         {
-            context.setProgress(-1);
+            context.setProgress(0.0);
             if (storeFirst && zeq_store_settings(device) != 0)
                 context.alert(ZEQAlert::request("HDMI", "Could not save HDMI version to eeprom.\n", { "Continue" }));
             const UploadProgress shown(device, context);
@@ -292,6 +301,8 @@ void ZEQDelegate::updateHDMI()
             status = zeq_update_hdmi_mcu(device, mcu.data(), mcu.size());
             if (status != 0)
                 return;
+            // Every byte is sent: the bar stays full while the device restarts.
+            context.setStatusMessage("Restarting ZEQ");
             status = zeq_set_power_state(device, 0);
             if (status == 0 && !waitForPower(device, false))
                 status = ZEQ_ERR_REPLY;
@@ -307,7 +318,7 @@ void ZEQDelegate::updateHDMI()
     };
 
     MyTask task(mirror.handle, images, storeFirst);
-    TaskRunner::get().run({ "HDMI Firmware", true, false }, task);
+    TaskRunner::get().run(firmwareTask("HDMI Firmware"), task);
     int status = task.status;
     if (status == 0)
         status = rereadVersion();

@@ -889,11 +889,12 @@ void CORVASTICLookAndFeel::drawProgressBar(juce::Graphics& g, juce::ProgressBar&
                                            int height, double progress,
                                            const juce::String& textToShow)
 {
-    // Progress bars show their owner's message, never a percentage. The bar
-    // repaints when the display is switched, so switch only while it is on
-    // (its text is then the percentage), and do not draw that text.
+    // Progress bars show their owner's message, not a percentage, unless
+    // their owner asked for one. The bar repaints when the display is
+    // switched, so switch only while it is on (its text is then the
+    // percentage), and do not draw that text.
     auto text = textToShow;
-    if (progress >= 0.0 && progress <= 1.0
+    if (progress >= 0.0 && progress <= 1.0 && !showsPercentage(bar)
         && text == juce::String(juce::roundToInt(progress * 100.0)) + "%")
     {
         bar.setPercentageDisplay(false);
@@ -904,14 +905,15 @@ void CORVASTICLookAndFeel::drawProgressBar(juce::Graphics& g, juce::ProgressBar&
     const auto foreground = bar.findColour(juce::ProgressBar::foregroundColourId);
     g.fillAll(background);
 
-    if (progress >= 0.0 && progress < 1.0)
+    // A finished job shows a full bar; only a job without a fraction moves.
+    if (progress >= 0.0 && progress <= 1.0)
     {
         drawLozenge(g, 1.0f, 1.0f, (float) juce::jlimit(0.0, width - 2.0, progress * (width - 2.0)),
                     (float) (height - 2), foreground, 0.5f, 0.0f, true, true, true, true);
     }
     else if (width > 0 && height > 0)
     {
-        // Indeterminate or complete: stripes that move with time.
+        // Indeterminate: stripes that move with time.
         const int stripe = height * 2;
         const int offset = (int) (juce::Time::getMillisecondCounter() / 15) % stripe;
 
@@ -936,6 +938,21 @@ void CORVASTICLookAndFeel::drawProgressBar(juce::Graphics& g, juce::ProgressBar&
         g.setFont((float) height * 0.6f);
         g.drawText(text, 0, 0, width, height, juce::Justification::centred, false);
     }
+}
+
+namespace {
+const juce::Identifier percentageShown { "showsPercentage" };
+}
+
+void CORVASTICLookAndFeel::setShowsPercentage(juce::ProgressBar& bar, bool shows)
+{
+    bar.getProperties().set(percentageShown, shows);
+    bar.setPercentageDisplay(shows);
+}
+
+bool CORVASTICLookAndFeel::showsPercentage(const juce::ProgressBar& bar)
+{
+    return (bool) bar.getProperties().getWithDefault(percentageShown, false);
 }
 
 // Shape primitives ----------------------------------------------------------

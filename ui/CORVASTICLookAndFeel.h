@@ -116,9 +116,14 @@ public:
     // here is a BEL byte written to standard output.
     void playAlertSound() override {}
 
-    // ProgressBar
+    // ProgressBar: a fraction from 0 to 1 fills the bar (1 fills it whole);
+    // anything else, a job without a fraction, shows moving stripes. The bar
+    // shows its owner's message, and its percentage only when asked to.
     void drawProgressBar(juce::Graphics&, juce::ProgressBar&, int width, int height,
                          double progress, const juce::String& textToShow) override;
+    // Makes the bar show its percentage (for shares of a known amount), or not.
+    static void setShowsPercentage(juce::ProgressBar& bar, bool shows);
+    static bool showsPercentage(const juce::ProgressBar& bar);
 
     // Shape primitives, shaded like the framework's glass shapes. Each leaves
     // the context's colour or fill changed. A corner is rounded only where
