@@ -30,7 +30,7 @@ juce::String modelName(int model)
 
 void errorBox(const juce::String& message)
 {
-    ZEQAlert::ask("Error", message, { "OK" });
+    ZEQAlert::warn("Error", message, { "OK" });
 }
 
 // The reason the reader gives for a failed load (line, key, what is wrong);
@@ -71,7 +71,7 @@ bool acceptReplacements(std::initializer_list<const zeq_file_report*> reports)
         return true;
     if (more > 0)
         list << "... and " << more << " more\n";
-    return ZEQAlert::ask("Invalid settings found",
+    return ZEQAlert::warn("Invalid settings found",
                          "These values of the file are out of range or no numbers; valid values are used "
                          "instead (setting: in the file -> used):\n\n"
                              + list + "\nCancel leaves ZEQ and the open file as they are.",
@@ -140,7 +140,7 @@ void ZEQDelegate::openSettings()
     }
     const int ownModel = getModelCode();
     if (ownModel != model)
-        ZEQAlert::ask("Warning",
+        ZEQAlert::warn("Warning",
                       "This file is from an " + modelName(model) + ", but you are using an \n" + modelName(ownModel)
                           + ".\n\nDOUBLE CHECK OUTPUT SETTINGS!",
                       { "OK" });

@@ -100,7 +100,7 @@ bool ZEQDelegate::readFirmware(FirmwareImages& images, std::initializer_list<int
     const juce::String problem = images.load(FirmwareImages::folder(preferences), which);
     if (problem.isEmpty())
         return true;
-    ZEQAlert::ask("ZEQ firmware images", problem + "\n\nNothing was sent to ZEQ.", { "OK" });
+    ZEQAlert::warn("ZEQ firmware images", problem + "\n\nNothing was sent to ZEQ.", { "OK" });
     return false;
 }
 
@@ -231,7 +231,7 @@ int ZEQDelegate::updateFirmware()
             return 0;
         }
 
-        const int answer = ZEQAlert::ask(firmwareFailedTitle,
+        const int answer = ZEQAlert::warn(firmwareFailedTitle,
                                          "Retry updating ZEQ. If it fails repeatedly,\n"
                                          "continue and save data as a backup.\n",
                                          { "Retry", "Continue" });
@@ -254,7 +254,7 @@ void ZEQDelegate::updateHDMI()
         return;
     }
     if (zeqFirmwareOf(device) != zeqLatestFirmware || device.fw_patch != 0) {
-        ZEQAlert::ask("HDMI can not be updated", "First update ZEQ Firmware.\n", { "OK" });
+        ZEQAlert::warn("HDMI can not be updated", "First update ZEQ Firmware.\n", { "OK" });
         return;
     }
     const int version = zeqVersionNumber(device.hdmi_major, device.hdmi_minor);
@@ -269,7 +269,7 @@ void ZEQDelegate::updateHDMI()
                           "Update Again"))
             return;
     } else if (version == 0) {
-        ZEQAlert::ask("HDMI has no valid firmware", "If ZEQ display shows error, click it away before proceeding.\n",
+        ZEQAlert::warn("HDMI has no valid firmware", "If ZEQ display shows error, click it away before proceeding.\n",
                       { "OK" });
         storeFirst = false;
     } else if (version > hdmiCarried) {
@@ -289,7 +289,7 @@ void ZEQDelegate::updateHDMI()
         {
             context.setProgress(0.0);
             if (storeFirst && zeq_store_settings(device) != 0)
-                context.alert(ZEQAlert::request("HDMI", "Could not save HDMI version to eeprom.\n", { "Continue" }));
+                context.alert(ZEQAlert::warning("HDMI", "Could not save HDMI version to eeprom.\n", { "Continue" }));
             const UploadProgress shown(device, context);
             const auto& part = images.get(FirmwareImages::hdmiPart);
             const auto& mcu = images.get(FirmwareImages::hdmiMicrocontroller);
@@ -325,7 +325,7 @@ void ZEQDelegate::updateHDMI()
     if (status == 0)
         reportUpdateFinished("HDMI Firmware");
     else
-        ZEQAlert::ask("Error", "HDMI firmware update failed!\nRestart ZEQ and Setwright and try again.\n", { "OK" });
+        ZEQAlert::warn("Error", "HDMI firmware update failed!\nRestart ZEQ and Setwright and try again.\n", { "OK" });
 }
 
 void ZEQDelegate::showAbout()

@@ -100,7 +100,7 @@ void ZEQDelegate::reportRefusedValue(int status)
 {
     if (status == ZEQ_LINK_ERR_MISMATCH)
         std::fprintf(stderr, "Error: ZEQ refused the value (%d).\n", status);
-    ZEQAlert::ask("ZEQ did not accept the value.",
+    ZEQAlert::warn("ZEQ did not accept the value.",
                   "The value is kept in Setwright but ZEQ still holds its previous one.", { "OK" });
 }
 

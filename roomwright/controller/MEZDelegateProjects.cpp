@@ -70,9 +70,10 @@ void setTitleFor(const juce::String& projectPath)
     RoomwrightApplication::setProjectTitle(juce::File(projectPath).getFileNameWithoutExtension());
 }
 
-void message(const juce::String& title, const juce::String& text)
+// A box about what went wrong or needs care.
+void warn(const juce::String& title, const juce::String& text)
 {
-    Dialogs::get().alert({juce::MessageBoxIconType::InfoIcon, title, text, {{"OK", 1, {}}}});
+    Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, title, text, {{"OK", 1, {}}}});
 }
 
 // The last output of a variant in the subwoofer map; none for 2000.
@@ -525,7 +526,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         return reject("Could not set ZEQ to loudspeaker format of measurement data.");
 
     if (presetsReset)
-        message("Warning!", presetsRead > 0 ? "Less presets were in the file, reset additional presets."
+        warn("Warning!", presetsRead > 0 ? "Less presets were in the file, reset additional presets."
                                             : "Could not open presets and reset presets.");
     sendToZEQ(true);
 
@@ -550,9 +551,9 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         const juce::String both = companions.excitation.getFullPathName() + " and "
                                   + companions.measurement.getFullPathName();
         if (read.problem.isNotEmpty())
-            message("Warning", "The measurement data (" + both + " files) cannot be used: " + read.problem);
+            warn("Warning", "The measurement data (" + both + " files) cannot be used: " + read.problem);
         else if (m.measurement_wav != 0)
-            message("Warning", "The measurement data (" + both + " files) are missing!");
+            warn("Warning", "The measurement data (" + both + " files) are missing!");
         updateLowCutSections();
         initCalibrationLibrary(nullptr, 0, true);
     }
@@ -572,7 +573,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         currentProject.software_type = softwareType;
         project.software_type = softwareType;
         hasSavedProject = false;
-        message("Opened file originates from a different ZEQ model.\n",
+        warn("Opened file originates from a different ZEQ model.\n",
                 "Save under a new name and carefully check the data.");
     }
     if (d.lock != 0)
@@ -666,7 +667,7 @@ bool MEZDelegate::saveMeasurement()
     }
 
     if (!ok) {
-        message("An error occurred while saving the measurement.\n", "Please try to save again in a different directory.");
+        warn("An error occurred while saving the measurement.\n", "Please try to save again in a different directory.");
         return true;
     }
     hasSavedProject = true;

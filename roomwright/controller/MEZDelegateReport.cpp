@@ -102,7 +102,7 @@ bool MEZDelegate::saveReport()
     RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());
 
     if (zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeReportInto, this) != 0)
-        Dialogs::get().alert({juce::MessageBoxIconType::InfoIcon,
+        Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon,
                               "An error occurred while saving the report.\n",
                               "Please try to save again in a different directory.",
                               {{"OK", 1, {}}}});

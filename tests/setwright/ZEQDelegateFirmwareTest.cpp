@@ -538,6 +538,7 @@ TEST_F(FirmwareFlow, SeveralBadImagesAreNamedInOneBox)
     EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_EQ(dialogs.last().message, "mcu.bin is missing.\ndsp.bin has 2 bytes, not 223396.\nFirmware folder: "
                                           + folder.getFullPathName() + "\n\nNothing was sent to ZEQ.");
+    EXPECT_EQ(dialogs.last().icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_TRUE(sim_.requests().empty());
 }
 
@@ -610,6 +611,8 @@ TEST_P(HdmiTable, BranchesAndUpload)
     EXPECT_EQ(dialogs.pending(), 0);
 
     for (const auto& r : dialogs.requests()) {
+        if (r.title == "HDMI has no valid firmware")
+            EXPECT_EQ(r.icon, juce::MessageBoxIconType::WarningIcon);
         if (r.buttons.size() == 2 && r.title.startsWith("HDMI"))
             EXPECT_EQ(r.buttons[0].key, juce::KeyPress(juce::KeyPress::escapeKey)) << r.title; // Escape: "No"
         if (r.title == "HDMI firmware is already up to date\n")

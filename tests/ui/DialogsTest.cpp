@@ -201,6 +201,8 @@ TEST(JuceDialogs, BoxesHoldTheirIconAndTextInsideAnOutline)
           "Your changes will be lost if you don't save them.", { "Save", "Don't Save", "Cancel" }, nullptr },
         { juce::MessageBoxIconType::WarningIcon, "ERROR!", "Audio output device error - Please choose another one.",
           { "OK" }, nullptr },
+        { juce::MessageBoxIconType::WarningIcon, "An error occurred while saving the report.\n",
+          "Please try to save again in a different directory.", { "OK" }, nullptr },
         { juce::MessageBoxIconType::InfoIcon, "Edit Spk-Mic Selections", {}, { "OK", "Cancel" }, &editor },
     };
     for (const Look& look : looks)

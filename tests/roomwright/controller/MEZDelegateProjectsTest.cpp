@@ -267,6 +267,7 @@ TEST_F(ProjectsTest, AFileFromAnotherModelWarnsAndMustBeSavedUnderANewName)
     currentProject.software_type = 8000;
     dialogs.expectAlert("Opened file originates from a different ZEQ model.\n", 1);
     ASSERT_TRUE(delegate.loadMeasurement(file("other.zeqc").getFullPathName()));
+    EXPECT_EQ(dialogs.last().icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ(currentProject.software_type, 8000);
     EXPECT_FALSE(delegate.hasSavedProject);
 }
