@@ -19,9 +19,6 @@ namespace {
 // LFE gains below this are off.
 constexpr float lfeFloorDb = -10.0f;
 constexpr float lfeOffDb = -96.0f;
-// One volume step of the Misc page raises the volume by at most this much.
-constexpr float volumeRiseLimitDb = 1.0f;
-
 // Differs also when either is a NaN.
 bool differs(float a, float b) { return !(a == b); }
 
