@@ -111,6 +111,13 @@ public:
     void fillTabButtonShape(juce::TabBarButton&, juce::Graphics&, const juce::Path&,
                             bool isMouseOver, bool isMouseDown) override;
 
+    // FileBrowserComponent: a row of the file list, with the size and date
+    // columns in a colour that reads on the list.
+    void drawFileBrowserRow(juce::Graphics&, int width, int height, const juce::File& file,
+                            const juce::String& filename, juce::Image* icon, const juce::String& fileSizeDescription,
+                            const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                            int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
     // A click outside a modal box, or a key of a disabled command, brings
     // the box to the front and is otherwise silent: the framework's sound
     // here is a BEL byte written to standard output.
