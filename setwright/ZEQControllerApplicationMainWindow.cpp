@@ -18,7 +18,7 @@ ZEQControllerApplication::MainWindow::MainWindow(const juce::String& name, juce:
             c->sendLookAndFeelChange();
     tooltipWindow.setName("tooltip");
     delegate.setTitleHandler([this](bool online) { updateTitle(online); });
-    delegate.setFileTitleHandler([this](const juce::String& fileName) { setName(applicationName + " - " + fileName); });
+    delegate.setFileTitleHandler([this](const juce::String& name) { setFileName(name); });
     addKeyListener(commandManager.getKeyMappings());
 }
 
@@ -51,9 +51,26 @@ bool ZEQControllerApplication::MainWindow::connectAndShow(juce::Point<int> size)
     return true;
 }
 
-void ZEQControllerApplication::MainWindow::updateTitle(bool online)
+void ZEQControllerApplication::MainWindow::updateTitle(bool isOnline)
 {
-    setName(online ? applicationName : applicationName + " - offline");
+    online = isOnline;
+    showTitle();
+}
+
+void ZEQControllerApplication::MainWindow::setFileName(const juce::String& name)
+{
+    fileName = name;
+    showTitle();
+}
+
+void ZEQControllerApplication::MainWindow::showTitle()
+{
+    juce::String title = applicationName;
+    if (fileName.isNotEmpty())
+        title << " - " << fileName;
+    if (!online)
+        title << " - offline";
+    setName(title);
 }
 
 void ZEQControllerApplication::MainWindow::closeButtonPressed()
