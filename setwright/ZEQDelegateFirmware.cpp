@@ -41,8 +41,9 @@ juce::String versionsOnDevice(const zeq_device& v)
            + "\nHDMI firmware " + versiontext::hdmi(v);
 }
 
-// Firmware tasks show each upload's share of its bytes as a bar and a
-// percentage, from the start: no stage is a bar without a fraction.
+// Firmware tasks show each upload's share of its bytes (the restore after an
+// update its share of its steps) as a bar and a percentage, from the start:
+// no stage is a bar without a fraction.
 TaskSpec firmwareTask(const juce::String& title)
 {
     TaskSpec spec { title, true, false };
@@ -177,9 +178,14 @@ int ZEQDelegate::restoreZEQ(bool fullSend)
     struct MyTask final : BackgroundTask
     {
         MyTask(ZEQDeviceMirror& m, bool all) : mirror(m), sendAll(all) {}
+        // Its steps as its share done: the five groups (when sent), the
+        // permanent store, the device running again.
         void run(TaskContext& context) override
         {
-            context.setProgress(-1);
+            const int steps = (sendAll ? 5 : 0) + 2;
+            int done = 0;
+            const auto stepsDone = [&](int n) { context.setProgress((double)(done += n) / steps); };
+            context.setProgress(0.0);
             zeq_device* d = mirror.handle;
             if (d == nullptr) {
                 status = ZEQ_LINK_ERR_MODE;
@@ -189,13 +195,16 @@ int ZEQDelegate::restoreZEQ(bool fullSend)
                 status = sendEveryGroup(d, mirror);
                 if (status != 0)
                     return;
+                stepsDone(5);
             }
             status = zeq_store_settings(d);
             if (status != 0)
                 return;
+            stepsDone(1);
             status = zeq_set_power_state(d, 1);
             if (!waitForPower(d, true) && status == 0)
                 status = ZEQ_ERR_REPLY;
+            stepsDone(1);
         }
         ZEQDeviceMirror& mirror;
         const bool sendAll;
@@ -203,7 +212,7 @@ int ZEQDelegate::restoreZEQ(bool fullSend)
     };
 
     MyTask task(mirror, fullSend);
-    TaskRunner::get().run({ "Restoring ZEQ Settings...", true, false }, task);
+    TaskRunner::get().run(firmwareTask("Restoring ZEQ Settings..."), task);
     return task.status;
 }
 

@@ -246,6 +246,10 @@ TEST_F(FirmwareFlow, UpdateFromAboutFlashesResetsRestoresAndShowsTheNewVersion)
         << ::testing::PrintToString(log);
 
     EXPECT_EQ(titlesSince(tasksBefore), (std::vector<juce::String> { "ZEQ Firmware", "Restoring ZEQ Settings..." }));
+    // The restore, last, shows its share of its steps: a bar with a
+    // percentage that rises from 0 % to 100 %, never one without a fraction.
+    EXPECT_TRUE(tasks.runs().back().percentage);
+    EXPECT_EQ(tasks.progress(), (std::vector<double> { 0.0, 5.0 / 7.0, 6.0 / 7.0, 1.0 }));
     EXPECT_TRUE(delegate().isOnline());
     EXPECT_EQ(miscText("textVersionDSP"), "6.2");
     mainComponent().setSize(800, 700);
