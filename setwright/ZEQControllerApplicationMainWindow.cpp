@@ -1,6 +1,7 @@
 #include "setwright/ZEQControllerApplication.h"
 
 #include "setwright/ZEQMainComponent.h"
+#include "ui/WindowTitle.h"
 
 namespace {
 const juce::Colour windowBackground { 0xffd3d3d3 };
@@ -65,12 +66,7 @@ void ZEQControllerApplication::MainWindow::setFileName(const juce::String& name)
 
 void ZEQControllerApplication::MainWindow::showTitle()
 {
-    juce::String title = applicationName;
-    if (fileName.isNotEmpty())
-        title << " - " << fileName;
-    if (!online)
-        title << " - offline";
-    setName(title);
+    setName(WindowTitle::compose(applicationName, fileName, online));
 }
 
 void ZEQControllerApplication::MainWindow::closeButtonPressed()

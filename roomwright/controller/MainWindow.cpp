@@ -4,6 +4,7 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/MainComponent.h"
 #include "roomwright/controller/WindowBounds.h"
+#include "ui/WindowTitle.h"
 
 namespace
 {
@@ -76,12 +77,8 @@ void RoomwrightApplication::MainWindow::setProjectName(const juce::String& name)
 
 void RoomwrightApplication::MainWindow::showTitle()
 {
-    juce::String title = RoomwrightApplication::getApp().getApplicationName();
-    if (projectName.isNotEmpty())
-        title << " - " << projectName;
-    if (!online)
-        title << " - offline";
-    setName(title); // repaints the title bar only when the text changed
+    // Repaints the title bar only when the text changed.
+    setName(WindowTitle::compose(RoomwrightApplication::getApp().getApplicationName(), projectName, online));
 }
 
 void RoomwrightApplication::MainWindow::closeButtonPressed()
