@@ -3,6 +3,8 @@
 // playrec_callbacks.cpp.
 #include "common/playrec.h"
 
+#include "common/backend_quiet.h"
+
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -100,13 +102,27 @@ void list_append(playrec_device_list* list, int index, const PaDeviceInfo* info,
         list->default_device = index;
 }
 
+// PortAudio's start looks over every device of every host API; what the
+// system libraries say about devices nobody asked for stays quiet.
+int quiet_initialize()
+{
+    BackendQuietScope quiet;
+    return Pa_Initialize();
+}
+
+int quiet_terminate()
+{
+    BackendQuietScope quiet;
+    return Pa_Terminate();
+}
+
 } // namespace
 
 // ---- Module life cycle -----------------------------------------------------
 
 int playrec_init(playrec_context* ctx)
 {
-    const int err = Pa_Initialize();
+    const int err = quiet_initialize();
     if (err != paNoError) {
         playrec_print_error(err);
         return err;
@@ -121,9 +137,9 @@ int playrec_init(playrec_context* ctx)
 
 int playrec_reinit(void)
 {
-    Pa_Terminate();
+    quiet_terminate();
     playrec_initialized = 0;
-    const int err = Pa_Initialize();
+    const int err = quiet_initialize();
     if (err != paNoError) {
         playrec_print_error(err);
         return err;
@@ -139,7 +155,7 @@ int playrec_close(playrec_context* ctx)
         playrec_stop(ctx);
     free_buffer(&ctx->play_buffer);
     free_buffer(&ctx->record_buffer);
-    const int err = Pa_Terminate();
+    const int err = quiet_terminate();
     playrec_initialized = 0;
     return err;
 }
@@ -377,6 +393,6 @@ const char* playrec_error_text(int code)
 
 void playrec_print_error(int code)
 {
-    fprintf(stderr, "An error occured while using the portaudio stream\nError number: %d\nError message: %s\n",
+    fprintf(stderr, "An error occurred while using the portaudio stream\nError number: %d\nError message: %s\n",
             code, Pa_GetErrorText(PaError(code)));
 }

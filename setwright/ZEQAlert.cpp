@@ -39,6 +39,18 @@ int ask(const juce::String& title, const juce::String& message, const juce::Stri
     return Dialogs::get().alert(request(title, message, buttons, custom));
 }
 
+AlertRequest warning(const juce::String& title, const juce::String& message, const juce::StringArray& buttons)
+{
+    AlertRequest r = request(title, message, buttons);
+    r.icon = juce::MessageBoxIconType::WarningIcon;
+    return r;
+}
+
+int warn(const juce::String& title, const juce::String& message, const juce::StringArray& buttons)
+{
+    return Dialogs::get().alert(warning(title, message, buttons));
+}
+
 int choose(const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
            int escapeButton)
 {

@@ -89,7 +89,7 @@ void ZEQControllerApplication::initialise(const juce::String& commandLine)
     preferences = std::make_unique<ZEQPreferences>(getApplicationName());
     // Said once: the refused file was moved aside.
     if (preferences->getRefusal().isNotEmpty())
-        ZEQAlert::ask("Preferences", preferences->getRefusal(), { "OK" });
+        ZEQAlert::warn("Preferences", preferences->getRefusal(), { "OK" });
     mainWindow = std::make_unique<MainWindow>(getApplicationName(), *commandManager);
     menuBar = std::make_unique<ZEQMenuBar>(*commandManager);
     mainWindow->getDelegate().setPreferences(preferences.get());

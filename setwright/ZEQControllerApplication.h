@@ -52,8 +52,11 @@ public:
         // connection failed and the application must quit.
         bool connectAndShow(juce::Point<int> size);
 
-        // The application name, followed by " - offline" when no device is open.
+        // The title: the application name, " - " and the settings file's name
+        // once one was opened or saved, and " - offline" while no device is
+        // open. Each of these changes one part and keeps the other.
         void updateTitle(bool online);
+        void setFileName(const juce::String& fileName);
         void closeButtonPressed() override;
         void parentHierarchyChanged() override;
 
@@ -71,6 +74,10 @@ public:
         ZEQDelegate delegate;
         SetwrightLookAndFeel lookAndFeel;
         juce::TooltipWindow tooltipWindow { nullptr, 700 };
+        juce::String fileName; // empty: no settings file yet
+        bool online = false;
+
+        void showTitle();
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
     };

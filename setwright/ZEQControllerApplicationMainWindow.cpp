@@ -1,7 +1,7 @@
 #include "setwright/ZEQControllerApplication.h"
 
 #include "setwright/ZEQMainComponent.h"
-#include "ui/ExternalText.h"
+#include "ui/WindowTitle.h"
 
 namespace {
 const juce::Colour windowBackground { 0xffd3d3d3 };
@@ -19,9 +19,7 @@ ZEQControllerApplication::MainWindow::MainWindow(const juce::String& name, juce:
             c->sendLookAndFeelChange();
     tooltipWindow.setName("tooltip");
     delegate.setTitleHandler([this](bool online) { updateTitle(online); });
-    // A file's name may hold bytes that are not UTF-8: the window manager gets them as U+FFFD.
-    delegate.setFileTitleHandler(
-        [this](const juce::String& fileName) { setName(applicationName + " - " + externalText(fileName)); });
+    delegate.setFileTitleHandler([this](const juce::String& name) { setFileName(name); });
     addKeyListener(commandManager.getKeyMappings());
 }
 
@@ -54,9 +52,21 @@ bool ZEQControllerApplication::MainWindow::connectAndShow(juce::Point<int> size)
     return true;
 }
 
-void ZEQControllerApplication::MainWindow::updateTitle(bool online)
+void ZEQControllerApplication::MainWindow::updateTitle(bool isOnline)
 {
-    setName(online ? applicationName : applicationName + " - offline");
+    online = isOnline;
+    showTitle();
+}
+
+void ZEQControllerApplication::MainWindow::setFileName(const juce::String& name)
+{
+    fileName = name;
+    showTitle();
+}
+
+void ZEQControllerApplication::MainWindow::showTitle()
+{
+    setName(WindowTitle::compose(applicationName, fileName, online));
 }
 
 void ZEQControllerApplication::MainWindow::closeButtonPressed()

@@ -1,5 +1,7 @@
 #include "setwright/ZEQControlsComponent.h"
 
+#include "setwright/VersionText.h"
+
 #include <cstdio>
 
 #include "device/zeq_formats.h"
@@ -58,6 +60,11 @@ const char* const reverbCaptionSuffix[ZEQControlsComponent::numBands] = { "1", "
 
 // Rooms / zones.
 constexpr int roomPitch = 48;
+
+// The note beside "Mute" when a volume rise was cut to its limit.
+constexpr int volumeNoteX = 150, volumeNoteWidth = 212;
+constexpr float volumeNoteFontHeight = 13.0f;
+const juce::Colour volumeNoteColour { 0xffffd060 };
 
 // Info group.
 constexpr int infoCaptionX = 764, infoCaptionWidth = 100, infoValueX = 872, infoValueWidth = 130;
@@ -178,6 +185,13 @@ ZEQControlsComponent::ZEQControlsComponent(ZEQDelegate* d) : delegate(d)
     addSlider(sliderVolume, "sliderVolume", -80.0, 10.0, 0.5, " dB", controlsX, 90, controlsWidth);
     addToggle(toggleButtonMute, "toggleButtonMute", "Mute", controlsX, 112, 60);
     addToggle(toggleButtonVolumeLock, "toggleButton", "Volume Lock", 156, 112, 120)->setVisible(false);
+    addCaption(labelVolumeLimited, "labelVolumeLimited", "", volumeNoteX, 112, volumeNoteWidth)
+        ->setText("Rises by at most " + juce::String(ZEQDelegate::volumeRiseLimitDb, 0) + " dB per change",
+                  juce::dontSendNotification);
+    labelVolumeLimited->setJustificationType(juce::Justification::centredLeft);
+    labelVolumeLimited->setFont(juce::Font(volumeNoteFontHeight, juce::Font::plain).withTypefaceStyle("Regular"));
+    labelVolumeLimited->setColour(juce::Label::textColourId, volumeNoteColour);
+    labelVolumeLimited->setVisible(false);
 
     // Setup.
     auto caption = [this](std::unique_ptr<juce::Label>& l, const char* name, const char* text, int y) {
@@ -345,6 +359,7 @@ void ZEQControlsComponent::refreshControl(const zeq_inputs& inputs, const zeq_co
 
     sliderVolume->setValue(control.volume_dB, juce::dontSendNotification);
     sliderVolume->setDoubleClickReturnValue(true, control.volume_dB);
+    labelVolumeLimited->setVisible(false);
     toggleButtonMute->setToggleState(control.mute != 0, juce::dontSendNotification);
 }
 
@@ -388,15 +403,10 @@ void ZEQControlsComponent::refreshSetup(const zeq_setup& setup)
 
 void ZEQControlsComponent::refreshInfo(const zeq_device& version)
 {
-    const zeq_device& v = version;
-    char text[32];
     textModel->setText("ZEQ 16 (wide)", juce::dontSendNotification);
-    std::snprintf(text, sizeof text, "%u.%u.%u", v.fw_major, v.fw_minor, v.fw_patch);
-    textVersionPIC->setText(text, juce::dontSendNotification);
-    std::snprintf(text, sizeof text, "%u.%u", v.dsp_major, v.dsp_minor);
-    textVersionDSP->setText(text, juce::dontSendNotification);
-    std::snprintf(text, sizeof text, "%02X-%02X-%02X", v.hdmi_hw, v.hdmi_major, v.hdmi_minor);
-    textVersionHDMI->setText(text, juce::dontSendNotification);
+    textVersionPIC->setText(versiontext::microcontroller(version), juce::dontSendNotification);
+    textVersionDSP->setText(versiontext::dsp(version), juce::dontSendNotification);
+    textVersionHDMI->setText(versiontext::hdmi(version), juce::dontSendNotification);
 }
 
 void ZEQControlsComponent::refreshNetwork(const uint8_t n[networkBytes])
@@ -507,8 +517,13 @@ void ZEQControlsComponent::sliderValueChanged(juce::Slider* slider)
         return;
     zeq_control control;
     delegate->getControl(control);
-    control.volume_dB = (float)slider->getValue();
+    const float asked = (float)slider->getValue();
+    control.volume_dB = asked;
     delegate->sendControl(control, true);
+    // A rise beyond the limit is cut to it: the value shown then differs
+    // from the one typed or dragged to, and the note says why.
+    delegate->getControl(control);
+    labelVolumeLimited->setVisible(control.volume_dB < asked);
 }
 
 void ZEQControlsComponent::sliderDragEnded(juce::Slider* slider)

@@ -85,6 +85,8 @@ private:
     std::unique_ptr<MenuComboBox> comboBoxCurrentInput, comboBoxPreset;
     std::unique_ptr<SliderWithEndPoints> sliderVolume;
     std::unique_ptr<juce::ToggleButton> toggleButtonMute, toggleButtonVolumeLock;
+    // Says why the volume shown is below the one asked for; hidden otherwise.
+    std::unique_ptr<juce::Label> labelVolumeLimited;
     // Setup.
     std::unique_ptr<juce::Label> labelPhonoType, labelAnalogFilter, labelUSBAudioClass, labelOutputLineLevel,
         labelOutputDigital, labelNetworkName, labelDisplaySleep, labelDisplayBrightness, labelStandbyLED,

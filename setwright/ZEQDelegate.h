@@ -116,7 +116,9 @@ public:
     void sendBassLevels(float subsonicHz, float subOverheadDb, float lfeGainDb, float bassTrimDb, int limiter);
     void sendInput(const zeq_input& input, unsigned index);
     void sendPreset(const zeq_preset& preset, unsigned index);
+    // With limitRise, one call raises the volume by at most volumeRiseLimitDb.
     void sendControl(const zeq_control& control, bool limitRise);
+    static constexpr float volumeRiseLimitDb = 1.0f;
     void setSetupNoSpkFmt(const zeq_setup& setup);
     void sendAdhoc(const zeq_adhoc& adhoc);
     void setSpeakerConfig(const zeq_speaker_config& config);

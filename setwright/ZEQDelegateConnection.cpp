@@ -46,7 +46,7 @@ void ZEQDelegate::handleCommError()
 {
     for (;;) {
         closeDevice();
-        const int answer = ZEQAlert::ask(
+        const int answer = ZEQAlert::warn(
             "An error occurred while communicating with ZEQ.\n",
             "Please reconnect ZEQ and retry.\nIf you go to Offline Mode now your ZEQ will be left in an "
             "inconsistent state.",
@@ -96,14 +96,14 @@ bool ZEQDelegate::connect()
             online = true;
             break;
         }
-        const int answer = ZEQAlert::ask("Can not connect to ZEQ", cannotConnectMessage("Roomwright"), { "Retry", "Continue Offline" });
+        const int answer = ZEQAlert::warn("Can not connect to ZEQ", cannotConnectMessage("Roomwright"), { "Retry", "Continue Offline" });
         if (answer != 1)
             break;
     }
 
     if (online) {
         while (zeq_read_version(mirror.handle, &mirror.version) != 0) {
-            const int answer = ZEQAlert::ask(versionTitle, versionMessage,
+            const int answer = ZEQAlert::warn(versionTitle, versionMessage,
                                              { "Retry", "Reset ZEQ", "Continue Offline" });
             if (answer == 2) {
                 if (updateZEQ(1) == 0)
@@ -141,7 +141,7 @@ bool ZEQDelegate::connect()
 
     if (online) {
         while (zeq_read_version(mirror.handle, &mirror.version) != 0) {
-            if (ZEQAlert::ask(versionTitle, versionMessage, { "Retry", "Continue Offline" }) != 1) {
+            if (ZEQAlert::warn(versionTitle, versionMessage, { "Retry", "Continue Offline" }) != 1) {
                 closeDevice();
                 online = false;
                 break;
@@ -163,7 +163,7 @@ bool ZEQDelegate::connect()
                     .replace("%s", zeqOwnVersion)
                 + "Note that this will reset all settings in ZEQ.";
             const juce::String change = tooNew ? "Upgrade and reset ZEQ" : "Downgrade and reset ZEQ";
-            if (ZEQAlert::ask(title, message, { change, "Continue Offline" }) == 1) {
+            if (ZEQAlert::warn(title, message, { change, "Continue Offline" }) == 1) {
                 bool changed = updateZEQ(1) == 0 && mirror.handle != nullptr
                                && zeq_read_version(mirror.handle, &mirror.version) == 0;
                 if (changed) {
@@ -174,7 +174,7 @@ bool ZEQDelegate::connect()
                     reportUpdateFinished("ZEQ Firmware");
                 // Firmware outside the window, or half flashed, must not be worked with.
                 if (!changed) {
-                    ZEQAlert::ask(firmwareFailedTitle,
+                    ZEQAlert::warn(firmwareFailedTitle,
                                   "ZEQ could not be updated. Setwright continues in offline mode.", { "OK" });
                     closeDevice();
                 }
@@ -193,7 +193,7 @@ bool ZEQDelegate::connect()
 
     if (mirror.handle != nullptr
         && (zeqFirmwareOf(mirror.version) < newestFirmware || zeqDspOf(mirror.version) < zeqLatestDsp)) {
-        if (ZEQAlert::ask("WARNING: Setwright is newer than ZEQ's firmware version!",
+        if (ZEQAlert::warn("WARNING: Setwright is newer than ZEQ's firmware version!",
                           "Files can be loaded and saved when needed,\nbut certain functions may be disabled.\n"
                           "Please update the ZEQ firmware.",
                           { "Update ZEQ", "Continue without updating" })

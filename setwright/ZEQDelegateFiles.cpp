@@ -34,7 +34,7 @@ juce::String modelName(int model)
 
 void errorBox(const juce::String& message)
 {
-    ZEQAlert::ask("Error", message, { "OK" });
+    ZEQAlert::warn("Error", message, { "OK" });
 }
 
 // The reason the reader gives for a failed load (line, key, what is wrong);
@@ -129,7 +129,7 @@ void ZEQDelegate::openSettings()
     }
     const int model = read->model;
     if (ownModel != model)
-        ZEQAlert::ask("Warning",
+        ZEQAlert::warn("Warning",
                       "This file is from an " + modelName(model) + ", but you are using an \n" + modelName(ownModel)
                           + ".\n\nDOUBLE CHECK OUTPUT SETTINGS!",
                       { "OK" });

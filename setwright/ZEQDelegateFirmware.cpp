@@ -7,6 +7,7 @@
 #include "device/zeq_sleep.h"
 #include "device/zeq_status.h"
 #include "setwright/FirmwareImages.h"
+#include "setwright/VersionText.h"
 #include "setwright/ZEQAlert.h"
 #include "setwright/ZEQMainComponent.h"
 #include "ui/BackgroundTask.h"
@@ -36,9 +37,18 @@ const char* const aboutNotice =
 // The versions a finished update leaves on the device, one per line.
 juce::String versionsOnDevice(const zeq_device& v)
 {
-    return "Microcontroller firmware " + juce::String(v.fw_major) + "." + juce::String(v.fw_minor) + "."
-           + juce::String(v.fw_patch) + "\nDSP firmware " + juce::String(v.dsp_major) + "." + juce::String(v.dsp_minor)
-           + "\nHDMI firmware " + juce::String(v.hdmi_major) + "." + juce::String(v.hdmi_minor);
+    return "Microcontroller firmware " + versiontext::microcontroller(v) + "\nDSP firmware " + versiontext::dsp(v)
+           + "\nHDMI firmware " + versiontext::hdmi(v);
+}
+
+// Firmware tasks show each upload's share of its bytes (the restore after an
+// update its share of its steps) as a bar and a percentage, from the start:
+// no stage is a bar without a fraction.
+TaskSpec firmwareTask(const juce::String& title)
+{
+    TaskSpec spec { title, true, false };
+    spec.percentage = true;
+    return spec;
 }
 
 // Shows an upload's share of its bytes in the task's progress box while it lives.
@@ -91,7 +101,7 @@ bool ZEQDelegate::readFirmware(FirmwareImages& images, std::initializer_list<int
     const juce::String problem = images.load(FirmwareImages::folder(preferences), which);
     if (problem.isEmpty())
         return true;
-    ZEQAlert::ask("ZEQ firmware images", problem + "\n\nNothing was sent to ZEQ.", { "OK" });
+    ZEQAlert::warn("ZEQ firmware images", problem + "\n\nNothing was sent to ZEQ.", { "OK" });
     return false;
 }
 
@@ -138,7 +148,7 @@ int ZEQDelegate::updateZEQ(int mode)
         MyTask(zeq_device* d, const FirmwareImages& i, int s) : device(d), images(i), status(s) {}
         void run(TaskContext& context) override
         {
-            context.setProgress(-1);
+            context.setProgress(0.0);
             if (status != 0)
                 return;
             const UploadProgress shown(device, context);
@@ -156,7 +166,7 @@ int ZEQDelegate::updateZEQ(int mode)
     };
 
     MyTask task(mirror.handle, images, status);
-    TaskRunner::get().run({ "ZEQ Firmware", true, false }, task);
+    TaskRunner::get().run(firmwareTask("ZEQ Firmware"), task);
     status = task.status;
     if (status == 0 && mode != 1)
         status = zeq_send_reset(mirror.handle);
@@ -168,9 +178,14 @@ int ZEQDelegate::restoreZEQ(bool fullSend)
     struct MyTask final : BackgroundTask
     {
         MyTask(ZEQDeviceMirror& m, bool all) : mirror(m), sendAll(all) {}
+        // Its steps as its share done: the five groups (when sent), the
+        // permanent store, the device running again.
         void run(TaskContext& context) override
         {
-            context.setProgress(-1);
+            const int steps = (sendAll ? 5 : 0) + 2;
+            int done = 0;
+            const auto stepsDone = [&](int n) { context.setProgress((double)(done += n) / steps); };
+            context.setProgress(0.0);
             zeq_device* d = mirror.handle;
             if (d == nullptr) {
                 status = ZEQ_LINK_ERR_MODE;
@@ -180,13 +195,16 @@ int ZEQDelegate::restoreZEQ(bool fullSend)
                 status = sendEveryGroup(d, mirror);
                 if (status != 0)
                     return;
+                stepsDone(5);
             }
             status = zeq_store_settings(d);
             if (status != 0)
                 return;
+            stepsDone(1);
             status = zeq_set_power_state(d, 1);
             if (!waitForPower(d, true) && status == 0)
                 status = ZEQ_ERR_REPLY;
+            stepsDone(1);
         }
         ZEQDeviceMirror& mirror;
         const bool sendAll;
@@ -194,7 +212,7 @@ int ZEQDelegate::restoreZEQ(bool fullSend)
     };
 
     MyTask task(mirror, fullSend);
-    TaskRunner::get().run({ "Restoring ZEQ Settings...", true, false }, task);
+    TaskRunner::get().run(firmwareTask("Restoring ZEQ Settings..."), task);
     return task.status;
 }
 
@@ -222,7 +240,7 @@ int ZEQDelegate::updateFirmware()
             return 0;
         }
 
-        const int answer = ZEQAlert::ask(firmwareFailedTitle,
+        const int answer = ZEQAlert::warn(firmwareFailedTitle,
                                          "Retry updating ZEQ. If it fails repeatedly,\n"
                                          "continue and save data as a backup.\n",
                                          { "Retry", "Continue" });
@@ -245,7 +263,7 @@ void ZEQDelegate::updateHDMI()
         return;
     }
     if (zeqFirmwareOf(device) != zeqLatestFirmware || device.fw_patch != 0) {
-        ZEQAlert::ask("HDMI can not be updated", "First update ZEQ Firmware.\n", { "OK" });
+        ZEQAlert::warn("HDMI can not be updated", "First update ZEQ Firmware.\n", { "OK" });
         return;
     }
     const int version = zeqVersionNumber(device.hdmi_major, device.hdmi_minor);
@@ -256,11 +274,11 @@ void ZEQDelegate::updateHDMI()
         device.hdmi_hw = hdmiKind20b;
         storeFirst = false;
     } else if (version == hdmiCarried) {
-        if (!confirmFlash("HDMI firmware is already up to date\n", "Do you want to reflash the same update again?\n",
+        if (!confirmFlash("HDMI firmware is already up to date\n", "Do you want to flash the same update again?\n",
                           "Update Again"))
             return;
     } else if (version == 0) {
-        ZEQAlert::ask("HDMI has no valid firmware", "If ZEQ display shows error, click it away before proceeding.\n",
+        ZEQAlert::warn("HDMI has no valid firmware", "If ZEQ display shows error, click it away before proceeding.\n",
                       { "OK" });
         storeFirst = false;
     } else if (version > hdmiCarried) {
@@ -278,9 +296,9 @@ void ZEQDelegate::updateHDMI()
         MyTask(zeq_device* d, const FirmwareImages& i, bool s) : device(d), images(i), storeFirst(s) {}
         void run(TaskContext& context) override
         {
-            context.setProgress(-1);
+            context.setProgress(0.0);
             if (storeFirst && zeq_store_settings(device) != 0)
-                context.alert(ZEQAlert::request("HDMI", "Could not save HDMI version to eeprom.\n", { "Continue" }));
+                context.alert(ZEQAlert::warning("HDMI", "Could not save HDMI version to eeprom.\n", { "Continue" }));
             const UploadProgress shown(device, context);
             const auto& part = images.get(FirmwareImages::hdmiPart);
             const auto& mcu = images.get(FirmwareImages::hdmiMicrocontroller);
@@ -292,6 +310,8 @@ void ZEQDelegate::updateHDMI()
             status = zeq_update_hdmi_mcu(device, mcu.data(), mcu.size());
             if (status != 0)
                 return;
+            // Every byte is sent: the bar stays full while the device restarts.
+            context.setStatusMessage("Restarting ZEQ");
             status = zeq_set_power_state(device, 0);
             if (status == 0 && !waitForPower(device, false))
                 status = ZEQ_ERR_REPLY;
@@ -307,14 +327,14 @@ void ZEQDelegate::updateHDMI()
     };
 
     MyTask task(mirror.handle, images, storeFirst);
-    TaskRunner::get().run({ "HDMI Firmware", true, false }, task);
+    TaskRunner::get().run(firmwareTask("HDMI Firmware"), task);
     int status = task.status;
     if (status == 0)
         status = rereadVersion();
     if (status == 0)
         reportUpdateFinished("HDMI Firmware");
     else
-        ZEQAlert::ask("Error", "HDMI firmware update failed!\nRestart ZEQ and Setwright and try again.\n", { "OK" });
+        ZEQAlert::warn("Error", "HDMI firmware update failed!\nRestart ZEQ and Setwright and try again.\n", { "OK" });
 }
 
 void ZEQDelegate::showAbout()

@@ -19,9 +19,6 @@ namespace {
 // LFE gains below this are off.
 constexpr float lfeFloorDb = -10.0f;
 constexpr float lfeOffDb = -96.0f;
-// One volume step of the Misc page raises the volume by at most this much.
-constexpr float volumeRiseLimitDb = 1.0f;
-
 // Differs also when either is a NaN.
 bool differs(float a, float b) { return !(a == b); }
 
@@ -100,7 +97,7 @@ void ZEQDelegate::reportRefusedValue(int status)
 {
     if (status == ZEQ_LINK_ERR_MISMATCH)
         std::fprintf(stderr, "Error: ZEQ refused the value (%d).\n", status);
-    ZEQAlert::ask("ZEQ did not accept the value.",
+    ZEQAlert::warn("ZEQ did not accept the value.",
                   "The value is kept in Setwright but ZEQ still holds its previous one.", { "OK" });
 }
 

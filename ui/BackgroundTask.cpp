@@ -1,5 +1,6 @@
 #include "ui/BackgroundTask.h"
 
+#include "ui/CORVASTICLookAndFeel.h"
 #include "ui/QueuedDisplayEvents.h"
 
 namespace {
@@ -12,6 +13,11 @@ public:
         : juce::ThreadWithProgressWindow(request.title, request.progressBar, request.cancelButton, 10000),
           work(task)
     {
+        if (request.percentage)
+            if (auto* window = getAlertWindow())
+                for (auto* child : window->getChildren())
+                    if (auto* bar = dynamic_cast<juce::ProgressBar*>(child))
+                        CORVASTICLookAndFeel::setShowsPercentage(*bar, true);
     }
 
     void run() override { work.run(*this); }

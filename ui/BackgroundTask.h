@@ -29,6 +29,8 @@ struct TaskSpec
     juce::String title;
     bool progressBar = true;
     bool cancelButton = false;
+    // The bar shows the share done as a percentage too (work of a known size).
+    bool percentage = false;
 };
 
 class TaskRunner

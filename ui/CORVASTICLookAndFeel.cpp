@@ -178,7 +178,9 @@ const ColourEntry fileBrowserColours[] = {
     { juce::FileChooserDialogBox::titleTextColourId,                    0xffffffff },
     { juce::FileBrowserComponent::currentPathBoxBackgroundColourId,     0xff5d5d5d },
     { juce::FileBrowserComponent::currentPathBoxTextColourId,           0xffffffff },
-    { juce::FileBrowserComponent::currentPathBoxArrowColourId,          0xffffffff },
+    // Roomwright's chevron is white whatever this says; Setwright draws the
+    // arrows on its white button, where they must be dark to show.
+    { juce::FileBrowserComponent::currentPathBoxArrowColourId,          0x99000000 },
     { juce::FileBrowserComponent::filenameBoxBackgroundColourId,        0xff5d5d5d },
     { juce::FileBrowserComponent::filenameBoxTextColourId,              0xffffffff },
 };
@@ -883,17 +885,68 @@ void CORVASTICLookAndFeel::fillTabButtonShape(juce::TabBarButton& button, juce::
     g.strokePath(path, juce::PathStrokeType(front ? 1.0f : 0.5f));
 }
 
+// File browser --------------------------------------------------------------
+
+namespace {
+// A listed file's size and date: the row's text colour at this opacity, which
+// reads on the dark list (the framework's dark grey, about 2:1 on it, did not).
+constexpr float fileDetailsAlpha = 0.7f;
+constexpr int fileTextX = 32;
+}
+
+void CORVASTICLookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int height, const juce::File&,
+                                              const juce::String& filename, juce::Image* icon,
+                                              const juce::String& fileSizeDescription,
+                                              const juce::String& fileTimeDescription, bool isDirectory,
+                                              bool isItemSelected, int, juce::DirectoryContentsDisplayComponent& dcc)
+{
+    auto* list = dynamic_cast<juce::Component*>(&dcc);
+    const auto colour = [&](int id) { return list != nullptr ? list->findColour(id) : findColour(id); };
+    if (isItemSelected)
+        g.fillAll(colour(juce::DirectoryContentsDisplayComponent::highlightColourId));
+
+    const juce::Rectangle<float> iconArea(2.0f, 2.0f, fileTextX - 4.0f, (float) height - 4.0f);
+    const auto placement = juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize;
+    if (icon != nullptr && icon->isValid())
+        g.drawImageWithin(*icon, 2, 2, fileTextX - 4, height - 4, placement, false);
+    else if (const juce::Drawable* d = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
+        d->drawWithin(g, iconArea, placement, 1.0f);
+
+    const Colour text = colour(isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                              : juce::DirectoryContentsDisplayComponent::textColourId);
+    g.setColour(text);
+    g.setFont((float) height * 0.7f);
+    // Wide lists show a file's size and date in columns of their own.
+    if (width > 450 && !isDirectory)
+    {
+        const int sizeX = juce::roundToInt((float) width * 0.7f);
+        const int dateX = juce::roundToInt((float) width * 0.8f);
+        g.drawFittedText(filename, fileTextX, 0, sizeX - fileTextX, height, juce::Justification::centredLeft, 1);
+        g.setFont((float) height * 0.5f);
+        g.setColour(text.withMultipliedAlpha(fileDetailsAlpha));
+        g.drawFittedText(fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height,
+                         juce::Justification::centredRight, 1);
+        g.drawFittedText(fileTimeDescription, dateX, 0, width - 8 - dateX, height,
+                         juce::Justification::centredRight, 1);
+    }
+    else
+    {
+        g.drawFittedText(filename, fileTextX, 0, width - fileTextX, height, juce::Justification::centredLeft, 1);
+    }
+}
+
 // ProgressBar ---------------------------------------------------------------
 
 void CORVASTICLookAndFeel::drawProgressBar(juce::Graphics& g, juce::ProgressBar& bar, int width,
                                            int height, double progress,
                                            const juce::String& textToShow)
 {
-    // Progress bars show their owner's message, never a percentage. The bar
-    // repaints when the display is switched, so switch only while it is on
-    // (its text is then the percentage), and do not draw that text.
+    // Progress bars show their owner's message, not a percentage, unless
+    // their owner asked for one. The bar repaints when the display is
+    // switched, so switch only while it is on (its text is then the
+    // percentage), and do not draw that text.
     auto text = textToShow;
-    if (progress >= 0.0 && progress <= 1.0
+    if (progress >= 0.0 && progress <= 1.0 && !showsPercentage(bar)
         && text == juce::String(juce::roundToInt(progress * 100.0)) + "%")
     {
         bar.setPercentageDisplay(false);
@@ -904,14 +957,15 @@ void CORVASTICLookAndFeel::drawProgressBar(juce::Graphics& g, juce::ProgressBar&
     const auto foreground = bar.findColour(juce::ProgressBar::foregroundColourId);
     g.fillAll(background);
 
-    if (progress >= 0.0 && progress < 1.0)
+    // A finished job shows a full bar; only a job without a fraction moves.
+    if (progress >= 0.0 && progress <= 1.0)
     {
         drawLozenge(g, 1.0f, 1.0f, (float) juce::jlimit(0.0, width - 2.0, progress * (width - 2.0)),
                     (float) (height - 2), foreground, 0.5f, 0.0f, true, true, true, true);
     }
     else if (width > 0 && height > 0)
     {
-        // Indeterminate or complete: stripes that move with time.
+        // Indeterminate: stripes that move with time.
         const int stripe = height * 2;
         const int offset = (int) (juce::Time::getMillisecondCounter() / 15) % stripe;
 
@@ -936,6 +990,21 @@ void CORVASTICLookAndFeel::drawProgressBar(juce::Graphics& g, juce::ProgressBar&
         g.setFont((float) height * 0.6f);
         g.drawText(text, 0, 0, width, height, juce::Justification::centred, false);
     }
+}
+
+namespace {
+const juce::Identifier percentageShown { "showsPercentage" };
+}
+
+void CORVASTICLookAndFeel::setShowsPercentage(juce::ProgressBar& bar, bool shows)
+{
+    bar.getProperties().set(percentageShown, shows);
+    bar.setPercentageDisplay(shows);
+}
+
+bool CORVASTICLookAndFeel::showsPercentage(const juce::ProgressBar& bar)
+{
+    return (bool) bar.getProperties().getWithDefault(percentageShown, false);
 }
 
 // Shape primitives ----------------------------------------------------------

@@ -111,9 +111,26 @@ public:
     void fillTabButtonShape(juce::TabBarButton&, juce::Graphics&, const juce::Path&,
                             bool isMouseOver, bool isMouseDown) override;
 
-    // ProgressBar
+    // FileBrowserComponent: a row of the file list, with the size and date
+    // columns in a colour that reads on the list.
+    void drawFileBrowserRow(juce::Graphics&, int width, int height, const juce::File& file,
+                            const juce::String& filename, juce::Image* icon, const juce::String& fileSizeDescription,
+                            const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                            int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
+    // A click outside a modal box, or a key of a disabled command, brings
+    // the box to the front and is otherwise silent: the framework's sound
+    // here is a BEL byte written to standard output.
+    void playAlertSound() override {}
+
+    // ProgressBar: a fraction from 0 to 1 fills the bar (1 fills it whole);
+    // anything else, a job without a fraction, shows moving stripes. The bar
+    // shows its owner's message, and its percentage only when asked to.
     void drawProgressBar(juce::Graphics&, juce::ProgressBar&, int width, int height,
                          double progress, const juce::String& textToShow) override;
+    // Makes the bar show its percentage (for shares of a known amount), or not.
+    static void setShowsPercentage(juce::ProgressBar& bar, bool shows);
+    static bool showsPercentage(const juce::ProgressBar& bar);
 
     // Shape primitives, shaded like the framework's glass shapes. Each leaves
     // the context's colour or fill changed. A corner is rounded only where

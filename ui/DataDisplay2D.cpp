@@ -21,10 +21,13 @@ constexpr int yTickBoxHeight = 80;     // centred on the tick
 constexpr int yTickLabelGap = 3;       // between a Y label and the plot area
 constexpr int yTitleInset = 2;         // from the component's left edge
 constexpr double tickTolerance = 1e-6; // of the range's width, on each side
+constexpr float xLabelGap = 0.5f;      // the least space between two X labels, in font heights
+constexpr float yLabelGap = 1.0f;      // ... and between two Y labels, in pixels
 
 // Overlay.
 constexpr int hoverBoxDx = -70, hoverBoxDy = 20, hoverBoxWidth = 180, hoverBoxHeight = 16;
 constexpr int hintBoxDx = -50, hintBoxWidth = 140;
+constexpr int hoverBoxPadding = 12; // beside the text, both sides together
 constexpr float hoverFontScale = 1.2f;
 const juce::Colour hoverBoxColour { 0xff808080 };
 constexpr float grabbedHandleDiameter = 20.0f;
@@ -176,6 +179,46 @@ bool DataDisplay2D::tickInRange(double value, double rangeStart, double rangeEnd
     return value >= lo - slack && value <= hi + slack;
 }
 
+// 0 for 1, 10, 0.1 ... (and 0), 1 for twice and five times those, else 2.
+static int roundness(double value)
+{
+    if (value == 0.0 || !std::isfinite(value))
+        return 0;
+    const double decade = std::pow(10.0, std::floor(std::log10(std::abs(value)) + 1e-9));
+    const double mantissa = std::abs(value) / decade;
+    const auto near = [mantissa](double m) { return std::abs(mantissa - m) < 1e-6 * m; };
+    if (near(1.0) || near(10.0))
+        return 0;
+    return near(2.0) || near(5.0) ? 1 : 2;
+}
+
+std::vector<bool> DataDisplay2D::labelsThatFit(const std::vector<double>& values, const std::vector<float>& centres,
+                                               const std::vector<float>& sizes, float gap)
+{
+    const size_t n = std::min({ values.size(), centres.size(), sizes.size() });
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return roundness(values[a]) < roundness(values[b]); });
+    std::vector<bool> shown(n, false);
+    for (const size_t i : order) {
+        const float lo = centres[i] - sizes[i] / 2.0f, hi = centres[i] + sizes[i] / 2.0f;
+        bool fits = true;
+        for (size_t j = 0; j < n && fits; ++j)
+            if (shown[j])
+                fits = hi + gap <= centres[j] - sizes[j] / 2.0f || lo >= centres[j] + sizes[j] / 2.0f + gap;
+        shown[i] = fits;
+    }
+    return shown;
+}
+
+int DataDisplay2D::hoverBoxWidthFor(const juce::String& text) const
+{
+    const juce::Font font(hoverFontScale * fontHeight);
+    return std::max(hoverBoxWidth, (int)std::ceil(font.getStringWidthFloat(text)) + hoverBoxPadding);
+}
+
 double DataDisplay2D::levelOffset() const
 {
     return controller != nullptr && eqMode >= 0 && eqMode < 3 ? controller->eqDisplayOffset[eqMode] : 0.0;
@@ -240,6 +283,15 @@ void DataDisplay2D::mouseMove(const juce::MouseEvent& e)
         if (controller->isOnEQCurve(eqMode, freq, level))
             hintText = addEqHint;
     }
+    repaintOverlay(before);
+}
+
+void DataDisplay2D::mouseExit(const juce::MouseEvent&)
+{
+    const auto before = overlayRegion();
+    cursorX = cursorEqLevel = cursorY = outside;
+    hoverText.clear();
+    hintText.clear();
     repaintOverlay(before);
 }
 
@@ -558,7 +610,7 @@ juce::RectangleList<int> DataDisplay2D::overlayRegion() const
 {
     juce::RectangleList<int> region(bottomStrip());
     if (hoverText.isNotEmpty())
-        region.add({ mouseX + hoverBoxDx, mouseY + hoverBoxDy, hoverBoxWidth, hoverBoxHeight });
+        region.add({ mouseX + hoverBoxDx, mouseY + hoverBoxDy, hoverBoxWidthFor(hoverText), hoverBoxHeight });
     else if (hintText.isNotEmpty())
         region.add({ mouseX + hintBoxDx, mouseY + hoverBoxDy, hintBoxWidth, hoverBoxHeight });
     if (dragActive) {
@@ -592,6 +644,13 @@ void DataDisplay2D::paintTicks(juce::Graphics& g, bool xAxis, int stripHeight)
     const bool transformed = xAxis ? xTicksTransformed : yTicksTransformed;
     const bool* labelled = xAxis ? xTickLabelled : yTickLabelled;
     const bool grid = gridColour.getAlpha() != 0;
+    const juce::Font font = g.getCurrentFont();
+
+    // The ticks in range with their pixels; the labelled ones with their texts.
+    std::vector<float> gridPixels;
+    std::vector<double> values;
+    std::vector<float> centres, sizes;
+    std::vector<juce::String> texts;
     for (int i = 0; i < count && ticks != nullptr; ++i) {
         const double v = ticks[i];
         const bool inRange = xAxis ? (transformed ? tickInRange(v, x0, x1) : tickInRange(v, xMin, xMax))
@@ -603,26 +662,42 @@ void DataDisplay2D::paintTicks(juce::Graphics& g, bool xAxis, int stripHeight)
             p = transformed ? (float)(area.getX() + (v - x0) / (x1 - x0) * area.getWidth()) : xToPixel(v);
         else
             p = transformed ? (float)(area.getBottom() - (v - y0) / (y1 - y0) * area.getHeight()) : yToPixel(v);
+        gridPixels.push_back(p);
         if (labelled == nullptr || labelled[i]) {
-            g.setColour(frameColour);
-            if (xAxis)
-                g.drawText(tickLabel(v, stripLeadingZeroX),
-                           juce::Rectangle<int>((int)p - xTickBoxWidth / 2, getHeight() - marginBottom,
-                                                xTickBoxWidth, stripHeight),
-                           juce::Justification::centredBottom, false);
-            else
-                g.drawText(tickLabel(v, stripLeadingZeroY),
-                           juce::Rectangle<int>(0, (int)p - yTickBoxHeight / 2, marginLeft - yTickLabelGap,
-                                                yTickBoxHeight),
-                           juce::Justification::centredRight, false);
+            const juce::String text = tickLabel(v, xAxis ? stripLeadingZeroX : stripLeadingZeroY);
+            values.push_back(v);
+            centres.push_back(p);
+            sizes.push_back(xAxis ? font.getStringWidthFloat(text) : font.getHeight());
+            texts.push_back(text);
         }
-        if (grid) {
-            g.setColour(gridColour);
+    }
+
+    if (grid) {
+        g.setColour(gridColour);
+        for (const float p : gridPixels) {
             if (xAxis)
                 g.drawVerticalLine((int)p, (float)area.getY(), (float)area.getBottom());
             else
                 g.drawHorizontalLine((int)p, (float)area.getX(), (float)area.getRight());
         }
+    }
+
+    const std::vector<bool> shown
+        = labelsThatFit(values, centres, sizes, xAxis ? xLabelGap * font.getHeight() : yLabelGap);
+    g.setColour(frameColour);
+    for (size_t k = 0; k < texts.size(); ++k) {
+        if (!shown[k])
+            continue;
+        const int p = (int)centres[k];
+        if (xAxis)
+            g.drawText(texts[k],
+                       juce::Rectangle<int>(p - xTickBoxWidth / 2, getHeight() - marginBottom, xTickBoxWidth,
+                                            stripHeight),
+                       juce::Justification::centredBottom, false);
+        else
+            g.drawText(texts[k],
+                       juce::Rectangle<int>(0, p - yTickBoxHeight / 2, marginLeft - yTickLabelGap, yTickBoxHeight),
+                       juce::Justification::centredRight, false);
     }
 }
 
@@ -652,7 +727,7 @@ void DataDisplay2D::paintOverChildren(juce::Graphics& g)
         g.drawText(text, r, juce::Justification::centred, true);
     };
     if (hoverText.isNotEmpty())
-        box(hoverBoxDx, hoverBoxWidth, hoverText);
+        box(hoverBoxDx, hoverBoxWidthFor(hoverText), hoverText);
     else if (hintText.isNotEmpty())
         box(hintBoxDx, hintBoxWidth, hintText);
 

@@ -22,6 +22,7 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 class MEZDelegate;
 
@@ -44,6 +45,8 @@ public:
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
+    // The pointer left: no reading, no hover box, no hint.
+    void mouseExit(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
@@ -63,6 +66,16 @@ public:
     static juce::String tickLabel(double value, bool stripLeadingZero);
     // A tick is drawn when it lies in the range widened by 1e-6 of its width.
     static bool tickInRange(double value, double rangeStart, double rangeEnd);
+    // Which of the tick labels centred at `centres` (pixels along the axis),
+    // each `sizes` pixels long there, are drawn: those that keep at least
+    // `gap` pixels from every label drawn, rounder values taken first (1, 10,
+    // 0.1 ... before 2 and 5 times those, before the rest; in tick order
+    // among equals), so labels never run together.
+    static std::vector<bool> labelsThatFit(const std::vector<double>& values, const std::vector<float>& centres,
+                                           const std::vector<float>& sizes, float gap);
+    // The hover box's width for its text: the text's with a margin, at least
+    // the box's usual width.
+    int hoverBoxWidthFor(const juce::String& text) const;
 
     // How many times the kept layer was drawn (a paint that finds it
     // still right only copies it).

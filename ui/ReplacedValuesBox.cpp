@@ -19,7 +19,7 @@ bool acceptReplacedValues(std::initializer_list<const zeq_file_report*> reports)
     if (zeq_file_report_list_replaced(list.data(), (int)list.size(), text.data(), text.size()) == 0)
         return true;
     // The list quotes the file's own bytes.
-    const AlertRequest request {juce::MessageBoxIconType::InfoIcon,
+    const AlertRequest request {juce::MessageBoxIconType::WarningIcon,
                                 "Invalid settings found",
                                 externalText(text.data(), text.size()),
                                 {{"Continue", kContinue, {}}, {"Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey)}}};

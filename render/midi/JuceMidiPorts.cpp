@@ -1,5 +1,10 @@
 #include "render/midi/MidiPorts.h"
 
+#include "common/backend_quiet.h"
+
+#include <atomic>
+#include <cstdio>
+
 namespace Midi
 {
 namespace
@@ -29,20 +34,42 @@ private:
 class JuceMidiPorts final : public MidiPorts
 {
 public:
-    juce::Array<juce::MidiDeviceInfo> getOutputDevices() override { return juce::MidiOutput::getAvailableDevices(); }
-    juce::Array<juce::MidiDeviceInfo> getInputDevices() override { return juce::MidiInput::getAvailableDevices(); }
+    bool serviceAvailable() override
+    {
+        const bool available = backend_midi_sequencer_available() != 0;
+        if (! available && ! absenceTold.exchange (true))
+            std::fputs ("No MIDI sequencer is available: a MIDI head tracker cannot be found.\n", stderr);
+        return available;
+    }
+
+    juce::Array<juce::MidiDeviceInfo> getOutputDevices() override
+    {
+        BackendQuietScope quiet;
+        return juce::MidiOutput::getAvailableDevices();
+    }
+
+    juce::Array<juce::MidiDeviceInfo> getInputDevices() override
+    {
+        BackendQuietScope quiet;
+        return juce::MidiInput::getAvailableDevices();
+    }
 
     std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) override
     {
+        BackendQuietScope quiet;
         auto device = juce::MidiOutput::openDevice (identifier);
         return device != nullptr ? std::make_unique<JuceOutputPort> (std::move (device)) : nullptr;
     }
 
     std::unique_ptr<MidiInputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override
     {
+        BackendQuietScope quiet;
         auto device = juce::MidiInput::openDevice (identifier, callback);
         return device != nullptr ? std::make_unique<JuceInputPort> (std::move (device)) : nullptr;
     }
+
+private:
+    std::atomic<bool> absenceTold { false };
 };
 
 } // namespace

@@ -88,6 +88,14 @@ void MidiDuplex::setState (int newState)
         connectionStateChanged();
 }
 
+void MidiDuplex::setCheckInterval (int intervalMs)
+{
+    if (intervalMs == checkInterval)
+        return;
+    checkInterval = intervalMs;
+    startTimer (checkTimer, intervalMs);
+}
+
 void MidiDuplex::sendNow (const juce::MidiMessage& message)
 {
     if (output != nullptr)
@@ -114,6 +122,13 @@ void MidiDuplex::timerCallback (int timerID)
         disconnect();
         return;
     }
+    if (! ports.serviceAvailable())
+    {
+        disconnect();
+        setCheckInterval (juce::jmin (2 * checkInterval, longestCheckIntervalMs));
+        return;
+    }
+    setCheckInterval (checkIntervalMs);
     if (! portsAvailable())
     {
         // A vanished device: let go of its ports too.

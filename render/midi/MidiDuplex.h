@@ -1,6 +1,9 @@
 // A MIDI input and output port pair opened by name (a primary name, else a
 // fallback), checked every 600 ms on the message thread. While connected under
 // the primary name, 600 ms without any incoming message closes the pair.
+// While the MIDI service itself cannot be opened, the checks back off: each
+// waits twice as long as the one before, up to 9.6 s, and the first check
+// that finds the service again returns to 600 ms.
 #pragma once
 
 #include "render/midi/MidiPorts.h"
@@ -25,6 +28,7 @@ public:
 
     static constexpr int checkTimer = 0;
     static constexpr int checkIntervalMs = 600;
+    static constexpr int longestCheckIntervalMs = 16 * checkIntervalMs;
 
     struct FoundPorts
     {
@@ -65,6 +69,7 @@ protected:
 
 private:
     void setState (int newState);
+    void setCheckInterval (int intervalMs);
 
     MidiPorts& ports;
     std::unique_ptr<MidiOutputPort> output;
@@ -73,6 +78,7 @@ private:
     std::atomic<int> state { noPorts };
     bool autoConnect = false;
     bool watchdog = true;
+    int checkInterval = checkIntervalMs;  // of the connection check while no port is open
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiDuplex)
 };

@@ -31,6 +31,10 @@ class MidiPorts
 {
 public:
     virtual ~MidiPorts() = default;
+    // False while the MIDI service itself (the system's sequencer) cannot be
+    // opened, so that no port can be listed or opened; asking costs little
+    // and prints nothing.
+    virtual bool serviceAvailable() { return true; }
     virtual juce::Array<juce::MidiDeviceInfo> getOutputDevices() = 0;
     virtual juce::Array<juce::MidiDeviceInfo> getInputDevices() = 0;
     // Null when the device cannot be opened.
@@ -39,7 +43,9 @@ public:
                                                       juce::MidiInputCallback* callback) = 0;
 };
 
-// JUCE's MIDI devices.
+// JUCE's MIDI devices, listed and opened without the system library's
+// complaints on the terminal. The first time the sequencer cannot be opened
+// it says so, once, on standard error.
 MidiPorts& systemMidiPorts();
 
 } // namespace Midi

@@ -145,6 +145,8 @@ public:
     void getAllCommands(juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform(const InvocationInfo& info) override;
+    // True while the main window shows the Measurement tab.
+    bool onMeasurementTab() const;
 
     // "Before" and back: shows the saved mixer with editing locked, then the
     // edited one again; a locked project stays on the saved mixer.

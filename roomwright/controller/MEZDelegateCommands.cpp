@@ -16,7 +16,9 @@ namespace
 constexpr int kCtrl = juce::ModifierKeys::commandModifier;
 constexpr int kCtrlShift = juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier;
 constexpr int kNoKey = 0;
-// Main tab indices of the pages the main component builds but never shows.
+// Main tab indices: the Measurement tab, where no test signal plays (entering
+// it stops one), and the pages the main component builds but never shows.
+constexpr int kMeasurementTab = 0;
 constexpr int kDemoTab = 3;
 constexpr int kRemoteTab = 4;
 
@@ -52,16 +54,17 @@ const CommandRow kCommandTable[] = {
     { CommandIDs::showDemoTab, "Demo", "Demo Tab", "Windows", 'd', kCtrl },
     { CommandIDs::showZokaTab, "ZOKA", "ZOKA Tab", "Windows", 'f', kCtrl },
     { CommandIDs::testSweep, "Test Sweep", "Test Sweep", "General", 't', kCtrl },
-    { CommandIDs::measure, "Measure", "Measure", "General", 'm', kCtrl },
+    // Ctrl+M is the Measurement tab's: "Measure" has no key of its own, so its
+    // menu item shows none.
+    { CommandIDs::measure, "Measure", "Measure", "General", kNoKey, 0 },
     { CommandIDs::verification, "Verification", "Verification Measurement", "General", 'm', kCtrlShift },
     { CommandIDs::beforeAfter, "Before", "Before / After comparison", "General", '\\', 0 },
     { CommandIDs::startStop, "Start / Stop", "Start and stop audio playback", "General", juce::KeyPress::spaceKey, 0 },
 };
 
 // What the command manager is told, after the application's own quit. The
-// order decides which command a shared key press reaches: Ctrl+M is the
-// Measurement tab's, not "Measure"'s. The demo and remote commands are
-// described but left out, so no menu item or key reaches them.
+// demo and remote commands are described but left out, so no menu item or
+// key reaches them.
 const juce::CommandID kRegistered[] = {
     CommandIDs::openMeasurement, CommandIDs::saveMeasurement, CommandIDs::saveMeasurementAs,
     CommandIDs::saveReport, CommandIDs::showAbout, CommandIDs::resetMixer, CommandIDs::revertMixer,
@@ -93,6 +96,11 @@ bool maskHas(uint64_t mask, int index)
     return index >= 0 && index < 64 && ((mask >> index) & 1u) != 0;
 }
 } // namespace
+
+bool MEZDelegate::onMeasurementTab() const
+{
+    return mainComponent != nullptr && mainComponent->getCurrentTabIndex() == kMeasurementTab;
+}
 
 juce::ApplicationCommandTarget* MEZDelegate::getNextCommandTarget()
 {
@@ -140,6 +148,9 @@ void MEZDelegate::getCommandInfo(juce::CommandID commandID, juce::ApplicationCom
         break;
     case CommandIDs::revertMixerToZeq:
         disabled = mixerLocked || connectedDevice == nullptr;
+        break;
+    case CommandIDs::startStop:
+        disabled = !noiseRunning && onMeasurementTab();
         break;
     case CommandIDs::verification:
         disabled = !(hasMeasurement() && currentProject.measurement.spk_each_position != 0
@@ -249,6 +260,8 @@ bool MEZDelegate::perform(const InvocationInfo& info)
         // Main tab 4, the remote-tuning page, plays through its own controls;
         // on tab 3, the demo page, a start plays the page's current song.
         const int mainTab = mainComponent != nullptr ? mainComponent->getCurrentTabIndex() : -1;
+        if (!noiseRunning && mainTab == kMeasurementTab)
+            break;
         if (mainTab != kRemoteTab) {
             if (noiseRunning) {
                 stopNoise(false);

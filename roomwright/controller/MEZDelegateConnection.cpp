@@ -44,20 +44,23 @@ int firmwareOf(const zeq_device& device)
     return device.fw_major * 1000 + device.fw_minor;
 }
 
-// "Retry" or the way out (Escape); true for "Retry".
-bool askRetry(const juce::String& title, const juce::String& message, const juce::String& leaveText)
+// "Retry" or the way out (Escape); true for "Retry". A box about a failure
+// shows the warning icon, one about the device's state the information icon.
+bool askRetry(const juce::String& title, const juce::String& message, const juce::String& leaveText,
+              juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon)
 {
     AlertRequest request;
-    request.icon = juce::MessageBoxIconType::InfoIcon;
+    request.icon = icon;
     request.title = title;
     request.message = message;
     request.buttons = {{"Retry", kRetry, {}}, {leaveText, kLeave, juce::KeyPress(juce::KeyPress::escapeKey)}};
     return Dialogs::get().alert(request) == kRetry;
 }
 
-bool askRetryOrContinueOffline(const juce::String& title, const juce::String& message)
+bool askRetryOrContinueOffline(const juce::String& title, const juce::String& message,
+                               juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon)
 {
-    return askRetry(title, message, "Continue Offline");
+    return askRetry(title, message, "Continue Offline", icon);
 }
 
 void warnAndGoOffline(const juce::String& title, const char* format)
@@ -236,7 +239,8 @@ void MEZDelegate::connect()
         }
         if (state == kPowerRunning)
             break;
-        if (!askRetryOrContinueOffline("ZEQ is currently in standby.", "Please turn it on."))
+        if (!askRetryOrContinueOffline("ZEQ is currently in standby.", "Please turn it on.",
+                                       juce::MessageBoxIconType::InfoIcon))
             closeDevice();
     }
 

@@ -351,7 +351,8 @@ void MEZDelegate::getEQTooltip(int kind, int s, char** out)
     const EqSlot& slot = currentMixer.eq[c][s];
     if (!knownType(slot.type))
         return;
-    std::snprintf(eqTooltip, sizeof eqTooltip, "%s", mez_eq_type_names[slot.type]);
+    // The plot's hover box: the type, where it sits, then its shape.
+    std::snprintf(eqTooltip, sizeof eqTooltip, "%s %.0fHz", mez_eq_type_names[slot.type], (double)slot.freq);
     if (hasShownGain(slot.type))
         appendText(eqTooltip, sizeof eqTooltip, " %.1fdB", slot.gain);
     else if (slot.type == 5)

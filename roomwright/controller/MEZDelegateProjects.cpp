@@ -63,13 +63,13 @@ juce::String applicationName()
 
 void setTitleFor(const juce::String& projectPath)
 {
-    RoomwrightApplication::setWindowTitle(applicationName() + "  -  "
-                                          + juce::File(projectPath).getFileNameWithoutExtension());
+    RoomwrightApplication::setProjectTitle(juce::File(projectPath).getFileNameWithoutExtension());
 }
 
-void message(const juce::String& title, const juce::String& text)
+// A box about what went wrong or needs care.
+void warn(const juce::String& title, const juce::String& text)
 {
-    Dialogs::get().alert({juce::MessageBoxIconType::InfoIcon, title, text, {{"OK", 1, {}}}});
+    Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, title, text, {{"OK", 1, {}}}});
 }
 
 // The last output of a variant in the subwoofer map; none for 2000.
@@ -387,7 +387,7 @@ struct PendingFile
     }
 };
 
-const char* const kSaveFailedTitle = "An error occured while saving the measurement.\n";
+const char* const kSaveFailedTitle = "An error occurred while saving the measurement.\n";
 
 // Asks before a save replaces recordings that the project file at its
 // target was not saved with.
@@ -597,7 +597,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         return reject("Could not set ZEQ to loudspeaker format of measurement data.");
 
     if (presetsReset)
-        message("Warning!", presetsRead > 0 ? "Less presets were in the file, reset additional presets."
+        warn("Warning!", presetsRead > 0 ? "Less presets were in the file, reset additional presets."
                                             : "Could not open presets and reset presets.");
     sendToZEQ(true);
 
@@ -620,16 +620,16 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         recordingFacts = read.facts;
         absentRecordings = {};
         if (kept.isNotEmpty())
-            message("Warning", kept);
+            warn("Warning", kept);
     } else {
         const juce::String both = companions.excitation.getFullPathName() + " and "
                                   + companions.measurement.getFullPathName();
         if (read.problem.isNotEmpty() || kept.isNotEmpty())
-            message("Warning", "The measurement data (" + both + " files) cannot be used: "
+            warn("Warning", "The measurement data (" + both + " files) cannot be used: "
                                    + (kept.isNotEmpty() ? juce::String(kNotTheseRecordings) : read.problem)
                                    + (kept.isNotEmpty() ? "\n" + kept : juce::String()));
         else if (m.measurement_wav != 0)
-            message("Warning", "The measurement data (" + both + " files) are missing!");
+            warn("Warning", "The measurement data (" + both + " files) are missing!");
         // The project keeps naming the recordings it was saved with, so that
         // they can be put back beside it.
         recordingSaved = false;
@@ -654,7 +654,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         currentProject.software_type = softwareType;
         project.software_type = softwareType;
         hasSavedProject = false;
-        message("Opened file originates from a different ZEQ model.\n",
+        warn("Opened file originates from a different ZEQ model.\n",
                 "Save under a new name and carefully check the data.");
     }
     if (d.lock != 0)
@@ -696,7 +696,7 @@ bool MEZDelegate::saveMeasurement()
     for (const SaveLock* lock : {&projectLock, &excitationLock, &measurementLock}) {
         if (lock->isHeld())
             continue;
-        message(kSaveFailedTitle, lock->status() == ZEQ_ERR_BUSY
+        warn(kSaveFailedTitle, lock->status() == ZEQ_ERR_BUSY
                                       ? "Another window or program is saving " + target.getFullPathName()
                                             + ".\nPlease try to save again in a moment."
                                       : juce::String("Please try to save again in a different directory."));
@@ -791,7 +791,7 @@ bool MEZDelegate::saveMeasurement()
     }
 
     if (!ok) {
-        message(kSaveFailedTitle, "Please try to save again in a different directory.");
+        warn(kSaveFailedTitle, "Please try to save again in a different directory.");
         return true;
     }
     hasSavedProject = true;

@@ -104,8 +104,8 @@ bool MEZDelegate::saveReport()
 
     if (saveUnderLock(chosen, [&] { return zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeReportInto, this); })
         != 0)
-        Dialogs::get().alert({juce::MessageBoxIconType::InfoIcon,
-                              "An error occured while saving the report.\n",
+        Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon,
+                              "An error occurred while saving the report.\n",
                               "Please try to save again in a different directory.",
                               {{"OK", 1, {}}}});
     return true;

@@ -4,6 +4,7 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/MainComponent.h"
 #include "roomwright/controller/WindowBounds.h"
+#include "ui/WindowTitle.h"
 
 namespace
 {
@@ -62,10 +63,22 @@ bool RoomwrightApplication::MainWindow::setupWindow()
     return true;
 }
 
-void RoomwrightApplication::MainWindow::setOnlineTitle(bool online)
+void RoomwrightApplication::MainWindow::setOnlineTitle(bool isOnline)
 {
-    const juce::String name = RoomwrightApplication::getApp().getApplicationName();
-    setName(online ? name : name + " - offline");
+    online = isOnline;
+    showTitle();
+}
+
+void RoomwrightApplication::MainWindow::setProjectName(const juce::String& name)
+{
+    projectName = name;
+    showTitle();
+}
+
+void RoomwrightApplication::MainWindow::showTitle()
+{
+    // Repaints the title bar only when the text changed.
+    setName(WindowTitle::compose(RoomwrightApplication::getApp().getApplicationName(), projectName, online));
 }
 
 void RoomwrightApplication::MainWindow::closeButtonPressed()

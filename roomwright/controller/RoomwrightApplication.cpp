@@ -4,7 +4,6 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "ui/QueuedDisplayEvents.h"
 #include "ui/Dialogs.h"
-#include "ui/ExternalText.h"
 
 namespace
 {
@@ -112,11 +111,9 @@ void RoomwrightApplication::releaseServices()
     installedCommandManager = nullptr;
 }
 
-void RoomwrightApplication::setWindowTitle(const juce::String& title)
+void RoomwrightApplication::setProjectTitle(const juce::String& projectName)
 {
     auto* app = dynamic_cast<RoomwrightApplication*>(juce::JUCEApplication::getInstance());
     if (app != nullptr && app->mainWindow != nullptr)
-        // A file name in it may hold bytes that are not UTF-8: the window
-        // manager gets them as U+FFFD. Repaints only when the text changed.
-        app->mainWindow->setName(externalText(title));
+        app->mainWindow->setProjectName(projectName);
 }

@@ -42,8 +42,9 @@ public:
     // The getters return nothing after this.
     static void releaseServices();
 
-    // Sets the main window's title bar text; nothing without a window.
-    static void setWindowTitle(const juce::String& title);
+    // Names the open project (a file name without its extension) in the
+    // main window's title; nothing without a window.
+    static void setProjectTitle(const juce::String& projectName);
 
     MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
@@ -68,8 +69,11 @@ public:
     // The window set-up: connect, start-up state, main component, calibration
     // library, bounds, title, tab state; shows the window. Always true.
     bool setupWindow();
-    // The application name, with " - offline" when no device is open.
+    // The title: the application name, " - " and the open project's name
+    // once there is one, and " - offline" while no device is open. Each of
+    // these changes one part and keeps the other.
     void setOnlineTitle(bool online);
+    void setProjectName(const juce::String& projectName);
     void closeButtonPressed() override;
 
     MEZDelegate& getDelegate() noexcept { return delegate; }
@@ -78,6 +82,10 @@ private:
     MEZDelegate delegate;
     CORVASTICLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    juce::String projectName; // empty: no project opened or saved yet
+    bool online = false;
+
+    void showTitle();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
 };

@@ -19,7 +19,7 @@ constexpr int kChunkBuffer = 6400;     // 100 reads of 63 and the zero
 constexpr juce::uint32 kChunkPauseMs = 1;
 constexpr juce::uint32 kStopPauseMs = 100;
 
-const char* const kCannotOpen = "Error: could not open temprorary file for sending parameters.";
+const char* const kCannotOpen = "Error: could not open temporary file for sending parameters.";
 } // namespace
 
 void ZOKAComponent::sendDspParams()

@@ -31,7 +31,7 @@ EQPaneComponent::EQPaneComponent(MEZDelegate* d)
     : delegate(d), subsonicPanel(d), gainDelayPanel(d), eqPanel(d), bmgtPanel(d), tonePanel(d), upmixPanel(d)
 {
     const std::pair<juce::Component*, const char*> panels[itemCount] = {
-        { &subsonicPanel, "Subonic Filter & Sub Overhead" },
+        { &subsonicPanel, "Subsonic Filter & Sub Overhead" },
         { &gainDelayPanel, "Gain Delay" },
         { &eqPanel, "EQ" },
         { &bmgtPanel, "BMGT & Crossovers" },

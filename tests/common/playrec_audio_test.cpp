@@ -192,7 +192,7 @@ TEST(PlayrecAudio, FailedStartClosesWhatItOpenedAndTheNextRunWorks)
     const int err = playrec_start(&e.c, 0, kPreroll);
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_LT(err, -9000);
-    EXPECT_NE(printed.find("An error occured while using the portaudio stream\nError number: " +
+    EXPECT_NE(printed.find("An error occurred while using the portaudio stream\nError number: " +
                            std::to_string(err) + "\n"), std::string::npos) << printed;
     EXPECT_EQ(e.c.input_stream, nullptr);
     EXPECT_EQ(e.c.output_stream, nullptr);

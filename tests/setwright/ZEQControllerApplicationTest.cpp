@@ -167,6 +167,7 @@ TEST(ZEQControllerApplication, AHostilePreferencesFileIsSetAsideAndSaidOnce)
         app.shutdown();
     }
     const juce::String said = dialogs.requests().front().message;
+    EXPECT_EQ(dialogs.requests().front().icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_TRUE(said.contains("nested deeper than 64 levels")) << said;
     EXPECT_TRUE(said.contains(file.getFullPathName() + ".refused")) << said;
     EXPECT_TRUE(file.getSiblingFile("Setwright.settings.refused").existsAsFile());

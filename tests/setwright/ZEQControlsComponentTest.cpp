@@ -302,6 +302,54 @@ TEST_F(MiscPageTest, ATypedVolumeRiseIsLimitedAndTheFieldShowsWhatWasSet)
     EXPECT_EQ(box->getText(), "-60.0 dB");
 }
 
+// Typing -30 at -40 dB sets -39: a note beside "Mute" says why the value
+// differs from the one typed, until a change that is taken whole.
+TEST_F(MiscPageTest, AVolumeRiseCutToItsLimitSaysWhy)
+{
+    zeq_control control = delegate().getMirror().control;
+    control.volume_dB = -40.0f;
+    delegate().sendControl(control, false);
+    auto* volume = childNamed<juce::Slider>(page(), "sliderVolume");
+    auto* note = childNamed<juce::Label>(page(), "labelVolumeLimited");
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(note, nullptr);
+    auto* box = widget_input::findChild<juce::Label>(*volume);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(note->isVisible());
+
+    ASSERT_TRUE(widget_input::type(*box, "-30"));
+    pump();
+    EXPECT_EQ(box->getText(), "-39.0 dB");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->getText(), "Rises by at most 1 dB per change");
+    page().setSize(1200, 800);
+    const juce::Image shot = page().createComponentSnapshot(page().getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE(screens::save(shot, "setwright_volume_limited"));
+    // The note's amber ink lies within its bounds, right of "Mute" and inside the group.
+    const juce::Rectangle<int> area = note->getBounds();
+    int ink = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x) {
+            const juce::Colour c = shot.getPixelAt(x, y);
+            ink += c.getRed() > 200 && c.getGreen() > 150 && c.getBlue() < 140;
+        }
+    EXPECT_GT(ink, 40);
+    const juce::Rectangle<int> mute = childNamed<juce::Component>(page(), "toggleButtonMute")->getBounds();
+    EXPECT_GE(area.getX(), mute.getRight());
+    auto* group = childNamed<juce::Component>(page(), "groupControls");
+    ASSERT_NE(group, nullptr);
+    EXPECT_LE(area.getRight(), group->getRight());
+
+    // A fall, or a rise within the limit, is taken whole: no note.
+    ASSERT_TRUE(widget_input::type(*box, "-45"));
+    pump();
+    EXPECT_EQ(box->getText(), "-45.0 dB");
+    EXPECT_FALSE(note->isVisible());
+    ASSERT_TRUE(widget_input::type(*box, "-44.5"));
+    pump();
+    EXPECT_FALSE(note->isVisible());
+}
+
 TEST_F(MiscPageTest, SetupSlidersSendOnlyAtTheEndOfADrag)
 {
     struct Row

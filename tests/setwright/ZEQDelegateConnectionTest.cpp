@@ -91,7 +91,13 @@ TEST_P(StartUpTable, BoxesAndResult)
         EXPECT_EQ(r.buttons.back().key, juce::KeyPress(juce::KeyPress::escapeKey)) << r.title;
         EXPECT_EQ(r.buttons.back().result, 0);
         EXPECT_EQ(r.buttons.front().result, 1);
-        EXPECT_EQ(r.icon, juce::MessageBoxIconType::InfoIcon);
+        // A failure warns; a question about the device's state informs.
+        AlertRequest asked;
+        asked.title = r.title;
+        asked.message = r.message;
+        EXPECT_EQ(r.icon, ScriptedDialogs::reportsFailure(asked) ? juce::MessageBoxIconType::WarningIcon
+                                                                 : juce::MessageBoxIconType::InfoIcon)
+            << r.title;
     }
     zeq_device version;
     delegate().getVersion(version);

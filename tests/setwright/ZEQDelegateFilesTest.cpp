@@ -523,6 +523,28 @@ TEST_F(FilesTest, SaveOffDecidesWhetherTheFilesVolumeIsTakenAndTheMuteAlwaysStay
     }
 }
 
+// The title names the file and says when no device is open, whichever
+// changed last: going offline keeps the file's name, opening a file offline
+// keeps " - offline".
+TEST_F(FilesTest, TheTitleKeepsTheFileAndOfflineTogether)
+{
+    startOnline();
+    const juce::File first = folder.getChildFile("first.zeq"), second = folder.getChildFile("second.zeq");
+    ASSERT_TRUE(fixture("default_4096.zeq").copyFileTo(first));
+    ASSERT_TRUE(fixture("default_4096.zeq").copyFileTo(second));
+    openAndContinue(first);
+    EXPECT_EQ(window->getName(), "Setwright - first.zeq");
+
+    dialogs.expectAlert("An error occurred while communicating with ZEQ.\n", 0); // "Go to Offline Mode"
+    delegate().handleCommError();
+    ASSERT_FALSE(delegate().isOnline());
+    EXPECT_EQ(window->getName(), "Setwright - first.zeq - offline");
+
+    openAndContinue(second);
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(window->getName(), "Setwright - second.zeq - offline");
+}
+
 // ---- Saving ----
 
 TEST_F(FilesTest, ASavedFileReadsBackWithTheLoadersAndConfigparser)

@@ -232,7 +232,8 @@ TEST_F(FirmwareFlow, UpdateFromAboutFlashesResetsRestoresAndShowsTheNewVersion)
     const auto finished = dialogs.last();
     EXPECT_EQ(finished.message,
               "The update has finished. ZEQ now has:\nMicrocontroller firmware 10.1.0\nDSP firmware 6.2\n"
-              "HDMI firmware 1.5");
+              "HDMI firmware 1.5 (HDMI 2.0b)");
+    EXPECT_EQ(miscText("textVersionHDMI"), "1.5 (HDMI 2.0b)") << "the Misc page shows the same form";
     ASSERT_EQ(finished.buttons.size(), 1u);
     EXPECT_EQ(finished.buttons[0].text, "OK");
     expectFlashHoldsZeqImages();
@@ -245,6 +246,10 @@ TEST_F(FirmwareFlow, UpdateFromAboutFlashesResetsRestoresAndShowsTheNewVersion)
         << ::testing::PrintToString(log);
 
     EXPECT_EQ(titlesSince(tasksBefore), (std::vector<juce::String> { "ZEQ Firmware", "Restoring ZEQ Settings..." }));
+    // The restore, last, shows its share of its steps: a bar with a
+    // percentage that rises from 0 % to 100 %, never one without a fraction.
+    EXPECT_TRUE(tasks.runs().back().percentage);
+    EXPECT_EQ(tasks.progress(), (std::vector<double> { 0.0, 5.0 / 7.0, 6.0 / 7.0, 1.0 }));
     EXPECT_TRUE(delegate().isOnline());
     EXPECT_EQ(miscText("textVersionDSP"), "6.2");
     mainComponent().setSize(800, 700);
@@ -257,8 +262,9 @@ TEST_F(FirmwareFlow, UploadTasksShowTheirSteps)
     ASSERT_EQ(delegate().updateZEQ(1), 0);
     EXPECT_EQ(tasks.runs().back().title, "ZEQ Firmware");
     EXPECT_TRUE(tasks.runs().back().progressBar);
+    EXPECT_TRUE(tasks.runs().back().percentage) << "the bar shows its share as a number too";
     EXPECT_EQ(tasks.statusMessages(), (std::vector<juce::String> { "Updating Microcontroller", "Updating DSP" }));
-    EXPECT_EQ(tasks.progress().front(), -1.0);
+    EXPECT_EQ(tasks.progress().front(), 0.0) << "a bar from the start, never one without a fraction";
     EXPECT_EQ(sim_.device().resets, 0); // the first pass leaves the reset to the second
     ASSERT_EQ(delegate().updateZEQ(2), 0);
     EXPECT_EQ(sim_.device().resets, 1);
@@ -266,14 +272,19 @@ TEST_F(FirmwareFlow, UploadTasksShowTheirSteps)
 
 // Each stage's bar shows its share of the upload's bytes, 0 % to 100 % in
 // whole percents: the microcontroller's erase, write and verify, then the
-// DSP's write and verify (the JUCE bar prints the percentage).
+// DSP's write and verify (the bar prints the percentage). No value leaves
+// 0..1, so no stage shows a bar without a fraction.
 TEST_F(FirmwareFlow, UploadsShowEachStagesShareOfItsBytes)
 {
     startOnlineOn(olderDsp());
     ASSERT_EQ(delegate().updateZEQ(1), 0);
     const std::vector<double> seen = tasks.progress();
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), -1.0);
+    EXPECT_EQ(seen.front(), 0.0);
+    for (const double v : seen) {
+        EXPECT_GE(v, 0.0);
+        EXPECT_LE(v, 1.0);
+    }
     std::vector<std::vector<double>> stages;
     for (size_t k = 1; k < seen.size(); ++k) {
         if (seen[k] == 0.0)
@@ -531,6 +542,7 @@ TEST_F(FirmwareFlow, SeveralBadImagesAreNamedInOneBox)
     EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_EQ(dialogs.last().message, "mcu.bin is missing.\ndsp.bin has 2 bytes, not 223396.\nFirmware folder: "
                                           + folder.getFullPathName() + "\n\nNothing was sent to ZEQ.");
+    EXPECT_EQ(dialogs.last().icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_TRUE(sim_.requests().empty());
 }
 
@@ -602,9 +614,14 @@ TEST_P(HdmiTable, BranchesAndUpload)
     delegate().showAbout();
     EXPECT_EQ(dialogs.pending(), 0);
 
-    for (const auto& r : dialogs.requests())
+    for (const auto& r : dialogs.requests()) {
+        if (r.title == "HDMI has no valid firmware")
+            EXPECT_EQ(r.icon, juce::MessageBoxIconType::WarningIcon);
         if (r.buttons.size() == 2 && r.title.startsWith("HDMI"))
             EXPECT_EQ(r.buttons[0].key, juce::KeyPress(juce::KeyPress::escapeKey)) << r.title; // Escape: "No"
+        if (r.title == "HDMI firmware is already up to date\n")
+            EXPECT_EQ(r.message, "Do you want to flash the same update again?\n");
+    }
 
     const zeqtest::ZeqSimHdmiLog log = flash_.hdmiLog();
     EXPECT_EQ(sim_.device().stores, c.storesFirst ? 1 : 0);
@@ -624,15 +641,21 @@ TEST_P(HdmiTable, BranchesAndUpload)
     const auto order = steps(sim_.requests());
     EXPECT_TRUE(inOrder(order, { "1.0=0", "1.0", "1.0=1", "1.0", "0.6" })) << ::testing::PrintToString(order);
     EXPECT_EQ(tasks.runs().back().title, "HDMI Firmware");
-    EXPECT_EQ(tasks.statusMessages(),
-              (std::vector<juce::String> { "Updating HDMI 2.0b HDCP", "Updating HDMI 2.0b Microcontroller" }));
-    EXPECT_EQ(miscText("textVersionHDMI"), c.kind == 0 ? "00-2E-34" : "38-2E-34");
-    EXPECT_TRUE(dialogs.last().message.endsWith("\nHDMI firmware 46.52")) << dialogs.last().message;
-    // Each of the two stages runs its bar from 0 % to 100 %.
+    EXPECT_TRUE(tasks.runs().back().percentage);
+    EXPECT_EQ(tasks.statusMessages(), (std::vector<juce::String> { "Updating HDMI 2.0b HDCP",
+                                                                   "Updating HDMI 2.0b Microcontroller",
+                                                                   "Restarting ZEQ" }));
+    // One form of the HDMI version on the Misc page and in the box after the update.
+    const juce::String shown = c.kind == 0 ? "46.52" : "46.52 (HDMI 2.0b)";
+    EXPECT_EQ(miscText("textVersionHDMI"), shown);
+    EXPECT_TRUE(dialogs.last().message.endsWith("\nHDMI firmware " + shown)) << dialogs.last().message;
+    // Each of the two stages runs its bar from 0 % to 100 %, after a start at
+    // 0 %: no value leaves 0..1, so no stage shows a bar without a fraction.
     const std::vector<double> seen = tasks.progress();
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), 0.0), 2);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 0.0), 3);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 1.0), 2);
     EXPECT_EQ(seen.size(), 1u + 2 * 101);
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](double v) { return v < 0.0 || v > 1.0; }), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Setwright, HdmiTable, ::testing::ValuesIn(hdmiCases),

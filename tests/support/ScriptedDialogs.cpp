@@ -110,6 +110,23 @@ ScriptedDialogs::Answer ScriptedDialogs::answer(Request request)
     return next;
 }
 
+bool ScriptedDialogs::reportsFailure(const AlertRequest& request)
+{
+    static const char* const titleWords[] = { "error", "warning", "fail", "can not", "cannot", "could not",
+                                              "did not accept", "invalid" };
+    static const char* const messageWords[] = { "could not", "failed" };
+    if (request.custom != nullptr)
+        return false; // an editor in a box, whatever its caption says
+    const juce::String title = request.title.toLowerCase(), message = request.message.toLowerCase();
+    for (const char* word : titleWords)
+        if (title.contains(word))
+            return true;
+    for (const char* word : messageWords)
+        if (message.contains(word))
+            return true;
+    return false;
+}
+
 int ScriptedDialogs::alert(const AlertRequest& request)
 {
     Request r;
@@ -120,9 +137,11 @@ int ScriptedDialogs::alert(const AlertRequest& request)
     r.buttons = request.buttons;
     r.withCustom = request.custom != nullptr;
     r.custom = request.custom;
-    // Every program's error box warns; the information icon would not.
-    if (request.title == "ERROR!")
-        EXPECT_EQ(request.icon, std::optional(juce::MessageBoxIconType::WarningIcon)) << request.message;
+    // A box that reports a failure or warns shows the warning icon; the
+    // information icon would not say what happened.
+    if (reportsFailure(request))
+        EXPECT_EQ(request.icon, std::optional(juce::MessageBoxIconType::WarningIcon))
+            << request.title << " / " << request.message;
     return answer(std::move(r)).result;
 }
 

@@ -1,7 +1,8 @@
 // Dialogs for tests: answers every alert, file chooser and popup menu from a
 // queue the test fills beforehand, records each request, and fails the test on
-// a request nobody expected instead of blocking on a person. An "ERROR!" box
-// without the warning icon fails the test too.
+// a request nobody expected instead of blocking on a person. A box that
+// reports a failure or warns (reportsFailure) without the warning icon fails
+// the test too.
 // Installs itself for its lifetime; safe to call from a task's thread.
 #pragma once
 
@@ -71,6 +72,11 @@ public:
     Request last() const;
     // Answers still waiting in the queue.
     int pending() const;
+
+    // True when the box's title speaks of an error, a warning, a failure,
+    // something invalid or something that could not be done or was not
+    // accepted, or its message of something that could not be done or failed.
+    static bool reportsFailure(const AlertRequest& request);
 
     int alert(const AlertRequest& request) override;
     juce::File chooseFile(const FileRequest& request) override;

@@ -158,3 +158,32 @@ TEST(ScriptedDialogs, AnswersFromAnotherThread)
     t.join();
     EXPECT_EQ(result, 7);
 }
+
+TEST(ScriptedDialogs, TellsBoxesThatReportAFailure)
+{
+    struct Row
+    {
+        const char* title;
+        const char* message;
+        bool failure;
+    };
+    const Row rows[] = {
+        { "An error occurred while communicating with ZEQ.\n", "Please reconnect ZEQ and retry.", true },
+        { "An error occurred while saving the report.\n", "Please try to save again.", true },
+        { "WARNING: Setwright is newer than ZEQ's firmware version!", "", true },
+        { "Can not connect to ZEQ", "", true },
+        { "Invalid settings found", "", true },
+        { "ZEQ did not accept the value.", "", true },
+        { "HDMI", "Could not save HDMI version to eeprom.\n", true },
+        { "Error", "HDMI firmware update failed!\n", true },
+        { "ZEQ is currently in standby.", "Please turn it on.", false },
+        { "Measuring", "Are you sure you want to delete existing measurement?", false },
+        { "Notice", "ZEQ already has the latest firmware.", false },
+    };
+    for (const Row& r : rows) {
+        AlertRequest request;
+        request.title = r.title;
+        request.message = r.message;
+        EXPECT_EQ(ScriptedDialogs::reportsFailure(request), r.failure) << r.title;
+    }
+}

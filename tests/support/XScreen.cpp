@@ -35,18 +35,19 @@ std::string titleOf(Display* display, Window window)
     return title.empty() ? textProperty(display, window, "WM_NAME") : title;
 }
 
-bool viewableWindowTitled(Display* display, Window window, const std::string& title)
+// The first viewable window with the title at or under `window`; None when none.
+Window viewableWindowTitled(Display* display, Window window, const std::string& title)
 {
     XWindowAttributes attributes {};
     if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable
         && titleOf(display, window) == title)
-        return true;
+        return window;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
-        return false;
-    bool found = false;
-    for (unsigned int i = 0; i < count && !found; ++i)
+        return None;
+    Window found = None;
+    for (unsigned int i = 0; i < count && found == None; ++i)
         found = viewableWindowTitled(display, children[i], title);
     if (children != nullptr)
         XFree(children);
@@ -76,7 +77,33 @@ bool XScreen::showsWindowTitled(const std::string& title)
 {
     Display* d = connection(display);
     XSync(d, False);
-    return viewableWindowTitled(d, DefaultRootWindow(d), title);
+    return viewableWindowTitled(d, DefaultRootWindow(d), title) != None;
+}
+
+bool XScreen::pressKey(const std::string& title, const std::string& keysym)
+{
+    Display* d = connection(display);
+    XSync(d, False);
+    const Window window = viewableWindowTitled(d, DefaultRootWindow(d), title);
+    const KeySym symbol = XStringToKeysym(keysym.c_str());
+    if (window == None || symbol == NoSymbol)
+        return false;
+    XKeyEvent key {};
+    key.display = d;
+    key.window = window;
+    key.root = DefaultRootWindow(d);
+    key.subwindow = None;
+    key.time = CurrentTime;
+    key.same_screen = True;
+    key.keycode = XKeysymToKeycode(d, symbol);
+    for (const int type : { KeyPress, KeyRelease }) {
+        key.type = type;
+        XEvent event {};
+        event.xkey = key;
+        XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XSync(d, False);
+    return true;
 }
 
 uint32_t XScreen::pixelAt(int x, int y)

@@ -21,6 +21,11 @@ public:
     // reparents) has this title.
     bool showsWindowTitled(const std::string& title);
 
+    // Sends a key press and release (an X keysym name such as "Escape" or
+    // "Return") to the viewable window with this title, as a user's key would
+    // reach it; false when no such window is shown.
+    bool pressKey(const std::string& title, const std::string& keysym);
+
     // The screen's colour at (x, y) as 0xRRGGBB.
     uint32_t pixelAt(int x, int y);
 

@@ -2,6 +2,7 @@
 // its window as a user would.
 #include "support/WhenModal.h"
 #include "ui/BackgroundTask.h"
+#include "ui/CORVASTICLookAndFeel.h"
 #include "support/UnderWindow.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,41 @@ TEST(ProgressWindowRunner, TaskAlertShowsItsBoxWhileTheTaskWaits)
     EXPECT_TRUE(taskWaited);
     EXPECT_TRUE(progressStillOpen);
     EXPECT_EQ(answer, 1);
+}
+
+// A task of a known size asks for the percentage: its window's bar keeps it.
+TEST(ProgressWindowRunner, PercentageShownOnlyWhereTheTaskAsks)
+{
+    for (const bool percentage : { true, false })
+    {
+        std::atomic<bool> seen { false };
+        LambdaTask task([&](TaskContext& c) {
+            c.setProgress(0.42);
+            for (int i = 0; i < 3000 && !seen; ++i)
+                juce::Thread::sleep(pollMs);
+        });
+        int bars = 0;
+        bool shows = !percentage;
+        WhenModal driver([&](juce::Component&) {
+            auto* window = progressWindow("Uploading...");
+            if (window == nullptr)
+                return false;
+            for (auto* child : window->getChildren())
+                if (auto* bar = dynamic_cast<juce::ProgressBar*>(child))
+                {
+                    ++bars;
+                    shows = CORVASTICLookAndFeel::showsPercentage(*bar);
+                }
+            seen = true;
+            return true;
+        });
+        TaskSpec spec { "Uploading...", true, false };
+        spec.percentage = percentage;
+        EXPECT_TRUE(TaskRunner::get().run(spec, task));
+        ASSERT_TRUE(driver.done());
+        EXPECT_EQ(bars, 1);
+        EXPECT_EQ(shows, percentage);
+    }
 }
 
 TEST(ProgressWindowRunner, TheWindowAndWhatItShowedGoWhenTheTaskEnds)

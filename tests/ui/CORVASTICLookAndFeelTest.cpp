@@ -5,7 +5,9 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -281,7 +283,7 @@ TEST(LookAndFeelTickBox, SquareWithWhiteTickOrRoundWithBlueTick)
 // ---------------------------------------------------------------------------
 // Progress bar
 
-TEST(LookAndFeelProgressBar, StripesMoveAndNoPercentageIsShown)
+TEST(LookAndFeelProgressBar, StripesMoveOnlyWithoutAFractionAndNoPercentageIsShown)
 {
     struct Recorder : CORVASTICLookAndFeel
     {
@@ -294,7 +296,8 @@ TEST(LookAndFeelProgressBar, StripesMoveAndNoPercentageIsShown)
         }
     };
     struct Row { double progress; bool moves; };
-    const Row rows[] = { { 1.0, true }, { 1.5, true }, { -1.0, true }, { 0.5, false } };
+    // A finished job (1.0) is a full bar, not a moving one.
+    const Row rows[] = { { 1.0, false }, { 1.5, true }, { -1.0, true }, { 0.5, false } };
     for (const auto& r : rows)
     {
         Recorder lf;
@@ -321,6 +324,95 @@ TEST(LookAndFeelProgressBar, StripesMoveAndNoPercentageIsShown)
         bar.createComponentSnapshot(bar.getLocalBounds());
         EXPECT_EQ(lf.texts.back(), "Reading");
         bar.setLookAndFeel(nullptr);
+    }
+}
+
+// A bar asked to show its percentage keeps it, over the share it fills; a
+// complete one is filled from end to end.
+TEST(LookAndFeelProgressBar, PercentageShownWhereAskedAndCompleteBarIsFull)
+{
+    CORVASTICLookAndFeel lf;
+    for (const double share : { 0.42, 1.0 })
+    {
+        double progress = share;
+        juce::ProgressBar bar(progress);
+        bar.setLookAndFeel(&lf);
+        bar.setSize(200, 20);
+        CORVASTICLookAndFeel::setShowsPercentage(bar, true);
+        takeProgress(bar);
+        const auto shot = bar.createComponentSnapshot(bar.getLocalBounds());
+        const juce::String number = juce::String(juce::roundToInt(share * 100)) + "%";
+        // The percentage's ink: pixels in the middle band that are neither the
+        // bar's white nor the background's blue.
+        const auto white = bar.findColour(juce::ProgressBar::foregroundColourId);
+        const auto blue = bar.findColour(juce::ProgressBar::backgroundColourId);
+        int ink = 0;
+        for (int y = 6; y < 14; ++y)
+            for (int x = 80; x < 120; ++x)
+            {
+                const auto c = shot.getPixelAt(x, y);
+                if (std::abs(c.getBrightness() - white.getBrightness()) > 0.3f
+                    && std::abs(c.getBrightness() - blue.getBrightness()) > 0.3f)
+                    ++ink;
+            }
+        EXPECT_GT(ink, 10) << number << " is drawn in the bar";
+        if (share == 1.0)
+        {
+            // The bar's white from near the left end to near the right end.
+            for (const int x : { 4, 100, 195 })
+                EXPECT_GT(shot.getPixelAt(x, 3).getBrightness(), 0.9f) << x;
+        }
+        bar.setLookAndFeel(nullptr);
+    }
+    // Without the request no percentage is drawn (the test above).
+}
+
+// ---------------------------------------------------------------------------
+// Modal boxes
+
+// A press on a window behind a modal box reaches the box as an input attempt,
+// which the framework answers with its alert sound: a BEL byte on standard
+// output unless the look-and-feel says otherwise.
+TEST(LookAndFeelModal, ClickOutsideAModalBoxWritesNothingToStandardOutput)
+{
+    for (const auto variant : { Variant::roomwright, Variant::setwright })
+    {
+        CORVASTICLookAndFeel lf(variant);
+        juce::LookAndFeel::setDefaultLookAndFeel(&lf);
+        juce::Component behind, box;
+        behind.setBounds(0, 0, 300, 300);
+        box.setBounds(400, 0, 100, 100);
+        behind.addToDesktop(0);
+        box.addToDesktop(0);
+        behind.setVisible(true);
+        box.setVisible(true);
+        box.enterModalState(false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        ASSERT_TRUE(behind.isCurrentlyBlockedByAnotherModalComponent());
+
+        auto* peer = behind.getPeer();
+        ASSERT_NE(peer, nullptr);
+        testing::internal::CaptureStdout();
+        for (int click = 0; click < 3; ++click)
+        {
+            const auto now = juce::Time::currentTimeMillis() + click * 1000;
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, { 20.0f, 20.0f },
+                                   juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                                   juce::MouseInputSource::defaultOrientation, now);
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, { 20.0f, 20.0f },
+                                   juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                                   juce::MouseInputSource::defaultOrientation, now + 50);
+        }
+        std::cout.flush();
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << (variant == Variant::setwright ? "Setwright" : "Roomwright");
+        EXPECT_TRUE(box.isCurrentlyModal()) << "the clicks leave the box up";
+
+        box.exitModalState(0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        box.removeFromDesktop();
+        behind.removeFromDesktop();
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     }
 }
 

@@ -93,6 +93,31 @@ TEST(DataDisplay2DFunctions, TickLabels)
         EXPECT_EQ(DataDisplay2D::tickLabel(k.value, k.strip), juce::String(k.label)) << k.value;
 }
 
+TEST(DataDisplay2DFunctions, LabelsThatWouldTouchAreDropped)
+{
+    // Centres 10 px apart, each label 8 px long, a gap of 4 px: every other
+    // label fits, the round ones first.
+    struct Case
+    {
+        std::vector<double> values;
+        std::vector<float> centres;
+        std::vector<bool> shown;
+        const char* why;
+    };
+    const Case cases[] = {
+        { { 0.7, 0.8, 0.9, 1.0 }, { 0, 10, 20, 30 }, { true, false, false, true }, "1 first, then .7; .8 and .9 touch" },
+        { { 0.06, 0.07, 0.08, 0.09, 0.1 }, { 0, 10, 20, 30, 40 }, { true, false, true, false, true }, ".1 first" },
+        { { 3, 4, 5, 6 }, { 0, 10, 20, 30 }, { true, false, true, false }, "5 first, then 3; 4 and 6 touch" },
+        { { 3, 4, 5, 6 }, { 0, 13, 26, 39 }, { true, true, true, true }, "all keep 5 px" },
+        { { 20, 30 }, { 0, 11 }, { true, false }, "3 px apart: 30 touches" },
+        { { 0, 10, 20 }, { 0, 5, 100 }, { true, false, true }, "0 counts as round" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DataDisplay2D::labelsThatFit(c.values, c.centres, std::vector<float>(c.values.size(), 8.0f), 4.0f),
+                  c.shown)
+            << c.why;
+}
+
 class DataDisplay2DTest : public PlotFixture
 {
 protected:
@@ -165,6 +190,74 @@ TEST_F(DataDisplay2DTest, GridLinesAtTicksInRange)
     EXPECT_EQ(render(plot).getPixelAt(200, (int)py(25)), plotRed);
 }
 
+// The frequency axis of the analysis views: a tick at every 1..9 of each
+// decade, labelled. Where labels would run together (".07.08.09.1" read as
+// one number) some are dropped: every run of ink along the label row is at
+// most one label wide, and the round values (.1, 1, 10) keep theirs.
+TEST_F(DataDisplay2DTest, FrequencyLabelsNeverRunTogether)
+{
+    LogTransformation log;
+    plot.xTransform = &log;
+    plot.xMin = 0.02;
+    plot.xMax = 20.0;
+    plot.stripLeadingZeroX = true;
+    plot.setXLabel("");
+    plot.numYTicks = 0;
+    std::vector<double> ticks;
+    for (double decade : { 0.01, 0.1, 1.0 })
+        for (int k = 1; k <= 9; ++k)
+            if (k * decade >= 0.02)
+                ticks.push_back(k * decade);
+    ticks.push_back(10.0);
+    ticks.push_back(20.0);
+    plot.xTicks = ticks.data();
+    plot.numXTicks = (int)ticks.size();
+
+    const juce::Colour background(0xff303030);
+    for (const int width : { 1000, 1400, 700 }) {
+        SCOPED_TRACE(width);
+        plot.setSize(width, 300);
+        juce::Image image(juce::Image::ARGB, plot.getWidth(), plot.getHeight(), true);
+        {
+            juce::Graphics g(image);
+            g.fillAll(background);
+            plot.paintEntireComponent(g, true);
+        }
+        EXPECT_TRUE(screens::save(image, "plot-frequency-labels-" + juce::String(width)));
+
+        // Columns with ink in the rows of the tick labels, below the frame.
+        const int top = plot.getHeight() - plot.marginBottom + 1, bottom = plot.getHeight() - plot.marginBottom / 2;
+        std::vector<bool> ink((size_t)plot.getWidth(), false);
+        for (int x = 0; x < plot.getWidth(); ++x)
+            for (int y = top; y < bottom; ++y)
+                if (std::abs(image.getPixelAt(x, y).getBrightness() - background.getBrightness()) > 0.15f)
+                    ink[(size_t)x] = true;
+        // Runs of ink, split by three or more empty columns (labels keep half
+        // a font height apart).
+        const juce::Font font(plot.fontHeight);
+        const float widest = font.getStringWidthFloat(".09");
+        int runStart = -1, lastInk = -10;
+        for (int x = 0; x <= plot.getWidth(); ++x) {
+            const bool here = x < plot.getWidth() && ink[(size_t)x];
+            if (here && x - lastInk > 3)
+                runStart = x;
+            if (!here && runStart >= 0 && x - lastInk == 3) {
+                EXPECT_LE(lastInk - runStart + 1, widest + 1) << "labels run together at x " << runStart;
+                runStart = -1;
+            }
+            if (here)
+                lastInk = x;
+        }
+        for (const double kept : { 0.1, 1.0, 10.0 }) {
+            const int at = juce::roundToInt(plot.xToPixel(kept));
+            bool near = false;
+            for (int x = at - 4; x <= at + 4; ++x)
+                near = near || ink[(size_t)x];
+            EXPECT_TRUE(near) << kept << " keeps its label";
+        }
+    }
+}
+
 TEST_F(DataDisplay2DTest, ScreenshotOfPlotWithCurvesLegendAndHandles)
 {
     GraphDisplay display { &delegate, 0 };
@@ -204,7 +297,7 @@ TEST_F(DataDisplay2DTest, ScreenshotOfPlotWithCurvesLegendAndHandles)
         display.curves.add(&c->curve);
 
     display.mouseMove(mouseAt(display, 300, 150));
-    display.hoverText = "Bell 6.0dB Q2.0";
+    display.hoverText = "Bell 1000Hz 6.0dB Q2.0";
 
     juce::Image image(juce::Image::ARGB, 700, 400, true);
     {
@@ -299,8 +392,18 @@ protected:
 TEST_F(PlotEqEditing, HoverTextAndHint)
 {
     pointer.move(handle(plot, bellSlot));
-    EXPECT_EQ(plot.hoverText, "Bell 6.0dB Q2.0");
+    EXPECT_EQ(plot.hoverText, "Bell 1000Hz 6.0dB Q2.0") << "type, frequency, gain and Q";
     EXPECT_EQ(plot.hintText, "Click to add a new EQ");
+
+    // The pointer leaves the plot: the box, the hint and the reading go.
+    const juce::Point<int> boxPixel(plot.mouseX - 70 + 1, plot.mouseY + 20 + 1);
+    EXPECT_EQ(render(plot).getPixelAt(boxPixel.x, boxPixel.y), juce::Colour(0xff808080));
+    pointer.move({ -5, -5 });
+    EXPECT_EQ(plot.hoverText + plot.hintText, "");
+    EXPECT_TRUE(std::isinf(plot.cursorX));
+    EXPECT_NE(render(plot).getPixelAt(boxPixel.x, boxPixel.y), juce::Colour(0xff808080));
+    pointer.move(handle(plot, bellSlot));
+    EXPECT_EQ(plot.hoverText, "Bell 1000Hz 6.0dB Q2.0");
 
     // On the curve, away from the handle: the hint alone.
     pointer.move(pixelOf(plot, 0.1, 0.0));
@@ -318,11 +421,19 @@ TEST_F(PlotEqEditing, HoverTextAndHint)
     delegate.eqDisplayOffset[0] = 4.0f;
     pointer.move(handle(plot, bellSlot, 4.0));
     EXPECT_NEAR(plot.cursorEqLevel, plot.cursorY - 4.0, 1e-9);
-    EXPECT_EQ(plot.hoverText, "Bell 6.0dB Q2.0");
+    EXPECT_EQ(plot.hoverText, "Bell 1000Hz 6.0dB Q2.0");
 
     // The hover box is drawn below and left of the pointer.
     const auto image = render(plot);
     EXPECT_EQ(image.getPixelAt(plot.mouseX - 70 + 1, plot.mouseY + 20 + 1), juce::Colour(0xff808080));
+
+    // A longer text widens the box to hold it whole.
+    plot.hoverText = "Low Shelving with Q (12dB/oct) 12500Hz -10.5dB Q0.7";
+    plot.mouseX = 100;
+    const int wide = plot.hoverBoxWidthFor(plot.hoverText);
+    EXPECT_GT(wide, (int)juce::Font(1.2f * plot.fontHeight).getStringWidthFloat(plot.hoverText));
+    ASSERT_LT(plot.mouseX - 70 + wide, plot.getWidth());
+    EXPECT_EQ(render(plot).getPixelAt(plot.mouseX - 70 + wide - 2, plot.mouseY + 20 + 1), juce::Colour(0xff808080));
 }
 
 TEST_F(PlotEqEditing, PressOnTheCurveOffersNewEqAndAddsTheChoice)
@@ -779,7 +890,7 @@ TEST_F(MeasuredOverviewEditing, AddAndDragABellOnTheShownCurve)
     const auto grabbed = handlePixel(0);
     EXPECT_LE(grabbed.getDistanceFrom(pixelOf(1.0, offset)), 2);
     hover(grabbed);
-    EXPECT_EQ(plot.hoverText, "Bell 0.0dB Q2.0");
+    EXPECT_EQ(plot.hoverText, juce::String::formatted("Bell %.0fHz 0.0dB Q2.0", (double)currentMixer.eq[0][slot].freq));
 
     // Dragged to 2 kHz and 4 dB above the curve; nothing changes before the release.
     const auto target = pixelOf(2.0, offset + 4.0);
@@ -802,7 +913,8 @@ TEST_F(MeasuredOverviewEditing, AddAndDragABellOnTheShownCurve)
     EXPECT_EQ(delegate.eqDisplayOffset[0], offset);
     EXPECT_LE(handlePixel(0).getDistanceFrom(target), 2);
     hover(handlePixel(0));
-    EXPECT_TRUE(plot.hoverText.startsWith("Bell 4.")) << plot.hoverText;
+    EXPECT_TRUE(plot.hoverText.startsWith(juce::String::formatted("Bell %.0fHz 4.", (double)currentMixer.eq[0][slot].freq)))
+        << plot.hoverText;
 }
 
 } // namespace

@@ -187,6 +187,8 @@ TEST(JuceDialogs, BoxesHoldTheirIconAndTextInsideAnOutline)
           "Your changes will be lost if you don't save them.", { "Save", "Don't Save", "Cancel" }, nullptr },
         { juce::MessageBoxIconType::WarningIcon, "ERROR!", "Audio output device error - Please choose another one.",
           { "OK" }, nullptr },
+        { juce::MessageBoxIconType::WarningIcon, "An error occurred while saving the report.\n",
+          "Please try to save again in a different directory.", { "OK" }, nullptr },
         { juce::MessageBoxIconType::InfoIcon, "Edit Spk-Mic Selections", {}, { "OK", "Cancel" }, &editor },
         { juce::MessageBoxIconType::QuestionIcon, "Newer save found",
           "A save of " + deepPath + " was cut short. Its newer project file, room-measurement-final.zeqc.saving-"
@@ -337,7 +339,7 @@ TEST(JuceDialogs, FileChooserListsFilesAndFoldersReadably)
         SCOPED_TRACE(look.name);
         DefaultLook lf(look.variant);
         juce::StringArray listed;
-        double listContrast = 0, titleContrast = 0;
+        double listContrast = 0, titleContrast = 0, detailsContrast = 0, pathButtonContrast = 0;
         WhenModal driver([&](juce::Component& modal) {
             juce::FileBrowserComponent* browser = frontBrowser(modal);
             if (browser == nullptr)
@@ -357,6 +359,29 @@ TEST(JuceDialogs, FileChooserListsFilesAndFoldersReadably)
                                            list->getRowHeight() - 2);
             const juce::Colour listBackground = shot.getPixelAt(listArea.getRight() - 30, listArea.getBottom() - 10);
             listContrast = contrastIn(shot, row.translated(0, list->getRowHeight()), listBackground);
+            // A file's size and date, in the right-hand columns of its row.
+            const juce::Rectangle<int> details(listArea.getX() + listArea.getWidth() * 7 / 10, listArea.getY() + 1,
+                                               listArea.getWidth() * 3 / 10 - 12, list->getRowHeight() - 2);
+            detailsContrast = contrastIn(shot, details, listBackground);
+            // The path box's drop-down button: its mark against the button's own face.
+            juce::ComboBox* path = nullptr;
+            for (juce::Component* child : browser->getChildren())
+                if (auto* c = dynamic_cast<juce::ComboBox*>(child))
+                    path = c;
+            juce::Label* pathText = nullptr;
+            if (path != nullptr)
+                for (juce::Component* child : path->getChildren())
+                    if (auto* l = dynamic_cast<juce::Label*>(child))
+                        pathText = l;
+            if (path != nullptr && pathText != nullptr) {
+                const juce::Rectangle<int> button
+                    = box->getLocalArea(path, juce::Rectangle<int>(pathText->getRight(), 0,
+                                                                    path->getWidth() - pathText->getRight(),
+                                                                    path->getHeight()))
+                          .reduced(3);
+                pathButtonContrast = contrastIn(shot, button, shot.getPixelAt(button.getX(), button.getCentreY()));
+                screens::save(shot.getClippedImage(button.expanded(3)), juce::String("chooser-path-button-") + look.name);
+            }
             // The title over the box's background above the browser.
             const juce::Rectangle<int> browserArea = box->getLocalArea(browser, browser->getLocalBounds());
             titleContrast = contrastIn(shot, { 4, 4, box->getWidth() - 8, browserArea.getY() - 6 },
@@ -373,6 +398,8 @@ TEST(JuceDialogs, FileChooserListsFilesAndFoldersReadably)
         listed.sort(true);
         EXPECT_EQ(listed.joinIntoString(", "), juce::String("alpha.zeqc, beta.zeqc, rooms"));
         EXPECT_GE(listContrast, 4.5) << "file names read on the list";
+        EXPECT_GE(detailsContrast, 4.5) << "sizes and dates read on the list";
+        EXPECT_GE(pathButtonContrast, 3.0) << "the path box's button shows its mark";
         EXPECT_GE(titleContrast, 4.5) << "the title reads on the box";
     }
 }

@@ -75,8 +75,11 @@ bool SimulatedMidiTracker::inputListening() const
 
 juce::Array<juce::MidiDeviceInfo> SimulatedMidiTracker::devices (const char* kind) const
 {
+    ++listed;
     std::lock_guard<std::mutex> lock (mutex);
     juce::Array<juce::MidiDeviceInfo> list;
+    if (! service)
+        return list;
     list.add ({ "Other Synth", juce::String ("other-") + kind });
     if (name.isNotEmpty())
         list.add ({ name, name + "-" + kind });
@@ -89,7 +92,7 @@ juce::Array<juce::MidiDeviceInfo> SimulatedMidiTracker::getInputDevices() { retu
 std::unique_ptr<Midi::MidiOutputPort> SimulatedMidiTracker::openOutput (const juce::String& id)
 {
     std::lock_guard<std::mutex> lock (mutex);
-    if (outputFails || name.isEmpty() || id != name + "-out")
+    if (! service || outputFails || name.isEmpty() || id != name + "-out")
         return nullptr;
     return std::make_unique<Output> (*this);
 }
@@ -98,7 +101,7 @@ std::unique_ptr<Midi::MidiInputPort> SimulatedMidiTracker::openInput (const juce
                                                                       juce::MidiInputCallback* callback)
 {
     std::lock_guard<std::mutex> lock (mutex);
-    if (name.isEmpty() || id != name + "-in" || callback == nullptr)
+    if (! service || name.isEmpty() || id != name + "-in" || callback == nullptr)
         return nullptr;
     return std::make_unique<Input> (*this, callback);
 }

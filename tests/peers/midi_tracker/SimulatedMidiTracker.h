@@ -23,6 +23,11 @@ public:
     void plugIn (const juce::String& name);
     void unplug() { plugIn ({}); }
     void failOpeningOutput (bool fail) { outputFails = fail; }
+    // Takes the MIDI service away (false) or brings it back: while it is away
+    // nothing is listed and nothing opens, as without a system sequencer.
+    void setServiceAvailable (bool available) { service = available; }
+    // How often the ports were listed (outputs and inputs each count).
+    int listings() const { return listed.load(); }
 
     // Messages the driver sent, raw bytes, in order.
     std::vector<Bytes> sent() const;
@@ -47,6 +52,7 @@ public:
     static Bytes encode (float value);                                     // 14-bit pair hi, lo
 
     // Midi::MidiPorts
+    bool serviceAvailable() override { return service.load(); }
     juce::Array<juce::MidiDeviceInfo> getOutputDevices() override;
     juce::Array<juce::MidiDeviceInfo> getInputDevices() override;
     std::unique_ptr<Midi::MidiOutputPort> openOutput (const juce::String& identifier) override;
@@ -66,6 +72,8 @@ private:
     std::vector<Bytes> received;
     Input* input = nullptr;
     bool outputFails = false;
+    std::atomic<bool> service { true };
+    mutable std::atomic<int> listed { 0 };
     std::atomic<int> outputsOpen { 0 };
     std::atomic<int> delivered { 0 };
     std::atomic<bool> streaming { false };

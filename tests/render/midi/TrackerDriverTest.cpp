@@ -145,6 +145,58 @@ TEST (TrackerDriver, VanishedFallbackPairIsClosed)
     EXPECT_FALSE (tracker.inputListening());
 }
 
+TEST (TrackerDriver, ChecksBackOffWhileTheServiceIsAwayAndListNothing)
+{
+    SimulatedMidiTracker tracker;
+    // The fallback pair: it has no silence watchdog to close it first.
+    tracker.plugIn (Midi::TrackerDriver::fallbackPortName);
+    Midi::TrackerDriver driver (tracker);
+    ASSERT_TRUE (driver.connect());
+    const int listedWhileThere = tracker.listings();
+
+    tracker.setServiceAvailable (false);
+    driver.stopTimer (0);
+    // Each check without the service waits twice as long, up to 9.6 s.
+    const int intervals[] = { 1200, 2400, 4800, 9600, 9600, 9600 };
+    bool firstCheck = true;
+    for (const int interval : intervals)
+    {
+        driver.timerCallback (0);
+        if (firstCheck)
+        {
+            EXPECT_EQ (driver.getConnectionState(), 0) << "no service: the open pair is let go";
+            EXPECT_EQ (tracker.openOutputs(), 0);
+            firstCheck = false;
+        }
+        EXPECT_TRUE (driver.isTimerRunning (0));
+        EXPECT_EQ (driver.getTimerInterval (0), interval);
+    }
+    EXPECT_EQ (tracker.listings(), listedWhileThere) << "ports are not looked for while the service is away";
+    EXPECT_EQ (driver.getConnectionState(), 0);
+
+    // Back: the next check lists the pair and returns to 600 ms.
+    tracker.setServiceAvailable (true);
+    driver.timerCallback (0);
+    EXPECT_EQ (driver.getConnectionState(), 1) << "listed again";
+    EXPECT_EQ (driver.getTimerInterval (0), 600);
+}
+
+TEST (TrackerDriver, SystemPortsAreLookedForQuietly)
+{
+    // On a machine without a sequencer the system library complains on every
+    // attempt to open it; none of that may reach the terminal, and the
+    // driver says at most once that there is no sequencer.
+    Midi::TrackerDriver driver;
+    testing::internal::CaptureStderr();
+    for (int check = 0; check < 5; ++check)
+        driver.timerCallback (0);
+    driver.connect();
+    const std::string said = testing::internal::GetCapturedStderr();
+    // Nothing, or the one notice when this process had not said it before.
+    EXPECT_TRUE (said.empty() || said == "No MIDI sequencer is available: a MIDI head tracker cannot be found.\n")
+        << said;
+}
+
 TEST (TrackerDriver, ReportsReachEveryListenerInOrder)
 {
     SimulatedMidiTracker tracker;

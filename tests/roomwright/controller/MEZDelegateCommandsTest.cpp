@@ -138,7 +138,7 @@ const Description kDescriptions[] = {
     {CommandIDs::showDemoTab, "Demo", "Demo Tab", "Windows", {ctrl('d')}},
     {CommandIDs::showZokaTab, "ZOKA", "ZOKA Tab", "Windows", {ctrl('f')}},
     {CommandIDs::testSweep, "Test Sweep", "Test Sweep", "General", {ctrl('t')}},
-    {CommandIDs::measure, "Measure", "Measure", "General", {ctrl('m')}},
+    {CommandIDs::measure, "Measure", "Measure", "General", {}}, // Ctrl+M is the Measurement tab's
     {CommandIDs::verification, "Verification", "Verification Measurement", "General", {ctrlShift('m')}},
     {CommandIDs::beforeAfter, "Before", "Before / After comparison", "General", {KeyPress('\\', 0, 0)}},
     {CommandIDs::startStop, "Start / Stop", "Start and stop audio playback", "General",
@@ -286,6 +286,25 @@ TEST_F(CommandsTest, KeysResolveInRegistrationOrderAndReachTheirCommands)
     folder.getFile().deleteRecursively();
 }
 
+// Entering the Measurement tab stops the test signal: Space starts none there.
+// On the other tabs it reaches "Start / Stop" as before.
+TEST_F(CommandsTest, SpaceStartsNoSignalOnTheMeasurementTab)
+{
+    buildMainComponent();
+    juce::KeyPressMappingSet& mappings = *manager().getKeyMappings();
+    const KeyPress space(KeyPress::spaceKey, 0, 0);
+    for (const int tab : {2, 0, 1, 0}) {
+        SCOPED_TRACE(tab);
+        main->setCurrentTabIndex(tab);
+        ASSERT_FALSE(delegate.noiseRunning);
+        const bool measurementTab = tab == 0;
+        EXPECT_EQ((info(CommandIDs::startStop).flags & juce::ApplicationCommandInfo::isDisabled) != 0, measurementTab);
+        invoked.ids.clear();
+        mappings.keyPressed(space, main.get());
+        EXPECT_EQ(invoked.ids, measurementTab ? std::vector<ID>{} : std::vector<ID>{CommandIDs::startStop});
+    }
+}
+
 TEST_F(CommandsTest, TabKeysSelectTheMainComponentsTabs)
 {
     buildMainComponent();
@@ -386,6 +405,9 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     const juce::String untouched = "(untouched)";
     for (const Row& r : rows) {
         SCOPED_TRACE(juce::String::toHexString(r.id).toStdString());
+        // "Start / Stop" plays nothing on the Measurement tab.
+        if (r.id == CommandIDs::startStop)
+            main->setCurrentTabIndex(2);
         listener.changes.clear();
         measurementPage.arm();
         testingPage.arm();

@@ -369,7 +369,7 @@ TEST_F(QuitTest, AnswersToTheQuestion)
         if (c.answer == kSave)
             dialogs.expectFile("Save measurement data as...", c.chosen);
         if (c.readOnly)
-            dialogs.expectAlert("An error occured while saving the measurement.\n", 1);
+            dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
         ASSERT_TRUE(folder.setReadOnly(c.readOnly, false));
         bool quits;
         {

@@ -772,9 +772,9 @@ TEST_F(EqEditing, TextsAgainstGoldenStrings)
     EXPECT_EQ(none, nullptr);
 
     struct TipCase { int s; const char* text; };
-    const TipCase tips[] = {{0, "Low Shelving (12dB/oct) 4.0dB"}, {1, "All Pass 2 (invert band) Q0.7"},
-                            {2, "Low Pass (12dB/oct)"}, {3, "Low Shelving (18dB/oct) B -2.2dB"},
-                            {4, "Low Shelving with Q (12dB/oct)"}};
+    const TipCase tips[] = {{0, "Low Shelving (12dB/oct) 120Hz 4.0dB"}, {1, "All Pass 2 (invert band) 500Hz Q0.7"},
+                            {2, "Low Pass (12dB/oct) 8000Hz"}, {3, "Low Shelving (18dB/oct) B 60Hz -2.2dB"},
+                            {4, "Low Shelving with Q (12dB/oct) 200Hz"}};
     currentProject.display.spk_select = 1;
     for (const TipCase& k : tips) {
         char* text = nullptr;
@@ -786,7 +786,7 @@ TEST_F(EqEditing, TextsAgainstGoldenStrings)
     char* tip = nullptr;
     delegate.getEQTooltip(0, 0, &tip);
     ASSERT_NE(tip, nullptr);
-    EXPECT_STREQ(tip, "Bell -3.5dB Q1.4");
+    EXPECT_STREQ(tip, "Bell 1000Hz -3.5dB Q1.4");
     for (int s : {-1, 1}) {
         tip = reinterpret_cast<char*>(1);
         delegate.getEQTooltip(0, s, &tip);

@@ -251,6 +251,7 @@ TEST_F(ProjectsTest, AFileFromAnotherModelWarnsAndMustBeSavedUnderANewName)
     currentProject.software_type = 8000;
     dialogs.expectAlert("Opened file originates from a different ZEQ model.\n", 1);
     ASSERT_TRUE(delegate.loadMeasurement(file("other.zeqc").getFullPathName()));
+    EXPECT_EQ(dialogs.last().icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ(currentProject.software_type, 8000);
     EXPECT_FALSE(delegate.hasSavedProject);
 }
@@ -444,7 +445,7 @@ TEST_F(ProjectsTest, AFailedSaveKeepsTheOldThreeFiles)
         currentMixer.gain_trim[0] = -9.0f;
         delegate.recordingSaved = false;
         c.block();
-        dialogs.expectAlert("An error occured while saving the measurement.\n", 1);
+        dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
         const bool result = delegate.saveMeasurement();
         c.unblock();
         EXPECT_TRUE(result);
@@ -710,7 +711,7 @@ TEST_F(ProjectsTest, AFolderAtACompanionsNameStopsTheSaveBeforeAnyRename)
     makeProject();
     currentMixer.gain_trim[0] = -9.0f;
     delegate.recordingSaved = false;
-    dialogs.expectAlert("An error occured while saving the measurement.\n", 1);
+    dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
     EXPECT_TRUE(delegate.saveMeasurement());
     EXPECT_TRUE(delegate.hasUnsavedChanges());
     juce::MemoryBlock projectAfter, excitationAfter;

@@ -198,7 +198,7 @@ TEST_F(ReportTest, AFailedWriteSaysSoAndKeepsTheOlderReport)
     const juce::String older = target.loadFileAsString();
     ASSERT_TRUE(folder.setReadOnly(true, false));
     dialogs.expectFile("Save report as...", target);
-    dialogs.expectAlert("An error occured while saving the report.\n", 1);
+    dialogs.expectAlert("An error occurred while saving the report.\n", 1);
     {
         WithoutPermissionOverride asUser;
         EXPECT_TRUE(delegate.saveReport()) << "not cancelled";

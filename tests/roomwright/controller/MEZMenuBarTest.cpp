@@ -84,7 +84,7 @@ TEST_F(MenuBarTest, FiveMenusOfCommandItems)
           "200025 Import .zeq", "200023 Revert to Saved (disabled)", "---",
           "1001 Quit [" + shortcut('q', ctrl) + "]"}},
         {"Measure",
-         {"2000c0 Test Sweep [" + shortcut('t', ctrl) + "]", "2000c1 Measure [" + shortcut('m', ctrl) + "]",
+         {"2000c0 Test Sweep [" + shortcut('t', ctrl) + "]", "2000c1 Measure",
           "2000c2 Verification (disabled) [" + shortcut('m', ctrlShift) + "]"}},
         {"Mixer",
          {"200060 Compute Gains & Delays (disabled)", "---", "200050 Reset", "200051 Revert to Saved (disabled)",

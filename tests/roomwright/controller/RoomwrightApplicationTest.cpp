@@ -153,16 +153,23 @@ TEST(RoomwrightApplication, StartsIntoItsWindowAndShutsDownInOrder)
     const juce::Colour bottom = shot.getPixelAt(shot.getWidth() / 2, shot.getHeight() - 3);
     EXPECT_GT(bottom.getBlue(), bottom.getRed() + 40) << bottom.toString();
 
-    RoomwrightApplication::setWindowTitle("Roomwright  -  room.zeqc");
-    EXPECT_EQ(window->getName(), "Roomwright  -  room.zeqc");
-    window->setOnlineTitle(true);
-    EXPECT_EQ(window->getName(), "Roomwright");
-
-    // A refused open leaves the title naming what is open.
+    // A project saved or opened offline is named in the title, which still
+    // says that no device is open; a refused open leaves the title naming
+    // what is open.
     MEZDelegate& delegate = window->getDelegate();
+    const juce::File saved = home.getChildFile("room.zeqc"), copy = home.getChildFile("proj1.zeqc");
+    dialogs.expectFile("Save measurement data as...", saved);
+    ASSERT_TRUE(delegate.saveMeasurementAs());
+    EXPECT_EQ(window->getName(), "Roomwright - room - offline");
+    ASSERT_TRUE(saved.copyFileTo(copy));
+    ASSERT_TRUE(delegate.loadMeasurement(copy.getFullPathName()));
+    EXPECT_EQ(window->getName(), "Roomwright - proj1 - offline");
     dialogs.expectAlert("ERROR!", 1);
     EXPECT_FALSE(delegate.loadMeasurement(home.getChildFile("gone.zeqc").getFullPathName()));
-    EXPECT_EQ(window->getName(), "Roomwright");
+    EXPECT_EQ(window->getName(), "Roomwright - proj1 - offline");
+    window->setOnlineTitle(true);
+    EXPECT_EQ(window->getName(), "Roomwright - proj1");
+    window->setOnlineTitle(false);
 
     ASSERT_NE(delegate.measurementComponent, nullptr);
     DeletionWatcher watcher(delegate);

@@ -42,13 +42,14 @@ TEST(RoomwrightOnline, StartsOnlineAndGoesOfflineThroughTheErrorDialog)
     EXPECT_NE(connectedDevice, nullptr);
     EXPECT_EQ(window->getName(), "Roomwright");
 
-    RoomwrightApplication::setWindowTitle("Roomwright  -  room.zeqc");
+    RoomwrightApplication::setProjectTitle("room");
+    EXPECT_EQ(window->getName(), "Roomwright - room");
     sim.stop();
     deviceSettingsSource = 1;
     dialogs.expectAlert("An error occurred while communicating with ZEQ.\n", 0);
     window->getDelegate().handleCommError();
     EXPECT_EQ(connectedDevice, nullptr);
-    EXPECT_EQ(window->getName(), "Roomwright - offline");
+    EXPECT_EQ(window->getName(), "Roomwright - room - offline") << "the project stays named";
     EXPECT_EQ(deviceSettingsSource, 2);
 
     app->shutdown(); // offline: no device to close, no dialog

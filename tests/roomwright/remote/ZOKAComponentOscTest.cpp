@@ -463,7 +463,7 @@ TEST_F(ZokaOscTest, FailedWriteSendsNothing)
     setenv("TMPDIR", "/nonexistent-zoka/tmp", 1);
     dialogs.expectAlert(kTitle, 1);
     page->sendDspParams();
-    EXPECT_EQ(dialogs.last().message, "Error: could not open temprorary file for sending parameters.");
+    EXPECT_EQ(dialogs.last().message, "Error: could not open temporary file for sending parameters.");
     // A marker through the same sender arrives alone.
     page->sendDspInt("/corvastic/dsp_params_stop", 77);
     EXPECT_EQ(dsp.until("/corvastic/dsp_params_stop i 77"),

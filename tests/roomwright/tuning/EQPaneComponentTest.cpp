@@ -13,7 +13,7 @@ using namespace mixerpanels;
 namespace
 {
 // The panels' names, top to bottom.
-const char* const kPanels[] = {"Subonic Filter & Sub Overhead", "Gain Delay", "EQ", "BMGT & Crossovers",
+const char* const kPanels[] = {"Subsonic Filter & Sub Overhead", "Gain Delay", "EQ", "BMGT & Crossovers",
                                "Tone Control", "Corvastic"};
 constexpr int kStripWidth = 528, kStripHeight = 24;
 constexpr int kScrollBar = 10;
