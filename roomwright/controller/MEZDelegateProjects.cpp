@@ -18,6 +18,7 @@
 #include "roomwright/controller/CalibrationSetup.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DataFileChooser.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/MixerSerialisation.h"
 #include "roomwright/controller/ProjectFile.h"
@@ -522,7 +523,8 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     if (!problem.empty())
         return refuse();
 
-    if (connectedDevice != nullptr && zeq_set_speaker_config(connectedDevice, &currentProject.speaker_config) != 0)
+    if (connectedDevice != nullptr
+        && connectedDevice->exchange([](zeq_device& d) { return zeq_set_speaker_config(&d, &currentProject.speaker_config); }) != 0)
         return reject("Could not set ZEQ to loudspeaker format of measurement data.");
 
     if (presetsReset)
