@@ -8,6 +8,7 @@
 // reader finds an operation from its concern's name.
 #pragma once
 
+#include "roomwright/controller/ProjectGate.h"
 #include "roomwright/controller/ProjectState.h"
 #include "roomwright/controller/RecordingFacts.h"
 
@@ -567,6 +568,10 @@ public:
     static void forgetKeptCurves();
 
     // ==== Saving and loading measurement projects (MEZDelegateProjects.cpp) ====
+
+    // Closed while a project is read: remote messages, the pages' timers and
+    // other handlers that would act on the project wait until it is read.
+    ProjectGate projectGate;
 
     // Offers to save unsaved changes, then asks for a project and loads it.
     // False when the user cancelled or the project was rejected.

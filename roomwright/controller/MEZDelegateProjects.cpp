@@ -392,6 +392,9 @@ bool MEZDelegate::openMeasurement()
 
 bool MEZDelegate::loadMeasurement(const juce::String& path)
 {
+    // The read's progress windows and boxes run the message loop while the
+    // project is half replaced: whatever arrives meanwhile waits for the end.
+    const ProjectGate::Hold reading(projectGate);
     stopNoise(false);
     const CompanionNames companions = companionsOf(path);
 

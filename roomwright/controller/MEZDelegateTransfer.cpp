@@ -423,7 +423,8 @@ std::function<void()> MEZDelegate::linkFailureListener()
 
 void MEZDelegate::reportLinkFailure()
 {
-    if (connectedDevice == nullptr || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    if (connectedDevice == nullptr || !projectGate.isOpen()
+        || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
         return;
     const int status = connectedDevice->takeFailure();
     if (status == 0)
