@@ -131,7 +131,10 @@ public:
     void closeDevice();
     // After a failed device call: closes the link and asks "Retry" (reopen)
     // or "Go to Offline Mode". The caller looks at connectedDevice afterwards.
-    void handleCommError();
+    // status is the failed call's when known: a device that did not answer at
+    // all is not asked to leave its calibration mode first, which would only
+    // hold the report back by another time-out of the link.
+    void handleCommError(int status = 0);
 
     // ==== Background tasks ====
     // A long operation declares its task as a local MyTask (a BackgroundTask,

@@ -9,6 +9,7 @@
 #include "device/zeq_device.h"
 #include "device/zeq_exchange.h"
 #include "device/zeq_formats.h"
+#include "device/zeq_status.h"
 #include "roomwright/controller/AudioDeviceNames.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DeviceLink.h"
@@ -274,14 +275,15 @@ void MEZDelegate::closeDevice()
     closeConnectedDevice();
 }
 
-void MEZDelegate::handleCommError()
+void MEZDelegate::handleCommError(int status)
 {
     for (;;) {
         if (connectedDevice != nullptr) {
             // One try only: on a dead link the switch-off fails again, and
             // going through closeDevice would bring us back here without end.
-            if (firmwareOf(connectedDevice->record()) > kCalibrationModeFirmware)
+            if (firmwareOf(connectedDevice->record()) > kCalibrationModeFirmware && status != ZEQ_LINK_ERR_IO)
                 setCalibrationMode(0);
+            status = 0;
             closeConnectedDevice();
         }
         if (!askRetry("An error occurred while communicating with ZEQ.\n",

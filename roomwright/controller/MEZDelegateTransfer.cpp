@@ -380,7 +380,7 @@ void MEZDelegate::sendToZEQ(bool withProgress)
         }
         if (sendStatus == 0)
             return;
-        handleCommError();
+        handleCommError(sendStatus);
         if (connectedDevice == nullptr) {
             currentMixer = preSendMixer;
             return;
@@ -438,7 +438,7 @@ void MEZDelegate::reportLinkFailure()
         }
     callListeners(ChangeDisplay);
     callListeners(ChangeMixer);
-    handleCommError();
+    handleCommError(status);
     applyMixerState(currentMixer, false);
 }
 

@@ -131,9 +131,11 @@ TEST_F(GainDelayDrag, ALinkLostInADragIsReportedAtOnceWithWhatTheDeviceHolds)
     struct Case
     {
         const char* what;
+        bool cut;   // the cable goes; else the device stops answering
         int answer;
     };
-    for (const Case& k : {Case {"go offline", kGoOffline}, Case {"retry", kRetry}}) {
+    for (const Case& k : {Case {"cut, go offline", true, kGoOffline}, Case {"cut, retry", true, kRetry},
+                          Case {"silent, go offline", false, kGoOffline}}) {
         SCOPED_TRACE(k.what);
         if (connectedDevice == nullptr) {
             ASSERT_TRUE(sim.start(socket)) << sim.error();
@@ -149,13 +151,26 @@ TEST_F(GainDelayDrag, ALinkLostInADragIsReportedAtOnceWithWhatTheDeviceHolds)
         const bytes held = heldGain(0);
         ASSERT_EQ(held, gainBytes(start + 2.0f));
 
-        // The cable goes; the next step's write fails, and the user holds still.
-        sim.stop();
+        // The link goes; the next step's write fails, and the user holds still.
+        takeRequests();
+        if (k.cut)
+            sim.stop();
+        else
+            sim.inject(zeqtest::ZeqSimFault::drop_reply, 100);
         mouse.moveTo(start + 3.0);
         bool reported = false;
         bytes showing, applied;
         dialogs.expectAlert(kCommError, k.answer, [&](const ScriptedDialogs::Request&) {
             reported = true;
+            // Reported once the failed write gave up: nothing else went to the
+            // silent device first (the calibration mode's switch-off would
+            // only have waited for another time-out).
+            const std::vector<bytes> since = takeRequests();
+            if (!k.cut) {
+                EXPECT_EQ(since.size(), 4u); // the write's four attempts
+                for (const bytes& r : since)
+                    EXPECT_EQ(r, since.front());
+            }
             showing = gainBytes((float)slider.getValue());
             applied = gainBytes(currentMixer.gain_trim[0]);
             if (k.answer == kRetry)
