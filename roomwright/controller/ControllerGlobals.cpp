@@ -2,8 +2,11 @@
 
 #include "common/playrec.h"
 #include "device/zeq_device.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "render/m2n_api.h"
 #include "render/ov_hrtf.h"
+
+#include <memory>
 
 ProjectState currentProject;
 ProjectState savedProject;
@@ -19,7 +22,7 @@ int sendStatus = 0;
 EqClipboard eqClipboard {};
 
 zeq_device deviceRecord;
-zeq_device* connectedDevice = nullptr;
+DeviceLink* connectedDevice = nullptr;
 int32_t modelCode = 0;
 int32_t softwareType = 0;
 int32_t deviceSettingsSource = 0;
@@ -52,3 +55,21 @@ OvHrtfConfig auralizationRendererConfig;
 std::atomic<bool> binauralRendererReady { false };
 float* renderScratch = nullptr;
 float* renderSpeakerBuffers[kMaxSpeakers] {};
+
+namespace
+{
+std::unique_ptr<DeviceLink> openDevice; // what connectedDevice points at
+}
+
+void attachConnectedDevice()
+{
+    closeConnectedDevice();
+    openDevice = std::make_unique<DeviceLink>(deviceRecord);
+    connectedDevice = openDevice.get();
+}
+
+void closeConnectedDevice()
+{
+    connectedDevice = nullptr;
+    openDevice.reset();
+}

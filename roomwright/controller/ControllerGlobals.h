@@ -12,6 +12,7 @@
 // Known here by name only: the device link and the audio engine stay out of
 // what the pages include.
 struct zeq_device;
+class DeviceLink;
 struct playrec_context;
 struct M2nHandle;
 struct OvHrtf;
@@ -44,10 +45,16 @@ struct EqClipboard
 };
 extern EqClipboard eqClipboard;
 
-// The controller's one device record, and the open device: null when offline,
-// else always &deviceRecord.
+// The controller's one device record, and the open device's owner, through
+// which every exchange with it passes (DeviceLink.h): null when offline.
+// Only the two operations below set it.
 extern zeq_device deviceRecord;
-extern zeq_device* connectedDevice;
+extern DeviceLink* connectedDevice;
+// Makes the device that zeq_open opened in deviceRecord the connected device.
+void attachConnectedDevice();
+// Closes the connected device once everything asked of it is done; offline
+// afterwards. Nothing when offline.
+void closeConnectedDevice();
 extern int32_t modelCode;            // 577, 1089, 2113, 4096; 4096 when offline
 extern int32_t softwareType;         // variant key 2000, 4000, 8000 or 16000
 extern int32_t deviceSettingsSource; // 0 defaults, 1 read from the device, 2 from a file or left

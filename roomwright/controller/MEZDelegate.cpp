@@ -3,7 +3,7 @@
 #include "common/playrec.h"
 #include "roomwright/controller/CalibrateLayoutComponent.h"
 #include "roomwright/controller/ControllerGlobals.h"
-#include "roomwright/controller/DragDeviceWriter.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/MainComponent.h"
 #include "roomwright/controller/NoiseStreamWatch.h"
@@ -29,7 +29,7 @@ MEZDelegate::MEZDelegate()
     sendPort2 = preferences.getLastSendPort2().getIntValue();
     receivePort2 = preferences.getLastReceivePort2().getIntValue();
 
-    connectedDevice = nullptr;
+    closeConnectedDevice();
     noiseWatch = std::make_unique<NoiseStreamWatch>([this](int fault, int code) { noiseStreamFailed(fault, code); });
 }
 

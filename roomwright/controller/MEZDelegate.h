@@ -8,6 +8,7 @@
 // reader finds an operation from its concern's name.
 #pragma once
 
+#include "roomwright/controller/ProjectGate.h"
 #include "roomwright/controller/ProjectState.h"
 #include "roomwright/controller/RecordingFacts.h"
 
@@ -15,13 +16,13 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class AudioComponent;
 class CalibrateComponent;
 class CalibrateLayoutComponent;
-class DragDeviceWriter;
 class DemoComponent;
 class EQPaneComponent;
 class EQPaneComponentSmall;
@@ -131,7 +132,10 @@ public:
     void closeDevice();
     // After a failed device call: closes the link and asks "Retry" (reopen)
     // or "Go to Offline Mode". The caller looks at connectedDevice afterwards.
-    void handleCommError();
+    // status is the failed call's when known: a device that did not answer at
+    // all is not asked to leave its calibration mode first, which would only
+    // hold the report back by another time-out of the link.
+    void handleCommError(int status = 0);
 
     // ==== Background tasks ====
     // A long operation declares its task as a local MyTask (a BackgroundTask,
@@ -330,16 +334,26 @@ public:
 
     // Writes what the applied mixer changed to the device; offline nothing.
     // withProgress runs the writes as a task behind the progress window.
-    // During a drag the no-progress form hands the writes to a thread of
-    // their own and returns at once (DragDeviceWriter).
+    // During a drag the no-progress form hands the writes over to the link
+    // (DeviceLink::post) and returns at once.
     void sendToZEQ(bool withProgress);
-    // A control's drag begins and ends: between the two the device writes
-    // are coalesced; the end waits for them and writes what is left.
-    void beginMixerDrag();
-    void endMixerDrag();
-    // Waits for the drag's device writes; every other use of the link comes
-    // after them. Returns the status of a failed one (0: none).
-    int finishDeviceWrites();
+
+    // A control's drag, from its first step to its last: meanwhile its steps
+    // never wait on the link. The drag lasts while its token does; a control
+    // that goes away in the middle of a drag (a rebuilt strip) ends it.
+    class MixerDrag
+    {
+    public:
+        explicit MixerDrag(MEZDelegate& delegate);
+        ~MixerDrag();
+
+    private:
+        juce::WeakReference<MEZDelegate> delegate;
+        JUCE_DECLARE_NON_COPYABLE(MixerDrag)
+    };
+    std::unique_ptr<MixerDrag> beginMixerDrag();
+    // Ends the drag and writes what is left, after the drag's own writes.
+    void endMixerDrag(std::unique_ptr<MixerDrag> drag);
     // Reads the device's setting records and rebuilds the mixer from them.
     void readFromZEQ();
     // The processing switches of the device's first preset: all off, or the
@@ -561,6 +575,10 @@ public:
 
     // ==== Saving and loading measurement projects (MEZDelegateProjects.cpp) ====
 
+    // Closed while a project is read: remote messages, the pages' timers and
+    // other handlers that would act on the project wait until it is read.
+    ProjectGate projectGate;
+
     // Offers to save unsaved changes, then asks for a project and loads it.
     // False when the user cancelled or the project was rejected.
     bool openMeasurement();
@@ -770,10 +788,17 @@ public:
     void markProjectSaved();
 
 private:
+    // What the link's thread calls when a write handed over fails: the
+    // message thread then reports it (reportLinkFailure).
+    std::function<void()> linkFailureListener();
+    // A write handed over failed: unless another operation's box or task is
+    // up (its next exchange reports it then), the gains and delays show what
+    // the device holds and the communication-error dialog follows.
+    void reportLinkFailure();
+
     juce::Array<Listener*> listeners; // in registration order
     std::unique_ptr<NoiseStreamWatch> noiseWatch; // while the test-signal stream runs
-    std::unique_ptr<DragDeviceWriter> dragWriter; // made at the first drag online
-    bool mixerDrag = false;
+    int mixerDrags = 0; // drags under way (MixerDrag tokens)
     uint32_t savedMeasurementGeneration = 0; // measurementGeneration at the last snapshot
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(MEZDelegate)

@@ -9,8 +9,10 @@
 #include "device/zeq_device.h"
 #include "device/zeq_exchange.h"
 #include "device/zeq_formats.h"
+#include "device/zeq_status.h"
 #include "roomwright/controller/AudioDeviceNames.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/RoomwrightApplication.h"
@@ -42,6 +44,11 @@ constexpr int kAccept = 1;
 int firmwareOf(const zeq_device& device)
 {
     return device.fw_major * 1000 + device.fw_minor;
+}
+
+int setCalibrationMode(int on)
+{
+    return connectedDevice->exchange([on](zeq_device& d) { return zeq_set_calibration_mode(&d, on); });
 }
 
 // "Retry" or the way out (Escape); true for "Retry". A box about a failure
@@ -202,14 +209,14 @@ void MEZDelegate::connect()
     int versionModel = 0;
     for (;;) {
         if (zeq_open(&deviceRecord, ZEQ_OPEN_BAUD) != 0) {
-            connectedDevice = nullptr;
+            closeConnectedDevice();
             if (askRetryOrContinueOffline("Can not connect to ZEQ", cannotConnectMessage("Setwright")))
                 continue;
             break;
         }
-        connectedDevice = &deviceRecord;
+        attachConnectedDevice();
         zeq_device version {};
-        if (zeq_read_version(connectedDevice, &version) != 0) {
+        if (connectedDevice->exchange([&](zeq_device& d) { return zeq_read_version(&d, &version); }) != 0) {
             closeDevice();
             if (askRetryOrContinueOffline("Can not read ZEQ version", "Make sure ZEQ is connected and powered on."))
                 continue;
@@ -233,7 +240,7 @@ void MEZDelegate::connect()
 
     while (connectedDevice != nullptr) {
         int state = 0;
-        if (zeq_get_power_state(connectedDevice, &state) != 0) {
+        if (connectedDevice->exchange([&](zeq_device& d) { return zeq_get_power_state(&d, &state); }) != 0) {
             std::fputs("Could not read ZEQ's power status.\n", stderr);
             fatalExit(-1);
         }
@@ -244,7 +251,7 @@ void MEZDelegate::connect()
             closeDevice();
     }
 
-    while (connectedDevice != nullptr && zeq_set_calibration_mode(connectedDevice, 1) != 0)
+    while (connectedDevice != nullptr && setCalibrationMode(1) != 0)
         handleCommError();
 
     int model = versionModel;
@@ -264,27 +271,24 @@ void MEZDelegate::connect()
 
 void MEZDelegate::closeDevice()
 {
-    finishDeviceWrites();
-    while (connectedDevice != nullptr && firmwareOf(*connectedDevice) > kCalibrationModeFirmware) {
-        if (zeq_set_calibration_mode(connectedDevice, 0) == 0)
+    while (connectedDevice != nullptr && firmwareOf(connectedDevice->record()) > kCalibrationModeFirmware) {
+        if (setCalibrationMode(0) == 0)
             break;
         handleCommError();
     }
-    zeq_close(connectedDevice);
-    connectedDevice = nullptr;
+    closeConnectedDevice();
 }
 
-void MEZDelegate::handleCommError()
+void MEZDelegate::handleCommError(int status)
 {
-    finishDeviceWrites();
     for (;;) {
         if (connectedDevice != nullptr) {
             // One try only: on a dead link the switch-off fails again, and
             // going through closeDevice would bring us back here without end.
-            if (firmwareOf(*connectedDevice) > kCalibrationModeFirmware)
-                zeq_set_calibration_mode(connectedDevice, 0);
-            zeq_close(connectedDevice);
-            connectedDevice = nullptr;
+            if (firmwareOf(connectedDevice->record()) > kCalibrationModeFirmware && status != ZEQ_LINK_ERR_IO)
+                setCalibrationMode(0);
+            status = 0;
+            closeConnectedDevice();
         }
         if (!askRetry("An error occurred while communicating with ZEQ.\n",
                       "Please reconnect ZEQ and retry.\nIf you go to Offline Mode now your ZEQ will be left in an "
@@ -297,10 +301,9 @@ void MEZDelegate::handleCommError()
         }
         // The calibration mode stays as the device has it: it is not switched on again.
         if (zeq_open(&deviceRecord, ZEQ_OPEN_BAUD) == 0) {
-            connectedDevice = &deviceRecord;
+            attachConnectedDevice();
             return;
         }
-        connectedDevice = nullptr;
     }
 }
 
@@ -331,7 +334,7 @@ void MEZDelegate::initStartupState(ProjectState& state)
         zeq_speaker_config config {};
         int status = 0;
         if (connectedDevice != nullptr)
-            status = zeq_read_speaker_config(connectedDevice, &config);
+            status = connectedDevice->exchange([&](zeq_device& d) { return zeq_read_speaker_config(&d, &config); });
         else
             config = chooseOfflineSpeakerConfig(getModelCode(), state.speaker_config);
         zeq_check_speaker_config(&state.speaker_config, &config, modelCode);

@@ -4,6 +4,7 @@
 #include "device/zeq_device.h"
 #include "roomwright/controller/CalibrateLayoutComponent.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MainComponent.h"
 #include "roomwright/testing/AudioComponent.h"
@@ -144,7 +145,7 @@ zeq_setup MEZDelegate::getSetupRecord()
 int MEZDelegate::getModelCode() const
 {
     if (connectedDevice != nullptr)
-        return connectedDevice->model;
+        return connectedDevice->record().model;
     switch (softwareType) {
     case 2000: return ZEQ_MODEL_577;
     case 4000: return ZEQ_MODEL_1089;

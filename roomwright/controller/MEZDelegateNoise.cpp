@@ -10,6 +10,7 @@
 #include "device/zeq_device.h"
 #include "roomwright/controller/AudioState.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/NoiseStreamWatch.h"
 #include "roomwright/measurement/MeasurementComponent.h"
@@ -78,7 +79,7 @@ int selectedSpeakerOutput()
 void sendMeasurementMode(MEZDelegate& delegate, int mode)
 {
     while (connectedDevice != nullptr) {
-        if (zeq_set_measurement_mode(connectedDevice, mode, 0) == 0)
+        if (connectedDevice->exchange([mode](zeq_device& d) { return zeq_set_measurement_mode(&d, mode, 0); }) == 0)
             return;
         delegate.handleCommError();
     }

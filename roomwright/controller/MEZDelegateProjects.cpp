@@ -24,6 +24,7 @@
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DataFileChooser.h"
 #include "roomwright/controller/InterruptedSave.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/MixerSerialisation.h"
 #include "roomwright/controller/ProjectCompanions.h"
@@ -429,6 +430,9 @@ bool MEZDelegate::openMeasurement()
 
 bool MEZDelegate::loadMeasurement(const juce::String& path)
 {
+    // The read's progress windows and boxes run the message loop while the
+    // project is half replaced: whatever arrives meanwhile waits for the end.
+    const ProjectGate::Hold reading(projectGate);
     stopNoise(false);
     const CompanionNames companions = companionsOf(juce::File(path));
 
@@ -593,7 +597,8 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         backup.restore();
         return false;
     }
-    if (connectedDevice != nullptr && zeq_set_speaker_config(connectedDevice, &currentProject.speaker_config) != 0)
+    if (connectedDevice != nullptr
+        && connectedDevice->exchange([](zeq_device& d) { return zeq_set_speaker_config(&d, &currentProject.speaker_config); }) != 0)
         return reject("Could not set ZEQ to loudspeaker format of measurement data.");
 
     if (presetsReset)

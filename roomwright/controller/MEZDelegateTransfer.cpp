@@ -9,7 +9,7 @@
 #include "device/zeq_status.h"
 #include "device/zeq_validate.h"
 #include "roomwright/controller/ControllerGlobals.h"
-#include "roomwright/controller/DragDeviceWriter.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/MixerEqSections.h"
 #include "ui/BackgroundTask.h"
 
@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -291,11 +292,12 @@ private:
     const MeasurementSettings& measurement;
     const zeq_calibration& calibration;
     std::vector<Unsent> unsent;
-    int sendStatus = 0; // the pass's own: it may run on the drag writer's thread
+    int sendStatus = 0; // the pass's own: it may run on the link's thread
 };
 
-// One pass: writes what `mixer` changed against sentMixer; on success
-// sentMixer holds what the device now holds. Returns the link status.
+// One pass, in the link's turn: writes what `mixer` changed against
+// sentMixer; on success sentMixer holds what the device now holds. Returns
+// the link status.
 int writeDifferences(zeq_device* device, MixerState& mixer, const MeasurementSettings& measurement,
                      const zeq_calibration& calibration)
 {
@@ -309,11 +311,22 @@ int writeDifferences(zeq_device* device, MixerState& mixer, const MeasurementSet
     return 0;
 }
 
+// What a pass handed over to the link needs, copied on the message thread:
+// the link's thread reads nothing the message thread may change meanwhile.
+struct HandedPass
+{
+    MixerState mixer;
+    MeasurementSettings measurement;
+    zeq_calibration calibration;
+};
+
 // One pass on the calling thread; on success the applied mixer gets its own
 // values back.
 void performSendPass()
 {
-    sendStatus = writeDifferences(connectedDevice, currentMixer, currentProject.measurement, deviceCalibration);
+    sendStatus = connectedDevice->exchange([](zeq_device& device) {
+        return writeDifferences(&device, currentMixer, currentProject.measurement, deviceCalibration);
+    });
     if (sendStatus == 0)
         currentMixer = preSendMixer;
 }
@@ -323,7 +336,7 @@ void performSendPass()
 template <class Record> int readRecord(int (*reader)(zeq_device*, Record*), Record& target)
 {
     Record record {};
-    const int status = reader(connectedDevice, &record);
+    const int status = connectedDevice->exchange([&](zeq_device& device) { return reader(&device, &record); });
     if (status == 0)
         target = record;
     return status;
@@ -337,17 +350,14 @@ void MEZDelegate::sendToZEQ(bool withProgress)
     preSendMixer = currentMixer;
     bypassSelectedEq(currentMixer, currentProject.display, currentProject.measurement.nchan_spk);
 
-    if (mixerDrag && !withProgress) {
-        if (dragWriter == nullptr)
-            dragWriter = std::make_unique<DragDeviceWriter>([](DeviceWrite& w) {
-                return writeDifferences(w.device, w.mixer, w.measurement, w.calibration);
-            });
-        DeviceWrite write;
-        write.device = connectedDevice;
-        write.mixer = currentMixer;
-        write.measurement = currentProject.measurement;
-        write.calibration = deviceCalibration;
-        dragWriter->post(write);
+    if (mixerDrags > 0 && !withProgress) {
+        auto pass = std::make_shared<const HandedPass>(
+            HandedPass {currentMixer, currentProject.measurement, deviceCalibration});
+        connectedDevice->setFailureListener(linkFailureListener());
+        connectedDevice->post([pass](zeq_device& device) {
+            MixerState mixer = pass->mixer;
+            return writeDifferences(&device, mixer, pass->measurement, pass->calibration);
+        });
         currentMixer = preSendMixer;
         return;
     }
@@ -361,21 +371,16 @@ void MEZDelegate::sendToZEQ(bool withProgress)
         }
     };
 
-    // The drag's writes come first: values to the device keep their order.
-    bool failed = finishDeviceWrites() != 0;
     for (;;) {
-        if (!failed) {
-            if (withProgress) {
-                MyTask task;
-                TaskRunner::get().run({"Sending data to ZEQ...", true, false}, task);
-            } else {
-                performSendPass();
-            }
-            if (sendStatus == 0)
-                return;
+        if (withProgress) {
+            MyTask task;
+            TaskRunner::get().run({"Sending data to ZEQ...", true, false}, task);
+        } else {
+            performSendPass();
         }
-        failed = false;
-        handleCommError();
+        if (sendStatus == 0)
+            return;
+        handleCommError(sendStatus);
         if (connectedDevice == nullptr) {
             currentMixer = preSendMixer;
             return;
@@ -383,25 +388,62 @@ void MEZDelegate::sendToZEQ(bool withProgress)
     }
 }
 
-void MEZDelegate::beginMixerDrag()
+MEZDelegate::MixerDrag::MixerDrag(MEZDelegate& d) : delegate(&d)
 {
-    mixerDrag = true;
+    ++d.mixerDrags;
 }
 
-void MEZDelegate::endMixerDrag()
+MEZDelegate::MixerDrag::~MixerDrag()
 {
-    mixerDrag = false;
+    if (MEZDelegate* d = delegate.get())
+        --d->mixerDrags;
+}
+
+std::unique_ptr<MEZDelegate::MixerDrag> MEZDelegate::beginMixerDrag()
+{
+    return std::make_unique<MixerDrag>(*this);
+}
+
+void MEZDelegate::endMixerDrag(std::unique_ptr<MixerDrag> drag)
+{
+    drag.reset();
     sendToZEQ(false);
 }
 
-int MEZDelegate::finishDeviceWrites()
+std::function<void()> MEZDelegate::linkFailureListener()
 {
-    return dragWriter != nullptr ? dragWriter->finish() : 0;
+    const juce::WeakReference<MEZDelegate> self(this);
+    return [self] {
+        juce::MessageManager::callAsync([self] {
+            if (MEZDelegate* d = self.get())
+                d->reportLinkFailure();
+        });
+    };
+}
+
+void MEZDelegate::reportLinkFailure()
+{
+    if (connectedDevice == nullptr || !projectGate.isOpen()
+        || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return;
+    const int status = connectedDevice->takeFailure();
+    if (status == 0)
+        return;
+    // The steps after the failed write never reached the device: the strips
+    // go back to what it holds, in both copies of the mixer.
+    for (MixerState* mixer : {&currentMixer, &project.mixer})
+        for (int c = 0; c < kMixerChannels; ++c) {
+            mixer->gain_trim[c] = sentMixer.gain_trim[c];
+            mixer->delay_trim[c] = sentMixer.delay_trim[c];
+        }
+    callListeners(ChangeDisplay);
+    callListeners(ChangeMixer);
+    handleCommError(status);
+    applyMixerState(currentMixer, false);
 }
 
 void MEZDelegate::readFromZEQ()
 {
-    finishDeviceWrites();
     if (connectedDevice == nullptr) {
         auto* app = juce::JUCEApplicationBase::getInstance();
         const juce::String name = app != nullptr ? app->getApplicationName() : juce::String("Roomwright");
@@ -466,7 +508,7 @@ void MEZDelegate::readFromZEQ()
 
 void MEZDelegate::sendProcessingSwitches(bool allOff)
 {
-    finishDeviceWrites();
     if (connectedDevice != nullptr)
-        WritePass::sendSwitches(connectedDevice, currentMixer, allOff);
+        connectedDevice->exchange(
+            [allOff](zeq_device& device) { return WritePass::sendSwitches(&device, currentMixer, allOff); });
 }

@@ -5,6 +5,7 @@
 #include "device/zeq_device.h"
 #include "device/zeq_validate.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/MEZDelegate.h"
 
 #include <algorithm>
@@ -31,37 +32,45 @@ bool differs(float a, float b)
 
 // One cell as the device can take it: a value out of its range would be
 // refused and look like a broken link, retried without end.
-int writeCell(int type, const EqSlot& slot, int output, int cell)
+int writeCell(zeq_device& device, int type, const EqSlot& slot, int output, int cell)
 {
     zeq_eq_cell value { type, slot.freq, slot.gain, slot.qfct };
     if (zeq_eq_cell_validate(&value, &value) != 0)
         std::fprintf(stderr, "Warning: invalid values found in EQ %d for channel %d. Replaced by valid values.\n",
                      cell, output);
-    return zeq_set_eq(connectedDevice, &value, (unsigned)output, (unsigned)cell);
+    return zeq_set_eq(&device, &value, (unsigned)output, (unsigned)cell);
 }
 
 // The pass-type cells of the first six slots of every loudspeaker: OFF for the
 // measurement, or back to their own type. Stops at the first failure.
 int writePassCells(const MeasurementSettings& m, bool restore)
 {
-    for (int j = 0; j < std::min<int>(m.nchan_spk, kMaxSpeakers); ++j)
-        for (int k = 0; k < kDeviceCells; ++k) {
-            const EqSlot& slot = currentMixer.eq[j][k];
-            if (!isPassType(slot.type))
-                continue;
-            const int status
-                = writeCell(restore ? ov_eq_type_from_mez(slot.type) : kDeviceOff, slot, m.chmap_spk[j], k);
-            if (status != 0)
-                return status;
-        }
-    return 0;
+    return connectedDevice->exchange([&](zeq_device& device) {
+        for (int j = 0; j < std::min<int>(m.nchan_spk, kMaxSpeakers); ++j)
+            for (int k = 0; k < kDeviceCells; ++k) {
+                const EqSlot& slot = currentMixer.eq[j][k];
+                if (!isPassType(slot.type))
+                    continue;
+                const int type = restore ? ov_eq_type_from_mez(slot.type) : kDeviceOff;
+                const int status = writeCell(device, type, slot, m.chmap_spk[j], k);
+                if (status != 0)
+                    return status;
+            }
+        return 0;
+    });
 }
 
 int writeSubOverhead(float dB)
 {
     if (dB > kSubOverheadUnset_dB)
         return 0;
-    return zeq_set_sub_overhead(connectedDevice, std::clamp(dB, -kSubOverheadMax_dB, kSubOverheadMax_dB));
+    const float sent = std::clamp(dB, -kSubOverheadMax_dB, kSubOverheadMax_dB);
+    return connectedDevice->exchange([sent](zeq_device& device) { return zeq_set_sub_overhead(&device, sent); });
+}
+
+int setMode(int mode)
+{
+    return connectedDevice->exchange([mode](zeq_device& device) { return zeq_set_measurement_mode(&device, mode, 0); });
 }
 } // namespace
 
@@ -72,7 +81,7 @@ MeasurementDevice::MeasurementDevice(MEZDelegate& d, const MeasurementSettings& 
 
 int MeasurementDevice::route(int output)
 {
-    return zeq_set_measurement_mode(connectedDevice, output + kModeOffset, 0);
+    return setMode(output + kModeOffset);
 }
 
 void MeasurementDevice::prepare(int firstOutput)
@@ -95,7 +104,7 @@ void MeasurementDevice::prepare(int firstOutput)
 void MeasurementDevice::restore()
 {
     while (connectedDevice != nullptr) {
-        int status = zeq_set_measurement_mode(connectedDevice, kNormalMode, 0);
+        int status = setMode(kNormalMode);
         delegate.sendProcessingSwitches(false);
         if (status == 0)
             status = writePassCells(m, true);
@@ -120,7 +129,7 @@ void MeasurementDevice::leaveMeasurementMode()
 void MeasurementDevice::setModeUntilDone(int mode)
 {
     while (connectedDevice != nullptr) {
-        if (zeq_set_measurement_mode(connectedDevice, mode, 0) == 0)
+        if (setMode(mode) == 0)
             return;
         delegate.handleCommError();
     }

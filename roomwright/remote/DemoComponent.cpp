@@ -71,7 +71,7 @@ MEZPreferences& preferences()
 } // namespace
 
 DemoComponent::DemoComponent(MEZDelegate* d)
-    : delegate(d)
+    : ProjectTimer(d->projectGate), delegate(d)
 {
     songLabel.setJustificationType(juce::Justification::centred);
     songLabel.setBounds(kSongLabel);
@@ -298,7 +298,7 @@ void DemoComponent::updateTimeDisplay(bool updateRange)
     advancing = false;
 }
 
-void DemoComponent::timerCallback(int timerId)
+void DemoComponent::projectTimerCallback(int timerId)
 {
     if (timerId == kTransportTimer)
         updateTimeDisplay(false);

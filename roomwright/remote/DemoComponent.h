@@ -6,6 +6,7 @@
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/ProjectTimer.h"
 #include "roomwright/remote/TransportDisplay.h"
 #include "ui/MenuComboBox.h"
 
@@ -15,7 +16,7 @@
 #include <memory>
 
 class DemoComponent : public juce::Component,
-                      public juce::MultiTimer,
+                      public ProjectTimer,
                       public juce::Button::Listener,
                       public juce::Slider::Listener,
                       public juce::ComboBox::Listener
@@ -52,7 +53,7 @@ public:
     const juce::String& getSongTitle(int index) const { return titles[(size_t)juce::jlimit(0, kMaxSongs - 1, index)]; }
     const juce::File& getSongsFolder() const { return songsFolder; }
 
-    void timerCallback(int timerId) override;
+    void projectTimerCallback(int timerId) override;
     void buttonClicked(juce::Button* button) override;
     void comboBoxChanged(juce::ComboBox* box) override;
     void sliderValueChanged(juce::Slider* slider) override;

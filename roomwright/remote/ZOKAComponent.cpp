@@ -223,7 +223,7 @@ juce::TextButton* ZOKAComponent::makeTextButton(const char* name, const char* te
 }
 
 ZOKAComponent::ZOKAComponent(MEZDelegate* d)
-    : delegate(d)
+    : ProjectTimer(d->projectGate), delegate(d)
 {
     children = PanelBuilder::build(*this, table(), PanelBuilder::Style {15.0f, kToneBoxWidth, 20, false},
                                    {this, this, this, nullptr, this});
@@ -501,7 +501,7 @@ void ZOKAComponent::updateFromSettings()
     binauralSubFromNoise(noise, binauralSub);
 }
 
-void ZOKAComponent::timerCallback(int timerId)
+void ZOKAComponent::projectTimerCallback(int timerId)
 {
     if (timerId == PositionTimer && currentPage != nullptr)
         currentPage->updatePlayPosition(false);

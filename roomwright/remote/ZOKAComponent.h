@@ -11,6 +11,7 @@
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/ProjectTimer.h"
 #include "roomwright/testing/PanelBuilder.h"
 #include "ui/LabelValue.h"
 
@@ -25,7 +26,7 @@ class OscPortListener;
 #include <vector>
 
 class ZOKAComponent : public juce::Component,
-                      public juce::MultiTimer,
+                      public ProjectTimer,
                       public juce::Button::Listener,
                       public juce::Slider::Listener,
                       public juce::ComboBox::Listener,
@@ -126,7 +127,7 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void mouseUp(const juce::MouseEvent& event) override;
-    void timerCallback(int timerId) override;
+    void projectTimerCallback(int timerId) override;
     void buttonClicked(juce::Button* button) override;
     void sliderValueChanged(juce::Slider* slider) override;
     void comboBoxChanged(juce::ComboBox* box) override;

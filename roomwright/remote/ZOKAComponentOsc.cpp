@@ -164,6 +164,13 @@ void ZOKAComponent::receivedOnPort(bool dspPort, const juce::OSCMessage& message
 
 void ZOKAComponent::oscMessageReceived(const juce::OSCMessage& message)
 {
+    // A project being read takes the message once it is read.
+    juce::Component::SafePointer<ZOKAComponent> self(this);
+    if (delegate->projectGate.holdBack([self, message] {
+            if (self != nullptr)
+                self->oscMessageReceived(message);
+        }))
+        return;
     if (pageReady == 0 || messageDepth > 0)
         return;
     // Handling can run a modal loop; a message delivered meanwhile is dropped.

@@ -132,7 +132,8 @@ juce::Rectangle<int> fromBottomRight(juce::Rectangle<int> r, int w, int h)
 } // namespace
 
 AudioComponent::AudioComponent(MEZDelegate* d, Midi::MidiPorts& ports)
-    : delegate(d),
+    : ProjectTimer(d->projectGate),
+      delegate(d),
       modeLabel("Mode"),
       modeBox("mode combo box"),
       testSpeakerBox("test loudspeaker combo box"),
@@ -725,7 +726,7 @@ void AudioComponent::delegateChanged(int change)
         refreshPage();
 }
 
-void AudioComponent::timerCallback(int timerId)
+void AudioComponent::projectTimerCallback(int timerId)
 {
     if (timerId == transportTimer)
         showTransport(false);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/ProjectTimer.h"
 #include "roomwright/remote/TransportDisplay.h"
 #include "roomwright/testing/DisplayComponentAudio.h"
 #include "ui/LabelValue.h"
@@ -21,7 +22,7 @@
 class AudioComponent : public juce::Component,
                        public MultiselectComboBox::Listener,
                        public MEZDelegate::Listener,
-                       public juce::MultiTimer,
+                       public ProjectTimer,
                        public juce::Button::Listener,
                        public juce::ComboBox::Listener,
                        public juce::Label::Listener,
@@ -49,7 +50,7 @@ public:
     DisplayComponentAudio& getDisplayComponent() noexcept { return displayComponent; }
 
     void delegateChanged(int change) override;
-    void timerCallback(int timerId) override;
+    void projectTimerCallback(int timerId) override;
     void multiselectComboBoxChanged(MultiselectComboBox* box) override;
     void comboBoxChanged(juce::ComboBox* box) override;
     void sliderValueChanged(juce::Slider* slider) override;

@@ -307,7 +307,8 @@ juce::String truncatedText(float value)
 }
 } // namespace
 
-NoiseComponent::NoiseComponent(MEZDelegate* d, Midi::MidiPorts& ports) : delegate(d), trackerDriver(ports)
+NoiseComponent::NoiseComponent(MEZDelegate* d, Midi::MidiPorts& ports)
+    : ProjectTimer(d->projectGate), delegate(d), trackerDriver(ports)
 {
     const auto rows = table();
     jassert(rows.size() == (size_t)childCount);
@@ -370,7 +371,7 @@ void NoiseComponent::paint(juce::Graphics& g)
 
 void NoiseComponent::resized() {}
 
-void NoiseComponent::timerCallback(int timerID)
+void NoiseComponent::projectTimerCallback(int timerID)
 {
     if (timerID == repaintTimer)
     {

@@ -9,6 +9,7 @@
 
 #include "render/midi/TrackerDriver.h"
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/ProjectTimer.h"
 #include "roomwright/testing/PanelBuilder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,7 +21,7 @@ class DoubleSlider;
 class LabelValue;
 
 class NoiseComponent : public juce::Component,
-                       public juce::MultiTimer,
+                       public ProjectTimer,
                        public Midi::TrackerDriver::Listener,
                        public juce::ComboBox::Listener,
                        public juce::Button::Listener,
@@ -71,7 +72,7 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    void timerCallback(int timerID) override;
+    void projectTimerCallback(int timerID) override;
     void comboBoxChanged(juce::ComboBox* box) override;
     void buttonClicked(juce::Button* button) override;
     void sliderValueChanged(juce::Slider* slider) override;

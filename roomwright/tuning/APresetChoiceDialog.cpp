@@ -5,7 +5,7 @@
 namespace
 {
 constexpr int kFirstPresetId = 1; // auralization preset i has id i + 1
-const PresetChoiceBase::Layout kAPresetLayout {
+const PresetChoiceBase::Layout kAuralizationChoiceLayout {
     { 0, 8, 56, 24 },    // "Source"
     { 56, 8, 176, 24 },  // source combo
     { 240, 8, 88, 24 },  // "Destination"
@@ -14,7 +14,7 @@ const PresetChoiceBase::Layout kAPresetLayout {
 };
 } // namespace
 
-APresetChoiceDialog::APresetChoiceDialog(MEZDelegate& delegate) : PresetChoiceBase(kAPresetLayout, kFirstPresetId)
+APresetChoiceDialog::APresetChoiceDialog(MEZDelegate& delegate) : PresetChoiceBase(kAuralizationChoiceLayout, kFirstPresetId)
 {
     const NoiseSettings& noise = delegate.project.noise;
     addPresets(noise.auralization_on, noise.auralization_name, kAuralizationPresets);

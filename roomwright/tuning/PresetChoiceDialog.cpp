@@ -5,7 +5,7 @@
 
 namespace
 {
-const PresetChoiceBase::Layout kLayout {
+const PresetChoiceBase::Layout kDspChoiceLayout {
     { 48, 8, 56, 24 },   // "Source"
     { 104, 8, 176, 24 }, // source combo
     { 288, 8, 88, 24 },  // "Destination"
@@ -17,7 +17,7 @@ const char* const kCopyModes[] = { "Copy all parameters", "Copy only calibration
                                    "Copy only calibration of currently selected channels" };
 } // namespace
 
-PresetChoiceDialog::PresetChoiceDialog(MEZDelegate& delegate) : PresetChoiceBase(kLayout, kFirstPresetId)
+PresetChoiceDialog::PresetChoiceDialog(MEZDelegate& delegate) : PresetChoiceBase(kDspChoiceLayout, kFirstPresetId)
 {
     const DisplayState& display = delegate.project.display;
     addToBoth("Default DSP Config", kMainConfigId);

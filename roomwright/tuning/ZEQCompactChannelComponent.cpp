@@ -102,7 +102,18 @@ ZEQCompactChannelComponent::ZEQCompactChannelComponent(MEZDelegate* d, const juc
     setSize(stripWidth, stripHeight);
 }
 
-ZEQCompactChannelComponent::~ZEQCompactChannelComponent() = default;
+ZEQCompactChannelComponent::~ZEQCompactChannelComponent()
+{
+    // A slider that goes in the middle of a drag tells its listeners that the
+    // drag ended, while the strip around it is half gone: the strip stops
+    // listening first. Its drag then ends with it, with no gesture finished
+    // and nothing written from a destructor; the drag's last step is already
+    // on its way to the device.
+    for (juce::Slider* slider : { (juce::Slider*)&gainSlider, &delaySlider })
+        slider->removeListener(this);
+    sizeCombo.removeListener(this);
+    polarityButton.removeListener(this);
+}
 
 void ZEQCompactChannelComponent::refresh(int size, float gainDb, float delayMs, bool inverted, int sizeMode)
 {
@@ -223,13 +234,13 @@ void ZEQCompactChannelComponent::sliderValueChanged(juce::Slider* slider)
 void ZEQCompactChannelComponent::sliderDragStarted(juce::Slider*)
 {
     // A drag's steps must not wait on the link: the device gets the newest value.
-    delegate->beginMixerDrag();
+    drag = delegate->beginMixerDrag();
 }
 
 void ZEQCompactChannelComponent::sliderDragEnded(juce::Slider* slider)
 {
     finishGesture(slider);
-    delegate->endMixerDrag();
+    delegate->endMixerDrag(std::move(drag));
 }
 
 void ZEQCompactChannelComponent::finishGesture(juce::Slider* slider)

@@ -11,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
 class ZEQCompactChannelComponent : public juce::Component,
@@ -64,6 +65,9 @@ private:
     void apply();
 
     MEZDelegate* delegate;
+    // The drag under way on a slider; it ends with the strip when a rebuild
+    // removes the strip in the middle of it.
+    std::unique_ptr<MEZDelegate::MixerDrag> drag;
     const int channel;
     const int subwoofer;
     int gestureCount = 0;      // delay value changes since the last drag end

@@ -351,7 +351,7 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     sim.withDevice([](zeqtest::ZeqSimDevice& d) { d.power = d.running_power(); });
     ASSERT_TRUE(sim.start(socket)) << sim.error();
     ASSERT_EQ(zeq_open(&deviceRecord, ZEQ_OPEN_BAUD), 0);
-    connectedDevice = &deviceRecord;
+    attachConnectedDevice();
     delegate.project.measurement.spk_test_sweep = 2;
     delegate.project.measurement.subs = 0b100;
     // "Save Measurement" snapshots the applied project, and "Revert to Saved"
@@ -434,8 +434,7 @@ TEST_F(CommandsTest, WhatEachCommandDoes)
     delegate.removeListener(&listener);
     EXPECT_TRUE(juce::File(delegate.projectFile).existsAsFile());
     folder.getFile().deleteRecursively();
-    zeq_close(connectedDevice);
-    connectedDevice = nullptr;
+    closeConnectedDevice();
     sim.stop();
     zeqtest::removeSocketDirectory(socket);
 }

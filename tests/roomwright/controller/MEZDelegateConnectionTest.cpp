@@ -8,6 +8,7 @@
 #include "device/zeq_device.h"
 #include "device/zeq_formats.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "support/AppServices.h"
 #include "support/FatalExitTrap.h"
 #include "support/InlineTaskRunner.h"
@@ -434,7 +435,7 @@ TEST_F(ConnectionTest, RetryAfterARestartReopensWithoutCalibrationModeOn)
     dialogs.expectAlert(kConnectionCommError, kConnectionRetry, [this](const auto&) { startSim(); });
     delegate->handleCommError();
     ASSERT_NE(connectedDevice, nullptr);
-    EXPECT_EQ(connectedDevice, &deviceRecord);
+    EXPECT_EQ(&connectedDevice->record(), &deviceRecord);
     EXPECT_TRUE(logged({0x00, 0x06})); // reopened: the version read of the open
     EXPECT_FALSE(logged(kCalibrationOn));
 }

@@ -472,7 +472,7 @@ TEST_F(ProjectsTest, ARejectedSpeakerSetupPutsTheDeviceRecordsBack)
     sim.withDevice([](zeqtest::ZeqSimDevice& d) { d.power = d.running_power(); });
     ASSERT_TRUE(sim.start(socket)) << sim.error();
     ASSERT_EQ(zeq_open(&deviceRecord, ZEQ_OPEN_BAUD), 0);
-    connectedDevice = &deviceRecord;
+    attachConnectedDevice();
     // The device never answers the loudspeaker format.
     sim.onApplication(7, 0, [](zeqtest::ZeqSimDevice&, const std::vector<uint8_t>&, std::vector<uint8_t>&) {
         return false;
@@ -490,8 +490,7 @@ TEST_F(ProjectsTest, ARejectedSpeakerSetupPutsTheDeviceRecordsBack)
     EXPECT_EQ(std::memcmp(&deviceControl, &control, sizeof control), 0);
     EXPECT_TRUE(same(mainConfigBackup, backup));
 
-    zeq_close(connectedDevice);
-    connectedDevice = nullptr;
+    closeConnectedDevice();
     sim.stop();
     zeqtest::removeSocketDirectory(socket);
 }

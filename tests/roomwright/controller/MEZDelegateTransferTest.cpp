@@ -231,11 +231,11 @@ TEST_F(TransferTest, ReadGivesTheDeviceRecordsAndTheMixerBuiltFromThem)
 
     // What a second reader of the device gets, validated.
     zeq_calibration calibration {};
-    ASSERT_EQ(zeq_read_calibration(connectedDevice, &calibration), 0);
+    ASSERT_EQ(connectedDevice->exchange([&](zeq_device& d) { return zeq_read_calibration(&d, &calibration); }), 0);
     zeq_calibration_validate(&calibration, &calibration);
     EXPECT_EQ(std::memcmp(&calibration, &deviceCalibration, sizeof calibration), 0);
     zeq_presets presets {};
-    ASSERT_EQ(zeq_read_presets(connectedDevice, &presets), 0);
+    ASSERT_EQ(connectedDevice->exchange([&](zeq_device& d) { return zeq_read_presets(&d, &presets); }), 0);
     zeq_presets_validate(&presets, &presets);
     EXPECT_EQ(std::memcmp(&presets, &devicePresets, sizeof presets), 0);
     ASSERT_FALSE(tasks.runs().empty());
@@ -248,7 +248,7 @@ TEST_F(TransferTest, OrphanSectionsAreRemovedSentAndReadAgain)
     sim.withDevice([](zeqtest::ZeqSimDevice& d) { d.params.set(6, 0, {1, 0}, {0xF4, 0x01, 100, 0, 0x44, 0x07, 9}); });
     dialogs.expectAlert("WARNING!", 1);
     ASSERT_EQ(zeq_open(&deviceRecord, ZEQ_OPEN_BAUD), 0);
-    connectedDevice = &deviceRecord;
+    attachConnectedDevice();
     sim.clearLog();
     delegate->readFromZEQ();
     EXPECT_EQ(dialogs.last().message, "Removed invalid EQs in ZEQ.");

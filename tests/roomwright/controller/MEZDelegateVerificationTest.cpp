@@ -193,8 +193,7 @@ TEST_F(VerificationTest, CancelledTestSweepReturnsNothingAndRestoresTheDevice)
 TEST_F(VerificationTest, OfflineBothOnlyShowTheAlert)
 {
     measureRoom({1});
-    zeq_close(connectedDevice);
-    connectedDevice = nullptr;
+    closeConnectedDevice();
     sim.clearLog();
     dialogs.expectAlert("Alert", 1);
     EXPECT_EQ(delegate->testSweep(-1), kNothing_dB);

@@ -16,7 +16,7 @@
 // The offline start-up state: working, applied and saved copies equal.
 inline void startOffline(MEZDelegate& delegate)
 {
-    connectedDevice = nullptr;
+    closeConnectedDevice();
     softwareType = 16000;
     modelCode = 4096;
     initProjectState(delegate.project, softwareType);
@@ -28,8 +28,8 @@ inline void startOffline(MEZDelegate& delegate)
 class PretendOnline
 {
 public:
-    PretendOnline() { connectedDevice = &deviceRecord; }
-    ~PretendOnline() { connectedDevice = nullptr; }
+    PretendOnline() { attachConnectedDevice(); }
+    ~PretendOnline() { closeConnectedDevice(); }
     PretendOnline(const PretendOnline&) = delete;
     PretendOnline& operator=(const PretendOnline&) = delete;
 };

@@ -49,7 +49,7 @@ class ProjectsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        connectedDevice = nullptr;
+        closeConnectedDevice();
         modelCode = ZEQ_MODEL_4096;
         softwareType = 16000;
         deviceSettingsSource = 0;

@@ -6,6 +6,7 @@
 #include "device/sim_env.h"
 #include "device/zeq_device.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/MEZDelegate.h"
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"
@@ -64,7 +65,7 @@ protected:
         sim.withDevice([](zeqtest::ZeqSimDevice& d) { d.power = d.running_power(); });
         ASSERT_TRUE(sim.start(socket)) << sim.error();
 
-        connectedDevice = nullptr;
+        closeConnectedDevice();
         modelCode = ZEQ_MODEL_4096;
         softwareType = 16000;
         deviceSettingsSource = 0;
@@ -88,9 +89,7 @@ protected:
 
     void TearDown() override
     {
-        if (connectedDevice != nullptr)
-            zeq_close(connectedDevice);
-        connectedDevice = nullptr;
+        closeConnectedDevice();
         delegate.reset();
         sim.stop();
         zeqtest::removeSocketDirectory(socket);
@@ -100,7 +99,7 @@ protected:
     void goOnline()
     {
         ASSERT_EQ(zeq_open(&deviceRecord, ZEQ_OPEN_BAUD), 0);
-        connectedDevice = &deviceRecord;
+        attachConnectedDevice();
         delegate->readFromZEQ();
         ASSERT_NE(connectedDevice, nullptr);
         sim.clearLog();

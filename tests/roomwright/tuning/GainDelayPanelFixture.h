@@ -6,7 +6,9 @@
 #include "MixerPanelFixture.h"
 #include "roomwright/tuning/GainDelayPanel.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace gaindelay
@@ -47,6 +49,18 @@ protected:
     juce::Label& nameLabel(int c) { return this->template child<juce::Label>(strip(c), "name label"); }
 
     float gain(int c) const { return this->delegate.project.mixer.gain_trim[c]; }
+
+    // Appends each channel's gain, as a device code, to the codes it took,
+    // unless it is the same as the last one.
+    void noteGains(std::map<int, std::vector<mixerpanels::bytes>>& taken, const std::vector<int>& channels) const
+    {
+        for (int c : channels) {
+            std::vector<mixerpanels::bytes>& t = taken[c];
+            const mixerpanels::bytes code = mixerpanels::gainBytes(gain(c));
+            if (t.empty() || t.back() != code)
+                t.push_back(code);
+        }
+    }
     float delay(int c) const { return this->delegate.project.mixer.delay_trim[c]; }
 
     // Gains (and delays) into the working mixer, shown by the strips.
@@ -65,6 +79,30 @@ protected:
 
     std::unique_ptr<GainDelayPanel> panel;
 };
+
+// The output gain codes among the requests, by device output, in the order received.
+inline std::map<int, std::vector<mixerpanels::bytes>> outputGainWrites(const std::vector<mixerpanels::bytes>& requests)
+{
+    const mixerpanels::bytes head = {0x44, 0}; // group 4 written, id 0: output, then the code
+    std::map<int, std::vector<mixerpanels::bytes>> written;
+    for (const mixerpanels::bytes& r : requests)
+        if (r.size() >= 5 && std::equal(head.begin(), head.end(), r.begin()))
+            written[r[2]].push_back(mixerpanels::bytes(r.begin() + 3, r.end()));
+    return written;
+}
+
+// True when `part` is `whole` with some elements left out, in order.
+inline bool isSubsequence(const std::vector<mixerpanels::bytes>& part, const std::vector<mixerpanels::bytes>& whole)
+{
+    size_t k = 0;
+    for (const mixerpanels::bytes& b : part) {
+        while (k < whole.size() && whole[k] != b)
+            ++k;
+        if (k == whole.size())
+            return false;
+    }
+    return true;
+}
 
 using GainDelayFixture = GainDelayFixtureOf<mixerpanels::PanelFixture>;
 using OnlineGainDelayFixture = GainDelayFixtureOf<mixerpanels::OnlinePanelFixture>;

@@ -165,16 +165,14 @@ protected:
         ASSERT_FALSE(socket.empty());
         ASSERT_TRUE(sim.start(socket)) << sim.error();
         ASSERT_EQ(zeq_open(&deviceRecord, 115200), 0);
-        connectedDevice = &deviceRecord;
+        attachConnectedDevice();
         sentMixer = currentMixer;
         sim.clearLog();
     }
 
     void TearDown() override
     {
-        if (connectedDevice != nullptr)
-            zeq_close(connectedDevice);
-        connectedDevice = nullptr;
+        closeConnectedDevice();
         sim.stop();
         zeqtest::removeSocketDirectory(socket);
     }

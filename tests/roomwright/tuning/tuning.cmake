@@ -35,3 +35,10 @@ zeq_test(roomwright_gain_drag_online SOURCES GainDelayPanelDragOnlineTest.cpp
          DEPENDS zeq_ftd2xx)
 set_property(TEST roomwright_gain_drag_online APPEND PROPERTY ENVIRONMENT
              "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+
+# A strip drag while the test signal and a remote message use the device from
+# the message thread: every exchange takes its turn on the link.
+zeq_test(roomwright_gain_drag_noise SOURCES GainDelayPanelDragNoiseTest.cpp
+         LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS audio gui threads JUCE
+         DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
+         DEPENDS zeq_ftd2xx)
