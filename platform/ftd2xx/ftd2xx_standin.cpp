@@ -41,8 +41,20 @@ struct chip {
     std::deque<int> received;
     zeq_wire_reader reader;
     long read_timeout_ms = 100;
+    long patience_ms = 0;    // how long a read waits for a device that marks its silences
     unsigned char pins = 0;
 };
+
+// ZEQ_SIM_PATIENCE_MS as a number of milliseconds; 0 when unset or not one.
+long patience_from_environment()
+{
+    const char *text = std::getenv(ZEQ_SIM_PATIENCE_ENV);
+    if (!text || !*text)
+        return 0;
+    char *end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    return (*end == '\0' && ms > 0) ? ms : 0;
+}
 
 int connect_device()
 {
@@ -140,6 +152,7 @@ FT_EXPORT zeq_ft_status FT_Open(int index, zeq_ft_handle *handle)
         return FT_DEVICE_NOT_OPENED;
     chip *c = new chip;
     c->fd = fd;
+    c->patience_ms = patience_from_environment();
     c->reader.fill = c->reader.consumed = 0;
     *handle = c;
     return FT_OK;
@@ -178,7 +191,7 @@ FT_EXPORT zeq_ft_status FT_Read(zeq_ft_handle handle, void *buffer, uint32_t cou
             c->received.pop_front();
             break;
         }
-        long limit = c->announced ? std::max(c->read_timeout_ms, (long)ZEQ_WIRE_SILENCE_LIMIT_MS) : c->read_timeout_ms;
+        long limit = c->announced ? std::max(c->read_timeout_ms, c->patience_ms) : c->read_timeout_ms;
         long left = limit - (long)std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
         if (left <= 0 || c->gone)
             break;

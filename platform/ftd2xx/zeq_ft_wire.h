@@ -29,11 +29,14 @@ enum {
 
 // Time-outs: a device that announced itself with HELLO says SILENCE where
 // it will not answer, and a read waiting for bytes times out exactly there
-// instead of after the read time-out. So a test neither waits for time-outs
-// nor depends on how fast the device answers. The driver still gives up on
-// such a device after ZEQ_WIRE_SILENCE_LIMIT_MS (or the read time-out, if longer).
+// instead of after the read time-out. So a test need not wait for time-outs.
+// A read otherwise gives up after the read time-out, as the chip does, so a
+// device that stops (a simulator paused or hung) is a lost link as soon as
+// with the real chip. Tests on a loaded machine, where the simulator may
+// answer late, set ZEQ_SIM_PATIENCE_MS: a read then waits that long (or the
+// read time-out, if longer) for a device that marks its silences.
 #define ZEQ_SIM_SOCKET_ENV "ZEQ_SIM_SOCKET"
-enum { ZEQ_WIRE_SILENCE_LIMIT_MS = 5000 };
+#define ZEQ_SIM_PATIENCE_ENV "ZEQ_SIM_PATIENCE_MS"
 
 static inline void zeq_wire_put_u32(uint8_t *p, uint32_t v)
 {

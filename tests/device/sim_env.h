@@ -32,6 +32,9 @@ inline std::string prepareDriverEnvironment()
         return std::string();
     std::string path = std::string(dir) + "/device.sock";
     setenv("ZEQ_SIM_SOCKET", path.c_str(), 1);
+    // The simulator marks its silences; on a loaded machine it may answer
+    // later than the chip's read time-out.
+    setenv("ZEQ_SIM_PATIENCE_MS", "5000", 1);
     return path;
 }
 

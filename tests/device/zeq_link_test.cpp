@@ -3,6 +3,10 @@
 // goes through the stand-in driver and a socket to the simulated device.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -516,6 +520,29 @@ TEST_F(LateReplyTest, LateAnswersBehindEachOther)
     ASSERT_EQ(zeq_set_volume(&device_, -20.0f), 0);
     const bytes read = {0x01, 0x02};
     EXPECT_EQ(takeRequests(), (std::vector<bytes>{read, read, read, read, {0x41, 0x02, 0xF0, 0x05}}));
+}
+
+// A device that stops answering without a word (hung, or a simulator
+// paused) is a lost link after the chip's own read time-outs, as with the
+// real chip, not after the patience kept for simulators that answer late on
+// a loaded machine (ZEQ_SIM_PATIENCE_MS, 5 s, which the other tests ask for):
+// the read gives up long before the device answers again.
+TEST_F(LateReplyTest, AHungDeviceIsALostLinkAfterTheReadTimeOuts)
+{
+    unsetenv("ZEQ_SIM_PATIENCE_MS");
+    open();
+    setenv("ZEQ_SIM_PATIENCE_MS", "5000", 1);
+    sim_.setHung(true);
+    std::atomic<bool> answering {false};
+    std::thread answerLater([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        answering = true;
+        sim_.setHung(false);
+    });
+    float v = 0.0f;
+    EXPECT_NE(zeq_get_volume(&device_, &v), 0);
+    EXPECT_FALSE(answering.load()) << "the read waited for the device to answer again";
+    answerLater.join();
 }
 
 // A simulator with a log limit keeps the newest entries of its logs and no

@@ -163,6 +163,12 @@ void ZeqSim::inject(ZeqSimFault fault, int times, int arg)
         faults_.emplace_back(fault, arg);
 }
 
+void ZeqSim::setHung(bool hung)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    hung_ = hung;
+}
+
 void ZeqSim::randomFaults(double rate, const std::vector<std::pair<ZeqSimFault, int>> &kinds, uint32_t seed)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -353,6 +359,8 @@ void ZeqSim::onMessage(int type, const uint8_t *payload, size_t length)
     }
     switch (type) {
     case ZEQ_WIRE_DATA: {
+        if (hung_)
+            return;
         // What is answered for these bytes at once leaves together, behind
         // any reply still held back. With no answer in time the host's read
         // times out now: a silence ahead of whatever is held back, even a

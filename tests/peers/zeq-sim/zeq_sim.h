@@ -165,6 +165,12 @@ public:
     // of the host time out.
     void sendRaw(const std::vector<uint8_t> &bytes, int silences = 1);
 
+    // The device stops answering while staying connected, as a hung device
+    // or a paused simulator does: what the host sends is dropped, and
+    // nothing comes back, not even a silence, so each read of the host lasts
+    // its time-out. False answers again from the next request on.
+    void setHung(bool hung);
+
     // Installs the write observer (an empty one removes it).
     void setWriteObserver(ZeqSimWriteObserver observer);
 
@@ -219,6 +225,7 @@ private:
     ZeqSimWriteObserver write_observer_;
     std::deque<std::pair<ZeqSimFault, int>> faults_;
     double random_rate_ = 0.0;
+    bool hung_ = false;
     std::vector<std::pair<ZeqSimFault, int>> random_kinds_;
     std::mt19937 random_;
     std::vector<ZeqSimRequest> requests_;
