@@ -153,7 +153,9 @@ struct Choice
 // A WhenModal step that chooses the file in the chooser box in front as a
 // user does: once the list is read and holds the file, `look` (when given)
 // sees the list first; then the file's row is clicked, and the box's action
-// button pressed, which ends the step.
+// button pressed, which ends the step. A click that the list took while it
+// was still being refilled (a loaded machine reads the folder late) chose
+// nothing: the row is clicked again, as a user would.
 inline std::function<bool(juce::Component&)> choose(
     const juce::File& file, Choice& choice,
     std::function<void(juce::FileListComponent& list, juce::Component& modal)> look = {})
@@ -173,6 +175,8 @@ inline std::function<bool(juce::Component&)> choose(
             return false;
         }
         choice.pressed = pressAction(*browser);
+        if (!choice.pressed)
+            choice.clicked = false;
         return choice.pressed;
     };
 }
