@@ -9,8 +9,7 @@ zeq_test(roomwright_preferences SOURCES MEZPreferencesTest.cpp LIBS roomwright_l
 zeq_test(roomwright_main_component SOURCES MainComponentTest.cpp LIBS zeq_synthetic_measurement zeq_test_dialogs
          LABELS gui JUCE)
 zeq_test(roomwright_application SOURCES RoomwrightApplicationTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS gui JUCE)
-zeq_test(roomwright_program SOURCES RoomwrightProgramTest.cpp ../../support/XScreen.cpp LIBS zeq_juce X11::X11 LABELS gui
-         ALONE ../../support/XScreen.cpp OWN_DISPLAY
+zeq_test(roomwright_program SOURCES RoomwrightProgramTest.cpp LIBS zeq_juce zeq_xscreen LABELS gui OWN_DISPLAY
          DEFINES ROOMWRIGHT_PROGRAM="$<TARGET_FILE:roomwright>"
          DEPENDS roomwright)
 
