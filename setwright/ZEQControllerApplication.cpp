@@ -4,6 +4,7 @@
 #include "setwright/ZEQAlert.h"
 #include "setwright/ZEQMenuBar.h"
 #include "setwright/ZEQPreferences.h"
+#include "ui/WindowBackBuffers.h"
 
 #include <cstdio>
 
@@ -63,6 +64,8 @@ void ZEQControllerApplication::initialise(const juce::String& commandLine)
         quit();
         return;
     }
+    // Menus and drop-downs stay open on the first click after an idle spell.
+    keepWindowBackBuffers();
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     preferences = std::make_unique<ZEQPreferences>(getApplicationName());
     // Said once: the refused file was moved aside.

@@ -4,6 +4,7 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "ui/QueuedDisplayEvents.h"
 #include "ui/Dialogs.h"
+#include "ui/WindowBackBuffers.h"
 
 namespace
 {
@@ -37,6 +38,8 @@ void RoomwrightApplication::initialise(const juce::String&)
     // nothing behind either, with or without a window manager: watched after
     // each click and focus change.
     handleQueuedDisplayEvents();
+    // Menus and drop-downs stay open on the first click after an idle spell.
+    keepWindowBackBuffers();
     // Said once: the refused file was moved aside.
     if (preferences->getRefusal().isNotEmpty())
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, "Preferences", preferences->getRefusal(),

@@ -21,6 +21,13 @@ add_test(NAME setwright_single_instance
   COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.py $<TARGET_FILE:Setwright>)
 set_tests_properties(setwright_single_instance PROPERTIES LABELS gui TIMEOUT 120 RESOURCE_LOCK setwright_program)
 
+# Setwright on a desktop, clicked through the display server and read from
+# its pixels: under a window manager, and on a bare display.
+zeq_test(setwright_desktop SOURCES SetwrightDesktopTest.cpp LIBS setwright_lib zeq_xscreen LABELS gui JUCE
+         WINDOW_MANAGER)
+zeq_test(setwright_desktop_bare SOURCES SetwrightDesktopTest.cpp LIBS setwright_lib zeq_xscreen LABELS gui JUCE
+         OWN_DISPLAY)
+
 # Commands, menus, main component; the channel map table and Setwright's own drawing.
 setwright_sim_test(setwright_commands SOURCES ZEQDelegateCommandsTest.cpp)
 zeq_test(setwright_channel_map SOURCES ZEQChannelMapTableTest.cpp LIBS setwright_lib LABELS gui JUCE)
