@@ -59,6 +59,14 @@ std::unique_ptr<DesktopStart> SetwrightDesktop::start;
 std::unique_ptr<ZEQControllerApplication> SetwrightDesktop::app;
 ZEQControllerApplication::MainWindow* SetwrightDesktop::window = nullptr;
 
+// While "Can not connect to ZEQ" asks, the screen shows the box alone.
+TEST_F(SetwrightDesktop, TheFirstBoxShowsAlone)
+{
+    EXPECT_TRUE(start->failures.empty()) << joined(start->failures);
+    EXPECT_FALSE(start->windowBehindFirstBox) << "a window \"Setwright\" showed behind the first box";
+    EXPECT_TRUE(window->isShowing());
+}
+
 // After the first box, another box and a progress window, each menu of the
 // menu bar and a drop-down of each page open on one click and stay open
 // until Escape, also when the window sat idle before the click.

@@ -90,6 +90,15 @@ std::unique_ptr<juce::JUCEApplicationBase> RoomwrightDesktop::base;
 RoomwrightApplication* RoomwrightDesktop::app = nullptr;
 RoomwrightApplication::MainWindow* RoomwrightDesktop::window = nullptr;
 
+// While "Can not connect to ZEQ" asks, the screen shows the box alone: the
+// main window, not set up yet, stays off the screen.
+TEST_F(RoomwrightDesktop, TheFirstBoxShowsAlone)
+{
+    EXPECT_TRUE(start->failures.empty()) << joined(start->failures);
+    EXPECT_FALSE(start->windowBehindFirstBox) << "a window \"Roomwright\" showed behind the first box";
+    EXPECT_TRUE(window->isShowing());
+}
+
 // After a box and after a progress window, each menu of the menu bar and
 // each kind of drop-down and menu button opens on one click, and stays open
 // until Escape, also when the window sat idle and the pointer rested on the
