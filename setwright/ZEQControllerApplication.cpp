@@ -5,6 +5,7 @@
 #include "setwright/ZEQMenuBar.h"
 #include "setwright/ZEQPreferences.h"
 #include "ui/WindowBackBuffers.h"
+#include "ui/QueuedDisplayEvents.h"
 
 #include <cstdio>
 
@@ -64,7 +65,9 @@ void ZEQControllerApplication::initialise(const juce::String& commandLine)
         quit();
         return;
     }
-    // Menus and drop-downs stay open on the first click after an idle spell.
+    // Clicks and keys are handled when they come, and menus and drop-downs
+    // stay open on the first click after an idle spell.
+    handleQueuedDisplayEvents();
     keepWindowBackBuffers();
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     preferences = std::make_unique<ZEQPreferences>(getApplicationName());

@@ -172,3 +172,24 @@ bool XScreen::pressKey(unsigned long keysym)
     XFlush(d);
     return true;
 }
+
+void XScreen::sync()
+{
+    XSync(connection(display), False);
+}
+
+unsigned long XScreen::focusedWindow()
+{
+    Display* d = connection(display);
+    Window window = 0;
+    int revert = 0;
+    XGetInputFocus(d, &window, &revert);
+    return (unsigned long)window;
+}
+
+void XScreen::focusRoot()
+{
+    Display* d = connection(display);
+    XSetInputFocus(d, DefaultRootWindow(d), RevertToParent, CurrentTime);
+    XSync(d, False);
+}

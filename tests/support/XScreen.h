@@ -45,6 +45,15 @@ public:
     bool movePointer(int x, int y);
     bool click();
     bool pressKey(unsigned long keysym);
+    // Returns once the server has handled everything sent before: what it
+    // sends the programs on the display for it has gone out.
+    void sync();
+
+    // The window with the keyboard focus (an X window id; the root window
+    // when no program's window has it); and the focus given to the root
+    // window, as when the focused window goes.
+    unsigned long focusedWindow();
+    void focusRoot();
 
 private:
     void* display; // the connection (an Xlib Display)
