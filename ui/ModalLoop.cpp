@@ -29,10 +29,15 @@ FocusReturn::~FocusReturn()
     auto canTake = [](juce::Component* c) {
         return c != nullptr && c->isShowing() && !c->isCurrentlyBlockedByAnotherModalComponent();
     };
-    if (canTake(focused))
+    if (canTake(focused)) {
+        // The toolkit may not have heard yet that its window lost the
+        // display's focus, and then takes the component's focus for kept.
+        if (auto* peer = focused->getPeer(); peer != nullptr && !peer->isFocused())
+            peer->grabFocus();
         focused->grabKeyboardFocus();
-    else if (canTake(window))
+    } else if (canTake(window)) {
         window->toFront(true);
+    }
 }
 
 int run(juce::Component& component)

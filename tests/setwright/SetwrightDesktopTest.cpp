@@ -86,8 +86,8 @@ TEST_F(SetwrightDesktop, MenusAndDropDownsOpenOnEveryClick)
     // The about box, asked for as the Help menu does; its button closes it.
     script.then([this] { app->getCommandManager()->invokeDirectly(ZEQCommandIDs::showAbout, true); })
         .untilBoxShown("a box shows", [] { return WhenModal::alertWindow(); })
-        .clickAt([] { return firstOf<juce::Button>(*WhenModal::alertWindow())->getScreenBounds().getCentre(); })
-        .until("the box closes", [] { return WhenModal::alertWindow() == nullptr; })
+        .answerBox("its button", [] { return WhenModal::alertWindow(); },
+                   [](juce::AlertWindow& box) { return firstOf<juce::Button>(box); })
         .check("the window holds the keyboard focus after the box", [this] {
             return window->hasKeyboardFocus(true) && window->getPeer()->isFocused();
         });

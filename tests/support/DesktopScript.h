@@ -106,6 +106,23 @@ public:
         }, timeoutMs);
     }
 
+    // Clicks a box's button (found by `button` when its turn comes), and the
+    // box must go: when it stays, the script ends there, closing it, rather
+    // than leave the program waiting for an answer.
+    DesktopScript& answerBox(const std::string& what, std::function<juce::AlertWindow*()> box,
+                             std::function<juce::Button*(juce::AlertWindow&)> button)
+    {
+        return clickAt([box, button] {
+                   juce::AlertWindow* b = box();
+                   juce::Button* target = b != nullptr ? button(*b) : nullptr;
+                   return target != nullptr ? target->getScreenBounds().getCentre() : juce::Point<int>();
+               })
+            .until(what + " closes the box", [box] {
+                juce::AlertWindow* b = box();
+                return b == nullptr || !b->isShowing();
+            });
+    }
+
     // Asks for a window (its X window id) to take a size, as another client
     // does, and waits for the window manager's answer: it may come in steps,
     // or be a refusal.

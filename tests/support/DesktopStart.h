@@ -30,9 +30,8 @@ struct DesktopStart
                 windowBehindFirstBox = screen.showsWindowTitled(title.toStdString());
                 script.saveScreen("desktop-" + name + "-first-box" + suffix(), DesktopScript::screenArea());
             })
-            .clickAt([box] {
-                return desktop::buttonOf(*desktop::boxShowing(box), "Continue Offline")->getScreenBounds().getCentre();
-            });
+            .answerBox("\"Continue Offline\"", [box] { return desktop::boxShowing(box); },
+                       [](juce::AlertWindow& b) { return desktop::buttonOf(b, "Continue Offline"); });
     }
 
     TemporaryHome home;

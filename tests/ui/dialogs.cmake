@@ -3,3 +3,4 @@ zeq_test(background_task_test SOURCES BackgroundTaskTest.cpp LIBS ui zeq_xscreen
 zeq_test(menu_combo_box_test SOURCES MenuComboBoxTest.cpp LIBS zeq_test_dialogs LABELS gui JUCE)
 zeq_test(queued_display_events_test SOURCES QueuedDisplayEventsTest.cpp LIBS ui zeq_xscreen LABELS gui JUCE
          ALONE QueuedDisplayEventsTest.cpp OWN_DISPLAY)
+zeq_test(modal_loop_test SOURCES ModalLoopTest.cpp LIBS ui zeq_xscreen LABELS gui JUCE OWN_DISPLAY)

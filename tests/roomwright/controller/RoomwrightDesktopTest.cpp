@@ -49,7 +49,8 @@ protected:
         DesktopScript script(start->screen);
         start->answerFirstBox(script)
             .untilBoxShown("the box \"Choose Loudspeaker Setup\" shows", [] { return boxShowing("Choose Loudspeaker Setup"); })
-            .clickAt([] { return buttonOf(*boxShowing("Choose Loudspeaker Setup"), "Continue")->getScreenBounds().getCentre(); });
+            .answerBox("\"Continue\"", [] { return boxShowing("Choose Loudspeaker Setup"); },
+                       [](juce::AlertWindow& box) { return buttonOf(box, "Continue"); });
         // The start-up runs the boxes' modal loops; the script answers them.
         script.start(120000);
         app->initialise({});
@@ -129,11 +130,8 @@ TEST_F(RoomwrightDesktop, MenusAndDropDownsOpenOnEveryClick)
     // A box: "Measure" without sound devices says so; its button closes it.
     script.clickAt([onMeasurementPage] { return onMeasurementPage("measure button")()->getScreenBounds().getCentre(); })
         .untilBoxShown("a box shows", [] { return WhenModal::alertWindow(); })
-        .clickAt([] {
-            auto* box = WhenModal::alertWindow();
-            return firstOf<juce::Button>(*box)->getScreenBounds().getCentre();
-        })
-        .until("the box closes", [] { return WhenModal::alertWindow() == nullptr; })
+        .answerBox("its button", [] { return WhenModal::alertWindow(); },
+                   [](juce::AlertWindow& box) { return firstOf<juce::Button>(box); })
         .check("the window holds the keyboard focus after the box", [this] {
             return window->hasKeyboardFocus(true) && window->getPeer()->isFocused();
         });
