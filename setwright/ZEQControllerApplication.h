@@ -9,6 +9,7 @@
 
 #include "setwright/SetwrightLookAndFeel.h"
 #include "setwright/ZEQDelegate.h"
+#include "ui/ContentSizeLimits.h"
 
 class SingleInstance;
 class ZEQMenuBar;
@@ -68,6 +69,7 @@ public:
         ZEQDelegate delegate;
         SetwrightLookAndFeel lookAndFeel;
         juce::TooltipWindow tooltipWindow { nullptr, 700 };
+        ContentSizeLimits sizeLimits { *this };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
     };

@@ -72,6 +72,6 @@ void ZEQControllerApplication::MainWindow::parentHierarchyChanged()
     if (getPeer() == nullptr)
         return;
     const auto area = userArea();
-    setResizeLimits(minimumWidth, minimumHeight, juce::jmax(minimumWidth, area.getWidth()),
-                    juce::jmax(minimumHeight, area.getHeight()));
+    sizeLimits.set(minimumWidth, minimumHeight, juce::jmax(minimumWidth, area.getWidth()),
+                   juce::jmax(minimumHeight, area.getHeight()));
 }

@@ -58,7 +58,7 @@ bool RoomwrightApplication::MainWindow::setupWindow()
                                         preferences.getLastWindowY()));
     }
 
-    setResizeLimits(content->getRequiredWidth(), kMinHeight, kMaxSize, kMaxSize);
+    sizeLimits.set(content->getRequiredWidth(), kMinHeight, kMaxSize, kMaxSize);
 
     setOnlineTitle(connectedDevice != nullptr);
     delegate.restoreGuiState();

@@ -5,6 +5,7 @@
 
 #include "roomwright/controller/MEZDelegate.h"
 #include "ui/CORVASTICLookAndFeel.h"
+#include "ui/ContentSizeLimits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -78,6 +79,7 @@ private:
     MEZDelegate delegate;
     CORVASTICLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    ContentSizeLimits sizeLimits { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
 };

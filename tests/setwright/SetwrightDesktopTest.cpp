@@ -3,7 +3,7 @@
 // every result is read from the screen's pixels. Run twice: under a window
 // manager (openbox), and on a bare display. One start serves every case:
 // offline through the real first box, then a box, a progress window and a
-// click on each menu and a drop-down of each page.
+// click on each menu and a drop-down of each page; then the smallest window.
 #include "setwright/ZEQControllerApplication.h"
 #include "support/DesktopStart.h"
 
@@ -119,4 +119,22 @@ TEST_F(SetwrightDesktop, MenusAndDropDownsOpenOnEveryClick)
 
     script.run();
     EXPECT_TRUE(script.failures().empty()) << joined(script.failures());
+}
+
+// Under a window manager, the window asked for less than its smallest size
+// keeps its smallest content size whatever frame the manager adds.
+TEST_F(SetwrightDesktop, TheSmallestWindowHoldsItsContent)
+{
+    if (!start->managed)
+        GTEST_SKIP() << "without a window manager nothing holds a window to its smallest size";
+    const auto native = (unsigned long)(juce::pointer_sized_uint)window->getPeer()->getNativeHandle();
+    DesktopScript script(start->screen);
+    // Larger first: the window manager learns the limits anew from each change of size.
+    for (const juce::Point<int> size : { juce::Point<int>(900, 800), juce::Point<int>(300, 300) })
+        script.askSize(native, size, [this] { return window; });
+    script.run();
+    EXPECT_TRUE(script.failures().empty()) << joined(script.failures());
+    EXPECT_EQ(window->getWidth(), ZEQControllerApplication::MainWindow::minimumWidth) << window->getBounds().toString();
+    EXPECT_EQ(window->getHeight(), ZEQControllerApplication::MainWindow::minimumHeight) << window->getBounds().toString();
+    script.saveScreen("desktop-setwright-smallest", window->getScreenBounds());
 }

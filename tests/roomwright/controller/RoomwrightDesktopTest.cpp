@@ -3,7 +3,7 @@
 // every result is read from the screen's pixels. Run twice: under a window
 // manager (openbox), and on a bare display. One start serves every case:
 // offline, through the real start-up boxes, a box, a progress window, then
-// a click on each menu and drop-down.
+// a click on each menu and drop-down; then the window's smallest size.
 #include "roomwright/controller/CalibrateLayoutComponent.h"
 #include "roomwright/controller/MEZDelegate.h"
 #include "roomwright/controller/MainComponent.h"
@@ -193,4 +193,87 @@ TEST_F(RoomwrightDesktop, MenusAndDropDownsOpenOnEveryClick)
     script.run();
     EXPECT_TRUE(script.failures().empty()) << joined(script.failures());
     script.saveScreen("desktop-roomwright-menus" + start->suffix(), window->getScreenBounds());
+}
+
+// Under a window manager, the window asked for less than its smallest size
+// gets its smallest content size whatever frame the manager adds: the
+// Measurement tab's bottom row is whole, and the Tuning tab fits without a
+// scroll bar, also after shrinking and growing the window again.
+TEST_F(RoomwrightDesktop, TheSmallestWindowHoldsItsContent)
+{
+    if (!start->managed)
+        GTEST_SKIP() << "without a window manager nothing holds a window to its smallest size";
+    auto* content = window->getContentComponent();
+    ASSERT_NE(content, nullptr);
+    const int leastWidth = tabs().getRequiredWidth();
+    const int leastHeight = 705; // the content with the menu bar
+    const auto native = (unsigned long)(juce::pointer_sized_uint)window->getPeer()->getNativeHandle();
+
+    auto resize = [&](int width, int height) {
+        DesktopScript script(start->screen);
+        script.askSize(native, { width, height }, [] { return window; });
+        EXPECT_TRUE(script.run()) << joined(script.failures());
+    };
+    // What the display shows at a point of a component.
+    auto shownAt = [](juce::Component& c, juce::Point<int> local) {
+        const auto p = c.localPointToGlobal(local);
+        return start->screen.pixelAt(p.x, p.y);
+    };
+
+    tabs().setCurrentTabIndex(0);
+    // Larger first: the window manager learns the limits anew from each
+    // change of size.
+    resize(1400, 800);
+    resize(1000, 600);
+    SCOPED_TRACE("the window at " + window->getBounds().toString());
+    EXPECT_GE(window->getWidth(), leastWidth);
+    EXPECT_GE(window->getHeight(), leastHeight);
+    MeasurementComponent& page = *delegate().measurementComponent;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    DesktopScript shots(start->screen);
+    shots.saveScreen("desktop-roomwright-smallest-measurement", window->getScreenBounds());
+    for (const char* name : { "load mic cal button", "use mic cal toggle" }) {
+        SCOPED_TRACE(name);
+        juce::Component* control = pagedriver::find(page, name);
+        ASSERT_NE(control, nullptr);
+        const auto inWindow = window->getLocalArea(control, control->getLocalBounds());
+        EXPECT_TRUE(window->getLocalBounds().contains(inWindow)) << inWindow.toString();
+    }
+    // The button's own blue at its bottom row, and the toggle's box, on the screen.
+    auto* load = pagedriver::find(page, "load mic cal button");
+    const juce::Colour bottom(0xff000000u | shownAt(*load, { load->getWidth() / 2, load->getHeight() - 3 }));
+    EXPECT_GT((int)bottom.getBlue(), bottom.getRed() + 40) << bottom.toString();
+    auto* use = pagedriver::find(page, "use mic cal toggle");
+    const juce::Colour box(0xff000000u | shownAt(*use, { 6, use->getHeight() / 2 }));
+    EXPECT_GT((int)box.getBlue(), box.getRed() + 40) << box.toString();
+
+    // The Tuning tab at the smallest size, then shrunk and grown again.
+    tabs().setCurrentTabIndex(1);
+    auto* view = dynamic_cast<juce::Viewport*>(tabs().getTabContentComponent(1));
+    ASSERT_NE(view, nullptr);
+    struct Size
+    {
+        int width, height;
+        const char* name;
+    };
+    for (const Size size : { Size { 1000, 600, "smallest" }, Size { 1400, 800, "grown" }, Size { 1000, 600, "shrunk again" },
+                             Size { 1280, 900, "grown again" } }) {
+        SCOPED_TRACE(size.name);
+        resize(size.width, size.height);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        EXPECT_GE(window->getWidth(), leastWidth);
+        EXPECT_GE(window->getHeight(), leastHeight);
+        EXPECT_FALSE(view->getHorizontalScrollBar().isVisible());
+        EXPECT_FALSE(view->getVerticalScrollBar().isVisible());
+        // The bottom row lies inside what the tab shows.
+        for (const char* name : { "smoothing combo box", "legend combo box" }) {
+            auto* bottomRow = pagedriver::find(*delegate().calibrateLayoutComponent, name);
+            ASSERT_NE(bottomRow, nullptr);
+            const auto inView = view->getLocalArea(bottomRow, bottomRow->getLocalBounds());
+            EXPECT_TRUE(view->getLocalBounds().contains(inView)) << name << " " << inView.toString();
+        }
+        shots.saveScreen("desktop-roomwright-tuning-" + juce::String(size.name).replace(" ", "-"),
+                         window->getScreenBounds().getIntersection(DesktopScript::screenArea()));
+    }
+    tabs().setCurrentTabIndex(0);
 }
