@@ -194,7 +194,7 @@ public:
             const juce::Point<int> p = probes->empty() ? juce::Point<int>() : probes->front();
             saveScreen(shotPrefix + juce::String(name).retainCharacters("abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
                                          .trim().replace(" ", "-").toLowerCase(),
-                       juce::Rectangle<int>(p.x - 200, p.y - 150, 520, 400).getIntersection(screenArea()));
+                       { p.x - 200, p.y - 150, 520, 400 });
         });
         key(0xff1b); // Escape
         return check(name + ": its menu closes on Escape", [shown] { return !shown(); }, 3000);
@@ -212,9 +212,11 @@ public:
         return {};
     }
 
-    // Saves what the screen shows in `area` as build/screens/<name>.png.
+    // Saves what the screen shows in `area` (the part of it on the screen)
+    // as build/screens/<name>.png.
     bool saveScreen(const juce::String& name, juce::Rectangle<int> area)
     {
+        area = area.getIntersection(screenArea());
         const std::vector<uint32_t> pixels = screen.grab(area.getX(), area.getY(), area.getWidth(), area.getHeight());
         if (pixels.empty())
             return false;

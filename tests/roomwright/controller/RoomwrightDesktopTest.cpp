@@ -273,7 +273,7 @@ TEST_F(RoomwrightDesktop, TheSmallestWindowHoldsItsContent)
             EXPECT_TRUE(view->getLocalBounds().contains(inView)) << name << " " << inView.toString();
         }
         shots.saveScreen("desktop-roomwright-tuning-" + juce::String(size.name).replace(" ", "-"),
-                         window->getScreenBounds().getIntersection(DesktopScript::screenArea()));
+                         window->getScreenBounds());
     }
     tabs().setCurrentTabIndex(0);
 }
