@@ -10,6 +10,7 @@
 #include "setwright/SetwrightLookAndFeel.h"
 #include "setwright/SingleInstance.h"
 #include "setwright/ZEQDelegate.h"
+#include "ui/ContentSizeLimits.h"
 
 class ZEQMenuBar;
 class ZEQPreferences;
@@ -78,6 +79,7 @@ public:
         bool online = false;
 
         void showTitle();
+        ContentSizeLimits sizeLimits { *this };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
     };

@@ -8,10 +8,15 @@ const juce::Colour windowBackground { 0xffd3d3d3 };
 }
 
 ZEQControllerApplication::MainWindow::MainWindow(const juce::String& name, juce::ApplicationCommandManager& commands)
-    : juce::DocumentWindow(name, windowBackground, juce::DocumentWindow::allButtons, true),
+    : juce::DocumentWindow(name, windowBackground, juce::DocumentWindow::allButtons, false),
       applicationName(name), commandManager(commands)
 {
+    // Its kind of window is settled before it goes on the desktop: the
+    // toolkit makes a window on the desktop anew for each change of kind and
+    // shows it, empty, while the start-up boxes ask their questions.
     setUsingNativeTitleBar(true);
+    setResizable(true, true);
+    addToDesktop(getDesktopWindowStyleFlags());
     juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
     // Components built before the default changed pick it up now.
     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
@@ -41,7 +46,6 @@ juce::Rectangle<int> ZEQControllerApplication::MainWindow::userArea()
 bool ZEQControllerApplication::MainWindow::connectAndShow(juce::Point<int> size)
 {
     centreWithSize(size.x, size.y);
-    setResizable(true, true);
     if (!delegate.connect())
         return false;
     auto* main = new ZEQMainComponent(&delegate, size.x, size.y);
@@ -81,6 +85,6 @@ void ZEQControllerApplication::MainWindow::parentHierarchyChanged()
     if (getPeer() == nullptr)
         return;
     const auto area = userArea();
-    setResizeLimits(minimumWidth, minimumHeight, juce::jmax(minimumWidth, area.getWidth()),
-                    juce::jmax(minimumHeight, area.getHeight()));
+    sizeLimits.set(minimumWidth, minimumHeight, juce::jmax(minimumWidth, area.getWidth()),
+                   juce::jmax(minimumHeight, area.getHeight()));
 }

@@ -1,6 +1,7 @@
 #include "ui/BackgroundTask.h"
 
 #include "ui/CORVASTICLookAndFeel.h"
+#include "ui/ModalLoop.h"
 #include "ui/QueuedDisplayEvents.h"
 
 namespace {
@@ -55,6 +56,9 @@ public:
     {
         bool finished = false;
         {
+            // The progress window takes the keyboard focus and, closing,
+            // leaves it nowhere.
+            const ModalLoop::FocusReturn focusReturn;
             ProgressWindowTask window(request, task);
             finished = window.runThread(juce::Thread::Priority::normal);
         }

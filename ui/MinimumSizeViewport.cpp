@@ -27,7 +27,12 @@ void MinimumSizeViewport::resized()
         if (!tall && least.y > height)
             width -= bar;
     }
-    if (juce::Component* page = getViewedComponent())
-        page->setSize(std::max(width, least.x), std::max(height, least.y));
+    if (juce::Component* page = getViewedComponent()) {
+        const int pageWidth = std::max(width, least.x), pageHeight = std::max(height, least.y);
+        // A page that fits lies at the origin: the place it was scrolled to
+        // while it did not fit would keep a scroll bar that scrolls nothing.
+        page->setBounds(juce::jlimit(width - pageWidth, 0, page->getX()),
+                        juce::jlimit(height - pageHeight, 0, page->getY()), pageWidth, pageHeight);
+    }
     juce::Viewport::resized();
 }

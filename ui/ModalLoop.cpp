@@ -18,9 +18,31 @@ void runUntil(const std::function<bool()>& done)
         juce::dispatchNextMessageOnSystemQueue(false);
 }
 
+FocusReturn::FocusReturn()
+    : focused(juce::Component::getCurrentlyFocusedComponent()),
+      window(focused != nullptr ? focused->getTopLevelComponent() : juce::TopLevelWindow::getActiveTopLevelWindow())
+{
+}
+
+FocusReturn::~FocusReturn()
+{
+    auto canTake = [](juce::Component* c) {
+        return c != nullptr && c->isShowing() && !c->isCurrentlyBlockedByAnotherModalComponent();
+    };
+    if (canTake(focused)) {
+        // The toolkit may not have heard yet that its window lost the
+        // display's focus, and then takes the component's focus for kept.
+        if (auto* peer = focused->getPeer(); peer != nullptr && !peer->isFocused())
+            peer->grabFocus();
+        focused->grabKeyboardFocus();
+    } else if (canTake(window)) {
+        window->toFront(true);
+    }
+}
+
 int run(juce::Component& component)
 {
-    juce::Component::SafePointer<juce::Component> focused(juce::Component::getCurrentlyFocusedComponent());
+    const FocusReturn focusReturn;
     // Shared with the callback: the toolkit may call it after this returns
     // when the application quit while the box was open.
     struct Answer
@@ -34,8 +56,6 @@ int run(juce::Component& component)
                                   answer->result = result;
                               }));
     runUntil([&answer] { return answer->given; });
-    if (focused != nullptr && focused->isShowing() && !focused->isCurrentlyBlockedByAnotherModalComponent())
-        focused->grabKeyboardFocus();
     return answer->result;
 }
 

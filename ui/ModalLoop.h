@@ -19,4 +19,21 @@ void runUntil(const std::function<bool()>& done);
 // application quit first). The focus goes back where it was.
 int run(juce::Component& component);
 
+// Notes where the keyboard focus is (the component, or else the window in
+// front) and gives it back there when it goes, unless that no longer shows
+// or another modal window stands in front of it: a window that took the
+// focus and closed leaves it nowhere (on a bare display) or to the window
+// manager's choice.
+class FocusReturn
+{
+public:
+    FocusReturn();
+    ~FocusReturn();
+
+private:
+    juce::Component::SafePointer<juce::Component> focused, window;
+
+    JUCE_DECLARE_NON_COPYABLE(FocusReturn)
+};
+
 } // namespace ModalLoop

@@ -7,49 +7,65 @@
 
 namespace
 {
-// How often the queue is looked at while watched: a closed window's traces go
-// within this.
-constexpr int kWatchPeriodMs = 20;
-// How long it is watched after a window closed, a click or a focus change; an
-// idle program is not woken at all.
-constexpr juce::uint32 kWatchSpanMs = 1000;
+// How often windows are looked for while the program has none (at start-up).
+constexpr int kLookForWindowsMs = 50;
 
-// Wakes the event loop while events wait in the client library's queue.
-class QueuedEventWatch final : private juce::Timer,
-                               private juce::MouseListener,
-                               private juce::FocusChangeListener,
+// Wakes the event loop while events wait in the client library's queue,
+// looked at on each frame of every window of the program.
+class QueuedEventWatch final : private juce::ComponentPeer::VBlankListener,
+                               private juce::Timer,
                                public juce::DeletedAtShutdown
 {
 public:
-    QueuedEventWatch()
-    {
-        // Menus and pop-ups the toolkit closes by itself close on a click or
-        // hand the focus back.
-        auto& desktop = juce::Desktop::getInstance();
-        desktop.addGlobalMouseListener(this);
-        desktop.addFocusChangeListener(this);
-    }
+    QueuedEventWatch() = default;
     ~QueuedEventWatch() override
     {
         stopTimer();
-        auto& desktop = juce::Desktop::getInstance();
-        desktop.removeGlobalMouseListener(this);
-        desktop.removeFocusChangeListener(this);
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (juce::ComponentPeer* peer = juce::ComponentPeer::getPeer(i))
+                peer->removeVBlankListener(this);
         clearSingletonInstance();
     }
 
-    // Wakes now and keeps watching for a while.
+    // Wakes now, and watches every window there is; while there is none,
+    // looks for one now and then.
     void watch()
     {
+        if (!attach())
+            startTimer(kLookForWindowsMs);
         wake();
-        watchedSince = juce::Time::getMillisecondCounter();
-        if (!isTimerRunning())
-            startTimer(kWatchPeriodMs);
     }
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(QueuedEventWatch)
 
 private:
+    void onVBlank() override
+    {
+        // Windows come and go: each new one is watched from the first frame
+        // of any other.
+        attach();
+        wake();
+    }
+
+    void timerCallback() override
+    {
+        if (attach())
+            stopTimer();
+        wake();
+    }
+
+    // True when there is a window to watch.
+    bool attach()
+    {
+        bool any = false;
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (juce::ComponentPeer* peer = juce::ComponentPeer::getPeer(i)) {
+                peer->addVBlankListener(this); // once: the list keeps no duplicates
+                any = true;
+            }
+        return any;
+    }
+
     void wake()
     {
 #if JUCE_LINUX || JUCE_BSD
@@ -79,18 +95,6 @@ private:
         x.xFlush(display);
 #endif
     }
-
-    juce::uint32 watchedSince = 0;
-
-    void timerCallback() override
-    {
-        wake();
-        if (juce::Time::getMillisecondCounter() - watchedSince > kWatchSpanMs)
-            stopTimer();
-    }
-    void mouseDown(const juce::MouseEvent&) override { watch(); }
-    void mouseUp(const juce::MouseEvent&) override { watch(); }
-    void globalFocusChanged(juce::Component*) override { watch(); }
 };
 
 JUCE_IMPLEMENT_SINGLETON(QueuedEventWatch)

@@ -14,10 +14,15 @@ constexpr int kMaxSize = 10000;
 } // namespace
 
 RoomwrightApplication::MainWindow::MainWindow(const juce::String& name)
-    : juce::DocumentWindow(name, kBackground, juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow(name, kBackground, juce::DocumentWindow::allButtons, false)
 {
     juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    // Its kind of window is settled before it goes on the desktop: the
+    // toolkit makes a window on the desktop anew for each change of kind and
+    // shows it, empty, while the start-up boxes ask their questions.
     setUsingNativeTitleBar(true);
+    setResizable(true, true);
+    addToDesktop(getDesktopWindowStyleFlags());
     addKeyListener(RoomwrightApplication::getCommandManager().getKeyMappings());
 }
 
@@ -54,8 +59,7 @@ bool RoomwrightApplication::MainWindow::setupWindow()
                                         preferences.getLastWindowY()));
     }
 
-    setResizable(true, true);
-    setResizeLimits(content->getRequiredWidth(), kMinHeight, kMaxSize, kMaxSize);
+    sizeLimits.set(content->getRequiredWidth(), kMinHeight, kMaxSize, kMaxSize);
 
     setOnlineTitle(connectedDevice != nullptr);
     delegate.restoreGuiState();

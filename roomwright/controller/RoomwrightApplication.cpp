@@ -4,6 +4,7 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "ui/QueuedDisplayEvents.h"
 #include "ui/Dialogs.h"
+#include "ui/WindowBackBuffers.h"
 
 namespace
 {
@@ -33,10 +34,12 @@ bool RoomwrightApplication::moreThanOneInstanceAllowed()
 void RoomwrightApplication::initialise(const juce::String&)
 {
     createServices(commandManager, preferences);
-    // Menus of the menu bar and other windows JUCE closes by itself leave
-    // nothing behind either, with or without a window manager: watched after
-    // each click and focus change.
+    // Clicks and keys are handled when they come, and menus and other
+    // windows JUCE closes by itself leave nothing behind, with or without a
+    // window manager; menus and drop-downs stay open on the first click after
+    // an idle spell.
     handleQueuedDisplayEvents();
+    keepWindowBackBuffers();
     // Said once: the refused file was moved aside.
     if (preferences->getRefusal().isNotEmpty())
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, "Preferences", preferences->getRefusal(),

@@ -5,6 +5,7 @@
 
 #include "roomwright/controller/MEZDelegate.h"
 #include "ui/CORVASTICLookAndFeel.h"
+#include "ui/ContentSizeLimits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -86,6 +87,7 @@ private:
     bool online = false;
 
     void showTitle();
+    ContentSizeLimits sizeLimits { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
 };

@@ -34,6 +34,13 @@ foreach(cases same_user other_users)
     RESOURCE_LOCK setwright_program SKIP_RETURN_CODE 77)
 endforeach()
 
+# Setwright on a desktop, clicked through the display server and read from
+# its pixels: under a window manager, and on a bare display.
+zeq_test(setwright_desktop SOURCES SetwrightDesktopTest.cpp LIBS setwright_lib zeq_xscreen LABELS gui JUCE
+         WINDOW_MANAGER)
+zeq_test(setwright_desktop_bare SOURCES SetwrightDesktopTest.cpp LIBS setwright_lib zeq_xscreen LABELS gui JUCE
+         OWN_DISPLAY)
+
 # Commands, menus, main component; the channel map table and Setwright's own drawing.
 setwright_sim_test(setwright_commands SOURCES ZEQDelegateCommandsTest.cpp)
 zeq_test(setwright_channel_map SOURCES ZEQChannelMapTableTest.cpp LIBS setwright_lib LABELS gui JUCE)

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace
 {
@@ -116,4 +117,106 @@ uint32_t XScreen::pixelAt(int x, int y)
     const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
     XDestroyImage(image);
     return pixel;
+}
+
+std::vector<uint32_t> XScreen::grab(int x, int y, int width, int height)
+{
+    Display* d = connection(display);
+    XSync(d, False);
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    pixels.reserve((size_t)width * (size_t)height);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return pixels;
+}
+
+void XScreen::resizeWindow(unsigned long window, int width, int height)
+{
+    Display* d = connection(display);
+    XResizeWindow(d, (Window)window, (unsigned)width, (unsigned)height);
+    XFlush(d);
+}
+
+bool XScreen::hasWindowManager()
+{
+    Display* d = connection(display);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False),
+                                          0, 1, False, AnyPropertyType, &type, &format, &items, &after, &data)
+                           == Success
+                       && items > 0;
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+namespace
+{
+bool hasTestExtension(Display* d)
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XTestQueryExtension(d, &event, &error, &major, &minor) != 0;
+}
+} // namespace
+
+bool XScreen::movePointer(int x, int y)
+{
+    Display* d = connection(display);
+    if (!hasTestExtension(d))
+        return false;
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XFlush(d);
+    return true;
+}
+
+bool XScreen::click()
+{
+    Display* d = connection(display);
+    if (!hasTestExtension(d))
+        return false;
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    return true;
+}
+
+bool XScreen::pressKey(unsigned long keysym)
+{
+    Display* d = connection(display);
+    const KeyCode code = XKeysymToKeycode(d, keysym);
+    if (!hasTestExtension(d) || code == 0)
+        return false;
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XFlush(d);
+    return true;
+}
+
+void XScreen::sync()
+{
+    XSync(connection(display), False);
+}
+
+unsigned long XScreen::focusedWindow()
+{
+    Display* d = connection(display);
+    Window window = 0;
+    int revert = 0;
+    XGetInputFocus(d, &window, &revert);
+    return (unsigned long)window;
+}
+
+void XScreen::focusRoot()
+{
+    Display* d = connection(display);
+    XSetInputFocus(d, DefaultRootWindow(d), RevertToParent, CurrentTime);
+    XSync(d, False);
 }

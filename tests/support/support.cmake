@@ -14,9 +14,13 @@ target_link_libraries(zeq-demo-preferences PRIVATE roomwright_lib)
 # The selection shared test programs make of their tests.
 zeq_test(test_selection_test SOURCES TestSelectionTest.cpp LABELS unit)
 
-# The test's own reading of the display, while other clients' windows come and go.
-zeq_test(xscreen_test SOURCES XScreenTest.cpp XScreen.cpp LIBS X11::X11 LABELS gui ALONE XScreenTest.cpp XScreen.cpp
-         OWN_DISPLAY)
+# The test's own reading of the display, and its input there, over a
+# connection of its own (the X headers stay in this library's source).
+add_library(zeq_xscreen STATIC ${CMAKE_CURRENT_LIST_DIR}/XScreen.cpp)
+target_include_directories(zeq_xscreen PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(zeq_xscreen PUBLIC X11::X11 X11::Xtst)
+# ... while other clients' windows come and go.
+zeq_test(xscreen_test SOURCES XScreenTest.cpp LIBS zeq_xscreen LABELS gui ALONE XScreenTest.cpp OWN_DISPLAY)
 
 # The audio tests' wrapper never mounts over its caller's /dev/shm.
 add_test(NAME with_jack_server_test COMMAND ${CMAKE_CURRENT_LIST_DIR}/with_jack_server_test.sh)

@@ -9,10 +9,15 @@ zeq_test(roomwright_preferences SOURCES MEZPreferencesTest.cpp LIBS roomwright_l
 zeq_test(roomwright_main_component SOURCES MainComponentTest.cpp LIBS zeq_synthetic_measurement zeq_test_dialogs
          LABELS gui JUCE)
 zeq_test(roomwright_application SOURCES RoomwrightApplicationTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS gui JUCE)
-zeq_test(roomwright_program SOURCES RoomwrightProgramTest.cpp ../../support/XScreen.cpp LIBS zeq_juce X11::X11 LABELS gui
-         ALONE ../../support/XScreen.cpp OWN_DISPLAY
+zeq_test(roomwright_program SOURCES RoomwrightProgramTest.cpp LIBS zeq_juce zeq_xscreen LABELS gui OWN_DISPLAY
          DEFINES ROOMWRIGHT_PROGRAM="$<TARGET_FILE:roomwright>"
          DEPENDS roomwright)
+# Roomwright on a desktop, clicked through the display server and read from
+# its pixels: under a window manager, and on a bare display.
+zeq_test(roomwright_desktop SOURCES RoomwrightDesktopTest.cpp LIBS roomwright_lib zeq_xscreen LABELS gui JUCE
+         WINDOW_MANAGER)
+zeq_test(roomwright_desktop_bare SOURCES RoomwrightDesktopTest.cpp LIBS roomwright_lib zeq_xscreen LABELS gui JUCE
+         OWN_DISPLAY)
 
 # Device connection, offline choices, the communication-error dialog and the
 # start-up state, against the simulated device through the stand-in driver.
@@ -34,7 +39,8 @@ zeq_test(roomwright_fatal_exit SOURCES FatalExitTest.cpp LIBS roomwright_lib LAB
 # measure keep it off the shared JACK server, which the audio tests take in
 # turns: on a server name that does not exist only the other host APIs answer.
 set_property(TEST roomwright_main_component roomwright_application roomwright_program roomwright_connection
-             roomwright_online APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+             roomwright_online roomwright_desktop roomwright_desktop_bare
+             APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
 
 # Measurement set-up, processing and the microphone calibration file.
 zeq_test(roomwright_measurement_settings SOURCES MEZDelegateMeasurementSettingsTest.cpp
