@@ -4,7 +4,6 @@
 #include "setwright/ZEQAlert.h"
 #include "setwright/ZEQMenuBar.h"
 #include "setwright/ZEQPreferences.h"
-#include "ui/WindowBackBuffers.h"
 #include "ui/QueuedDisplayEvents.h"
 
 #include <cstdio>
@@ -87,10 +86,8 @@ void ZEQControllerApplication::initialise(const juce::String& commandLine)
         quit();
         return;
     }
-    // Clicks and keys are handled when they come, and menus and drop-downs
-    // stay open on the first click after an idle spell.
+    // Clicks and keys are handled when they come.
     handleQueuedDisplayEvents();
-    keepWindowBackBuffers();
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     preferences = std::make_unique<ZEQPreferences>(getApplicationName());
     // Said once: the refused file was moved aside.

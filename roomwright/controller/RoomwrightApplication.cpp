@@ -4,7 +4,6 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "ui/QueuedDisplayEvents.h"
 #include "ui/Dialogs.h"
-#include "ui/WindowBackBuffers.h"
 
 namespace
 {
@@ -36,10 +35,8 @@ void RoomwrightApplication::initialise(const juce::String&)
     createServices(commandManager, preferences);
     // Clicks and keys are handled when they come, and menus and other
     // windows JUCE closes by itself leave nothing behind, with or without a
-    // window manager; menus and drop-downs stay open on the first click after
-    // an idle spell.
+    // window manager.
     handleQueuedDisplayEvents();
-    keepWindowBackBuffers();
     // Said once: the refused file was moved aside.
     if (preferences->getRefusal().isNotEmpty())
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, "Preferences", preferences->getRefusal(),
