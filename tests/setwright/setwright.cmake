@@ -12,7 +12,7 @@ setwright_sim_test(setwright_sends SOURCES ZEQDelegateSendsTest.cpp)
 # The same start on a screen of 1024 x 600 of its own: the window keeps its minimum height.
 zeq_test_command(window_test setwright_window)
 add_test(NAME setwright_window_small_screen
-  COMMAND xvfb-run -a -s "-screen 0 1024x600x24" ${window_test} --gtest_filter=*RealStart*)
+  COMMAND xvfb-run -a -s "-screen 0 1024x600x24 -noreset" ${window_test} --gtest_filter=*RealStart*)
 set_tests_properties(setwright_window_small_screen PROPERTIES LABELS gui TIMEOUT 300
   ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;ZEQ_EXPECT_SCREEN=1024x600")
 
