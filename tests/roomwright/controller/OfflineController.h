@@ -24,6 +24,21 @@ inline void startOffline(MEZDelegate& delegate)
     savedProject = currentProject;
 }
 
+// No device open, and the device's records as a start-up leaves them for the
+// model the tests use.
+inline void resetOfflineDevice()
+{
+    closeConnectedDevice();
+    modelCode = ZEQ_MODEL_4096;
+    softwareType = 16000;
+    deviceSettingsSource = 0;
+    zeq_control_init(&deviceControl);
+    zeq_setup_init(&deviceSetup, ZEQ_MODEL_4096);
+    zeq_inputs_init(&deviceInputs, ZEQ_MODEL_4096);
+    zeq_presets_init(&devicePresets);
+    zeq_calibration_init(&deviceCalibration, ZEQ_MODEL_4096);
+}
+
 // Pretends a device is open for as long as it lives; nothing talks to it.
 class PretendOnline
 {

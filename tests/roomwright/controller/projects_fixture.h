@@ -3,6 +3,7 @@
 // tests compare loaded recordings and files with.
 #pragma once
 
+#include "OfflineController.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZDelegate.h"
 #include "support/AppServices.h"
@@ -49,15 +50,7 @@ class ProjectsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        closeConnectedDevice();
-        modelCode = ZEQ_MODEL_4096;
-        softwareType = 16000;
-        deviceSettingsSource = 0;
-        zeq_control_init(&deviceControl);
-        zeq_setup_init(&deviceSetup, ZEQ_MODEL_4096);
-        zeq_inputs_init(&deviceInputs, ZEQ_MODEL_4096);
-        zeq_presets_init(&devicePresets);
-        zeq_calibration_init(&deviceCalibration, ZEQ_MODEL_4096);
+        resetOfflineDevice();
         initProjectState(currentProject, softwareType);
         delegate.project = currentProject;
         mainConfigBackup = currentMixer;

@@ -5,6 +5,7 @@
 
 #include "device/sim_env.h"
 #include "device/zeq_device.h"
+#include "OfflineController.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/MEZDelegate.h"
@@ -65,15 +66,7 @@ protected:
         sim.withDevice([](zeqtest::ZeqSimDevice& d) { d.power = d.running_power(); });
         ASSERT_TRUE(sim.start(socket)) << sim.error();
 
-        closeConnectedDevice();
-        modelCode = ZEQ_MODEL_4096;
-        softwareType = 16000;
-        deviceSettingsSource = 0;
-        zeq_control_init(&deviceControl);
-        zeq_setup_init(&deviceSetup, ZEQ_MODEL_4096);
-        zeq_inputs_init(&deviceInputs, ZEQ_MODEL_4096);
-        zeq_presets_init(&devicePresets);
-        zeq_calibration_init(&deviceCalibration, ZEQ_MODEL_4096);
+        resetOfflineDevice();
         initProjectState(currentProject, softwareType);
         currentProject.measurement.nchan_spk = 16;
         for (int i = 0; i < kMaxSpeakers; ++i)
