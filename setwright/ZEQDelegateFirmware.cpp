@@ -46,9 +46,9 @@ juce::String versionsOnDevice(const zeq_device& v)
 // no stage is a bar without a fraction.
 TaskSpec firmwareTask(const juce::String& title)
 {
-    TaskSpec spec { title, true, false };
-    spec.percentage = true;
-    return spec;
+    TaskSpec task { title, true, false };
+    task.percentage = true;
+    return task;
 }
 
 // Shows an upload's share of its bytes in the task's progress box while it lives.

@@ -171,9 +171,9 @@ TEST(ProgressWindowRunner, PercentageShownOnlyWhereTheTaskAsks)
             seen = true;
             return true;
         });
-        TaskSpec spec { "Uploading...", true, false };
-        spec.percentage = percentage;
-        EXPECT_TRUE(TaskRunner::get().run(spec, task));
+        TaskSpec upload { "Uploading...", true, false };
+        upload.percentage = percentage;
+        EXPECT_TRUE(TaskRunner::get().run(upload, task));
         ASSERT_TRUE(driver.done());
         EXPECT_EQ(bars, 1);
         EXPECT_EQ(shows, percentage);
