@@ -1,4 +1,5 @@
 #include "roomwright/controller/BassSignalPlan.h"
+#include "roomwright/controller/MaskBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +8,6 @@ namespace
 {
 // Level shared by n loudspeakers that reproduce one bass signal.
 constexpr float kSharedLevelDb = -15.0f;
-
-bool hasBit(uint64_t mask, int i)
-{
-    return i >= 0 && i < 64 && ((mask >> i) & 1) != 0;
-}
 } // namespace
 
 BassSignalPlan planBassSignals(BassView view, const MeasurementSettings& m, const MixerState& mixer,

@@ -2,6 +2,7 @@
 // that runs the applied project through the calibration library into banks
 // allocated once, sized for the most that producer returns.
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/MaskBits.h"
 
 #include "common/calib_api.h"
 #include "common/roomfit.h"
@@ -117,11 +118,6 @@ void check(int err, const char* line)
 {
     if (err != 0)
         libraryFailed(line, err);
-}
-
-bool hasBit(uint64_t mask, int i)
-{
-    return i >= 0 && i < 64 && ((mask >> i) & 1) != 0;
 }
 
 int bitCount(uint64_t mask)

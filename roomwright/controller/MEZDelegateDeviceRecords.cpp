@@ -6,6 +6,7 @@
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/FatalExit.h"
+#include "roomwright/controller/MaskBits.h"
 #include "roomwright/controller/MainComponent.h"
 #include "roomwright/testing/AudioComponent.h"
 #include "roomwright/testing/NoiseComponent.h"
@@ -22,15 +23,10 @@ constexpr int kTestingFirstTab = 5; // how the project stores "the testing page'
 // The name under which the tuning and testing pages hold their tab holders.
 const char* const kTabHolderName = "display component";
 
-bool maskHas(uint64_t mask, int index)
-{
-    return index >= 0 && index < 64 && ((mask >> index) & 1u) != 0;
-}
-
 int lowestBit(uint64_t mask)
 {
     for (int i = 0; i < 64; ++i)
-        if (maskHas(mask, i))
+        if (hasBit(mask, i))
             return i;
     return -1;
 }
@@ -65,7 +61,7 @@ bool sameEqualiser(const EqSlot& a, const EqSlot& b)
 // to the lowest selected position.
 void repairMic(int32_t& mic, int32_t appliedMic, uint64_t include, int mean, int lowest)
 {
-    if (appliedMic != mean && !maskHas(include, appliedMic))
+    if (appliedMic != mean && !hasBit(include, appliedMic))
         mic = lowest;
 }
 } // namespace
@@ -168,7 +164,7 @@ void MEZDelegate::repairSelections()
             repairMic(copy->overview.mic, applied.overview.mic, micInclude, mean, lowest);
             repairMic(copy->waterfall.mic, applied.waterfall.mic, micInclude, mean, lowest);
             repairMic(copy->clarity.mic, applied.clarity.mic, micInclude, mean, lowest);
-            if (!maskHas(micInclude, applied.timedomain.mic))
+            if (!hasBit(micInclude, applied.timedomain.mic))
                 copy->timedomain.mic = lowest;
         }
         uint64_t micPlot = applied.detail.mic_plot & micInclude;
@@ -186,7 +182,7 @@ void MEZDelegate::repairSelections()
         project.display.spk_include = spkInclude;
         currentProject.display.spk_include = spkInclude;
     }
-    if (!maskHas(spkInclude, applied.display.spk_select)) {
+    if (!hasBit(spkInclude, applied.display.spk_select)) {
         const int selected = lowestBit(spkInclude);
         project.display.spk_select = selected;
         currentProject.display.spk_select = selected;

@@ -2,6 +2,7 @@
 // library's processing model, the clarity band levels, the live renderers and
 // the switch between the main configuration and the DSP presets.
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/MaskBits.h"
 
 #include "common/calib_api.h"
 #include "common/roomfit.h"
@@ -85,11 +86,6 @@ mez_xover libraryXover(const CrossoverSettings* chosen, bool lowPassOn)
     x.skip_lp = lowPassOn ? 0 : chosen->lp_off != 0;
     x.skip_hp = chosen->hp_off != 0;
     return x;
-}
-
-bool hasBit(uint64_t mask, int i)
-{
-    return i >= 0 && i < 64 && ((mask >> i) & 1) != 0;
 }
 
 int speakerCount(const MeasurementSettings& measurement)

@@ -3,6 +3,7 @@
 // and a measurement of the tuned system at one position, processed in a
 // calibration-library context of its own into the verification curves.
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/MaskBits.h"
 
 #include "common/calib_api.h"
 #include "common/ov_iir.h"
@@ -54,11 +55,6 @@ enum Answer
 void storeU32(uint32_t* p, uint32_t v)
 {
     __atomic_store_n(p, v, __ATOMIC_RELEASE);
-}
-
-bool hasBit(uint64_t mask, int i)
-{
-    return i >= 0 && i < 64 && ((mask >> i) & 1) != 0;
 }
 
 // Waits for the test sweep to finish, or for Cancel.

@@ -1,14 +1,10 @@
 #include "roomwright/tuning/ZEQCompactChannelControlComponent.h"
+#include "roomwright/controller/MaskBits.h"
 
 namespace
 {
 constexpr int kEmptyWidth = 300, kEmptyHeight = 24;
 constexpr int kTwoOutputModel = 2000;
-
-bool hasBit(uint64_t mask, int i)
-{
-    return i >= 0 && i < 64 && ((mask >> i) & 1) != 0;
-}
 } // namespace
 
 ZEQCompactChannelControlComponent::ZEQCompactChannelControlComponent(MEZDelegate* d) : delegate(d)
