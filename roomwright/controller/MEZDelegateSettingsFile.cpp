@@ -10,6 +10,7 @@
 #include "device/zeq_settings_read.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DataFileChooser.h"
+#include "roomwright/controller/FirstPreset.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/RoomwrightApplication.h"
@@ -113,6 +114,10 @@ void MEZDelegate::revertToZEQ(bool send)
     currentMixer.bass_hp_Hz = deviceCalibration.subsonic_freq_Hz;
     currentMixer.sub_overhead_dB = deviceCalibration.sub_overhead_dB;
     currentMixer.limiter = deviceCalibration.limiter;
+    // The switches, tone and upmix levels live in the device's first preset;
+    // records that still hold the library's defaults say nothing of them.
+    if (deviceSettingsSource != 0)
+        setMixerFromFirstPreset(currentMixer, devicePresets.preset[kFirstPreset]);
     project.mixer = currentMixer;
 
     // The working mixer keeps its clarity values: the next page edit applies them again.
@@ -277,7 +282,10 @@ bool MEZDelegate::exportZEQFile()
     sections.control = deviceControl;
     sections.setup = getSetupRecord();
     sections.inputs = getInputsRecord();
+    // The first preset as Roomwright sets it on the device, as the
+    // calibration is: the records keep what was read.
     sections.presets = getPresetsRecord();
+    setFirstPresetFromMixer(sections.presets.preset[kFirstPreset], currentMixer);
     sections.calibration = getCalibrationFromMixer();
 
     // A temporary file renamed over the chosen one: a failure keeps the old file.

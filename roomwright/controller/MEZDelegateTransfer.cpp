@@ -10,6 +10,7 @@
 #include "device/zeq_validate.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DeviceLink.h"
+#include "roomwright/controller/FirstPreset.h"
 #include "roomwright/controller/MixerEqSections.h"
 #include "ui/BackgroundTask.h"
 
@@ -32,13 +33,9 @@ constexpr float kSubsonicMaxHz = 100.0f;
 constexpr float kSubOverheadUnsetDb = 96.0f; // above: no sub overhead chosen
 constexpr float kSubOverheadMaxDb = 20.0f;
 constexpr float kBassTrimMaxDb = 10.0f;
-constexpr float kToneGainMaxDb = 12.0f;
-constexpr float kBassFreqMinHz = 40.0f, kBassFreqMaxHz = 1000.0f;
-constexpr float kTrebleFreqMinHz = 1000.0f, kTrebleFreqMaxHz = 20000.0f;
 constexpr int kLargestSpeakerSize = 2;
 constexpr int kLargestLimiterMode = 2;
 constexpr int kSubOutput = 15;
-constexpr unsigned kFirstPreset = 0;
 // Clarity tables travel as one byte: ms / 5, dB * -10, ms / 50.
 constexpr float kClarityErMaxMs = 255 * 5.0f;
 constexpr float kClarityGainMinDb = -25.5f;
@@ -102,11 +99,12 @@ public:
     {
         zeq_preset_switches switches {};
         if (!allOff) {
-            switches.bmgt = flag(mixer.apply_bm);
-            switches.eq = flag(mixer.apply_eq);
-            switches.trim = flag(mixer.apply_trim);
-            switches.immersive_audio = flag(mixer.apply_corvastic);
-            switches.tone_control = flag(mixer.apply_tc);
+            const zeq_preset target = firstPresetOf(mixer);
+            switches.bmgt = target.bmgt;
+            switches.eq = target.eq;
+            switches.trim = target.trim;
+            switches.immersive_audio = target.immersive_audio;
+            switches.tone_control = target.tone_control;
         }
         return zeq_set_preset_flags(device, &switches, kFirstPreset);
     }
@@ -116,6 +114,14 @@ private:
     {
         std::size_t offset, size;
     };
+
+    // What the mixer sets in the device's first preset, as the device takes it.
+    static zeq_preset firstPresetOf(const MixerState& mixer)
+    {
+        zeq_preset preset {};
+        setFirstPresetFromMixer(preset, mixer);
+        return preset;
+    }
 
     template <class T> bool differs(const T& a, const T& b) const
     {
@@ -221,22 +227,18 @@ private:
 
     void writeTone()
     {
+        const zeq_preset target = firstPresetOf(mixer);
         if (differs(mixer.bass_gain, sent.bass_gain))
-            write(zeq_set_preset_bass_gain(device, within(mixer.bass_gain, -kToneGainMaxDb, kToneGainMaxDb),
-                                           kFirstPreset),
-                  "bass gain", &mixer.bass_gain);
+            write(zeq_set_preset_bass_gain(device, target.bass_gain_dB, kFirstPreset), "bass gain", &mixer.bass_gain);
         if (differs(mixer.bass_freq, sent.bass_freq))
-            write(zeq_set_preset_bass_freq(device, within(mixer.bass_freq, kBassFreqMinHz, kBassFreqMaxHz),
-                                           kFirstPreset),
-                  "bass frequency", &mixer.bass_freq);
+            write(zeq_set_preset_bass_freq(device, target.bass_freq_Hz, kFirstPreset), "bass frequency",
+                  &mixer.bass_freq);
         if (differs(mixer.treble_gain, sent.treble_gain))
-            write(zeq_set_preset_treble_gain(device, within(mixer.treble_gain, -kToneGainMaxDb, kToneGainMaxDb),
-                                             kFirstPreset),
-                  "treble gain", &mixer.treble_gain);
+            write(zeq_set_preset_treble_gain(device, target.treble_gain_dB, kFirstPreset), "treble gain",
+                  &mixer.treble_gain);
         if (differs(mixer.treble_freq, sent.treble_freq))
-            write(zeq_set_preset_treble_freq(device, within(mixer.treble_freq, kTrebleFreqMinHz, kTrebleFreqMaxHz),
-                                             kFirstPreset),
-                  "treble frequency", &mixer.treble_freq);
+            write(zeq_set_preset_treble_freq(device, target.treble_freq_Hz, kFirstPreset), "treble frequency",
+                  &mixer.treble_freq);
     }
 
     bool switchesDiffer() const
@@ -251,7 +253,7 @@ private:
     void writeUpmix()
     {
         bool apply = false;
-        auto level = [](float value) { return within(value, 0.0f, 1.0f); };
+        const zeq_preset target = firstPresetOf(mixer);
         auto written = [&](bool changed) {
             apply = apply || changed;
             return changed;
@@ -271,16 +273,16 @@ private:
         }
         written(differs(mixer.apply_corvastic, sent.apply_corvastic));
         if (written(differs(mixer.center, sent.center)))
-            write(zeq_set_preset_center(device, level(mixer.center), kFirstPreset), "center", &mixer.center);
+            write(zeq_set_preset_center(device, target.center, kFirstPreset), "center", &mixer.center);
         if (written(differs(mixer.depth, sent.depth)))
-            write(zeq_set_preset_depth(device, level(mixer.depth), kFirstPreset), "depth", &mixer.depth);
+            write(zeq_set_preset_depth(device, target.depth_3d, kFirstPreset), "depth", &mixer.depth);
         if (written(differs(mixer.immersion, sent.immersion)))
-            write(zeq_set_preset_immersion(device, level(mixer.immersion), kFirstPreset), "immersion",
+            write(zeq_set_preset_immersion(device, target.immersion_gain, kFirstPreset), "immersion",
                   &mixer.immersion);
         if (written(differs(mixer.clarity, sent.clarity)))
-            write(zeq_set_preset_clarity(device, level(mixer.clarity), kFirstPreset), "clarity", &mixer.clarity);
+            write(zeq_set_preset_clarity(device, target.clarity, kFirstPreset), "clarity", &mixer.clarity);
         if (written(differs(mixer.broadcast_upmix, sent.broadcast_upmix)))
-            write(zeq_set_preset_broadcast(device, flag(mixer.broadcast_upmix), kFirstPreset), "broadcast",
+            write(zeq_set_preset_broadcast(device, target.broadcast, kFirstPreset), "broadcast",
                   &mixer.broadcast_upmix);
         if (apply && sendStatus == 0)
             sendStatus = zeq_apply_presets(device);

@@ -2,12 +2,16 @@
 // settings file: export read back by Python's configparser, import, refusals.
 #include "transfer_support.h"
 
+#include "device/zeq_exchange.h"
+#include "device/zeq_settings_read.h"
+#include "roomwright/controller/FirstPreset.h"
 #include "roomwright/tuning/ResetMixerDialog.h"
 #include "support/SaveLeftovers.h"
 #include "support/Screens.h"
 #include "support/SettingsFileVerdicts.h"
 #include "support/WithoutPermissionOverride.h"
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -90,6 +94,73 @@ juce::ToggleButton* toggleNamed(juce::Component* parent, const juce::String& nam
         if (child->getName() == name)
             return dynamic_cast<juce::ToggleButton*>(child);
     return nullptr;
+}
+
+// What an installer sets on the first preset through the mixer: every
+// switch on, tone and upmix away from the device's defaults.
+void tuneFirstPreset(MixerState& m)
+{
+    m.apply_trim = m.apply_eq = m.apply_bm = m.apply_tc = m.apply_corvastic = 1;
+    m.bass_gain = 3.5f;
+    m.bass_freq = 120.0f;
+    m.treble_gain = -2.5f;
+    m.treble_freq = 9000.0f;
+    m.center = 20.0f / 26.0f;
+    m.depth = 13.0f / 26.0f;
+    m.immersion = 7.0f / 26.0f;
+    m.clarity = 5.0f / 26.0f;
+    m.broadcast_upmix = 1;
+}
+
+void expectSameFirstPresetFields(const MixerState& got, const MixerState& want)
+{
+    EXPECT_EQ(got.apply_trim, want.apply_trim);
+    EXPECT_EQ(got.apply_eq, want.apply_eq);
+    EXPECT_EQ(got.apply_bm, want.apply_bm);
+    EXPECT_EQ(got.apply_tc, want.apply_tc);
+    EXPECT_EQ(got.apply_corvastic, want.apply_corvastic);
+    EXPECT_EQ(got.bass_gain, want.bass_gain);
+    EXPECT_EQ(got.bass_freq, want.bass_freq);
+    EXPECT_EQ(got.treble_gain, want.treble_gain);
+    EXPECT_EQ(got.treble_freq, want.treble_freq);
+    EXPECT_EQ(got.center, want.center);
+    EXPECT_EQ(got.depth, want.depth);
+    EXPECT_EQ(got.immersion, want.immersion);
+    EXPECT_EQ(got.clarity, want.clarity);
+    EXPECT_EQ(got.broadcast_upmix, want.broadcast_upmix);
+}
+
+// The file through the settings reader Setwright's Open uses.
+std::unique_ptr<zeq_settings_read> readSettings(const juce::File& file)
+{
+    auto read = std::make_unique<zeq_settings_read>();
+    zeq_control_init(&read->control);
+    zeq_setup_init(&read->setup, ZEQ_MODEL_4096);
+    zeq_inputs_init(&read->inputs, ZEQ_MODEL_4096);
+    zeq_presets_init(&read->presets);
+    zeq_calibration_init(&read->calibration, ZEQ_MODEL_4096);
+    zeq_settings_file_read(read.get(), file.getFullPathName().toRawUTF8(), ZEQ_MODEL_4096);
+    return read;
+}
+
+// The file's first preset holds what the mixer set, as the device takes it
+// (levels to the file's two decimals).
+void expectFirstPresetTuned(const zeq_preset& p)
+{
+    EXPECT_EQ(p.bmgt, 1);
+    EXPECT_EQ(p.eq, 1);
+    EXPECT_EQ(p.trim, 1);
+    EXPECT_EQ(p.immersive_audio, 1);
+    EXPECT_EQ(p.tone_control, 1);
+    EXPECT_EQ(p.bass_gain_dB, 3.5f);
+    EXPECT_EQ(p.bass_freq_Hz, 120.0f);
+    EXPECT_EQ(p.treble_gain_dB, -2.5f);
+    EXPECT_EQ(p.treble_freq_Hz, 9000.0f);
+    EXPECT_NEAR(p.center, 20.0 / 26.0, 0.005);
+    EXPECT_NEAR(p.depth_3d, 13.0 / 26.0, 0.005);
+    EXPECT_NEAR(p.immersion_gain, 7.0 / 26.0, 0.005);
+    EXPECT_NEAR(p.clarity, 5.0 / 26.0, 0.005);
+    EXPECT_EQ(p.broadcast, 1);
 }
 } // namespace
 
@@ -450,6 +521,76 @@ TEST_F(SettingsFileTest, ExportThenImportGivesTheSameMixerButFourTypes)
     EXPECT_EQ(currentMixer.bass_gain_dB, expected.bass_gain_dB);
     EXPECT_EQ(currentMixer.limiter, expected.limiter);
     EXPECT_EQ(currentMixer.apply_eq_gain, expected.apply_eq_gain);
+}
+
+// The export's first preset is what Roomwright sets on the device's first
+// preset, not the copy read at connection; the records keep what was read.
+TEST_F(SettingsFileTest, AnExportHoldsTheFirstPresetAsTheMixerSetsIt)
+{
+    deviceSettingsSource = 1; // as read from a device: everything off, hidden, renamed
+    zeq_preset& asRead = devicePresets.preset[kFirstPreset];
+    asRead.bmgt = asRead.eq = asRead.trim = asRead.immersive_audio = asRead.tone_control = asRead.broadcast = 0;
+    asRead.hide = 1;
+    asRead.gain_dB = -3.0f;
+    std::strcpy(asRead.name, "ROOM");
+    devicePresets.preset[1].bass_gain_dB = 6.0f;
+    const zeq_presets records = devicePresets;
+    tuneFirstPreset(currentMixer);
+    const MixerState tuned = currentMixer;
+
+    const juce::File file = folder.getChildFile("tuned.zeq");
+    exportTo(file);
+    EXPECT_EQ(std::memcmp(&records, &devicePresets, sizeof records), 0);
+
+    const auto read = readSettings(file);
+    ASSERT_FALSE(read->refused);
+    ASSERT_EQ(read->state[ZEQ_SECTION_PRESETS], ZEQ_SECTION_READ);
+    const zeq_preset& first = read->presets.preset[kFirstPreset];
+    expectFirstPresetTuned(first);
+    // What Roomwright never writes stays as read.
+    EXPECT_EQ(first.hide, 1);
+    EXPECT_EQ(first.gain_dB, -3.0f);
+    EXPECT_STREQ(first.name, "ROOM");
+    EXPECT_EQ(read->presets.preset[1].bass_gain_dB, 6.0f);
+
+    // A fresh project importing the file gets the same tuning back.
+    resetOfflineDevice();
+    initMixerState(currentMixer);
+    delegate->project.mixer = currentMixer;
+    importFrom(file);
+    EXPECT_EQ(dialogs.pending(), 0);
+    expectSameFirstPresetFields(currentMixer, tuned);
+    expectSameFirstPresetFields(delegate->project.mixer, tuned);
+
+    // Revert to ZEQ goes back to the records, as read.
+    devicePresets = records;
+    deviceSettingsSource = 1;
+    delegate->revertToZEQ(false);
+    EXPECT_EQ(currentMixer.apply_eq, 0);
+    EXPECT_EQ(currentMixer.apply_trim, 0);
+}
+
+// Online, the device's first preset and the exported file agree.
+TEST_F(SettingsFileTest, OnlineTheDeviceAndTheExportAgreeOnTheFirstPreset)
+{
+    goOnline();
+    MixerState m = currentMixer;
+    tuneFirstPreset(m);
+    delegate->setMixerState(m, true);
+    ASSERT_NE(connectedDevice, nullptr);
+
+    const juce::File file = folder.getChildFile("online.zeq");
+    exportTo(file);
+    zeq_presets device {};
+    ASSERT_EQ(connectedDevice->exchange([&](zeq_device& d) { return zeq_read_presets(&d, &device); }), 0);
+    const auto read = readSettings(file);
+    ASSERT_EQ(read->state[ZEQ_SECTION_PRESETS], ZEQ_SECTION_READ);
+    const zeq_preset& inFile = read->presets.preset[kFirstPreset];
+    const zeq_preset& onDevice = device.preset[kFirstPreset];
+    expectFirstPresetTuned(inFile);
+    expectFirstPresetTuned(onDevice);
+    EXPECT_EQ(inFile.hide, onDevice.hide);
+    EXPECT_STREQ(inFile.name, onDevice.name);
 }
 
 TEST_F(SettingsFileTest, ExportIntoAReadOnlyFolderKeepsTheOldFile)
