@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,28 @@ std::string readLine(int fd, size_t limit, int ms)
 juce::String textOf(const std::string& bytes)
 {
     return externalText(bytes.data(), bytes.size());
+}
+
+// A connection to the first instance's socket within `ms`, else -1. The
+// first instance takes its lock a moment before it listens (and a crashed
+// one's socket file stays until then): a start in between tries again.
+int connectWithin(const sockaddr_un& address, int ms)
+{
+    constexpr int retryMs = 20;
+    const juce::uint32 end = juce::Time::getMillisecondCounter() + (juce::uint32)ms;
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        const int error = errno;
+        ::close(fd);
+        const int left = (int)(end - juce::Time::getMillisecondCounter());
+        if ((error != ENOENT && error != ECONNREFUSED) || left <= 0 || left > ms)
+            return -1;
+        juce::Thread::sleep(std::min(retryMs, left));
+    }
 }
 
 bool writeAll(int fd, const std::string& text)
@@ -143,13 +166,12 @@ SingleInstance::Answer SingleInstance::forwardToFirst(const juce::String& comman
     sockaddr_un address;
     if (state != State::another || !socketAddress(socketFile, address))
         return Answer::none;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = connectWithin(address, answerTimeoutMs);
     if (fd < 0)
         return Answer::none;
     const std::string request =
         commandLine.toStdString().substr(0, maxRequestBytes - 1) + "\n";
-    const bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
-                      && writeAll(fd, request);
+    const bool sent = writeAll(fd, request);
     const std::string reply = sent ? readLine(fd, 16, answerTimeoutMs) : std::string();
     ::close(fd);
     // The reply is the number of what the first instance did.

@@ -88,6 +88,43 @@ TEST(SingleInstance, ALaterStartOfTheSameUserHasTheFirstComeForward)
     folder.deleteRecursively();
 }
 
+// A start that comes after the first took its lock but before it listens,
+// with a crashed instance's socket file still there, waits for the first to
+// listen and hears its answer: it does not say that the first did not answer.
+TEST(SingleInstance, ALaterStartWaitsForTheFirstToListen)
+{
+    const juce::TemporaryFile place;
+    const juce::File folder = place.getFile();
+    SingleInstance first("Setwright", folder);
+    ASSERT_EQ(first.getState(), SingleInstance::State::first) << first.getProblem();
+    {
+        // What a crash leaves: a socket file that nobody listens on.
+        const int stale = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const std::string path = folder.getChildFile("Setwright.socket").getFullPathName().toStdString();
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size());
+        ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(stale);
+    }
+    SingleInstance later("Setwright", folder);
+    ASSERT_EQ(later.getState(), SingleInstance::State::another);
+    auto answer = std::async(std::launch::async, [&] { return later.forwardToFirst("--late"); });
+    // A start that gives up comes back at once; one that waits is still there.
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the later start gave up before the first listened";
+    juce::StringArray requests;
+    first.listen([&](const juce::String& line) {
+        requests.add(line);
+        return Answer::box;
+    });
+    while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_EQ(answer.get(), Answer::box);
+    EXPECT_EQ(requests, juce::StringArray("--late"));
+}
+
 // The first ends while a later start's request waits for the message thread
 // (which is busy ending it): the listener stops before what it calls goes,
 // the later start hears that nothing was done, and nothing runs afterwards.
