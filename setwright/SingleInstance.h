@@ -49,14 +49,17 @@ public:
     };
 
     // A later start: hands the command line to the first instance and waits
-    // (at most a few seconds) for its answer.
+    // (at most answerTimeoutMs) for its answer.
     Answer forwardToFirst(const juce::String& commandLine) const;
 
     // The first instance: answers later starts; `onRequest` runs on the
     // message thread with each one's command line and says what it did.
     void listen(std::function<Answer(const juce::String&)> onRequest);
 
-    static constexpr int answerTimeoutMs = 5000; // a later start's wait for the first one
+    // A later start's wait for the first one. The first answers from its
+    // message loop, which a loaded machine may reach only seconds after the
+    // lock: a start that gave up too soon said the first did not answer.
+    static constexpr int answerTimeoutMs = 15000;
     static constexpr int maxRequestBytes = 4096; // a command line handed over
 
 private:
