@@ -241,19 +241,22 @@ TEST_F(SetwrightSimTest, EveryPageReachesEveryControlAtTheSmallestWindow)
         EXPECT_TRUE(screens::save(*window, juce::String("setwright_smallest_") + screensNames[tab]));
     }
 
-    // The pages named in the complaint: what was cut off is now scrolled to.
+    // The pages named in the complaints: what was cut off is now in view or
+    // scrolled to; the Outputs page fits whole beside its strips' own scroll
+    // bar, with no second one that scrolls nothing.
     struct Shown
     {
         int tab;
         const char* viewport;
         const char* control;
         bool outOfViewAtFirst;
+        bool pageScrolls;
     };
     const Shown shown[] = {
-        { ZEQMainComponent::outputsTab, "outputs viewport", "bass gain slider", false }, // its frame was cut
-        { ZEQMainComponent::miscTab, "misc viewport", "slider ER 4", true },
-        { ZEQMainComponent::miscTab, "misc viewport", "channel map", true },
-        { ZEQMainComponent::miscTab, "misc viewport", "groupInfo", true },
+        { ZEQMainComponent::outputsTab, "outputs viewport", "bass management group", false, false }, // it was cut
+        { ZEQMainComponent::miscTab, "misc viewport", "slider ER 4", true, true },
+        { ZEQMainComponent::miscTab, "misc viewport", "channel map", true, true },
+        { ZEQMainComponent::miscTab, "misc viewport", "groupInfo", true, true },
     };
     for (const Shown& s : shown) {
         SCOPED_TRACE(s.control);
@@ -265,6 +268,10 @@ TEST_F(SetwrightSimTest, EveryPageReachesEveryControlAtTheSmallestWindow)
         ASSERT_NE(control, nullptr);
         const auto inPage = viewport->getViewedComponent()->getLocalArea(control->getParentComponent(), control->getBounds());
         EXPECT_EQ(viewport->getViewArea().contains(inPage), !s.outOfViewAtFirst);
+        EXPECT_EQ(viewport->getVerticalScrollBar().isVisible() || viewport->getHorizontalScrollBar().isVisible(),
+                  s.pageScrolls);
+        if (!s.pageScrolls)
+            continue;
         EXPECT_GT(viewport->getViewedComponent()->getHeight(), viewport->getMaximumVisibleHeight()) << "it scrolls";
         viewport->setViewPosition(inPage.getPosition() - juce::Point<int>(8, 8));
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
