@@ -185,13 +185,14 @@ ZEQControlsComponent::ZEQControlsComponent(ZEQDelegate* d) : delegate(d)
     addSlider(sliderVolume, "sliderVolume", -80.0, 10.0, 0.5, " dB", controlsX, 90, controlsWidth);
     addToggle(toggleButtonMute, "toggleButtonMute", "Mute", controlsX, 112, 60);
     addToggle(toggleButtonVolumeLock, "toggleButton", "Volume Lock", 156, 112, 120)->setVisible(false);
-    addCaption(labelVolumeLimited, "labelVolumeLimited", "", volumeNoteX, 112, volumeNoteWidth)
-        ->setText("Rises by at most " + juce::String(ZEQDelegate::volumeRiseLimitDb, 0) + " dB per change",
-                  juce::dontSendNotification);
+    labelVolumeLimited = std::make_unique<TransientNote>(
+        "labelVolumeLimited",
+        "Rises by at most " + juce::String(ZEQDelegate::volumeRiseLimitDb, 0) + " dB per change");
     labelVolumeLimited->setJustificationType(juce::Justification::centredLeft);
     labelVolumeLimited->setFont(juce::Font(volumeNoteFontHeight, juce::Font::plain).withTypefaceStyle("Regular"));
     labelVolumeLimited->setColour(juce::Label::textColourId, volumeNoteColour);
-    labelVolumeLimited->setVisible(false);
+    labelVolumeLimited->setBounds(volumeNoteX, 112, volumeNoteWidth, rowHeight);
+    addChildComponent(*labelVolumeLimited);
 
     // Setup.
     auto caption = [this](std::unique_ptr<juce::Label>& l, const char* name, const char* text, int y) {
@@ -359,7 +360,7 @@ void ZEQControlsComponent::refreshControl(const zeq_inputs& inputs, const zeq_co
 
     sliderVolume->setValue(control.volume_dB, juce::dontSendNotification);
     sliderVolume->setDoubleClickReturnValue(true, control.volume_dB);
-    labelVolumeLimited->setVisible(false);
+    labelVolumeLimited->hide();
     toggleButtonMute->setToggleState(control.mute != 0, juce::dontSendNotification);
 }
 
@@ -523,7 +524,8 @@ void ZEQControlsComponent::sliderValueChanged(juce::Slider* slider)
     // A rise beyond the limit is cut to it: the value shown then differs
     // from the one typed or dragged to, and the note says why.
     delegate->getControl(control);
-    labelVolumeLimited->setVisible(control.volume_dB < asked);
+    if (control.volume_dB < asked)
+        labelVolumeLimited->show();
 }
 
 void ZEQControlsComponent::sliderDragEnded(juce::Slider* slider)

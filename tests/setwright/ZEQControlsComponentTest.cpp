@@ -348,6 +348,17 @@ TEST_F(MiscPageTest, AVolumeRiseCutToItsLimitSaysWhy)
     ASSERT_TRUE(widget_input::type(*box, "-44.5"));
     pump();
     EXPECT_FALSE(note->isVisible());
+
+    // Left alone, the note goes after a few seconds: read a minute later it
+    // would seem to be about whatever changed since.
+    ASSERT_TRUE(widget_input::type(*box, "-30"));
+    pump();
+    ASSERT_TRUE(note->isVisible());
+    const juce::uint32 shown = juce::Time::getMillisecondCounter();
+    while (note->isVisible() && juce::Time::getMillisecondCounter() - shown < 60000)
+        pump(100);
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(box->getText(), "-43.5 dB");
 }
 
 TEST_F(MiscPageTest, SetupSlidersSendOnlyAtTheEndOfADrag)
