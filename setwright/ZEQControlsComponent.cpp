@@ -69,6 +69,9 @@ const juce::Colour volumeNoteColour { 0xffffd060 };
 // Info group.
 constexpr int infoCaptionX = 764, infoCaptionWidth = 100, infoValueX = 872, infoValueWidth = 130;
 constexpr int infoFirstRow = 452, infoPitch = 28;
+// In place of the versions while no device is open: the offline record's
+// zeros would read as versions a device reported.
+const char* const noDeviceText = "No ZEQ connected";
 
 juce::String emptyNetworkName(int model)
 {
@@ -405,9 +408,10 @@ void ZEQControlsComponent::refreshSetup(const zeq_setup& setup)
 void ZEQControlsComponent::refreshInfo(const zeq_device& version)
 {
     textModel->setText("ZEQ 16 (wide)", juce::dontSendNotification);
-    textVersionPIC->setText(versiontext::microcontroller(version), juce::dontSendNotification);
-    textVersionDSP->setText(versiontext::dsp(version), juce::dontSendNotification);
-    textVersionHDMI->setText(versiontext::hdmi(version), juce::dontSendNotification);
+    const bool online = delegate->isOnline();
+    textVersionPIC->setText(online ? versiontext::microcontroller(version) : noDeviceText, juce::dontSendNotification);
+    textVersionDSP->setText(online ? versiontext::dsp(version) : noDeviceText, juce::dontSendNotification);
+    textVersionHDMI->setText(online ? versiontext::hdmi(version) : noDeviceText, juce::dontSendNotification);
 }
 
 void ZEQControlsComponent::refreshNetwork(const uint8_t n[networkBytes])

@@ -34,7 +34,7 @@ public:
     void refreshControl(const zeq_inputs& inputs, const zeq_control& control, const zeq_presets& presets);
     // The setup and clarity widgets, the ad-hoc enable rules and the channel map.
     void refreshSetup(const zeq_setup& setup);
-    // The model and version texts.
+    // The model and version texts; while no device is open, that none is.
     void refreshInfo(const zeq_device& version);
     // The IP and MAC texts.
     void refreshNetwork(const uint8_t network[networkBytes]);

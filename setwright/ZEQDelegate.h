@@ -192,6 +192,8 @@ private:
     void refreshOutputsPage();
     void refreshSetupPage();
     void refreshAdhocSliders();
+    // The Misc page's versions, or that no device is open.
+    void refreshInfoPage();
     void notifyPresetsChanged();
     void notifyInputsChanged();
     void notifyControlChanged();

@@ -54,6 +54,7 @@ void ZEQDelegate::handleCommError()
         if (answer != 1) {
             if (titleHandler)
                 titleHandler(false);
+            refreshInfoPage();
             return;
         }
         if (openDevice())
