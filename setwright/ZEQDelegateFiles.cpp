@@ -124,7 +124,7 @@ void ZEQDelegate::openSettings()
         return;
     }
     if (read->refused) {
-        errorBox("Unable to load the file.\n" + reasonOf(read->file));
+        errorBox("Unable to load the file.\n" + externalText(file.getFullPathName()) + "\n" + reasonOf(read->file));
         return;
     }
     const int model = read->model;

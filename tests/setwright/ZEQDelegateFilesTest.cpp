@@ -264,6 +264,12 @@ int lineOf(const juce::String& text, const juce::String& start)
     return 0;
 }
 
+// The box refusing `file`: it names the file, then gives the reader's reason.
+juce::String unableToLoad(const juce::File& file, const juce::String& reason)
+{
+    return "Unable to load the file.\n" + file.getFullPathName() + "\n\n" + reason;
+}
+
 // A damaged file is refused with the reader's reason and line, and nothing is applied.
 TEST_F(FilesTest, ADamagedFileNamesItsLineAndReason)
 {
@@ -282,12 +288,14 @@ TEST_F(FilesTest, ADamagedFileNamesItsLineAndReason)
     const juce::String badMap = withValue(text, "fl_map", "-4");
     const Row rows[] = {
         { "stray.zeq", stray,
-          "Unable to load the file.\n\nLine " + juce::String(lineOf(stray, "speakers:"))
-              + ": \"speakers: all of them\" is neither a section, a setting nor a comment." },
+          unableToLoad(folder.getChildFile("stray.zeq"),
+                       "Line " + juce::String(lineOf(stray, "speakers:"))
+                           + ": \"speakers: all of them\" is neither a section, a setting nor a comment.") },
         { "model.zeq", unknownModel,
-          "Unable to load the file.\n\nLine " + juce::String(lineOf(unknownModel, "model ="))
-              + ", version:model: \"ZEQ99\" is not a valid value." },
-        { "missing.zeq", {}, "Unable to load the file.\n\nThe file can not be opened (No such file or directory)." },
+          unableToLoad(folder.getChildFile("model.zeq"), "Line " + juce::String(lineOf(unknownModel, "model ="))
+                                                             + ", version:model: \"ZEQ99\" is not a valid value.") },
+        { "missing.zeq", {},
+          unableToLoad(folder.getChildFile("missing.zeq"), "The file can not be opened (No such file or directory).") },
         { "map.zeq", badMap,
           "File does not specify a loudspeaker format.\n\nLine " + juce::String(lineOf(badMap, "fl_map ="))
               + ", setup:fl_map: \"-4\" is not a valid value." },
@@ -322,10 +330,11 @@ TEST_F(FilesTest, AGroupDamagedInsideTheFileRefusesTheFile)
         juce::String message;
     };
     const Row rows[] = {
-        { "nohide.zeq", noHide, "Unable to load the file.\n\ninputs:input_4_hide: The setting is missing." },
+        { "nohide.zeq", noHide,
+          unableToLoad(folder.getChildFile("nohide.zeq"), "inputs:input_4_hide: The setting is missing.") },
         { "words.zeq", badWords,
-          "Unable to load the file.\n\nLine " + juce::String(lineOf(badWords, "mute ="))
-              + ", control:mute: \"MAYBE\" is not a valid value." },
+          unableToLoad(folder.getChildFile("words.zeq"), "Line " + juce::String(lineOf(badWords, "mute ="))
+                                                             + ", control:mute: \"MAYBE\" is not a valid value.") },
     };
     const juce::String title = window->getName();
     for (const Row& row : rows) {
@@ -348,7 +357,7 @@ TEST_F(FilesTest, EveryFileGetsTheVerdictRoomwrightsImportGives)
         const juce::File file = folder.getChildFile("verdict.zeq");
         ASSERT_TRUE(file.replaceWithData(c.text.data(), c.text.size()));
         if (!c.reason.empty()) {
-            openRefused(file, "Unable to load the file.\n\n" + juce::String::fromUTF8(c.reason.c_str()), title);
+            openRefused(file, unableToLoad(file, juce::String::fromUTF8(c.reason.c_str())), title);
             continue;
         }
         dialogs.expectFile(openTitle, file);
