@@ -132,6 +132,47 @@ TEST(ZEQControllerApplication, InitialiseAndShutdown)
     EXPECT_EQ(app.getPreferences(), nullptr);
 }
 
+// Offline, quitting with the close button or Ctrl+Q asks first when an edit
+// was never saved; Cancel keeps the program running with its edits, and a
+// second request while the question is open asks nothing more.
+TEST(ZEQControllerApplication, OfflineAQuitWithUnsavedEditsAsksAndCancelKeepsRunning)
+{
+    TemporaryHome home;
+    ScriptedDialogs dialogs;
+    InlineTaskRunner tasks;
+    dialogs.expectAlert("Can not connect to ZEQ", 0);
+    ZEQControllerApplication app;
+    app.initialise({});
+    auto* window = app.getMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* main = dynamic_cast<ZEQMainComponent*>(window->getContentComponent());
+    ASSERT_NE(main, nullptr);
+    main->setCurrentTabIndex(ZEQMainComponent::miscTab);
+    auto* mute = pagedriver::find<juce::ToggleButton>(*window, "toggleButtonMute");
+    ASSERT_NE(mute, nullptr);
+    pagedriver::click(*mute);
+    ASSERT_TRUE(window->getDelegate().hasUnsavedEdits());
+
+    auto* keys = app.getCommandManager()->getKeyMappings();
+    const std::function<void()> requests[] = {
+        [&] { window->closeButtonPressed(); },
+        [&] { keys->keyPressed(juce::KeyPress('q', juce::ModifierKeys::commandModifier, 0), window); },
+    };
+    for (const auto& request : requests) {
+        dialogs.expectAlert("Do you want to save the changes you made?", 0, [&](const ScriptedDialogs::Request&) {
+            app.systemRequestedQuit();
+        });
+        request();
+        pagedriver::settle();
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_FALSE(juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+        EXPECT_EQ(app.getMainWindow(), window);
+        EXPECT_TRUE(window->getDelegate().hasUnsavedEdits());
+    }
+    EXPECT_EQ(dialogs.requests().size(), 3u);
+    app.shutdown();
+}
+
 namespace
 {
 // Setwright's preferences file in the home folder, made of elements nested
