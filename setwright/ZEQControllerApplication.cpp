@@ -107,6 +107,20 @@ void ZEQControllerApplication::initialise(const juce::String& commandLine)
     mainWindow->setMenuBar(menuBar.get());
 }
 
+void ZEQControllerApplication::systemRequestedQuit()
+{
+    if (askingToQuit) {
+        // The click on the window's close button may have raised the window
+        // over the question: it comes forward again.
+        if (auto* question = juce::Component::getCurrentlyModalComponent())
+            question->toFront(true);
+        return;
+    }
+    const juce::ScopedValueSetter<bool> asking(askingToQuit, true);
+    if (mainWindow == nullptr || mainWindow->getDelegate().askToSaveChanges())
+        quit();
+}
+
 void ZEQControllerApplication::shutdown()
 {
     if (mainWindow != nullptr)

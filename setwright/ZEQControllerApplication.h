@@ -33,7 +33,10 @@ public:
     // Brings forward the window, with the box open on it; before the window
     // is shown, the box the start-up shows. Says which of them came.
     SingleInstance::Answer bringForward();
-    void systemRequestedQuit() override { quit(); }
+    // Quits, offline after asking to save edits no file or device holds (the
+    // delegate's question); a request while that question is open brings it
+    // forward.
+    void systemRequestedQuit() override;
     void suspended() override {}
     void resumed() override {}
     void unhandledException(const std::exception*, const juce::String&, int) override {}
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<ZEQPreferences> preferences;
     std::unique_ptr<ZEQMenuBar> menuBar;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    bool askingToQuit = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZEQControllerApplication)
 };

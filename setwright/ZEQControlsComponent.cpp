@@ -69,6 +69,9 @@ const juce::Colour volumeNoteColour { 0xffffd060 };
 // Info group.
 constexpr int infoCaptionX = 764, infoCaptionWidth = 100, infoValueX = 872, infoValueWidth = 130;
 constexpr int infoFirstRow = 452, infoPitch = 28;
+// In place of the versions while no device is open: the offline record's
+// zeros would read as versions a device reported.
+const char* const noDeviceText = "No ZEQ connected";
 
 juce::String emptyNetworkName(int model)
 {
@@ -185,13 +188,14 @@ ZEQControlsComponent::ZEQControlsComponent(ZEQDelegate* d) : delegate(d)
     addSlider(sliderVolume, "sliderVolume", -80.0, 10.0, 0.5, " dB", controlsX, 90, controlsWidth);
     addToggle(toggleButtonMute, "toggleButtonMute", "Mute", controlsX, 112, 60);
     addToggle(toggleButtonVolumeLock, "toggleButton", "Volume Lock", 156, 112, 120)->setVisible(false);
-    addCaption(labelVolumeLimited, "labelVolumeLimited", "", volumeNoteX, 112, volumeNoteWidth)
-        ->setText("Rises by at most " + juce::String(ZEQDelegate::volumeRiseLimitDb, 0) + " dB per change",
-                  juce::dontSendNotification);
+    labelVolumeLimited = std::make_unique<TransientNote>(
+        "labelVolumeLimited",
+        "Rises by at most " + juce::String(ZEQDelegate::volumeRiseLimitDb, 0) + " dB per change");
     labelVolumeLimited->setJustificationType(juce::Justification::centredLeft);
     labelVolumeLimited->setFont(juce::Font(volumeNoteFontHeight, juce::Font::plain).withTypefaceStyle("Regular"));
     labelVolumeLimited->setColour(juce::Label::textColourId, volumeNoteColour);
-    labelVolumeLimited->setVisible(false);
+    labelVolumeLimited->setBounds(volumeNoteX, 112, volumeNoteWidth, rowHeight);
+    addChildComponent(*labelVolumeLimited);
 
     // Setup.
     auto caption = [this](std::unique_ptr<juce::Label>& l, const char* name, const char* text, int y) {
@@ -359,7 +363,7 @@ void ZEQControlsComponent::refreshControl(const zeq_inputs& inputs, const zeq_co
 
     sliderVolume->setValue(control.volume_dB, juce::dontSendNotification);
     sliderVolume->setDoubleClickReturnValue(true, control.volume_dB);
-    labelVolumeLimited->setVisible(false);
+    labelVolumeLimited->hide();
     toggleButtonMute->setToggleState(control.mute != 0, juce::dontSendNotification);
 }
 
@@ -404,9 +408,10 @@ void ZEQControlsComponent::refreshSetup(const zeq_setup& setup)
 void ZEQControlsComponent::refreshInfo(const zeq_device& version)
 {
     textModel->setText("ZEQ 16 (wide)", juce::dontSendNotification);
-    textVersionPIC->setText(versiontext::microcontroller(version), juce::dontSendNotification);
-    textVersionDSP->setText(versiontext::dsp(version), juce::dontSendNotification);
-    textVersionHDMI->setText(versiontext::hdmi(version), juce::dontSendNotification);
+    const bool online = delegate->isOnline();
+    textVersionPIC->setText(online ? versiontext::microcontroller(version) : noDeviceText, juce::dontSendNotification);
+    textVersionDSP->setText(online ? versiontext::dsp(version) : noDeviceText, juce::dontSendNotification);
+    textVersionHDMI->setText(online ? versiontext::hdmi(version) : noDeviceText, juce::dontSendNotification);
 }
 
 void ZEQControlsComponent::refreshNetwork(const uint8_t n[networkBytes])
@@ -523,7 +528,8 @@ void ZEQControlsComponent::sliderValueChanged(juce::Slider* slider)
     // A rise beyond the limit is cut to it: the value shown then differs
     // from the one typed or dragged to, and the note says why.
     delegate->getControl(control);
-    labelVolumeLimited->setVisible(control.volume_dB < asked);
+    if (control.volume_dB < asked)
+        labelVolumeLimited->show();
 }
 
 void ZEQControlsComponent::sliderDragEnded(juce::Slider* slider)

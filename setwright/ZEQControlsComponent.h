@@ -9,6 +9,7 @@
 
 #include "device/zeq_device.h"
 #include "device/zeq_settings.h"
+#include "setwright/TransientNote.h"
 #include "setwright/ZEQChannelMapTable.h"
 #include "ui/MenuComboBox.h"
 #include "ui/SliderWithEndPoints.h"
@@ -33,7 +34,7 @@ public:
     void refreshControl(const zeq_inputs& inputs, const zeq_control& control, const zeq_presets& presets);
     // The setup and clarity widgets, the ad-hoc enable rules and the channel map.
     void refreshSetup(const zeq_setup& setup);
-    // The model and version texts.
+    // The model and version texts; while no device is open, that none is.
     void refreshInfo(const zeq_device& version);
     // The IP and MAC texts.
     void refreshNetwork(const uint8_t network[networkBytes]);
@@ -85,8 +86,8 @@ private:
     std::unique_ptr<MenuComboBox> comboBoxCurrentInput, comboBoxPreset;
     std::unique_ptr<SliderWithEndPoints> sliderVolume;
     std::unique_ptr<juce::ToggleButton> toggleButtonMute, toggleButtonVolumeLock;
-    // Says why the volume shown is below the one asked for; hidden otherwise.
-    std::unique_ptr<juce::Label> labelVolumeLimited;
+    // Says for a few seconds why the volume shown is below the one asked for.
+    std::unique_ptr<TransientNote> labelVolumeLimited;
     // Setup.
     std::unique_ptr<juce::Label> labelPhonoType, labelAnalogFilter, labelUSBAudioClass, labelOutputLineLevel,
         labelOutputDigital, labelNetworkName, labelDisplaySleep, labelDisplayBrightness, labelStandbyLED,

@@ -139,12 +139,20 @@ public:
 
     // ---- Settings files (ZEQDelegateFiles.cpp) ----
     void openSettings();
-    void saveSettings();
+    // False when no file was written: the chooser was cancelled or the save failed.
+    bool saveSettings();
     void saveSettingsAs();
     void revertToSaved();
     void revertToInitial();
     // The current settings file; empty when the next save must ask for a name.
     const juce::String& getFilePath() const { return filePath; }
+    // Offline edits that neither the file last opened or saved nor the device
+    // holds; online the device holds every edit.
+    bool hasUnsavedEdits() const;
+    // Before quitting: asks to save unsaved edits (Save, Don't Save, Cancel).
+    // True when the program may quit: nothing unsaved, "Don't Save", or a
+    // save that went through.
+    bool askToSaveChanges();
 
     // ---- Firmware and about box (ZEQDelegateFirmware.cpp) ----
     // Images come from the firmware folder (setwright/FirmwareImages.h); a
@@ -178,6 +186,8 @@ private:
     // The page names of the groups whose window settings differ from deviceHeld.
     juce::StringArray unsentGroups() const;
     Snapshot snapshotOfMirror() const;
+    // Whether a group a settings file holds differs between the mirror and `s`.
+    bool mirrorDiffersFrom(const Snapshot& s) const;
     // Setup, control, presets, inputs and calibration of `groups`, whatever the
     // earlier sends returned; their statuses combined by bitwise OR.
     static int sendEveryGroup(zeq_device* device, const ZEQDeviceMirror& groups);
@@ -192,6 +202,8 @@ private:
     void refreshOutputsPage();
     void refreshSetupPage();
     void refreshAdhocSliders();
+    // The Misc page's versions, or that no device is open.
+    void refreshInfoPage();
     void notifyPresetsChanged();
     void notifyInputsChanged();
     void notifyControlChanged();
@@ -211,6 +223,8 @@ private:
     Snapshot saved;
     Snapshot initial;
     Snapshot deviceHeld;
+    // What quitting would not lose: the groups as last read, opened or saved.
+    Snapshot kept;
     int channelCount = 0;
     int channelList[ZEQ_NUM_CHANNELS] = {};
     juce::String filePath;

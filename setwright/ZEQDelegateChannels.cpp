@@ -133,5 +133,11 @@ void ZEQDelegate::refreshEveryPage()
     refreshOutputsPage();
     refreshSetupPage();
     refreshAdhocSliders();
-    mainComponent->getControlsPage().refreshInfo(mirror.version);
+    refreshInfoPage();
+}
+
+void ZEQDelegate::refreshInfoPage()
+{
+    if (mainComponent != nullptr)
+        mainComponent->getControlsPage().refreshInfo(mirror.version);
 }

@@ -54,6 +54,7 @@ void ZEQDelegate::handleCommError()
         if (answer != 1) {
             if (titleHandler)
                 titleHandler(false);
+            refreshInfoPage();
             return;
         }
         if (openDevice())
@@ -295,6 +296,7 @@ void ZEQDelegate::readZEQdata()
 
     initial = snapshotOfMirror();
     deviceHeld = initial;
+    kept = initial;
     refreshEveryPage();
 }
 
@@ -310,19 +312,25 @@ ZEQDelegate::Snapshot ZEQDelegate::snapshotOfMirror() const
     return s;
 }
 
+bool ZEQDelegate::mirrorDiffersFrom(const Snapshot& s) const
+{
+    return recordsDiffer(mirror.control, s.control) || recordsDiffer(mirror.presets, s.presets)
+           || recordsDiffer(mirror.inputs, s.inputs) || recordsDiffer(mirror.calibration, s.calibration)
+           || recordsDiffer(mirror.setup, s.setup);
+}
+
 juce::StringArray ZEQDelegate::unsentGroups() const
 {
-    auto differs = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) != 0; };
     const Snapshot& held = deviceHeld;
     juce::StringArray pages;
-    if (differs(mirror.presets, held.presets))
+    if (recordsDiffer(mirror.presets, held.presets))
         pages.add("Sound Settings");
-    if (differs(mirror.inputs, held.inputs))
+    if (recordsDiffer(mirror.inputs, held.inputs))
         pages.add("Inputs");
-    if (differs(mirror.calibration, held.calibration))
+    if (recordsDiffer(mirror.calibration, held.calibration))
         pages.add("Outputs");
-    if (differs(mirror.control, held.control) || differs(mirror.setup, held.setup)
-        || differs(mirror.adhoc, held.adhoc))
+    if (recordsDiffer(mirror.control, held.control) || recordsDiffer(mirror.setup, held.setup)
+        || recordsDiffer(mirror.adhoc, held.adhoc))
         pages.add("Misc");
     return pages;
 }

@@ -1,5 +1,6 @@
 // Settings files: open with the choice of groups, save, save as, revert to
-// the groups last opened or saved, and revert to the start-up settings.
+// the groups last opened or saved, revert to the start-up settings, and the
+// question before quitting with unsaved offline edits.
 #include "setwright/ZEQDelegate.h"
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "device/zeq_file_report.h"
 #include "device/zeq_formats.h"
 #include "device/zeq_settings_read.h"
+#include "device/zeq_status.h"
 #include "setwright/ZEQAlert.h"
 #include "setwright/ZEQOpenSettingsDialog.h"
 #include "setwright/ZEQPreferences.h"
@@ -124,7 +126,7 @@ void ZEQDelegate::openSettings()
         return;
     }
     if (read->refused) {
-        errorBox("Unable to load the file.\n" + reasonOf(read->file));
+        errorBox("Unable to load the file.\n" + externalText(file.getFullPathName()) + "\n" + reasonOf(read->file));
         return;
     }
     const int model = read->model;
@@ -192,6 +194,7 @@ void ZEQDelegate::openSettings()
 
     savedFlags = present;
     takeSavedSnapshot();
+    kept = snapshotOfMirror();
     makeFileCurrent(file);
     if (fileTitleHandler)
         fileTitleHandler(fileName);
@@ -203,12 +206,12 @@ void ZEQDelegate::openSettings()
     }
 }
 
-void ZEQDelegate::saveSettings()
+bool ZEQDelegate::saveSettings()
 {
     if (filePath.isEmpty()) {
         const juce::File file = chooseSettingsFile(true);
         if (file == juce::File())
-            return;
+            return false;
         makeFileCurrent(file);
     }
 
@@ -219,16 +222,23 @@ void ZEQDelegate::saveSettings()
         return zeq_settings_file_save(path.c_str(), getModelCode(), &mirror.control, &mirror.setup, &mirror.inputs,
                                       &mirror.presets, &mirror.calibration);
     });
+    if (status == ZEQ_ERR_BUSY) {
+        // Nothing was written: the file and what was saved to it stay as they were.
+        errorBox("Another program is saving " + externalText(filePath) + ".\nPlease try to save again in a moment.");
+        return false;
+    }
     if (status != 0) {
         errorBox("Could not save Setwright settings.");
         filePath.clear();
         savedFlags = SavedFlags();
-        return;
+        return false;
     }
     savedFlags.control = savedFlags.setup = savedFlags.inputs = savedFlags.presets = savedFlags.calibration = true;
     takeSavedSnapshot();
+    kept = snapshotOfMirror();
     if (fileTitleHandler)
         fileTitleHandler(fileName);
+    return true;
 }
 
 void ZEQDelegate::saveSettingsAs()
@@ -273,4 +283,22 @@ void ZEQDelegate::revertToInitial()
                             dialog.outputsOn() ? &s.calibration : nullptr);
     sendAdhoc(s.adhoc);
     setSetupNoSpkFmt(s.setup);
+}
+
+bool ZEQDelegate::hasUnsavedEdits() const
+{
+    return !isOnline() && mirrorDiffersFrom(kept) && mirrorDiffersFrom(deviceHeld);
+}
+
+bool ZEQDelegate::askToSaveChanges()
+{
+    if (!hasUnsavedEdits())
+        return true;
+    const int answer = ZEQAlert::ask("Do you want to save the changes you made?",
+                                     "Your changes will be lost if you don't save them.",
+                                     { "Save", "Don't Save", "Cancel" });
+    if (answer == 2)
+        return true;
+    // A save that failed or was cancelled keeps the program and its edits.
+    return answer == 1 && saveSettings();
 }

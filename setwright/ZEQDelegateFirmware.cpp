@@ -112,8 +112,7 @@ int ZEQDelegate::rereadVersion()
     const int status = zeq_read_version(mirror.handle, &mirror.version);
     if (status == 0) {
         copyVersionIntoDevice();
-        if (mainComponent != nullptr)
-            mainComponent->getControlsPage().refreshInfo(mirror.version);
+        refreshInfoPage();
     }
     return status;
 }
@@ -245,8 +244,10 @@ int ZEQDelegate::updateFirmware()
                                          "continue and save data as a backup.\n",
                                          { "Retry", "Continue" });
         closeDevice();
-        if (answer != 1)
+        if (answer != 1) {
+            refreshInfoPage();
             return status;
+        }
         openDevice();
     }
 }

@@ -6,6 +6,8 @@
 #include "device/zeq_device.h"
 #include "device/zeq_settings.h"
 
+#include <cstring>
+
 struct ZEQDeviceMirror
 {
     zeq_control control {};
@@ -18,6 +20,13 @@ struct ZEQDeviceMirror
     zeq_inputs inputs {};
     zeq_calibration calibration {};
 };
+
+// Settings records are made of 4-byte words without padding: the same bytes,
+// the same settings.
+template <class Record> bool recordsDiffer(const Record& a, const Record& b)
+{
+    return std::memcmp(&a, &b, sizeof a) != 0;
+}
 
 // Versions as the start-up check compares them: major * 1000 + minor.
 inline int zeqVersionNumber(int major, int minor) { return major * 1000 + minor; }

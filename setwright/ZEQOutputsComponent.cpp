@@ -32,7 +32,7 @@ constexpr int toggleX2 = 130, toggleWidth = 90;
 const juce::Rectangle<int> bassCaptionBounds { 20, 533, 200, 20 }, bassLabelBounds { 20, 553, 20, 20 },
     bassSliderBounds { 40, 553, 180, 20 };
 constexpr int viewportX = 240, viewportY = 4;
-constexpr int viewportMargin = 4; // right of the strips, below the left panel
+constexpr int viewportMargin = 4; // right of the strips
 
 const char* const orderTexts[] = { "Order 2 BW", "Order 3 BW", "Order 4 BW", "Order 2 RL", "Order 4 RL" };
 
@@ -237,8 +237,9 @@ void ZEQOutputsComponent::paint(juce::Graphics& g)
 
 juce::Point<int> ZEQOutputsComponent::getMinimumSize()
 {
-    return { viewportX + ZEQChannelControlComponent::stripWidth / 2 + viewportMargin,
-             bassFrame.getBottom() + viewportMargin };
+    // The margin below the panel is what is left over, not needed: asked
+    // for, it scrolled the page at the smallest window by those few pixels.
+    return { viewportX + ZEQChannelControlComponent::stripWidth / 2 + viewportMargin, bassFrame.getBottom() };
 }
 
 void ZEQOutputsComponent::resized()

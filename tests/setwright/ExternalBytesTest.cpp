@@ -61,7 +61,8 @@ TEST_F(ExternalBytesTest, AnOpenedValueIsQuotedWholeWithReplacementCharacters)
         const juce::String message = dialogs.last().message;
         EXPECT_TRUE(byteshapes::isValidText(message));
         if (shape.endsValue) {
-            EXPECT_TRUE(message.startsWith("Unable to load the file.\n\nLine ")) << message;
+            EXPECT_TRUE(message.startsWith("Unable to load the file.\n" + file.getFullPathName() + "\n\nLine "))
+                << message;
             continue;
         }
         const std::string quoted = "control:volume_dB: \"" + byteshapes::textOf(shape, "", longTail) + "\" -> ";

@@ -132,6 +132,47 @@ TEST(ZEQControllerApplication, InitialiseAndShutdown)
     EXPECT_EQ(app.getPreferences(), nullptr);
 }
 
+// Offline, quitting with the close button or Ctrl+Q asks first when an edit
+// was never saved; Cancel keeps the program running with its edits, and a
+// second request while the question is open asks nothing more.
+TEST(ZEQControllerApplication, OfflineAQuitWithUnsavedEditsAsksAndCancelKeepsRunning)
+{
+    TemporaryHome home;
+    ScriptedDialogs dialogs;
+    InlineTaskRunner tasks;
+    dialogs.expectAlert("Can not connect to ZEQ", 0);
+    ZEQControllerApplication app;
+    app.initialise({});
+    auto* window = app.getMainWindow();
+    ASSERT_NE(window, nullptr);
+    auto* main = dynamic_cast<ZEQMainComponent*>(window->getContentComponent());
+    ASSERT_NE(main, nullptr);
+    main->setCurrentTabIndex(ZEQMainComponent::miscTab);
+    auto* mute = pagedriver::find<juce::ToggleButton>(*window, "toggleButtonMute");
+    ASSERT_NE(mute, nullptr);
+    pagedriver::click(*mute);
+    ASSERT_TRUE(window->getDelegate().hasUnsavedEdits());
+
+    auto* keys = app.getCommandManager()->getKeyMappings();
+    const std::function<void()> requests[] = {
+        [&] { window->closeButtonPressed(); },
+        [&] { keys->keyPressed(juce::KeyPress('q', juce::ModifierKeys::commandModifier, 0), window); },
+    };
+    for (const auto& request : requests) {
+        dialogs.expectAlert("Do you want to save the changes you made?", 0, [&](const ScriptedDialogs::Request&) {
+            app.systemRequestedQuit();
+        });
+        request();
+        pagedriver::settle();
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_FALSE(juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+        EXPECT_EQ(app.getMainWindow(), window);
+        EXPECT_TRUE(window->getDelegate().hasUnsavedEdits());
+    }
+    EXPECT_EQ(dialogs.requests().size(), 3u);
+    app.shutdown();
+}
+
 namespace
 {
 // Setwright's preferences file in the home folder, made of elements nested
@@ -241,19 +282,22 @@ TEST_F(SetwrightSimTest, EveryPageReachesEveryControlAtTheSmallestWindow)
         EXPECT_TRUE(screens::save(*window, juce::String("setwright_smallest_") + screensNames[tab]));
     }
 
-    // The pages named in the complaint: what was cut off is now scrolled to.
+    // The pages named in the complaints: what was cut off is now in view or
+    // scrolled to; the Outputs page fits whole beside its strips' own scroll
+    // bar, with no second one that scrolls nothing.
     struct Shown
     {
         int tab;
         const char* viewport;
         const char* control;
         bool outOfViewAtFirst;
+        bool pageScrolls;
     };
     const Shown shown[] = {
-        { ZEQMainComponent::outputsTab, "outputs viewport", "bass gain slider", false }, // its frame was cut
-        { ZEQMainComponent::miscTab, "misc viewport", "slider ER 4", true },
-        { ZEQMainComponent::miscTab, "misc viewport", "channel map", true },
-        { ZEQMainComponent::miscTab, "misc viewport", "groupInfo", true },
+        { ZEQMainComponent::outputsTab, "outputs viewport", "bass management group", false, false }, // it was cut
+        { ZEQMainComponent::miscTab, "misc viewport", "slider ER 4", true, true },
+        { ZEQMainComponent::miscTab, "misc viewport", "channel map", true, true },
+        { ZEQMainComponent::miscTab, "misc viewport", "groupInfo", true, true },
     };
     for (const Shown& s : shown) {
         SCOPED_TRACE(s.control);
@@ -265,6 +309,10 @@ TEST_F(SetwrightSimTest, EveryPageReachesEveryControlAtTheSmallestWindow)
         ASSERT_NE(control, nullptr);
         const auto inPage = viewport->getViewedComponent()->getLocalArea(control->getParentComponent(), control->getBounds());
         EXPECT_EQ(viewport->getViewArea().contains(inPage), !s.outOfViewAtFirst);
+        EXPECT_EQ(viewport->getVerticalScrollBar().isVisible() || viewport->getHorizontalScrollBar().isVisible(),
+                  s.pageScrolls);
+        if (!s.pageScrolls)
+            continue;
         EXPECT_GT(viewport->getViewedComponent()->getHeight(), viewport->getMaximumVisibleHeight()) << "it scrolls";
         viewport->setViewPosition(inPage.getPosition() - juce::Point<int>(8, 8));
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);

@@ -348,6 +348,17 @@ TEST_F(MiscPageTest, AVolumeRiseCutToItsLimitSaysWhy)
     ASSERT_TRUE(widget_input::type(*box, "-44.5"));
     pump();
     EXPECT_FALSE(note->isVisible());
+
+    // Left alone, the note goes after a few seconds: read a minute later it
+    // would seem to be about whatever changed since.
+    ASSERT_TRUE(widget_input::type(*box, "-30"));
+    pump();
+    ASSERT_TRUE(note->isVisible());
+    const juce::uint32 shown = juce::Time::getMillisecondCounter();
+    while (note->isVisible() && juce::Time::getMillisecondCounter() - shown < 60000)
+        pump(100);
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(box->getText(), "-43.5 dB");
 }
 
 TEST_F(MiscPageTest, SetupSlidersSendOnlyAtTheEndOfADrag)
@@ -443,6 +454,37 @@ TEST_F(MiscPageTest, SixteenOutputLayoutPacksTheSetupRows)
     EXPECT_EQ(dynamic_cast<juce::Label*>(childNamed(p, "textModel"))->getText(), "ZEQ 16 (wide)");
     EXPECT_EQ(dynamic_cast<juce::Label*>(childNamed(p, "textVersionPIC"))->getText(), "10.1.0");
     EXPECT_EQ(dynamic_cast<juce::Label*>(childNamed(p, "textVersionDSP"))->getText(), "6.2");
+}
+
+// The versions are the device's; offline, after "Go to Offline Mode" or from
+// the start, the Info group says that no device is connected instead of
+// showing the offline record's zeros as versions read from one.
+TEST_F(MiscPageTest, InfoSaysWhenNoDeviceIsConnected)
+{
+    auto text = [this](const char* name) {
+        auto* label = dynamic_cast<juce::Label*>(childNamed(page(), name));
+        return label != nullptr ? label->getText() : juce::String("(none)");
+    };
+    const char* const versions[] = { "textVersionPIC", "textVersionDSP", "textVersionHDMI" };
+    const juce::String online[] = { "10.1.0", "6.2", "1.5 (HDMI 2.0b)" };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(text(versions[i]), online[i]);
+
+    dialogs.expectAlert("An error occurred while communicating with ZEQ.\n", 0); // "Go to Offline Mode"
+    delegate().handleCommError();
+    for (const char* name : versions)
+        EXPECT_EQ(text(name), juce::String("No ZEQ connected")) << name;
+    EXPECT_EQ(text("textModel"), "ZEQ 16 (wide)");
+
+    window.reset();
+    sim_.stop();
+    dialogs.expectAlert("Can not connect to ZEQ", 0);
+    startUp();
+    main().setCurrentTabIndex(ZEQMainComponent::miscTab);
+    for (const char* name : versions)
+        EXPECT_EQ(text(name), juce::String("No ZEQ connected")) << name;
+    page().setSize(1200, 800);
+    EXPECT_TRUE(screens::save(page(), "setwright_misc_offline"));
 }
 
 TEST_F(MiscPageTest, AdhocRowsFollowTheCentreAndTheSubwoofer)

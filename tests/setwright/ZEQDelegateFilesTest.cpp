@@ -14,6 +14,7 @@
 #include "device/zeq_encoding.h"
 #include "device/zeq_file.h"
 #include "device/zeq_formats.h"
+#include "device/zeq_save_lock.h"
 #include "setwright/ZEQOpenSettingsDialog.h"
 #include "support/PageDriver.h"
 #include "support/SaveLeftovers.h"
@@ -264,6 +265,12 @@ int lineOf(const juce::String& text, const juce::String& start)
     return 0;
 }
 
+// The box refusing `file`: it names the file, then gives the reader's reason.
+juce::String unableToLoad(const juce::File& file, const juce::String& reason)
+{
+    return "Unable to load the file.\n" + file.getFullPathName() + "\n\n" + reason;
+}
+
 // A damaged file is refused with the reader's reason and line, and nothing is applied.
 TEST_F(FilesTest, ADamagedFileNamesItsLineAndReason)
 {
@@ -282,12 +289,14 @@ TEST_F(FilesTest, ADamagedFileNamesItsLineAndReason)
     const juce::String badMap = withValue(text, "fl_map", "-4");
     const Row rows[] = {
         { "stray.zeq", stray,
-          "Unable to load the file.\n\nLine " + juce::String(lineOf(stray, "speakers:"))
-              + ": \"speakers: all of them\" is neither a section, a setting nor a comment." },
+          unableToLoad(folder.getChildFile("stray.zeq"),
+                       "Line " + juce::String(lineOf(stray, "speakers:"))
+                           + ": \"speakers: all of them\" is neither a section, a setting nor a comment.") },
         { "model.zeq", unknownModel,
-          "Unable to load the file.\n\nLine " + juce::String(lineOf(unknownModel, "model ="))
-              + ", version:model: \"ZEQ99\" is not a valid value." },
-        { "missing.zeq", {}, "Unable to load the file.\n\nThe file can not be opened (No such file or directory)." },
+          unableToLoad(folder.getChildFile("model.zeq"), "Line " + juce::String(lineOf(unknownModel, "model ="))
+                                                             + ", version:model: \"ZEQ99\" is not a valid value.") },
+        { "missing.zeq", {},
+          unableToLoad(folder.getChildFile("missing.zeq"), "The file can not be opened (No such file or directory).") },
         { "map.zeq", badMap,
           "File does not specify a loudspeaker format.\n\nLine " + juce::String(lineOf(badMap, "fl_map ="))
               + ", setup:fl_map: \"-4\" is not a valid value." },
@@ -322,10 +331,11 @@ TEST_F(FilesTest, AGroupDamagedInsideTheFileRefusesTheFile)
         juce::String message;
     };
     const Row rows[] = {
-        { "nohide.zeq", noHide, "Unable to load the file.\n\ninputs:input_4_hide: The setting is missing." },
+        { "nohide.zeq", noHide,
+          unableToLoad(folder.getChildFile("nohide.zeq"), "inputs:input_4_hide: The setting is missing.") },
         { "words.zeq", badWords,
-          "Unable to load the file.\n\nLine " + juce::String(lineOf(badWords, "mute ="))
-              + ", control:mute: \"MAYBE\" is not a valid value." },
+          unableToLoad(folder.getChildFile("words.zeq"), "Line " + juce::String(lineOf(badWords, "mute ="))
+                                                             + ", control:mute: \"MAYBE\" is not a valid value.") },
     };
     const juce::String title = window->getName();
     for (const Row& row : rows) {
@@ -348,7 +358,7 @@ TEST_F(FilesTest, EveryFileGetsTheVerdictRoomwrightsImportGives)
         const juce::File file = folder.getChildFile("verdict.zeq");
         ASSERT_TRUE(file.replaceWithData(c.text.data(), c.text.size()));
         if (!c.reason.empty()) {
-            openRefused(file, "Unable to load the file.\n\n" + juce::String::fromUTF8(c.reason.c_str()), title);
+            openRefused(file, unableToLoad(file, juce::String::fromUTF8(c.reason.c_str())), title);
             continue;
         }
         dialogs.expectFile(openTitle, file);
@@ -715,6 +725,193 @@ TEST_F(FilesTest, ASaveIntoAReadOnlyFolderKeepsTheOldFileAndClearsTheSavedState)
     delegate().getCommandInfo(ZEQCommandIDs::revertToSaved, info);
     EXPECT_NE(info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
     EXPECT_EQ(locked.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+// Another program saving the same file holds its lock throughout the wait:
+// nothing is written, the box says why, and the file stays the current one,
+// so the next save writes to it without asking.
+TEST_F(FilesTest, ASaveThatWaitedInVainForAnotherProgramSaysSoAndKeepsTheFile)
+{
+    startOnline();
+    const juce::File file = folder.getChildFile("shared.zeq");
+    dialogs.expectFile(saveTitle, file);
+    delegate().saveSettingsAs();
+    juce::MemoryBlock before;
+    ASSERT_TRUE(file.loadFileAsData(before));
+    zeq_control control = delegate().getMirror().control;
+    control.volume_dB = -12.0f;
+    delegate().sendControl(control, false);
+
+    const std::string path = file.getFullPathName().toStdString();
+    zeq_save_lock* otherProgram = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(path.c_str(), 0, &otherProgram), 0);
+    dialogs.expectAlert("Error", 1);
+    EXPECT_FALSE(delegate().saveSettings());
+    zeq_save_lock_release(otherProgram);
+    EXPECT_EQ(dialogs.last().message,
+              "Another program is saving " + file.getFullPathName() + ".\nPlease try to save again in a moment.");
+    juce::MemoryBlock after;
+    ASSERT_TRUE(file.loadFileAsData(after));
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(delegate().getFilePath(), file.getFullPathName());
+    EXPECT_TRUE(delegate().getSavedFlags().any());
+    EXPECT_EQ(window->getName(), "Setwright - shared.zeq");
+
+    EXPECT_TRUE(delegate().saveSettings());
+    EXPECT_EQ(dialogs.pending(), 0);
+    zeq_control back {};
+    ASSERT_EQ(zeq_control_load(&back, path.c_str()), 0);
+    EXPECT_EQ(back.volume_dB, -12.0f);
+}
+
+// ---- Quitting ----
+
+const char* const quitTitle = "Do you want to save the changes you made?";
+
+// Only offline edits that neither the file last opened or saved nor the device
+// holds are asked about: each case from a fresh start, the quit answered
+// with Cancel when asked.
+TEST_F(FilesTest, QuittingAsksOnlyAboutOfflineEditsThatNothingHolds)
+{
+    using Step = std::function<void()>;
+    const Step volume = [this] {
+        zeq_control control = delegate().getMirror().control;
+        control.volume_dB -= 6.0f;
+        delegate().sendControl(control, false);
+    };
+    const Step volumeBack = [this] {
+        zeq_control control = delegate().getMirror().control;
+        control.volume_dB += 6.0f;
+        delegate().sendControl(control, false);
+    };
+    const Step inputName = [this] {
+        zeq_input input = delegate().getMirror().inputs.input[1];
+        std::strcpy(input.name, "TURNTABLE");
+        delegate().sendInput(input, 1);
+    };
+    const Step goOffline = [this] {
+        dialogs.expectAlert("An error occurred while communicating with ZEQ.\n", 0); // "Go to Offline Mode"
+        delegate().handleCommError();
+    };
+    const Step open = [this] {
+        const juce::File file = folder.getChildFile("opened.zeq");
+        ASSERT_TRUE(fixture("default_4096.zeq").copyFileTo(file));
+        openAndContinue(file);
+    };
+    const Step save = [this] {
+        dialogs.expectFile(saveTitle, folder.getChildFile("saved.zeq"));
+        ASSERT_TRUE(delegate().saveSettings());
+    };
+    struct Row
+    {
+        const char* what;
+        bool online;
+        std::vector<Step> steps;
+        bool asked;
+    };
+    const Row rows[] = {
+        { "offline, nothing changed", false, {}, false },
+        { "offline, the volume changed", false, { volume }, true },
+        { "offline, an input renamed", false, { inputName }, true },
+        { "offline, the volume changed and changed back", false, { volume, volumeBack }, false },
+        { "online, the volume changed", true, { volume }, false },
+        { "online, changed, then offline: the device holds it", true, { volume, goOffline }, false },
+        { "online, offline, then changed", true, { goOffline, volume }, true },
+        { "offline, a file opened", false, { open }, false },
+        { "offline, a file opened, then changed", false, { open, inputName }, true },
+        { "offline, changed, then saved", false, { volume, save }, false },
+        { "offline, saved, then changed", false, { save, volume }, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.online) {
+            startOnline();
+        } else {
+            dialogs.expectAlert("Can not connect to ZEQ", 0);
+            startUp();
+        }
+        for (const Step& step : row.steps)
+            step();
+        EXPECT_EQ(delegate().hasUnsavedEdits(), row.asked);
+        const size_t boxes = dialogs.requests().size();
+        if (row.asked)
+            dialogs.expectAlert(quitTitle, 0); // "Cancel"
+        EXPECT_EQ(delegate().askToSaveChanges(), !row.asked);
+        EXPECT_EQ(dialogs.requests().size(), boxes + (row.asked ? 1 : 0));
+        EXPECT_EQ(dialogs.pending(), 0);
+        window.reset();
+        sim_.stop();
+        ASSERT_TRUE(folder.deleteRecursively());
+        ASSERT_TRUE(folder.createDirectory());
+    }
+}
+
+// The question's answers: "Don't Save" quits as it is; "Save" quits only when
+// the file was written; "Cancel", a cancelled chooser or a failed save keep
+// the program and its edits.
+TEST_F(FilesTest, TheQuitQuestionQuitsOnlyWhenNothingIsLost)
+{
+    struct Row
+    {
+        const char* what;
+        int answer;         // 1 "Save", 2 "Don't Save", 0 "Cancel"
+        const char* chosen; // the save chooser's answer; null: no chooser, "": cancelled
+        bool refused;       // the folder refuses the file
+        bool quits;
+    };
+    const Row rows[] = {
+        { "Don't Save", 2, nullptr, false, true },
+        { "Cancel", 0, nullptr, false, false },
+        { "Save, the chooser cancelled", 1, "", false, false },
+        { "Save into a folder that refuses it", 1, "locked/kept.zeq", true, false },
+        { "Save", 1, "kept.zeq", false, true },
+    };
+    dialogs.expectAlert("Can not connect to ZEQ", 0);
+    startUp();
+    ASSERT_FALSE(delegate().isOnline());
+    const juce::File locked = folder.getChildFile("locked");
+    ASSERT_TRUE(locked.createDirectory());
+    ASSERT_EQ(chmod(locked.getFullPathName().toRawUTF8(), 0555), 0);
+    zeq_control control = delegate().getMirror().control;
+    control.volume_dB = -21.5f;
+    delegate().sendControl(control, false);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(delegate().hasUnsavedEdits());
+        dialogs.expectAlert(quitTitle, row.answer, [](const ScriptedDialogs::Request& r) {
+            EXPECT_EQ(r.message, "Your changes will be lost if you don't save them.");
+            ASSERT_EQ(r.buttons.size(), 3u);
+            EXPECT_EQ(r.buttons[0].text, "Save");
+            EXPECT_EQ(r.buttons[1].text, "Don't Save");
+            EXPECT_EQ(r.buttons[2].text, "Cancel");
+        });
+        const bool chosen = row.chosen != nullptr && *row.chosen != 0;
+        const juce::File target = chosen ? folder.getChildFile(row.chosen) : juce::File();
+        if (row.chosen != nullptr)
+            dialogs.expectFile(saveTitle, target);
+        if (row.refused)
+            dialogs.expectAlert("Error", 1);
+        bool quits = false;
+        if (row.refused) {
+            FileAccessAs user(nobody);
+            quits = delegate().askToSaveChanges();
+        } else {
+            quits = delegate().askToSaveChanges();
+        }
+        EXPECT_EQ(quits, row.quits);
+        EXPECT_EQ(dialogs.pending(), 0);
+        if (row.refused)
+            EXPECT_EQ(dialogs.last().message, "Could not save Setwright settings.");
+        if (chosen)
+            EXPECT_EQ(target.existsAsFile(), row.quits);
+    }
+
+    // The file saved holds the edit, read back by the loader; nothing is left to ask about.
+    zeq_control back {};
+    ASSERT_EQ(zeq_control_load(&back, folder.getChildFile("kept.zeq").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ(back.volume_dB, -21.5f);
+    EXPECT_FALSE(delegate().hasUnsavedEdits());
+    EXPECT_TRUE(delegate().askToSaveChanges());
 }
 
 // ---- Reverting ----
