@@ -1,9 +1,12 @@
 // Reads the keys of one section of a loaded project file.
 #include "roomwright/controller/IniSectionReader.h"
 
+#include <float.h>
 #include <inttypes.h>
 #include <stdarg.h>
 #include <stdio.h>
+
+#include <cmath>
 
 #include "device/zeq_file_report.h"
 #include "device/zeq_ini.h"
@@ -27,6 +30,13 @@ struct Key {
             text[0] = '\0';
     }
 };
+
+// `key`, a Key made from the format and the arguments after it.
+#define FORMATTED_KEY(key, format)        \
+    va_list key##Args;                    \
+    va_start(key##Args, format);          \
+    const Key key(format, key##Args);     \
+    va_end(key##Args)
 
 bool readName(const dictionary* d, const char* section, const Key& key, char* name, int size)
 {
@@ -97,10 +107,7 @@ bool IniSectionReader::refuse(const char* key, const char* rule)
 
 int IniSectionReader::getInt(int absent, const char* keyFormat, ...)
 {
-    va_list args;
-    va_start(args, keyFormat);
-    const Key key(keyFormat, args);
-    va_end(args);
+    FORMATTED_KEY(key, keyFormat);
     int v = absent;
     switch (iniQueryInt(dict, section, key.text, &v)) {
     case ZEQ_INI_NUMBER:
@@ -114,77 +121,188 @@ int IniSectionReader::getInt(int absent, const char* keyFormat, ...)
 
 int IniSectionReader::requireInt(const char* keyFormat, ...)
 {
-    va_list args;
-    va_start(args, keyFormat);
-    const Key key(keyFormat, args);
-    va_end(args);
-    int v = iniAbsent;
-    const int found = iniQueryInt(dict, section, key.text, &v);
-    if (found == ZEQ_INI_NOT_NUMBER) {
-        refuse(key.text, notAWholeNumber);
-        return iniAbsent;
-    }
-    if (found == ZEQ_INI_ABSENT || v == iniAbsent)
-        noteMissing(key.text);
+    FORMATTED_KEY(key, keyFormat);
+    int v;
+    wholeNumber(key.text, true, iniAbsent, &v);
     return v;
+}
+
+template <class T> bool IniSectionReader::missingNumber(const char* key, bool required, T absent, T* value)
+{
+    if (required)
+        noteMissing(key);
+    *value = required ? (T)iniAbsent : absent;
+    return false;
+}
+
+bool IniSectionReader::floatNumber(const char* key, bool required, double absent, const double* fallback,
+                                   double* value, bool anyNumber)
+{
+    double v = absent;
+    int found = iniQueryDouble(dict, section, key, &v);
+    // The records hold floats: a number no float holds ("nan", "inf",
+    // "1e400") is none, unless the caller refuses such values itself.
+    if (found == ZEQ_INI_NUMBER && !anyNumber && !(std::fabs(v) <= FLT_MAX))
+        found = ZEQ_INI_NOT_NUMBER;
+    switch (found) {
+    case ZEQ_INI_NUMBER:
+        if (!required || v != iniAbsent) {
+            *value = v;
+            return true;
+        }
+        break;
+    case ZEQ_INI_NOT_NUMBER:
+        if (fallback != nullptr) {
+            *value = replacedFloat(key, *fallback);
+        } else if (!required) {
+            *value = replacedFloat(key, absent);
+        } else {
+            refuse(key, notANumber);
+            *value = iniAbsent;
+        }
+        return false;
+    default:
+        break;
+    }
+    return missingNumber(key, required, absent, value);
+}
+
+double IniSectionReader::limited(const char* key, double value, const ValueRange& range)
+{
+    if (value > range.noneAbove)
+        return value;
+    const double used = value < range.lo ? range.lo : value > range.hi ? range.hi : value;
+    if (used != value)
+        replacedFloat(key, used);
+    return used;
 }
 
 double IniSectionReader::getFloat(double absent, const char* keyFormat, ...)
 {
-    va_list args;
-    va_start(args, keyFormat);
-    const Key key(keyFormat, args);
-    va_end(args);
-    double v = absent;
-    switch (iniQueryDouble(dict, section, key.text, &v)) {
-    case ZEQ_INI_NUMBER:
-        return v;
-    case ZEQ_INI_NOT_NUMBER:
-        return replacedFloat(key.text, absent);
-    default:
-        return absent;
-    }
-}
-
-double IniSectionReader::requiredFloat(const char* key, const double* fallback)
-{
-    double v = iniAbsent;
-    const int found = iniQueryDouble(dict, section, key, &v);
-    if (found == ZEQ_INI_NOT_NUMBER && fallback != nullptr)
-        return replacedFloat(key, *fallback);
-    if (found == ZEQ_INI_NOT_NUMBER) {
-        refuse(key, notANumber);
-        return iniAbsent;
-    }
-    if (found == ZEQ_INI_ABSENT || v == iniAbsent)
-        noteMissing(key);
+    FORMATTED_KEY(key, keyFormat);
+    double v;
+    floatNumber(key.text, false, absent, nullptr, &v);
     return v;
 }
 
 double IniSectionReader::requireFloat(const char* keyFormat, ...)
 {
-    va_list args;
-    va_start(args, keyFormat);
-    const Key key(keyFormat, args);
-    va_end(args);
-    return requiredFloat(key.text, nullptr);
+    FORMATTED_KEY(key, keyFormat);
+    double v;
+    floatNumber(key.text, true, iniAbsent, nullptr, &v);
+    return v;
 }
 
-double IniSectionReader::requireFloatOr(double fallback, const char* keyFormat, ...)
+double IniSectionReader::getAnyFloat(double absent, const char* keyFormat, ...)
 {
-    va_list args;
-    va_start(args, keyFormat);
-    const Key key(keyFormat, args);
-    va_end(args);
-    return requiredFloat(key.text, &fallback);
+    FORMATTED_KEY(key, keyFormat);
+    double v;
+    floatNumber(key.text, false, absent, nullptr, &v, true);
+    return v;
+}
+
+double IniSectionReader::requireAnyFloat(const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    double v;
+    floatNumber(key.text, true, iniAbsent, nullptr, &v, true);
+    return v;
+}
+
+double IniSectionReader::getFloatIn(const ValueRange& range, double absent, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    double v;
+    return floatNumber(key.text, false, absent, nullptr, &v) ? limited(key.text, v, range) : v;
+}
+
+double IniSectionReader::requireFloatIn(const ValueRange& range, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    double v;
+    return floatNumber(key.text, true, iniAbsent, nullptr, &v) ? limited(key.text, v, range) : v;
+}
+
+double IniSectionReader::requireFloatOr(const ValueRange& range, double fallback, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    double v;
+    return floatNumber(key.text, true, iniAbsent, &fallback, &v) ? limited(key.text, v, range) : v;
+}
+
+bool IniSectionReader::wholeNumber(const char* key, bool required, int absent, int* value)
+{
+    int v = absent;
+    switch (iniQueryInt(dict, section, key, &v)) {
+    case ZEQ_INI_NUMBER:
+        if (v != iniAbsent) {
+            *value = v;
+            return true;
+        }
+        break;
+    case ZEQ_INI_NOT_NUMBER:
+        if (required)
+            refuse(key, notAWholeNumber);
+        *value = required ? iniAbsent : replacedInt(key, absent);
+        return false;
+    default:
+        break;
+    }
+    return missingNumber(key, required, absent, value);
+}
+
+int IniSectionReader::limited(const char* key, int value, int used)
+{
+    if (used != value)
+        replacedInt(key, used);
+    return used;
+}
+
+int IniSectionReader::getIntIn(int lo, int hi, int absent, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    int v;
+    return wholeNumber(key.text, false, absent, &v) ? limited(key.text, v, v < lo ? lo : v > hi ? hi : v) : v;
+}
+
+int IniSectionReader::requireIntIn(int lo, int hi, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    int v;
+    return wholeNumber(key.text, true, iniAbsent, &v) ? limited(key.text, v, v < lo ? lo : v > hi ? hi : v) : v;
+}
+
+int IniSectionReader::getSwitch(int absent, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    int v;
+    return wholeNumber(key.text, false, absent, &v) ? limited(key.text, v, v != 0 ? 1 : 0) : v;
+}
+
+int IniSectionReader::requireSwitch(const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    int v;
+    return wholeNumber(key.text, true, iniAbsent, &v) ? limited(key.text, v, v != 0 ? 1 : 0) : v;
+}
+
+int IniSectionReader::getIndex(int count, int fallback, int absent, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    int v;
+    return wholeNumber(key.text, false, absent, &v) ? limited(key.text, v, iniClampIndex(v, count, fallback)) : v;
+}
+
+int IniSectionReader::requireIndex(int count, int fallback, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    int v;
+    return wholeNumber(key.text, true, iniAbsent, &v) ? limited(key.text, v, iniClampIndex(v, count, fallback)) : v;
 }
 
 uint64_t IniSectionReader::getMask(uint64_t absent, const char* keyFormat, ...)
 {
-    va_list args;
-    va_start(args, keyFormat);
-    const Key key(keyFormat, args);
-    va_end(args);
+    FORMATTED_KEY(key, keyFormat);
     uint64_t v = absent;
     switch (iniQueryMask(dict, section, key.text, &v)) {
     case ZEQ_INI_NUMBER:
@@ -198,10 +316,7 @@ uint64_t IniSectionReader::getMask(uint64_t absent, const char* keyFormat, ...)
 
 uint64_t IniSectionReader::requireMask(const char* keyFormat, ...)
 {
-    va_list args;
-    va_start(args, keyFormat);
-    const Key key(keyFormat, args);
-    va_end(args);
+    FORMATTED_KEY(key, keyFormat);
     uint64_t v = (uint64_t)iniAbsent;
     const int found = iniQueryMask(dict, section, key.text, &v);
     if (found == ZEQ_INI_NOT_NUMBER) {
@@ -215,10 +330,7 @@ uint64_t IniSectionReader::requireMask(const char* keyFormat, ...)
 
 int IniSectionReader::requireBool(const char* keyFormat, ...)
 {
-    va_list args;
-    va_start(args, keyFormat);
-    const Key key(keyFormat, args);
-    va_end(args);
+    FORMATTED_KEY(key, keyFormat);
     char text[2] = "";
     readName(dict, section, key, text, sizeof text);
     switch (text[0]) {
@@ -238,30 +350,23 @@ int IniSectionReader::requireBool(const char* keyFormat, ...)
 void IniSectionReader::getName(char* name, int size, const char* absentFormat, int absentIndex,
                                const char* keyFormat, ...)
 {
-    va_list args;
-    va_start(args, keyFormat);
-    const Key key(keyFormat, args);
-    va_end(args);
+    FORMATTED_KEY(key, keyFormat);
     if (!readName(dict, section, key, name, size))
         snprintf(name, (size_t)size, absentFormat, absentIndex);
 }
 
 void IniSectionReader::requireName(char* name, int size, const char* keyFormat, ...)
 {
-    va_list args;
-    va_start(args, keyFormat);
-    const Key key(keyFormat, args);
-    va_end(args);
+    FORMATTED_KEY(key, keyFormat);
     if (!readName(dict, section, key, name, size))
         noteMissing(key.text);
 }
 
 bool IniSectionReader::has(const char* keyFormat, ...)
 {
-    va_list args;
-    va_start(args, keyFormat);
-    const Key key(keyFormat, args);
-    va_end(args);
+    FORMATTED_KEY(key, keyFormat);
     char text[1];
     return readName(dict, section, key, text, sizeof text);
 }
+
+#undef FORMATTED_KEY

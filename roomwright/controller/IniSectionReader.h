@@ -3,10 +3,14 @@
 // note a missing key (or, for numbers, the value -1000) and return -1000;
 // missing() then tells the reader to stop after this section.
 //
-// Numbers are read whole and in decimal. A value that is not wholly a number
-// is refused by the require forms (as the key's other bad values are) and
-// replaced by the get forms' value for a missing key, which the replacement
-// report (when given) lists for the user; requireFloatOr takes its fallback.
+// Numbers are read whole and in decimal, and a float must be one that a
+// float holds: "nan", "inf" and "1e400" are no numbers here (but for the
+// "any" forms), so that no value that is not finite enters a record. A value
+// that is no number is refused by the require forms (as the key's other bad
+// values are) and replaced by the get forms' value for a missing key, which
+// the replacement report (when given) lists for the user; requireFloatOr
+// takes its fallback. The forms with a range bring a number beyond it to the
+// nearer end and list it too.
 //
 // A reader given a text for its problem writes the first one into it, for the
 // user: the missing key, or a present value the reader refuses (refuse()).
@@ -14,11 +18,19 @@
 
 #include <stdint.h>
 
+#include <limits>
 #include <string>
 
 #include <iniparser.h>
 
 struct zeq_file_report;
+
+// The range of a number read from a file. Values above `noneAbove` stand for
+// "none" and are kept as they are.
+struct ValueRange {
+    double lo, hi;
+    double noneAbove = std::numeric_limits<double>::infinity();
+};
 
 class IniSectionReader {
 public:
@@ -32,10 +44,32 @@ public:
     int requireInt(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
     double getFloat(double absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
     double requireFloat(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
-    // A number the section needs, which the reader brings into range itself:
-    // a missing key is noted as for requireFloat; a value that is no number
-    // becomes `fallback`, listed as replaced.
-    double requireFloatOr(double fallback, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
+    // A number as written, finite or not, for a caller that refuses every
+    // value it cannot use (so that none that is not finite stays).
+    double getAnyFloat(double absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
+    double requireAnyFloat(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
+
+    // ---- Numbers with a range: one beyond it becomes the nearer end, listed ----
+    // In the whole-number forms a present -1000 counts as a missing key.
+
+    double getFloatIn(const ValueRange& range, double absent, const char* keyFormat, ...)
+        __attribute__((format(printf, 4, 5)));
+    double requireFloatIn(const ValueRange& range, const char* keyFormat, ...)
+        __attribute__((format(printf, 3, 4)));
+    // A number the section needs, which has a value of its own: a missing key
+    // is noted as for requireFloat; a value that is no number becomes
+    // `fallback`, listed.
+    double requireFloatOr(const ValueRange& range, double fallback, const char* keyFormat, ...)
+        __attribute__((format(printf, 4, 5)));
+    int getIntIn(int lo, int hi, int absent, const char* keyFormat, ...) __attribute__((format(printf, 5, 6)));
+    int requireIntIn(int lo, int hi, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
+    // A switch, 0 or 1: any other number is on (1), as the program takes it.
+    int getSwitch(int absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
+    int requireSwitch(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
+    // An index below `count`: any other number becomes `fallback`.
+    int getIndex(int count, int fallback, int absent, const char* keyFormat, ...)
+        __attribute__((format(printf, 5, 6)));
+    int requireIndex(int count, int fallback, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
     uint64_t getMask(uint64_t absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
     uint64_t requireMask(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
 
@@ -69,9 +103,24 @@ private:
     // Lists the key's value as replaced by `used` (the text a saved file
     // would hold).
     void noteReplaced(const char* key, const char* used);
-    // A required number: refused when it is no number, unless a fallback is
-    // given, which then replaces it (listed).
-    double requiredFloat(const char* key, const double* fallback);
+    // The number of a float key into *value: true when the file holds one.
+    // Otherwise *value is what stands for it: for a missing key `absent`
+    // (noted when required, as a required -1000 is); for a value that is no
+    // number `fallback` when given, else `absent` for a get (both listed),
+    // else -1000 with the value refused.
+    // `anyNumber` takes numbers that no float holds as numbers.
+    bool floatNumber(const char* key, bool required, double absent, const double* fallback, double* value,
+                     bool anyNumber = false);
+    // The same for a whole number, with -1000 counting as a missing key and
+    // no fallback.
+    bool wholeNumber(const char* key, bool required, int absent, int* value);
+    // Their missing key: *value is `absent`, or -1000 with the key noted
+    // when required; false.
+    template <class T> bool missingNumber(const char* key, bool required, T absent, T* value);
+    // `value` brought into `range`; listed when that changed it.
+    double limited(const char* key, double value, const ValueRange& range);
+    // `used` for `value`; listed when they differ.
+    int limited(const char* key, int value, int used);
     // The value of a get whose key holds no number: `absent`, listed.
     int replacedInt(const char* key, int absent);
     double replacedFloat(const char* key, double absent);

@@ -6,8 +6,11 @@
 #include <math.h>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <string>
 
+#include "device/zeq_file_report.h"
 #include "roomwright/controller/IniSectionReader.h"
 #include "roomwright/controller/IniSectionWriter.h"
 #include "roomwright/controller/ProjectFile.h"
@@ -16,57 +19,50 @@
 namespace {
 
 // ---- Ranges of values read from files ----
+// Each as the program itself keeps the value (the page that edits it, the
+// device's record and commands, the calibration library), so that its own
+// files read unchanged.
 
 constexpr int kEqTypeCount = 37;  // mez_eq_type 0..36
 constexpr int kCrossoverOrderMax = 5;
-constexpr float kMinHz = 20.0f, kMaxHz = 24000.0f;
-constexpr float kMaxEqGainDb = 20.0f;
-constexpr float kMinQ = 0.1f, kMaxQ = 100.0f;
-constexpr float kMinGainTrimDb = -12.1f, kMaxGainTrimDb = 12.0f;
-constexpr float kMaxDelayTrimMs = 50.0f;
+constexpr int kSpeakerSizeMax = 2;  // "Large", "Small 1", "Small 2"
+constexpr int kLimiterMax = 2;      // off, subwoofers, all outputs
+constexpr int kCenterXoMax = 4;     // the upmix renderer's crossover choices
+
+namespace range {
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr ValueRange slotHz { 20, 24000 };  // the calibration library's
+constexpr ValueRange slotGainDb { -20, 20 };
+constexpr ValueRange slotQ { 0.1, 100 };
+constexpr ValueRange gainTrimDb { -120, 12 };  // the channel strip's; -120 is muted
+constexpr ValueRange delayTrimMs { -50, 50 };
+constexpr ValueRange crossoverHz { 20, 24000 };
+constexpr ValueRange bassFreqHz { 40, 1000 };  // tone control, as the device takes it
+constexpr ValueRange trebleFreqHz { 1000, 20000 };
+constexpr ValueRange toneGainDb { -12, 12 };
+constexpr ValueRange eqOnGainDb { -6, 6 };
+constexpr ValueRange bassTrimDb { -10, 10 };
+// Below 20 Hz the filter is off; a negative value leaves it to `bass_hp`.
+constexpr ValueRange subsonicHz { -infinity, 100 };
+// Above 96 dB: no sub overhead chosen (1000 when the file had none).
+constexpr ValueRange subOverheadDb { -20, 20, 96 };
+// The clarity bands travel to the device as one byte each: ms / 5, dB * -10, ms / 50.
+constexpr ValueRange clarityErMs { 0, 255 * 5 };
+constexpr ValueRange clarityGainDb { -25.5, 0 };
+constexpr ValueRange clarityRt60Ms { 0, 255 * 50 };
+constexpr ValueRange upmixLevel { 0, 1 };
+constexpr ValueRange centerGainDb { -10, 10 };  // the device's centre gain
+constexpr ValueRange lfeGainDb { -96, 0 };      // the device's LFE gain; -96 is off
+constexpr ValueRange centerXoHz { 20, 24000 };
+constexpr ValueRange testingGainDb { -20, 20 };  // the Testing page's
+constexpr ValueRange speakerGainDb { -20, 6 };
+} // namespace range
 
 // What a trim that is no number becomes.
 constexpr float kTrimFallback = 0.0f;
 
-// `value` limited to lo..hi; `fallback` when it is not a number.
-float limit(double value, float lo, float hi, float fallback)
-{
-    if (isnan(value))
-        return fallback;
-    return value < lo ? lo : value > hi ? hi : (float)value;
-}
-
-int limitInt(int value, int lo, int hi)
-{
-    return value < lo ? lo : value > hi ? hi : value;
-}
-
 // The slot a missing type stands for: off at 2000 Hz, 0 dB, Q 1.
 constexpr EqSlot kOffSlot = { 0, 2000.0f, 0.0f, 1.0f };
-
-void limitSlot(EqSlot& slot)
-{
-    if (slot.type < 0 || slot.type >= kEqTypeCount)
-        slot.type = 0;
-    slot.freq = limit(slot.freq, kMinHz, kMaxHz, kOffSlot.freq);
-    slot.gain = limit(slot.gain, -kMaxEqGainDb, kMaxEqGainDb, kOffSlot.gain);
-    slot.qfct = limit(slot.qfct, kMinQ, kMaxQ, kOffSlot.qfct);
-}
-
-void limitCrossover(CrossoverSettings& x, float fallbackHz)
-{
-    x.order = limitInt(x.order, 0, kCrossoverOrderMax);
-    x.f_Hz = limit(x.f_Hz, kMinHz, kMaxHz, fallbackHz);
-}
-
-void limitTrims(MixerState& m, int channels)
-{
-    for (int c = 0; c < channels; c++) {
-        m.gain_trim[c] = limit(m.gain_trim[c], kMinGainTrimDb, kMaxGainTrimDb, kTrimFallback);
-        m.delay_trim[c] = limit(m.delay_trim[c], -kMaxDelayTrimMs, kMaxDelayTrimMs, kTrimFallback);
-        m.polarity[c] = m.polarity[c] != 0 ? 1 : 0;
-    }
-}
 
 // A frequency written as a whole number: truncated, or rounded; 0 when it
 // does not fit an int.
@@ -170,68 +166,70 @@ int writeBassManagement(dictionary* d, const void* source)
     return w.result();
 }
 
+// The trims of the first `spk` channels.
+void readTrims(IniSectionReader& r, MixerState& m, int spk, bool polarityRequired)
+{
+    for (int c = 0; c < spk; c++)
+        m.gain_trim[c] = (float)r.requireFloatOr(range::gainTrimDb, kTrimFallback, "gain_trim_ch%d", c + 1);
+    for (int c = 0; c < spk; c++)
+        m.delay_trim[c] = (float)r.requireFloatOr(range::delayTrimMs, kTrimFallback, "delay_trim_ch%d", c + 1);
+    for (int c = 0; c < spk; c++)
+        m.polarity[c] = polarityRequired ? r.requireSwitch("polarity_ch%d", c + 1) : r.getSwitch(0, "polarity_ch%d", c + 1);
+}
+
+// A slot's type: mez_eq_type 0..36, any other number off.
+int readSlotType(IniSectionReader& r, int absent, int c, int e)
+{
+    return r.getIndex(kEqTypeCount, kOffSlot.type, absent, "type_ch%d_eq%d", c + 1, e + 1);
+}
+
 bool readMixer(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
     IniSectionReader r(d, "mixer", &problem, replaced);
     MixerState& m = p.mixer;
     const int spk = iniLoopCount(p.measurement.nchan_spk, kMixerChannels);
-    m.apply_trim = r.getInt(0, "apply_trim");
-    m.apply_eq = r.getInt(0, "apply_eq");
-    m.apply_tc = r.getInt(0, "apply_tc");
-    m.ch2_uses_ch1_del = r.getInt(0, "ch2_uses_ch1_del");
-    const int neq = r.getInt(kMixerEqSlotsMin, "neq");
+    m.apply_trim = r.getSwitch(0, "apply_trim");
+    m.apply_eq = r.getSwitch(0, "apply_eq");
+    m.apply_tc = r.getSwitch(0, "apply_tc");
+    m.ch2_uses_ch1_del = r.getSwitch(0, "ch2_uses_ch1_del");
+    const int neq = r.getIntIn(kMixerEqSlotsMin, INT_MAX, kMixerEqSlotsMin, "neq");
     if (neq > kMixerEqSlotsUsable)
         return r.refuse("neq", "a loudspeaker has at most 20 equalisers.");
-    m.neq = std::max(neq, kMixerEqSlotsMin);
-    for (int c = 0; c < spk; c++)
-        m.gain_trim[c] = (float)r.requireFloatOr(kTrimFallback, "gain_trim_ch%d", c + 1);
-    for (int c = 0; c < spk; c++)
-        m.delay_trim[c] = (float)r.requireFloatOr(kTrimFallback, "delay_trim_ch%d", c + 1);
-    for (int c = 0; c < spk; c++) {
-        int polarity = r.getInt(0, "polarity_ch%d", c + 1);
-        m.polarity[c] = polarity == iniAbsent ? 0 : polarity;
-    }
-    limitTrims(m, spk);
+    m.neq = neq;
+    readTrims(r, m, spk, false);
     for (int c = 0; c < spk; c++) {
         for (int e = 0; e < m.neq; e++) {
             EqSlot& s = m.eq[c][e];
-            s.type = r.getInt(iniAbsent, "type_ch%d_eq%d", c + 1, e + 1);
+            s.type = readSlotType(r, iniAbsent, c, e);
             if (s.type == iniAbsent) {
                 s = kOffSlot;
                 continue;
             }
-            s.freq = (float)r.requireFloatOr(kOffSlot.freq, "freq_ch%d_eq%d", c + 1, e + 1);
-            s.gain = (float)r.requireFloatOr(kOffSlot.gain, "gain_ch%d_eq%d", c + 1, e + 1);
-            s.qfct = (float)r.requireFloatOr(kOffSlot.qfct, "qfct_ch%d_eq%d", c + 1, e + 1);
-            limitSlot(s);
+            s.freq = (float)r.requireFloatOr(range::slotHz, kOffSlot.freq, "freq_ch%d_eq%d", c + 1, e + 1);
+            s.gain = (float)r.requireFloatOr(range::slotGainDb, kOffSlot.gain, "gain_ch%d_eq%d", c + 1, e + 1);
+            s.qfct = (float)r.requireFloatOr(range::slotQ, kOffSlot.qfct, "qfct_ch%d_eq%d", c + 1, e + 1);
         }
     }
-    m.bass_freq = (float)r.getFloat(100.0, "bass_freq");
-    m.bass_gain = (float)r.getFloat(0.0, "bass_gain");
-    m.treble_freq = (float)r.getFloat(6000.0, "treble_freq");
-    m.treble_gain = (float)r.getFloat(0.0, "treble_gain");
-    m.apply_eq_gain = (float)r.getFloat(0.0, "apply_eq_gain");
+    m.bass_freq = (float)r.getFloatIn(range::bassFreqHz, 100.0, "bass_freq");
+    m.bass_gain = (float)r.getFloatIn(range::toneGainDb, 0.0, "bass_gain");
+    m.treble_freq = (float)r.getFloatIn(range::trebleFreqHz, 6000.0, "treble_freq");
+    m.treble_gain = (float)r.getFloatIn(range::toneGainDb, 0.0, "treble_gain");
+    m.apply_eq_gain = (float)r.getFloatIn(range::eqOnGainDb, 0.0, "apply_eq_gain");
     return !r.missing();
 }
 
 // Crossover keys of the project and preset sections; the frequency is read
-// as a float, the other keys as `flagsRequired` says.
+// as a float, the switches as `flagsRequired` says.
 void readCrossover(IniSectionReader& r, CrossoverSettings& x, int n, bool flagsRequired, float fallbackHz)
 {
-    x.order = r.requireInt("cross_over_%d_order", n);
-    x.f_Hz = (float)r.requireFloatOr(fallbackHz, "cross_over_%d_f_Hz", n);
-    if (flagsRequired) {
-        x.lp_inv = r.requireInt("cross_over_%d_lp_inv", n);
-        x.f_overlap = r.requireInt("cross_over_%d_f_overlap", n);
-        x.lp_off = r.requireInt("cross_over_%d_lp_off", n);
-        x.hp_off = r.requireInt("cross_over_%d_hp_off", n);
-    } else {
-        x.lp_inv = r.getInt(0, "cross_over_%d_lp_inv", n);
-        x.f_overlap = r.getInt(0, "cross_over_%d_f_overlap", n);
-        x.lp_off = r.getInt(0, "cross_over_%d_lp_off", n);
-        x.hp_off = r.getInt(0, "cross_over_%d_hp_off", n);
-    }
-    limitCrossover(x, fallbackHz);
+    x.order = r.requireIntIn(0, kCrossoverOrderMax, "cross_over_%d_order", n);
+    x.f_Hz = (float)r.requireFloatOr(range::crossoverHz, fallbackHz, "cross_over_%d_f_Hz", n);
+    int32_t CrossoverSettings::*const switches[] = { &CrossoverSettings::lp_inv, &CrossoverSettings::f_overlap,
+                                                     &CrossoverSettings::lp_off, &CrossoverSettings::hp_off };
+    const char* const keys[] = { "cross_over_%d_lp_inv", "cross_over_%d_f_overlap", "cross_over_%d_lp_off",
+                                 "cross_over_%d_hp_off" };
+    for (int k = 0; k < 4; k++)
+        x.*switches[k] = flagsRequired ? r.requireSwitch(keys[k], n) : r.getSwitch(0, keys[k], n);
 }
 
 bool readBassManagement(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
@@ -239,16 +237,15 @@ bool readBassManagement(const dictionary* d, ProjectState& p, std::string& probl
     IniSectionReader r(d, "bmgt", &problem, replaced);
     MixerState& m = p.mixer;
     const int spk = iniLoopCount(p.measurement.nchan_spk, kMixerChannels);
-    m.apply_bm = r.getInt(0, "apply_bm");
+    m.apply_bm = r.getSwitch(0, "apply_bm");
     for (int c = 0; c < spk; c++)
-        m.spk_size[c] = r.requireInt("spk_size_ch%d", c + 1);
-    m.limiter = r.getInt(2, "limiter");
+        m.spk_size[c] = r.requireIntIn(0, kSpeakerSizeMax, "spk_size_ch%d", c + 1);
+    m.limiter = r.getIntIn(0, kLimiterMax, 2, "limiter");
     readCrossover(r, m.cross_over_1, 1, false, 80.0f);
     readCrossover(r, m.cross_over_2, 2, false, 100.0f);
-    m.bass_gain_dB = (float)r.requireFloat("bass_gain_dB");
-    int ignore = r.getInt(0, "ignore_sub");
-    m.ignore_sub = ignore == iniAbsent ? 0 : ignore;
-    double hz = r.getFloat(iniAbsent, "bass_hp_Hz");
+    m.bass_gain_dB = (float)r.requireFloatIn(range::bassTrimDb, "bass_gain_dB");
+    m.ignore_sub = r.getSwitch(0, "ignore_sub");
+    double hz = r.getFloatIn(range::subsonicHz, iniAbsent, "bass_hp_Hz");
     if (hz == iniAbsent || hz < 0.0) {
         // Older files carry the subsonic filter as a switch only.
         int on = r.getInt(iniAbsent, "bass_hp");
@@ -257,7 +254,7 @@ bool readBassManagement(const dictionary* d, ProjectState& p, std::string& probl
         hz = on >= 1 ? 35.0 : 0.0;
     }
     m.bass_hp_Hz = (float)hz;
-    m.sub_overhead_dB = (float)r.getFloat(1000.0, "sub_overhead_dB");
+    m.sub_overhead_dB = (float)r.getFloatIn(range::subOverheadDb, 1000.0, "sub_overhead_dB");
     return !r.missing();
 }
 
@@ -436,8 +433,15 @@ int readPresetSections(ProjectState& project, const dictionary* d, zeq_file_repo
     for (int q = 0; q < kDspPresets; q++) {
         char section[32];
         snprintf(section, sizeof section, "preset_%d", q + 1);
-        if (readPresetSection(project, q, section, d, replaced) != 0)
+        // A preset not read whole is reset: none of its values is used, so
+        // none is listed.
+        const std::unique_ptr<zeq_file_report> before =
+            replaced != nullptr ? std::make_unique<zeq_file_report>(*replaced) : nullptr;
+        if (readPresetSection(project, q, section, d, replaced) != 0) {
+            if (replaced != nullptr)
+                *replaced = *before;
             return q;
+        }
     }
     return kDspPresets;
 }
@@ -463,49 +467,37 @@ int readPresetSection(ProjectState& project, int index, const char* section, con
     const int spk = iniLoopCount(project.measurement.nchan_spk, kMixerChannels);
     const int neq = iniLoopCount(project.mixer.neq, kMixerEqSlots);
     IniSectionReader r(d, section, nullptr, replaced);
-    m.apply_trim = r.requireInt("apply_trim");
-    m.apply_eq = r.requireInt("apply_eq");
-    m.apply_tc = r.requireInt("apply_tc");
-    m.ch2_uses_ch1_del = r.requireInt("ch2_uses_ch1_del");
-    for (int c = 0; c < spk; c++)
-        m.gain_trim[c] = (float)r.requireFloatOr(kTrimFallback, "gain_trim_ch%d", c + 1);
-    for (int c = 0; c < spk; c++)
-        m.delay_trim[c] = (float)r.requireFloatOr(kTrimFallback, "delay_trim_ch%d", c + 1);
-    for (int c = 0; c < spk; c++)
-        m.polarity[c] = r.requireInt("polarity_ch%d", c + 1);
-    limitTrims(m, spk);
+    m.apply_trim = r.requireSwitch("apply_trim");
+    m.apply_eq = r.requireSwitch("apply_eq");
+    m.apply_tc = r.requireSwitch("apply_tc");
+    m.ch2_uses_ch1_del = r.requireSwitch("ch2_uses_ch1_del");
+    readTrims(r, m, spk, true);
     for (int c = 0; c < spk; c++) {
         for (int e = 0; e < neq; e++) {
             EqSlot& s = m.eq[c][e];
-            s.type = r.getInt(kOffSlot.type, "type_ch%d_eq%d", c + 1, e + 1);
-            s.freq = (float)r.getFloat(kOffSlot.freq, "freq_ch%d_eq%d", c + 1, e + 1);
-            s.gain = (float)r.getFloat(kOffSlot.gain, "gain_ch%d_eq%d", c + 1, e + 1);
-            s.qfct = (float)r.getFloat(kOffSlot.qfct, "qfct_ch%d_eq%d", c + 1, e + 1);
-            limitSlot(s);
+            s.type = readSlotType(r, kOffSlot.type, c, e);
+            s.freq = (float)r.getFloatIn(range::slotHz, kOffSlot.freq, "freq_ch%d_eq%d", c + 1, e + 1);
+            s.gain = (float)r.getFloatIn(range::slotGainDb, kOffSlot.gain, "gain_ch%d_eq%d", c + 1, e + 1);
+            s.qfct = (float)r.getFloatIn(range::slotQ, kOffSlot.qfct, "qfct_ch%d_eq%d", c + 1, e + 1);
             m.grps[c][e] = r.getInt(m.grps[c][e], "grps_ch%d_eq%d", c + 1, e + 1);
         }
     }
-    m.bass_freq = (float)r.requireFloat("bass_freq");
-    m.bass_gain = (float)r.requireFloat("bass_gain");
-    m.treble_freq = (float)r.requireFloat("treble_freq");
-    m.treble_gain = (float)r.requireFloat("treble_gain");
-    m.apply_eq_gain = (float)r.requireFloat("apply_eq_gain");
-    m.apply_bm = r.requireInt("apply_bm");
+    m.bass_freq = (float)r.requireFloatIn(range::bassFreqHz, "bass_freq");
+    m.bass_gain = (float)r.requireFloatIn(range::toneGainDb, "bass_gain");
+    m.treble_freq = (float)r.requireFloatIn(range::trebleFreqHz, "treble_freq");
+    m.treble_gain = (float)r.requireFloatIn(range::toneGainDb, "treble_gain");
+    m.apply_eq_gain = (float)r.requireFloatIn(range::eqOnGainDb, "apply_eq_gain");
+    m.apply_bm = r.requireSwitch("apply_bm");
     for (int c = 0; c < spk; c++)
-        m.spk_size[c] = r.requireInt("spk_size_ch%d", c + 1);
+        m.spk_size[c] = r.requireIntIn(0, kSpeakerSizeMax, "spk_size_ch%d", c + 1);
     readCrossover(r, m.cross_over_1, 1, true, 80.0f);
     readCrossover(r, m.cross_over_2, 2, true, 100.0f);
-    m.bass_gain_dB = (float)r.requireFloat("bass_gain_dB");
-    m.sub_overhead_dB = (float)r.requireFloat("sub_overhead_dB");
+    m.bass_gain_dB = (float)r.requireFloatIn(range::bassTrimDb, "bass_gain_dB");
+    m.sub_overhead_dB = (float)r.requireFloatIn(range::subOverheadDb, "sub_overhead_dB");
     readClarityBandKeys(r, m, true);
-    m.clarity_tuning = r.requireInt("clarity_tuning");
+    m.clarity_tuning = r.requireSwitch("clarity_tuning");
     readUpmixKeys(r, m, true);
-    m.gain_dB = (float)r.requireFloat("gain_dB");
-    for (int c = 0; c < spk; c++)
-        m.spk_gain[c] = (float)r.requireFloat("spk_gain_%d", c + 1);
-    m.spk_L = r.requireMask("spk_L");
-    m.spk_R = r.requireMask("spk_R");
-    m.hp_immersive_on_gain = (float)r.requireFloat("hp_immersive_on_gain");
+    readTestingKeys(r, m, spk, true);
     return r.missing() ? 1 : 0;
 }
 
@@ -537,25 +529,26 @@ void putUpmixKeys(IniSectionWriter& w, const MixerState& m)
 
 void readUpmixKeys(IniSectionReader& r, MixerState& m, bool required)
 {
-    auto value = [&](double startup, const char* key) {
-        return (float)(required ? r.requireFloat("%s", key) : r.getFloat(startup, "%s", key));
+    auto level = [&](double startup, const char* key) {
+        return (float)(required ? r.requireFloatIn(range::upmixLevel, "%s", key)
+                                : r.getFloatIn(range::upmixLevel, startup, "%s", key));
     };
-    m.apply_corvastic = required ? r.requireInt("apply_corvastic") : r.getInt(0, "apply_corvastic");
-    m.center = value(1.0, "center");
-    m.center_gain_dB = (float)r.getFloat(0.0, "center_gain_dB");
-    m.lfe_gain_dB = (float)r.getFloat(0.0, "lfe_gain_dB");
-    m.depth = value(0.5, "depth");
-    m.immersion = value(0.5, "immersion");
-    m.immersion_high = value(0.5, "immersion_high");
-    m.immersion_size = value(0.5, "immersion_size");
-    m.clarity = value(8.0 / 26.0, "clarity");
-    m.mono_upmix = r.getInt(0, "mono_upmix");
-    m.trm_on = r.getInt(1, "trm_on");
-    m.center_eq = r.getInt(0, "center_eq");
-    m.center_xo = r.getInt(2, "center_xo");
-    m.center_xo_Hz = (float)r.getFloat(105.0, "center_xo_Hz");
-    m.broadcast_upmix = r.getInt(0, "broadcast_upmix");
-    m.center_in_dmx = r.getInt(1, "center_in_dmx");
+    m.apply_corvastic = required ? r.requireSwitch("apply_corvastic") : r.getSwitch(0, "apply_corvastic");
+    m.center = level(1.0, "center");
+    m.center_gain_dB = (float)r.getFloatIn(range::centerGainDb, 0.0, "center_gain_dB");
+    m.lfe_gain_dB = (float)r.getFloatIn(range::lfeGainDb, 0.0, "lfe_gain_dB");
+    m.depth = level(0.5, "depth");
+    m.immersion = level(0.5, "immersion");
+    m.immersion_high = level(0.5, "immersion_high");
+    m.immersion_size = level(0.5, "immersion_size");
+    m.clarity = level(8.0 / 26.0, "clarity");
+    m.mono_upmix = r.getSwitch(0, "mono_upmix");
+    m.trm_on = r.getSwitch(1, "trm_on");
+    m.center_eq = r.getSwitch(0, "center_eq");
+    m.center_xo = r.getIntIn(0, kCenterXoMax, 2, "center_xo");
+    m.center_xo_Hz = (float)r.getFloatIn(range::centerXoHz, 105.0, "center_xo_Hz");
+    m.broadcast_upmix = r.getSwitch(0, "broadcast_upmix");
+    m.center_in_dmx = r.getSwitch(1, "center_in_dmx");
 }
 
 void putClarityBandKeys(IniSectionWriter& w, const MixerState& m, int base)
@@ -573,13 +566,25 @@ void readClarityBandKeys(IniSectionReader& r, MixerState& m, bool required)
     static const float startupEr[kClarityBands] = { 40.0f, 40.0f, 40.0f, 40.0f };
     static const float startupGain[kClarityBands] = { -3.0f, -4.0f, -5.0f, -6.0f };
     static const float startupRt60[kClarityBands] = { 800.0f, 600.0f, 400.0f, 300.0f };
-    struct { float* values; const float* startup; const char* key; } bands[] = {
-        { m.er_ms, startupEr, "er_ms_%d" },
-        { m.r_gain_dB, startupGain, "r_gain_dB_%d" },
-        { m.r_rt60_ms, startupRt60, "r_rt60_ms_%d" },
+    struct { float* values; const float* startup; const char* key; ValueRange range; } bands[] = {
+        { m.er_ms, startupEr, "er_ms_%d", range::clarityErMs },
+        { m.r_gain_dB, startupGain, "r_gain_dB_%d", range::clarityGainDb },
+        { m.r_rt60_ms, startupRt60, "r_rt60_ms_%d", range::clarityRt60Ms },
     };
     for (const auto& band : bands)
         for (int b = 0; b < kClarityBands; b++)
-            band.values[b] = (float)(required ? r.requireFloat(band.key, b + 1)
-                                              : r.getFloat(band.startup[b], band.key, b + 1));
+            band.values[b] = (float)(required ? r.requireFloatIn(band.range, band.key, b + 1)
+                                              : r.getFloatIn(band.range, band.startup[b], band.key, b + 1));
+}
+
+void readTestingKeys(IniSectionReader& r, MixerState& m, int spk, bool required)
+{
+    m.gain_dB = (float)r.requireFloatIn(range::testingGainDb, "gain_dB");
+    for (int c = 0; c < spk; c++)
+        m.spk_gain[c] = (float)(required ? r.requireFloatIn(range::speakerGainDb, "spk_gain_%d", c + 1)
+                                         : r.getFloatIn(range::speakerGainDb, 0.0, "spk_gain_%d", c + 1));
+    m.spk_L = required ? r.requireMask("spk_L") : r.getMask(1, "spk_L");
+    m.spk_R = required ? r.requireMask("spk_R") : r.getMask(2, "spk_R");
+    m.hp_immersive_on_gain = (float)(required ? r.requireFloatIn(range::testingGainDb, "hp_immersive_on_gain")
+                                              : r.getFloatIn(range::testingGainDb, 0.0, "hp_immersive_on_gain"));
 }

@@ -5,12 +5,19 @@
 // nothing of theirs is written) or 5 (no dictionary); readers load the file
 // themselves.
 //
-// Values read from a file are brought into the ranges that the calibration
-// library and the device take: slot types 0..36 (others become 0), slot
-// frequencies 20..24000 Hz, gains -20..20 dB, Q 0.1..100, gain trims
-// -12.1..12 dB, delay trims -50..50 ms, polarity 0 or 1, crossover orders
-// 0..5 and crossover frequencies 20..24000 Hz; `neq` is read as 6 at least,
-// and a file with more than 20 (what the calibration library takes) is refused.
+// Every value read from a file is brought into the range the program itself
+// keeps it in (the page that edits it, the device, the calibration library),
+// and each value replaced on the way is listed in the reader's report: slot
+// types 0..36 (others become 0), slot frequencies 20..24000 Hz, gains
+// -20..20 dB, Q 0.1..100, gain trims -120 (muted)..12 dB, delay trims
+// -50..50 ms, switches 0 or 1 (any other number is on), loudspeaker sizes
+// and the limiter 0..2, crossover orders 0..5 at 20..24000 Hz, tone control
+// 40..1000 Hz and 1000..20000 Hz at -12..12 dB, the EQ-on gain -6..6 dB, the
+// bass trim -10..10 dB, the subsonic filter up to 100 Hz, the sub overhead
+// -20..20 dB (above 96: none), the clarity bands as the device's bytes hold
+// them, the upmix levels 0..1 and the Testing page's gains as it offers them
+// (MixerSerialisation.cpp has the table). `neq` is read as 6 at least, and a
+// file with more than 20 (what the calibration library takes) is refused.
 #pragma once
 
 #include <stdio.h>
@@ -35,10 +42,10 @@ int writeMixerSections(const ProjectState& project, FILE* file);
 int readMixerSections(ProjectState& project, const char* path);
 
 // The same on a loaded file; on failure `problem` (when not null) says what
-// was missing or refused, for the user. Values that are not wholly numbers
-// and were replaced are added to `replaced` (when not null); a trim, slot or
-// crossover frequency that is no number takes the value a value out of range
-// without one takes (trims 0, slots off at 2000 Hz, 0 dB, Q 1).
+// was missing or refused, for the user. Values that were replaced (no
+// number, or out of range) are added to `replaced` (when not null); a trim,
+// slot or crossover frequency that is no number takes the value of its own
+// (trims 0, slots off at 2000 Hz, 0 dB, Q 1, crossovers 80 and 100 Hz).
 int readMixerSections(ProjectState& project, const dictionary* d, std::string* problem,
                       zeq_file_report* replaced = nullptr);
 
@@ -56,7 +63,8 @@ int writePresetSection(const ProjectState& project, int index, const char* secti
 int readPresetSections(ProjectState& project, const char* path);
 
 // The same on a loaded file (null: every key absent); replaced values as for
-// readMixerSections.
+// readMixerSections, except those of a preset not read completely, which is
+// not used.
 int readPresetSections(ProjectState& project, const dictionary* d, zeq_file_report* replaced = nullptr);
 
 // Copies the project's mixer into dsp_presets entry `index` (0..9), then
@@ -85,3 +93,9 @@ void putClarityBandKeys(IniSectionWriter& w, const MixerState& mixer, int base);
 
 // Reads them (indexes from 1); `required` as above, else the start-up values.
 void readClarityBandKeys(IniSectionReader& r, MixerState& mixer, bool required);
+
+// Reads the Testing page's keys `gain_dB` (required), `spk_gain_%d` for the
+// first `spk` channels, `spk_L`, `spk_R` and `hp_immersive_on_gain`; with
+// `required` (presets) all are required, else they have their start-up
+// values. Their writers interleave them with the project's own keys.
+void readTestingKeys(IniSectionReader& r, MixerState& mixer, int spk, bool required);

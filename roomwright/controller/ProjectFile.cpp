@@ -560,10 +560,10 @@ bool readGui(const dictionary* d, ProjectState& p, std::string& problem, zeq_fil
 {
     IniSectionReader r(d, "gui", &problem, replaced);
     // Tab values outside what the pages offer select the first tab.
-    p.selected_tab_1 = iniClampIndex(r.getInt(0, "selected_tab_1"), 3, 0);
-    p.selected_tab_2 = iniClampIndex(r.getInt(0, "selected_tab_2"), 6, 0);
-    p.selected_tab_3 = iniClampIndex(r.getInt(0, "selected_tab_3"), 6, 0);
-    p.eq_pane_minimized = r.getInt(0, "eq_pane_minimized") != 0;
+    p.selected_tab_1 = r.getIndex(3, 0, 0, "selected_tab_1");
+    p.selected_tab_2 = r.getIndex(6, 0, 0, "selected_tab_2");
+    p.selected_tab_3 = r.getIndex(6, 0, 0, "selected_tab_3");
+    p.eq_pane_minimized = r.getSwitch(0, "eq_pane_minimized");
     return true;
 }
 
@@ -619,7 +619,7 @@ bool readMeasurement(const dictionary* d, ProjectState& p, std::string& problem,
     }
     for (int c = 0; c < spk; c++)
         m.gain_spk_dB[c] = (float)r.getFloat(0.0, "gain_spk_dB_%d", c + 1);
-    m.gain_mic_idx = iniClampIndex(r.getInt(0, "gain_mic_idx"), mic, 0);
+    m.gain_mic_idx = r.getIndex(mic, 0, 0, "gain_mic_idx");
     for (int i = 0; i < mic; i++)
         m.gain_mic_dB[i] = (float)r.getFloat(0.0, "gain_mic_dB_%d", i + 1);
     m.gain_out_dB = (float)r.getFloat(0.0, "gain_out_dB");
@@ -629,13 +629,13 @@ bool readMeasurement(const dictionary* d, ProjectState& p, std::string& problem,
     if (m.subs != (uint64_t)iniAbsent && (m.subs & 1) != 0)
         return r.refuse("subs", "the first loudspeaker cannot be a subwoofer.");
     for (int k = 0; k < kCopyGroups; k++)
-        m.ch_cp_src[k] = iniClampIndex(r.getInt(0, "ch_cp_src_%d", k + 1), spk, 0);
+        m.ch_cp_src[k] = r.getIndex(spk, 0, 0, "ch_cp_src_%d", k + 1);
     for (int k = 0; k < kCopyGroups; k++)
         m.ch_cp[k] = r.getMask(0, "ch_cp_%d", k + 1);
-    m.sweep_len_s = (float)r.requireFloat("sweep_len_s");
+    m.sweep_len_s = (float)r.requireAnyFloat("sweep_len_s");
     if (m.sweep_len_s != iniAbsent && !usableSweepTime(m.sweep_len_s))
         return r.refuse("sweep_len_s", sweepTimeRule);
-    m.sweep_pad_s = (float)r.getFloat(1.0, "sweep_pad_s");
+    m.sweep_pad_s = (float)r.getAnyFloat(1.0, "sweep_pad_s");
     if (!usableSweepTime(m.sweep_pad_s))
         return r.refuse("sweep_pad_s", sweepTimeRule);
     m.wait = (float)r.getFloat(0.0, "wait");
@@ -657,14 +657,12 @@ bool readMeasurement(const dictionary* d, ProjectState& p, std::string& problem,
         r.requireName(m.names_mic[i], kNameSize, "names_mic_%d", i + 1);
     for (int c = 0; c < spk; c++)
         r.requireName(m.names_spk[c], kNameSize, "names_spk_%d", c + 1);
-    double rate = r.requireFloat("sfreq_Hz");
+    double rate = r.requireAnyFloat("sfreq_Hz");
     // Rates the calibration library cannot set up for are refused.
     if (rate != iniAbsent && !validSampleRate(rate))
         return r.refuse("sfreq_Hz", "the sample rate must be 44100, 48000 or 96000 Hz.");
     m.sfreq_Hz = (float)rate;
-    m.spk_test_sweep = r.requireInt("spk_test_sweep");
-    if (m.spk_test_sweep != iniAbsent)
-        m.spk_test_sweep = iniClampIndex(m.spk_test_sweep, spk, 0);
+    m.spk_test_sweep = r.requireIndex(spk, 0, "spk_test_sweep");
     int micEach = r.getInt(0, "mic_each_position");
     m.mic_each_position = micEach == iniAbsent ? 0 : micEach;
     int spkEach = r.getInt(1, "spk_each_position");
@@ -673,7 +671,7 @@ bool readMeasurement(const dictionary* d, ProjectState& p, std::string& problem,
     m.nrooms = r.getInt(0, "nrooms");
     if (m.nrooms < 0 || m.nrooms > kRooms)
         return r.refuse("nrooms", "there are 0 to 4 rooms.");
-    m.room = iniClampIndex(r.getInt(0, "room"), m.nrooms, 0);
+    m.room = r.getIndex(m.nrooms, 0, 0, "room");
     for (int k = 0; k < m.nrooms; k++)
         m.rooms[k] = r.getMask(kAllBits, "rooms_%d", k + 1);
     m.time_drift_correction = r.getInt(0, "time_drift_correction");
@@ -708,11 +706,11 @@ bool readMain(const dictionary* d, ProjectState& p, std::string& problem, zeq_fi
     s.spk_include = r.requireMask("spk_include");
     s.mic_include = r.requireMask("mic_include");
     s.apply_bm_xo = r.getInt(0, "apply_bm_xo");
-    int select = r.getInt(0, "spk_select");
-    s.spk_select = select < 0 ? -1 : iniClampIndex(select, spk, 0);
-    s.eq_select = iniClampIndex(r.getInt(-1, "eq_select"), kMixerEqSlots, -1);
+    // -1: no loudspeaker's equalisers are edited.
+    s.spk_select = r.getIntIn(-1, spk - 1, 0, "spk_select");
+    s.eq_select = r.getIndex(kMixerEqSlots, -1, -1, "eq_select");
     s.bypass_selected_eq = 0;
-    s.ir_len_max_ms = (float)r.getFloat(600.0, "ir_len_max_ms");
+    s.ir_len_max_ms = (float)r.getAnyFloat(600.0, "ir_len_max_ms");
     // The length the responses are cut to: the processing needs some.
     if (!(s.ir_len_max_ms > 0.0f) || !std::isfinite(s.ir_len_max_ms))
         return r.refuse("ir_len_max_ms", "the longest response must last longer than 0 ms.");
@@ -742,7 +740,7 @@ bool readMain(const dictionary* d, ProjectState& p, std::string& problem, zeq_fi
         r.getName(s.mic_group_name[g], kNameSize, "Group %d", g + 1, "mic_group_name_%d", g + 1);
         s.mic_group[g] = r.getMask(3, "mic_group_%d", g + 1);
     }
-    s.preset = iniClampIndex(r.getInt(-1, "preset"), kDspPresets, -1);
+    s.preset = r.getIndex(kDspPresets, -1, -1, "preset");
     for (int q = 0; q < kDspPresets; q++) {
         s.preset_on[q] = r.getInt(q < 2 ? 1 : 0, "preset_on_%d", q + 1);
         r.getName(s.preset_name[q], kNameSize, "Preset %d", q + 1, "preset_name_%d", q + 1);
@@ -751,29 +749,27 @@ bool readMain(const dictionary* d, ProjectState& p, std::string& problem, zeq_fi
         s.gui_preset_on[k] = r.getInt(0, "gui_preset_on_%d", k + 1);
         r.getName(s.gui_preset_name[k], kNameSize, "Selection %d", k + 1, "gui_preset_name_%d", k + 1);
         s.gui_preset_spk_groups[k] = r.getMask(0, "gui_preset_spk_groups_%d", k + 1);
-        s.gui_preset_mic_group[k] = iniClampIndex(r.getInt(0, "gui_preset_mic_group_%d", k + 1), kGroups, 0);
+        s.gui_preset_mic_group[k] = r.getIndex(kGroups, 0, 0, "gui_preset_mic_group_%d", k + 1);
         s.gui_preset_mean[k] = r.getInt(0, "gui_preset_mean_%d", k + 1);
         s.gui_preset_ref[k] = r.getInt(0, "gui_preset_ref_%d", k + 1);
     }
     return !r.missing();
 }
 
-// A view's microphone: a position, or nchan_mic for the mean of the
-// selected ones; anything else shows the first position.
-int viewMic(int mic, int nchanMic)
+// The microphones a view offers: the positions, then (index nchan_mic) the
+// mean of the selected ones.
+int viewMics(const ProjectState& p)
 {
-    return iniClampIndex(mic, nchanMic + 1, 0);
+    return p.measurement.nchan_mic + 1;
 }
 
 bool readOverview(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
 {
     IniSectionReader r(d, "overview", &problem, replaced);
     OverviewSettings& v = p.overview;
-    v.mic = r.requireInt("mic");
-    if (v.mic != iniAbsent)
-        v.mic = viewMic(v.mic, p.measurement.nchan_mic);
+    v.mic = r.requireIndex(viewMics(p), 0, "mic");
     v.mean = r.requireBool("mean");
-    v.mean_type = iniClampIndex(r.getInt(0, "mean_type"), 6, 0);
+    v.mean_type = r.getIndex(6, 0, 0, "mean_type");
     v.phantom = r.requireBool("phantom");
     v.eq_show = r.getInt(1, "eq_show");
     v.legend = r.getInt(20, "legend");
@@ -795,8 +791,8 @@ bool readDistortion(const dictionary* d, ProjectState& p, std::string& problem, 
 {
     IniSectionReader r(d, "distortion", &problem, replaced);
     DistortionSettings& v = p.distortion;
-    v.mic = iniClampIndex(r.getInt(0, "mic"), p.measurement.nchan_mic, 0);
-    v.spk = iniClampIndex(r.getInt(0, "spk"), p.measurement.nchan_spk, 0);
+    v.mic = r.getIndex(p.measurement.nchan_mic, 0, 0, "mic");
+    v.spk = r.getIndex(p.measurement.nchan_spk, 0, 0, "spk");
     v.ds_start_ms = (float)r.getFloat(0.0, "ds_start_ms");
     v.ds_stop_ms = (float)r.getFloat(6.0, "ds_stop_ms");
     v.ds_y_range_dB = (float)r.getFloat(-6.0, "ds_y_range_dB");
@@ -805,10 +801,9 @@ bool readDistortion(const dictionary* d, ProjectState& p, std::string& problem, 
     v.max_dB = (float)r.getFloat(2.0, "max_dB");
     v.range_dB = (float)r.getFloat(80.0, "range_dB");
     v.normalize = r.getInt(0, "normalize");
-    v.type = iniClampIndex(r.getInt(0, "type"), 5, 0);
+    v.type = r.getIndex(5, 0, 0, "type");
     // The view has curves for the harmonics 2 to 7.
-    int harmonics = r.getInt(2, "n_harmonics");
-    v.n_harmonics = harmonics < 0 ? 0 : harmonics > 6 ? 6 : harmonics;
+    v.n_harmonics = r.getIntIn(0, 6, 2, "n_harmonics");
     v.legend = r.getInt(20, "legend");
     return true;
 }
@@ -817,14 +812,14 @@ bool readWaterfall(const dictionary* d, ProjectState& p, std::string& problem, z
 {
     IniSectionReader r(d, "waterfall", &problem, replaced);
     WaterfallSettings& v = p.waterfall;
-    v.mic = viewMic(r.getInt(0, "mic"), p.measurement.nchan_mic);
+    v.mic = r.getIndex(viewMics(p), 0, 0, "mic");
     v.eq = r.getInt(1, "eq");
     v.normalize = r.getInt(0, "normalize");
     v.ds_start_ms = (float)r.getFloat(0.0, "ds_start_ms");
     v.ds_stop_ms = (float)r.getFloat(3.0, "ds_stop_ms");
     v.max_dB = (float)r.getFloat(2.0, "max_dB");
     v.range_dB = (float)r.getFloat(50.0, "range_dB");
-    v.range_idx = iniClampIndex(r.getInt(0, "range_idx"), 6, 0);
+    v.range_idx = r.getIndex(6, 0, 0, "range_idx");
     v.legend = r.getInt(20, "legend");
     return true;
 }
@@ -833,9 +828,7 @@ bool readTimeDomain(const dictionary* d, ProjectState& p, std::string& problem, 
 {
     IniSectionReader r(d, "timedomain", &problem, replaced);
     TimeDomainSettings& v = p.timedomain;
-    v.mic = r.requireInt("mic");
-    if (v.mic != iniAbsent)
-        v.mic = iniClampIndex(v.mic, p.measurement.nchan_mic, 0);  // no mean here
+    v.mic = r.requireIndex(p.measurement.nchan_mic, 0, "mic");  // no mean here
     readWindow(r, 0.0f, 20.0f, v.ir_start_ms, v.ir_stop_ms);
     v.ir_y_range_dB = (float)r.getFloat(0.0, "ir_y_range_dB");
     v.ir_filter = r.getInt(0, "ir_filter");
@@ -855,15 +848,15 @@ bool readClarity(const dictionary* d, ProjectState& p, std::string& problem, zeq
     ClaritySettings& v = p.clarity;
     MixerState& m = p.mixer;
     v.spk_include = r.getMask(3, "spk_include");
-    v.mic = viewMic(r.getInt(0, "mic"), p.measurement.nchan_mic);
-    v.band = iniClampIndex(r.getInt(0, "band"), kClarityBands, 0);
+    v.mic = r.getIndex(viewMics(p), 0, 0, "mic");
+    v.band = r.getIndex(kClarityBands, 0, 0, "band");
     v.sort = r.getInt(1, "sort");
     v.dB_lin = r.getInt(1, "dB_lin");
     v.ir_stop_ms = (float)r.getFloat(600.0, "ir_stop_ms");
     v.ir_y_range_dB = (float)r.getFloat(-40.0, "ir_y_range_dB");
     readClarityBandKeys(r, m, false);
     v.legend = r.getInt(17, "legend");
-    m.clarity_tuning = r.getInt(0, "clarity_tuning");
+    m.clarity_tuning = r.getSwitch(0, "clarity_tuning");
     return true;
 }
 
@@ -887,9 +880,9 @@ bool readNoise(const dictionary* d, ProjectState& p, std::string& problem, zeq_f
     n.freq_Hz = (float)r.getFloat(1000.0, "freq_Hz");
     n.bandwidth_oct = (float)r.getFloat(1.0, "bandwidth_oct");
     n.time_ms = (float)r.getFloat(400.0, "time_ms");
-    m.gain_dB = (float)r.requireFloat("gain_dB");
+    readTestingKeys(r, m, spk, false);
     n.volume_dB = (float)r.getFloat(-20.0, "volume_dB");
-    n.auralization_select = iniClampIndex(r.getInt(0, "auralization_select"), kAuralizationPresets, 0);
+    n.auralization_select = r.getIndex(kAuralizationPresets, 0, 0, "auralization_select");
     n.auralization_ir_start_ms = (float)r.getFloat(p.display.ir_start_ms, "auralization_ir_start_ms");
     n.auralization_ir_stop_ms = (float)r.getFloat(p.display.ir_stop_ms, "auralization_ir_stop_ms");
     for (int a = 0; a < kAuralizationPresets; a++) {
@@ -901,19 +894,15 @@ bool readNoise(const dictionary* d, ProjectState& p, std::string& problem, zeq_f
             n.spk_azi[c][a] = (float)r.getFloat(n.spk_azi[c][a], "spk_azi_%d_%d", c + 1, a + 1);
         for (int c = 0; c < spk; c++)
             n.spk_ele[c][a] = (float)r.getFloat(n.spk_ele[c][a], "spk_ele_%d_%d", c + 1, a + 1);
-        n.mic_L[a] = iniClampIndex(r.getInt(0, "mic_L_%d", a + 1), mic, 0);
-        n.mic_R[a] = iniClampIndex(r.getInt(0, "mic_R_%d", a + 1), mic, 0);
+        n.mic_L[a] = r.getIndex(mic, 0, 0, "mic_L_%d", a + 1);
+        n.mic_R[a] = r.getIndex(mic, 0, 0, "mic_R_%d", a + 1);
         n.mic_R_delay[a] = (float)r.getFloat(0.0, "mic_R_delay_%d", a + 1);
         n.mic_LR_dist[a] = (float)r.getFloat(0.0, "mic_LR_dist_%d", a + 1);
         n.tracking_range_deg[a] = (float)r.getFloat(30.0, "tracking_range_deg_%d", a + 1);
         n.tracking_tuning[a] = (float)r.getFloat(1.0, "tracking_tuning_%d", a + 1);
     }
     n.brir_nrm = r.getInt(0, "brir_nrm");
-    for (int c = 0; c < spk; c++)
-        m.spk_gain[c] = (float)r.getFloat(0.0, "spk_gain_%d", c + 1);
-    n.spk_select = iniClampIndex(r.getInt(0, "spk_select"), spk, 0);
-    m.spk_L = r.getMask(1, "spk_L");
-    m.spk_R = r.getMask(2, "spk_R");
+    n.spk_select = r.getIndex(spk, 0, 0, "spk_select");
     n.reference = r.getInt(0, "reference");
     n.reference_gain_dB = (float)r.getFloat(0.0, "reference_gain_dB");
     n.bypass_hrtf = r.getInt(0, "bypass_hrtf");
@@ -944,7 +933,6 @@ bool readNoise(const dictionary* d, ProjectState& p, std::string& problem, zeq_f
     n.hp_eq_ls_dB = (float)r.getFloat(-6.0, "hp_eq_ls_dB");
     n.hp_eq_hs_Hz = (float)r.getFloat(2500.0, "hp_eq_hs_Hz");
     n.hp_eq_hs_dB = (float)r.getFloat(1.8, "hp_eq_hs_dB");
-    m.hp_immersive_on_gain = (float)r.getFloat(0.0, "hp_immersive_on_gain");
     return !r.missing();
 }
 

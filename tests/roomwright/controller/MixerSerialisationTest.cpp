@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -35,6 +36,14 @@ ProjectState* slotProject()
     for (int q = 0; q < kDspPresets; q++)
         p->dsp_presets[q] = p->mixer;
     return p;
+}
+
+// The text of slotProject's file, written in `dir`.
+std::string slotProjectText(ScratchFolder& dir)
+{
+    std::unique_ptr<ProjectState> base(slotProject());
+    writeProject(*base, dir.file("base.zeqc"));
+    return readText(dir.file("base.zeqc"));
 }
 
 void runMixerCases(const std::vector<EditCase>& cases)
@@ -173,7 +182,7 @@ TEST(MixerSerialisation, MixerEdgeCases)
               EXPECT_EQ(m.cross_over_1.order, 5);
               EXPECT_EQ(m.cross_over_2.order, 0);
               EXPECT_EQ(m.cross_over_1.f_Hz, 20.0f);
-              EXPECT_EQ(m.cross_over_2.f_Hz, 24000.0f);
+              EXPECT_EQ(m.cross_over_2.f_Hz, 100.0f); // not finite: the crossover's own value
           } },
     });
 }
@@ -240,6 +249,147 @@ TEST(MixerSerialisation, HostilePresetValuesAreBroughtIntoRange)
     EXPECT_EQ(q.delay_trim[2], 50.0f);
     EXPECT_EQ(q.cross_over_1.order, 5);
     EXPECT_EQ(readPresetSection(*back, 10, "preset_11", nullptr), 1);
+}
+
+namespace {
+
+// A float key of the mixer, wherever the project file keeps it, and the range
+// the program keeps it in, taken from where the value is made: the page that
+// edits it, the device's record or command, or the calibration library.
+struct MixerFloatKey {
+    const char *section, *key;
+    double lo, hi;
+    const char* outside; // a value beyond the range
+    bool required;       // no value of its own: a value that is no number is refused
+    double noneAbove;    // values above it mean "none" and stay (infinity: no such values)
+};
+
+constexpr double kNoNone = HUGE_VAL;
+
+const MixerFloatKey kMixerFloatKeys[] = {
+    // The channel strip: up to 12 dB, -120 dB when muted.
+    { "mixer", "gain_trim_ch2", -120, 12, "1e3", false, kNoNone },
+    { "mixer", "delay_trim_ch2", -50, 50, "-80", false, kNoNone },            // channel strip, device
+    { "mixer", "freq_ch1_eq1", 20, 24000, "5", false, kNoNone },              // calibration library
+    { "mixer", "gain_ch1_eq1", -20, 20, "-50", false, kNoNone },              // calibration library
+    { "mixer", "qfct_ch1_eq1", 0.1, 100, "0", false, kNoNone },               // calibration library
+    { "mixer", "bass_freq", 40, 1000, "2000", false, kNoNone },               // tone control page, device
+    { "mixer", "bass_gain", -12, 12, "13", false, kNoNone },                  // tone control page, device
+    { "mixer", "treble_freq", 1000, 20000, "500", false, kNoNone },           // tone control page, device
+    { "mixer", "treble_gain", -12, 12, "-20", false, kNoNone },               // tone control page, device
+    { "mixer", "apply_eq_gain", -6, 6, "1e3", false, kNoNone },               // EQ page, device record
+    { "bmgt", "cross_over_1_f_Hz", 20, 24000, "25000", false, kNoNone },      // calibration library
+    { "bmgt", "bass_gain_dB", -10, 10, "11", true, kNoNone },                 // crossover page, device
+    { "bmgt", "bass_hp_Hz", 0, 100, "500", false, kNoNone },                  // subsonic page, device
+    { "bmgt", "sub_overhead_dB", -20, 20, "50", false, 96 },                  // sub overhead page, device
+    { "clarity", "er_ms_1", 0, 1275, "2000", false, kNoNone },                // device: one byte of 5 ms
+    { "clarity", "r_gain_dB_2", -25.5, 0, "3", false, kNoNone },              // device: one byte of -0.1 dB
+    { "clarity", "r_rt60_ms_3", 0, 12750, "-5", false, kNoNone },             // device: one byte of 50 ms
+    { "corvastic", "center", 0, 1, "1.5", false, kNoNone },                   // upmix page, device
+    { "corvastic", "center_gain_dB", -10, 10, "-30", false, kNoNone },        // device's centre gain
+    { "corvastic", "lfe_gain_dB", -96, 0, "6", false, kNoNone },              // device's LFE gain
+    { "corvastic", "depth", 0, 1, "-0.5", false, kNoNone },
+    { "corvastic", "immersion", 0, 1, "2", false, kNoNone },
+    { "corvastic", "immersion_high", 0, 1, "2", false, kNoNone },
+    { "corvastic", "immersion_size", 0, 1, "-1", false, kNoNone },
+    { "corvastic", "clarity", 0, 1, "3", false, kNoNone },
+    { "corvastic", "center_xo_Hz", 20, 24000, "1", false, kNoNone },          // audio band
+    { "noise", "gain_dB", -20, 20, "40", true, kNoNone },                     // Testing page
+    { "noise", "spk_gain_1", -20, 6, "10", false, kNoNone },                  // Testing page
+    { "noise", "hp_immersive_on_gain", -20, 20, "30", false, kNoNone },       // as the Testing page's gain
+    { "preset_1", "gain_trim_ch1", -120, 12, "20", false, kNoNone },
+    { "preset_1", "freq_ch2_eq1", 20, 24000, "1e5", false, kNoNone },
+    { "preset_1", "bass_freq", 40, 1000, "10", true, kNoNone },
+    { "preset_1", "center", 0, 1, "7", true, kNoNone },
+    { "preset_1", "spk_gain_2", -20, 6, "-40", true, kNoNone },
+    { "preset_1", "sub_overhead_dB", -20, 20, "-21", true, 96 },
+};
+
+} // namespace
+
+// A mixer value that is not finite or out of its range is replaced (a value
+// that is no number by the key's own value, one out of range by the nearer
+// end) and listed, or refused where the key is required and has no value of
+// its own; what is read and saved again is finite and in range. Before, nan
+// and inf were kept, reached the device and were saved again, and values out
+// of range were clamped without a word.
+TEST(MixerSerialisation, ValuesNotFiniteOrOutOfRangeAreReplacedAndListed)
+{
+    ScratchFolder dir;
+    const std::string text = slotProjectText(dir);
+    for (const MixerFloatKey& k : kMixerFloatKeys) {
+        const std::string sectionKey = std::string(k.section) + ":" + k.key;
+        for (const char* value : { "nan", "inf", "-inf", "1e400", k.outside }) {
+            SCOPED_TRACE(sectionKey + " = " + value);
+            const auto read = readEdited(dir, text, k.section, k.key, value);
+            const bool preset = strncmp(k.section, "preset_", 7) == 0;
+            if (k.required && value != k.outside) {
+                EXPECT_FALSE(listsKey(read->replaced, sectionKey));
+                if (preset) {
+                    EXPECT_EQ(read->failed, 0) << read->problem;
+                    EXPECT_EQ(read->presets, 0);
+                } else {
+                    EXPECT_EQ(read->failed, 1);
+                    EXPECT_EQ(read->problem, "In [" + std::string(k.section) + "], " + k.key + " = " + value
+                                                 + ": it is not a number.");
+                }
+                continue;
+            }
+            EXPECT_EQ(read->failed, 0) << read->problem;
+            EXPECT_EQ(read->presets, kDspPresets);
+            EXPECT_TRUE(listsKey(read->replaced, sectionKey));
+
+            writeProject(*read->project, dir.file("saved.zeqc"));
+            expectOnlyFiniteNumbers(dir.file("saved.zeqc"), sectionKey);
+            dictionary* d = iniparser_load(dir.file("saved.zeqc").c_str());
+            ASSERT_NE(d, nullptr);
+            double saved = 0;
+            ASSERT_TRUE(storedNumber(d, sectionKey, saved));
+            EXPECT_TRUE((saved >= k.lo && saved <= k.hi) || saved > k.noneAbove) << saved;
+            iniparser_freedict(d);
+        }
+    }
+}
+
+// Whole-number keys of the mixer beyond their ranges are brought into them
+// and listed with the value used.
+TEST(MixerSerialisation, WholeNumbersOutOfRangeAreReplacedAndListed)
+{
+    struct Case {
+        const char *section, *key, *value;
+        const char* used;
+    };
+    const Case cases[] = {
+        { "mixer", "apply_trim", "5", "1" },            // a switch that is not 0 is on
+        { "mixer", "polarity_ch3", "7", "1" },
+        { "mixer", "neq", "4", "6" },                   // the device holds six per output
+        { "mixer", "type_ch1_eq1", "99", "0" },         // equaliser types 0..36
+        { "bmgt", "spk_size_ch1", "7", "2" },           // "Large", "Small 1", "Small 2"
+        { "bmgt", "limiter", "9", "2" },                // off, subwoofers, all
+        { "bmgt", "cross_over_1_order", "9", "5" },     // none and the five orders
+        { "bmgt", "cross_over_2_order", "-1", "0" },
+        { "bmgt", "cross_over_2_lp_inv", "3", "1" },
+        { "bmgt", "ignore_sub", "2", "1" },
+        { "clarity", "clarity_tuning", "5", "1" },
+        { "corvastic", "trm_on", "-2", "1" },
+        { "corvastic", "center_xo", "9", "4" },         // the renderer's five crossover choices
+        { "preset_2", "apply_bm", "3", "1" },
+        { "preset_2", "type_ch1_eq2", "37", "0" },
+        { "preset_2", "cross_over_1_order", "6", "5" },
+    };
+    ScratchFolder dir;
+    const std::string text = slotProjectText(dir);
+    for (const Case& c : cases) {
+        const std::string sectionKey = std::string(c.section) + ":" + c.key;
+        SCOPED_TRACE(sectionKey + " = " + c.value);
+        const auto read = readEdited(dir, text, c.section, c.key, c.value);
+        EXPECT_EQ(read->failed, 0) << read->problem;
+        EXPECT_EQ(read->presets, kDspPresets);
+        ASSERT_EQ(read->replaced.replaced_total, 1);
+        EXPECT_EQ(sectionKey, read->replaced.replaced[0].key);
+        EXPECT_STREQ(read->replaced.replaced[0].file_value, c.value);
+        EXPECT_STREQ(read->replaced.replaced[0].used_value, c.used);
+    }
 }
 
 TEST(MixerSerialisation, FailedEntryWritesNothing)

@@ -186,17 +186,50 @@ TEST(ProjectFile, RandomProjectsRoundTrip)
         std::unique_ptr<ProjectState> source(newProject()), back(newProject());
         randomProject(r, *source);
         if (seed == 1) {
-            // The extremes: every mask with all bits set, the largest counts.
+            // The extremes: every mask with all bits set, the largest counts,
+            // mixer values at the ends of what the program keeps them in.
             source->display.spk_include = source->display.mic_include = ~0ULL;
             source->measurement.subs = ~1ULL;
+            MixerState& m = source->mixer;
+            m.gain_trim[0] = -120.0f; // muted
+            m.gain_trim[1] = 12.0f;
+            m.apply_eq_gain = -6.0f;
+            m.sub_overhead_dB = 1000.0f; // none
+            m.bass_hp_Hz = 100.0f;
+            m.lfe_gain_dB = -96.0f;
+            m.r_gain_dB[0] = -25.5f;
+            m.eq[0][0] = { 36, 24000.0f, -20.0f, 0.1f };
+            for (MixerState& q : source->dsp_presets)
+                q.bass_hp_Hz = m.bass_hp_Hz; // what a preset section does not carry
         }
         writeProject(*source, dir.file("p.zeqc"));
         ReadResult rc = readProject(*back, dir.file("p.zeqc"));
         EXPECT_EQ(rc.project, 0) << seed;
         EXPECT_EQ(rc.mixer, 0) << seed;
         EXPECT_EQ(rc.presets, 10) << seed;
+        // The program's own files open without a box: nothing replaced.
+        const auto loaded = readAsLoaded(dir, readText(dir.file("p.zeqc")));
+        EXPECT_EQ(loaded->failed, 0) << loaded->problem;
+        EXPECT_EQ(loaded->replaced.replaced_total, 0)
+            << seed << ": " << loaded->replaced.replaced[0].key << " = " << loaded->replaced.replaced[0].file_value;
         namesAsStored(*source);
         expectSameProject(*source, *back, seed);
+    }
+}
+
+// The start-up project of every variant opens without replaced values.
+TEST(ProjectFile, TheStartUpProjectOpensWithNothingReplaced)
+{
+    ScratchFolder dir;
+    for (int variant : { 2000, 4000, 8000, 16000 }) {
+        SCOPED_TRACE(variant);
+        std::unique_ptr<ProjectState> p(new ProjectState);
+        initProjectState(*p, variant);
+        writeProject(*p, dir.file("p.zeqc"));
+        const auto loaded = readAsLoaded(dir, readText(dir.file("p.zeqc")));
+        EXPECT_EQ(loaded->failed, 0) << loaded->problem;
+        EXPECT_EQ(loaded->presets, kDspPresets);
+        EXPECT_EQ(loaded->replaced.replaced_total, 0) << loaded->replaced.replaced[0].key;
     }
 }
 
@@ -382,41 +415,13 @@ TEST(ProjectFile, HostileFilesAreRefusedOrBroughtIntoRange)
     });
 }
 
-namespace {
 
-// A project's text with one key edited, as the project, mixer and preset
-// readers read it from one parse.
-struct EditedRead {
-    int failed = 1; // the project or mixer readers failed
-    std::string problem;
-    int presets = 0;
-    zeq_file_report replaced;
-    std::unique_ptr<ProjectState> project { newProject() };
-};
-
-std::unique_ptr<EditedRead> readEdited(ScratchFolder& dir, const std::string& text, const char* section,
-                                       const char* key, const char* value)
-{
-    auto read = std::make_unique<EditedRead>();
-    zeq_file_report_init(&read->replaced);
-    writeText(dir.file("edited.zeqc"), editKey(text, section, key, value));
-    dictionary* d = iniLoadFileOnce(dir.file("edited.zeqc").c_str(), read->problem);
-    if (d == nullptr)
-        return read;
-    ProjectState& p = *read->project;
-    read->failed = readProjectSections(p, d, &read->problem, &read->replaced) != 0
-                   || readMixerSections(p, d, &read->problem, &read->replaced) != 0;
-    read->presets = readPresetSections(p, d, &read->replaced);
-    iniparser_freedict(d);
-    return read;
-}
-
-} // namespace
-
-// A value that is not wholly a number, where the reader has a value of its
-// own for it, is replaced by that value and listed with the file's text;
-// before, "abc" read as 0 and "0,800000" as 0 without a word.
-TEST(ProjectFile, ValuesThatAreNoNumbersAreReplacedAndListed)
+// A value that is not wholly a number or not finite, where the reader has a
+// value of its own for it, is replaced by that value and listed with the
+// file's text, and so is an index or count out of its range; before, "abc"
+// read as 0 and "0,800000" as 0 without a word, "nan" and "inf" were kept and
+// indexes out of range were replaced silently.
+TEST(ProjectFile, ValuesReplacedOnReadingAreListed)
 {
     struct Case {
         const char *section, *key, *value;
@@ -438,7 +443,25 @@ TEST(ProjectFile, ValuesThatAreNoNumbersAreReplacedAndListed)
           [](const ProjectState& p) { EXPECT_EQ(p.selected_tab_1, 0); } },
         { "measurement", "ch_cp_2", "1 2", "0",
           [](const ProjectState& p) { EXPECT_EQ(p.measurement.ch_cp[1], 0u); } },
+        { "main", "f_min_Hz", "nan", "20.000000",
+          [](const ProjectState& p) { EXPECT_EQ(p.display.f_min_Hz, 20.0f); } },
+        { "noise", "freq_Hz", "-inf", "1000.000000",
+          [](const ProjectState& p) { EXPECT_EQ(p.noise.freq_Hz, 1000.0f); } },
+        { "measurement", "gain_spk_dB_1", "1e400", "0.000000",
+          [](const ProjectState& p) { EXPECT_EQ(p.measurement.gain_spk_dB[0], 0.0f); } },
+        // Finite as a double, beyond a float.
+        { "timedomain", "ir_filter_Hz", "1e39", "200.000000",
+          [](const ProjectState& p) { EXPECT_EQ(p.timedomain.ir_filter_Hz, 200.0f); } },
+        { "measurement", "spl_offset", "inf", "(as if missing)",
+          [](const ProjectState& p) { EXPECT_EQ(p.measurement.mic_calibrator[0], -10.0f); } },
+        { "gui", "selected_tab_3", "7", "0", [](const ProjectState& p) { EXPECT_EQ(p.selected_tab_3, 0); } },
+        { "main", "spk_select", "-5", "-1", [](const ProjectState& p) { EXPECT_EQ(p.display.spk_select, -1); } },
+        { "overview", "mic", "9", "0", [](const ProjectState& p) { EXPECT_EQ(p.overview.mic, 0); } },
+        { "distortion", "n_harmonics", "40", "6",
+          [](const ProjectState& p) { EXPECT_EQ(p.distortion.n_harmonics, 6); } },
+        { "noise", "mic_R_2", "3", "0", [](const ProjectState& p) { EXPECT_EQ(p.noise.mic_R[1], 0); } },
         { "preset_3", "bass_freq", "1OO", nullptr, nullptr }, // required there: the preset is not read
+        { "preset_3", "bass_gain", "nan", nullptr, nullptr },
     };
     ScratchFolder dir;
     std::unique_ptr<ProjectState> base(baseline());

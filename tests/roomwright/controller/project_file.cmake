@@ -10,3 +10,7 @@ zeq_fuzz(project_file_fuzz
                  ../../../roomwright/controller/ProjectState.cpp ../../../roomwright/controller/MixerState.cpp
          LIBS device common)
 zeq_test(roomwright_delegate_dsp_params SOURCES MEZDelegateDspParamsTest.cpp LIBS roomwright_lib LABELS unit JUCE)
+# A project's values that are not finite or out of range, opened and saved again.
+zeq_test(roomwright_project_values SOURCES MEZDelegateProjectValuesTest.cpp
+         LIBS zeq_synthetic_measurement zeq_test_dialogs LABELS unit JUCE)
+set_property(TEST roomwright_project_values APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "device/zeq_file_report.h"
 #include "roomwright/controller/MixerSerialisation.h"
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/ProjectState.h"
@@ -174,6 +176,74 @@ inline void runEditCases(const ProjectState& base, const std::vector<EditCase>& 
     }
 }
 
+// A project's text (or that text with one key edited, null: removed) as a
+// load reads it: the project, mixer and preset readers on one parse,
+// gathering what they replaced.
+struct EditedRead {
+    int failed = 1; // the project or mixer readers failed
+    std::string problem;
+    int presets = 0;
+    zeq_file_report replaced;
+    std::unique_ptr<ProjectState> project { newProject() };
+};
+
+inline std::unique_ptr<EditedRead> readAsLoaded(ScratchFolder& dir, const std::string& text)
+{
+    auto read = std::make_unique<EditedRead>();
+    zeq_file_report_init(&read->replaced);
+    writeText(dir.file("edited.zeqc"), text);
+    dictionary* d = iniLoadFileOnce(dir.file("edited.zeqc").c_str(), read->problem);
+    if (d == nullptr)
+        return read;
+    ProjectState& p = *read->project;
+    read->failed = readProjectSections(p, d, &read->problem, &read->replaced) != 0
+                   || readMixerSections(p, d, &read->problem, &read->replaced) != 0;
+    read->presets = readPresetSections(p, d, &read->replaced);
+    iniparser_freedict(d);
+    return read;
+}
+
+inline std::unique_ptr<EditedRead> readEdited(ScratchFolder& dir, const std::string& text, const char* section,
+                                              const char* key, const char* value)
+{
+    return readAsLoaded(dir, editKey(text, section, key, value));
+}
+
+// Whether the report lists "section:key" among the values it kept.
+inline bool listsKey(const zeq_file_report& report, const std::string& sectionKey)
+{
+    for (int i = 0; i < report.replaced_count; i++)
+        if (sectionKey == report.replaced[i].key)
+            return true;
+    return false;
+}
+
+// A number as a second reader takes it: iniparser's text, read whole by strtod.
+inline bool storedNumber(const dictionary* d, const std::string& sectionKey, double& value)
+{
+    const char* text = iniparser_getstring(d, sectionKey.c_str(), nullptr);
+    if (text == nullptr)
+        return false;
+    char* end = nullptr;
+    value = strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
+// Every value of the file that reads as a number is finite.
+inline void expectOnlyFiniteNumbers(const std::string& path, const std::string& what)
+{
+    dictionary* d = iniparser_load(path.c_str());
+    ASSERT_NE(d, nullptr);
+    for (int i = 0; i < d->size; i++) {
+        if (d->key[i] == nullptr || d->val[i] == nullptr)
+            continue;
+        double v = 0;
+        if (storedNumber(d, d->key[i], v))
+            EXPECT_TRUE(std::isfinite(v)) << what << ": " << d->key[i] << " = " << d->val[i];
+    }
+    iniparser_freedict(d);
+}
+
 // ---- Random project states whose every stored member survives a round trip ----
 
 struct Random {
@@ -203,12 +273,13 @@ struct Random {
 };
 
 // The members that every mixer encoding carries, for `spk` channels and
-// `neq` slots; link groups and the slot count are left alone.
+// `neq` slots, in the ranges the program keeps them in; link groups and the
+// slot count are left alone.
 inline void randomMixerValues(Random& r, MixerState& m, int spk, int neq)
 {
     m.apply_trim = r.flag();
     m.apply_eq = r.flag();
-    m.apply_eq_gain = r.f(-12, 12);
+    m.apply_eq_gain = r.f(-6, 6);
     m.apply_tc = r.flag();
     m.ch2_uses_ch1_del = r.flag();
     for (int c = 0; c < spk; c++) {
@@ -218,9 +289,9 @@ inline void randomMixerValues(Random& r, MixerState& m, int spk, int neq)
         for (int e = 0; e < neq; e++)
             m.eq[c][e] = { r.i(0, 36), r.f(20, 24000), r.f(-20, 20), r.f(0.125f, 100) };
         m.spk_size[c] = r.i(0, 2);
-        m.spk_gain[c] = r.f(-30, 10);
+        m.spk_gain[c] = r.f(-20, 6);
     }
-    m.bass_freq = r.f(20, 500);
+    m.bass_freq = r.f(40, 500);
     m.bass_gain = r.f(-12, 12);
     m.treble_freq = r.f(1000, 20000);
     m.treble_gain = r.f(-12, 12);
@@ -228,7 +299,7 @@ inline void randomMixerValues(Random& r, MixerState& m, int spk, int neq)
     CrossoverSettings* xs[] = { &m.cross_over_1, &m.cross_over_2 };
     for (CrossoverSettings* x : xs)
         *x = { r.i(0, 5), (float)r.i(20, 24000), r.flag(), r.flag(), r.flag(), r.flag() };
-    m.bass_gain_dB = r.f(-20, 20);
+    m.bass_gain_dB = r.f(-10, 10);
     m.sub_overhead_dB = r.f(0, 20);
     m.apply_corvastic = r.flag();
     m.center = r.f(0, 1);
@@ -246,13 +317,13 @@ inline void randomMixerValues(Random& r, MixerState& m, int spk, int neq)
     m.center_xo_Hz = r.f(40, 300);
     m.broadcast_upmix = r.flag();
     m.center_in_dmx = r.flag();
-    m.lfe_gain_dB = r.f(-10, 10);
+    m.lfe_gain_dB = r.f(-10, 0);
     for (int b = 0; b < kClarityBands; b++) {
         m.er_ms[b] = r.f(10, 100);
         m.r_gain_dB[b] = r.f(-20, 0);
         m.r_rt60_ms[b] = r.f(100, 2000);
     }
-    m.gain_dB = r.f(-40, 0);
+    m.gain_dB = r.f(-20, 0);
     m.spk_L = r.mask();
     m.spk_R = r.mask();
     m.hp_immersive_on_gain = r.f(-10, 10);
@@ -334,7 +405,7 @@ inline void randomProject(Random& r, ProjectState& p)
     randomMixerValues(r, p.mixer, spk, p.mixer.neq);
     p.mixer.limiter = r.i(0, 2);
     p.mixer.ignore_sub = r.flag();
-    p.mixer.bass_hp_Hz = (float)r.i(0, 120);
+    p.mixer.bass_hp_Hz = (float)r.i(0, 100);
     for (int q = 0; q < kDspPresets; q++) {
         // What a preset section does not carry comes from the main mixer.
         p.dsp_presets[q] = p.mixer;
