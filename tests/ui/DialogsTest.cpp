@@ -292,17 +292,12 @@ TEST(JuceDialogs, BoxesHoldTheirIconAndTextInsideAnOutline)
 
 namespace {
 
-// A folder with two chooser-type files, another file, a folder, a socket and
-// a pipe, the last two named as the chooser's type.
-struct ChooserFolder
+// A folder of projects with a socket and a pipe besides, both named as the
+// chooser's type.
+struct ChooserFolder : chooserdriver::ProjectFolder
 {
     ChooserFolder()
     {
-        folder.createDirectory();
-        folder.getChildFile("alpha.zeqc").replaceWithText("a");
-        folder.getChildFile("beta.zeqc").replaceWithText("b");
-        folder.getChildFile("notes.txt").replaceWithText("n");
-        folder.getChildFile("rooms").createDirectory();
         const juce::String socketPath = folder.getChildFile("socket.zeqc").getFullPathName();
         socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address {};
@@ -315,10 +310,8 @@ struct ChooserFolder
     {
         if (socketFd >= 0)
             ::close(socketFd);
-        folder.deleteRecursively();
     }
 
-    juce::File folder = juce::File::createTempFile("chooser");
     int socketFd = -1;
     bool bound = false, piped = false;
 };
