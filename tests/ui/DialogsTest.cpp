@@ -396,32 +396,3 @@ TEST(JuceDialogs, FileChooserListsFilesAndFoldersReadably)
         EXPECT_GE(titleContrast, 4.5) << "the title reads on the box";
     }
 }
-
-// A full path typed to a file of the asked type and one Return take it.
-TEST(JuceDialogs, FileChooserTakesATypedPathAtOnce)
-{
-    ChooserFolder dir;
-    DefaultLook lf(CORVASTICLookAndFeel::Variant::setwright);
-    const juce::File wanted = dir.folder.getChildFile("beta.zeqc");
-    bool typed = false;
-    WhenModal driver(
-        [&](juce::Component& modal) {
-            juce::FileBrowserComponent* browser = frontBrowser(modal);
-            if (browser == nullptr || typed)
-                return false;
-            for (juce::Component* child : browser->getChildren())
-                if (auto* name = dynamic_cast<juce::TextEditor*>(child)) {
-                    name->grabKeyboardFocus();
-                    name->setText(wanted.getFullPathName(), true);
-                    typed = WhenModal::pressKey(modal, juce::KeyPress(juce::KeyPress::returnKey));
-                }
-            return false; // the chooser closes, or the rounds run out
-        },
-        10, 500);
-    FileRequest request;
-    request.title = "Please select measurement data...";
-    request.start = juce::File::getSpecialLocation(juce::File::tempDirectory);
-    request.pattern = "*.zeqc";
-    EXPECT_EQ(Dialogs::get().chooseFile(request), wanted);
-    EXPECT_TRUE(typed);
-}

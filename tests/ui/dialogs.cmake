@@ -7,3 +7,5 @@ zeq_test(file_chooser_names SOURCES FileChooserNamesTest.cpp LIBS ui zeq_guarded
 zeq_test(queued_display_events_test SOURCES QueuedDisplayEventsTest.cpp LIBS ui zeq_xscreen LABELS gui JUCE
          ALONE QueuedDisplayEventsTest.cpp OWN_DISPLAY)
 zeq_test(modal_loop_test SOURCES ModalLoopTest.cpp LIBS ui zeq_xscreen LABELS gui JUCE OWN_DISPLAY)
+# The file chooser from the keyboard: names typed and Return, the focus.
+zeq_test(file_chooser_box SOURCES FileChooserBoxTest.cpp LIBS ui zeq_test_dialogs LABELS gui JUCE OWN_DISPLAY)
