@@ -225,9 +225,11 @@ struct Choice
 // A WhenModal step that chooses the file in the chooser box in front as a
 // user does: once the list of its folder is read and holds a row of its
 // name, `look` (when given) sees the list first; then that row is clicked,
-// and the box's action button pressed, which ends the step. A click that the
-// list took while it was still being refilled (a loaded machine reads the
-// folder late) chose nothing: the row is clicked again, as a user would.
+// and once the box names the file the box's action button is pressed, which
+// ends the step. A click that the list took while it was being refilled (a
+// loaded machine reads the folder late, and the browser reads it again when
+// the program comes to the front) chose nothing: the row is clicked again,
+// as a user would.
 inline std::function<bool(juce::Component&)> choose(
     const juce::File& file, Choice& choice,
     std::function<void(juce::FileListComponent& list, juce::Component& modal)> look = {})
@@ -248,7 +250,7 @@ inline std::function<bool(juce::Component&)> choose(
             choice.clicked = clickRow(*list, row);
             return false;
         }
-        choice.pressed = pressAction(*browser);
+        choice.pressed = browser->getSelectedFile(0) == file && pressAction(*browser);
         if (!choice.pressed)
             choice.clicked = false;
         return choice.pressed;

@@ -217,16 +217,17 @@ TEST(FileChooserNames, FoldersStartingWithATildeAreTheFoldersListed)
 
     {
         SCOPED_TRACE("into ~");
-        bool opened = false;
         cd::Choice choice;
         const WhenModal::Step pick = cd::choose(listedFile(folder, "~/inner.zeqc"), choice);
         WhenModal driver(
             [&](juce::Component& modal) {
+                // Double-clicked again until the list leaves the folder: a
+                // list being refilled takes no click.
                 juce::FileBrowserComponent* browser = cd::frontBrowser(modal);
                 juce::FileListComponent* list = browser != nullptr ? cd::readList(*browser) : nullptr;
-                if (list != nullptr && !opened)
-                    opened = cd::clickRow(*list, cd::rowNamed(*list, "~"), 2);
-                return opened && pick(modal);
+                if (list != nullptr && list->directoryContentsList.getDirectory() == folder)
+                    cd::clickRow(*list, cd::rowNamed(*list, "~"), 2);
+                return pick(modal);
             },
             10, 500);
         EXPECT_EQ(Dialogs::get().chooseFile(cd::projectRequest(folder, FileRequest::Kind::open)).getFullPathName(),
