@@ -1,7 +1,10 @@
 // The programs' file chooser: the toolkit's browser in a box of the
 // programs' look, listing regular files of the asked type and folders only.
-// A full path typed to an existing file of that type and Return take it at
-// once. Modal on the message thread.
+// Each entry stands for the file of its name in the folder shown. Return in
+// the name box takes the file named there at once (a name, or a full path):
+// opening, also with the type's extension when the name lacks it, or says
+// that no such file exists. A save chooser opens with the cursor in the name
+// box. Modal on the message thread.
 #pragma once
 
 #include "ui/Dialogs.h"

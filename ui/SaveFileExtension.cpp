@@ -1,6 +1,7 @@
 #include "ui/SaveFileExtension.h"
 
 #include "ui/Dialogs.h"
+#include "ui/NamedFile.h"
 
 bool endsInExtension(const juce::File& file, const juce::String& extension)
 {
@@ -16,7 +17,7 @@ juce::File withSaveExtension(const juce::File& chosen, const juce::String& exten
         return chosen;
     // Appended, not put in place of what follows a dot: "measured.v2" is a
     // name, and its ".v2" no extension of ours.
-    const juce::File named = chosen.getSiblingFile(chosen.getFileName() + extension);
+    const juce::File named = siblingNamed(chosen, chosen.getFileName() + extension);
     if (named.exists()) {
         AlertRequest request;
         request.icon = juce::MessageBoxIconType::WarningIcon;

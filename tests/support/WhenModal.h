@@ -22,6 +22,8 @@ public:
     ~WhenModal() override { stopTimer(); }
 
     bool done() const { return finished; }
+    // True when the rounds ran out and the window in front was closed.
+    bool gaveUp() const { return roundsLeft < 0; }
 
     // The foremost modal component's alert window, if it is one.
     static juce::AlertWindow* alertWindow()

@@ -292,17 +292,12 @@ TEST(JuceDialogs, BoxesHoldTheirIconAndTextInsideAnOutline)
 
 namespace {
 
-// A folder with two chooser-type files, another file, a folder, a socket and
-// a pipe, the last two named as the chooser's type.
-struct ChooserFolder
+// A folder of projects with a socket and a pipe besides, both named as the
+// chooser's type.
+struct ChooserFolder : chooserdriver::ProjectFolder
 {
     ChooserFolder()
     {
-        folder.createDirectory();
-        folder.getChildFile("alpha.zeqc").replaceWithText("a");
-        folder.getChildFile("beta.zeqc").replaceWithText("b");
-        folder.getChildFile("notes.txt").replaceWithText("n");
-        folder.getChildFile("rooms").createDirectory();
         const juce::String socketPath = folder.getChildFile("socket.zeqc").getFullPathName();
         socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address {};
@@ -315,10 +310,8 @@ struct ChooserFolder
     {
         if (socketFd >= 0)
             ::close(socketFd);
-        folder.deleteRecursively();
     }
 
-    juce::File folder = juce::File::createTempFile("chooser");
     int socketFd = -1;
     bool bound = false, piped = false;
 };
@@ -402,33 +395,4 @@ TEST(JuceDialogs, FileChooserListsFilesAndFoldersReadably)
         EXPECT_GE(pathButtonContrast, 3.0) << "the path box's button shows its mark";
         EXPECT_GE(titleContrast, 4.5) << "the title reads on the box";
     }
-}
-
-// A full path typed to a file of the asked type and one Return take it.
-TEST(JuceDialogs, FileChooserTakesATypedPathAtOnce)
-{
-    ChooserFolder dir;
-    DefaultLook lf(CORVASTICLookAndFeel::Variant::setwright);
-    const juce::File wanted = dir.folder.getChildFile("beta.zeqc");
-    bool typed = false;
-    WhenModal driver(
-        [&](juce::Component& modal) {
-            juce::FileBrowserComponent* browser = frontBrowser(modal);
-            if (browser == nullptr || typed)
-                return false;
-            for (juce::Component* child : browser->getChildren())
-                if (auto* name = dynamic_cast<juce::TextEditor*>(child)) {
-                    name->grabKeyboardFocus();
-                    name->setText(wanted.getFullPathName(), true);
-                    typed = WhenModal::pressKey(modal, juce::KeyPress(juce::KeyPress::returnKey));
-                }
-            return false; // the chooser closes, or the rounds run out
-        },
-        10, 500);
-    FileRequest request;
-    request.title = "Please select measurement data...";
-    request.start = juce::File::getSpecialLocation(juce::File::tempDirectory);
-    request.pattern = "*.zeqc";
-    EXPECT_EQ(Dialogs::get().chooseFile(request), wanted);
-    EXPECT_TRUE(typed);
 }

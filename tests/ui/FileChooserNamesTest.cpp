@@ -4,6 +4,7 @@
 // and "Overwrite", choose that very file, with its bytes. Before, the
 // toolkit overran its heap while it read the folder, drew the names cut at
 // their first broken byte, and two names alike up to it were listed once.
+// Names that start with "~" are the files and folders listed too.
 #include "support/ChooserDriver.h"
 #include "support/NonUtf8Names.h"
 #include "support/WhenModal.h"
@@ -50,16 +51,6 @@ struct Folder
     std::map<std::string, std::string> tags;
     juce::File folder = juce::File::createTempFile("names");
 };
-
-FileRequest requestFor(const juce::File& folder, FileRequest::Kind kind)
-{
-    FileRequest request;
-    request.title = kind == FileRequest::Kind::open ? "Please select measurement data..." : "Save measurement data as...";
-    request.start = folder;
-    request.pattern = "*.zeqc";
-    request.kind = kind;
-    return request;
-}
 } // namespace
 
 TEST(FileChooserNames, EachNameIsListedShownWithReplacementCharactersAndOpensItsOwnFile)
@@ -85,7 +76,8 @@ TEST(FileChooserNames, EachNameIsListedShownWithReplacementCharactersAndOpensIts
                 }
                 cd::saveScreen(modal, juce::String("chooser-names-") + look.name);
             }));
-            const juce::File chosen = Dialogs::get().chooseFile(requestFor(dir.folder, FileRequest::Kind::open));
+            const juce::File chosen
+                = Dialogs::get().chooseFile(cd::projectRequest(dir.folder, FileRequest::Kind::open));
             EXPECT_TRUE(driver.done());
             EXPECT_TRUE(choice.clicked);
             EXPECT_TRUE(choice.pressed) << "\"Open\" is enabled once the file is clicked";
@@ -120,11 +112,165 @@ TEST(FileChooserNames, SavingOverSuchAFileAsksFirstAndTakesThatFile)
             pick(modal);
             return false; // the question comes next
         });
-        const juce::File chosen = Dialogs::get().chooseFile(requestFor(dir.folder, FileRequest::Kind::save));
+        const juce::File chosen
+            = Dialogs::get().chooseFile(cd::projectRequest(dir.folder, FileRequest::Kind::save));
         EXPECT_TRUE(driver.done());
         EXPECT_TRUE(choice.clicked && choice.pressed);
         EXPECT_TRUE(asked) << "the overwrite question";
         EXPECT_EQ(nonutf8::bytesOf(chosen.getFullPathName()),
                   nonutf8::bytesOf(dir.folder.getFullPathName()) + "/" + n.bytes);
     }
+}
+
+namespace
+{
+// The file of that name in the folder, the name as the folder holds it.
+juce::File listedFile(const juce::File& folder, const juce::String& name)
+{
+    return juce::File(folder.getFullPathName() + "/" + name);
+}
+
+// A folder of names that the toolkit's paths read as a home folder ("~",
+// "~root": here the user's own) or a path relative to the working folder
+// ("~x.zeqc"): files, each with a tag of its own.
+struct TildeFiles
+{
+    TildeFiles()
+    {
+        folder.createDirectory();
+        for (const char* name : names)
+            EXPECT_TRUE(nonutf8::write(folder, name, std::string("tag of ") + name));
+    }
+    ~TildeFiles() { folder.deleteRecursively(); }
+
+    const char* const names[3] = {"~", "~root", "~x.zeqc"};
+    juce::File folder = juce::File::createTempFile("tilde");
+};
+
+// Types the name into the name box of the chooser in front once its folder
+// is read, and Return.
+WhenModal::Step typeName(const juce::String& name, bool& typed)
+{
+    return [name, &typed](juce::Component& modal) {
+        juce::FileBrowserComponent* browser = cd::frontBrowser(modal);
+        juce::TextEditor* box = browser != nullptr && cd::readList(*browser) ? cd::nameBox(*browser) : nullptr;
+        if (box == nullptr || typed)
+            return false;
+        box->grabKeyboardFocus();
+        typed = cd::typeKeys(modal, name) && WhenModal::pressKey(modal, juce::KeyPress(juce::KeyPress::returnKey));
+        return typed;
+    };
+}
+} // namespace
+
+// Each entry is the file listed, whether its row is clicked or its name
+// typed, for opening and for saving over it, which is asked about first.
+// Before, "~" stood for the home folder, "~root" for /root and "~x.zeqc"
+// for a path relative to the working folder: no click chose them, and a
+// typed name opened or saved over another file.
+TEST(FileChooserNames, NamesStartingWithATildeAreTheFilesListed)
+{
+    TildeFiles dir;
+    DefaultLook lf(CORVASTICLookAndFeel::Variant::setwright);
+    for (const FileRequest::Kind kind : {FileRequest::Kind::open, FileRequest::Kind::save})
+        for (const char* name : dir.names)
+            for (const bool typing : {false, true}) {
+                const juce::File listed = listedFile(dir.folder, name);
+                SCOPED_TRACE(juce::String(kind == FileRequest::Kind::open ? "open " : "save ") + name
+                             + (typing ? " typed" : " clicked"));
+                cd::Choice choice;
+                bool typed = false;
+                juce::String asked; // the title of the question before saving over it
+                const WhenModal::Step pick = typing ? typeName(name, typed) : cd::choose(listed, choice);
+                WhenModal driver(
+                    [&](juce::Component& modal) {
+                        if (auto* alert = WhenModal::alertWindow()) {
+                            asked = alert->getName();
+                            return WhenModal::pressKey(modal, juce::KeyPress(juce::KeyPress::returnKey)); // "Overwrite"
+                        }
+                        pick(modal);
+                        return false; // the chooser closes, or the question comes
+                    },
+                    10, 500);
+                FileRequest request = cd::projectRequest(dir.folder, kind);
+                request.pattern = "*";
+                const juce::File chosen = Dialogs::get().chooseFile(request);
+                EXPECT_EQ(chosen.getFullPathName(), listed.getFullPathName());
+                if (kind == FileRequest::Kind::open)
+                    EXPECT_EQ(nonutf8::read(chosen), std::string("tag of ") + name);
+                else
+                    EXPECT_EQ(asked, juce::String("File already exists"));
+            }
+}
+
+// Folders of such names are the folders listed: a double click on "~" opens
+// that folder, not the home folder; a folder chooser chooses "~root" itself,
+// not /root; and "New Folder" makes "~" where it stands. Before, each went
+// to the home folder or /root, and "New Folder" made nothing.
+TEST(FileChooserNames, FoldersStartingWithATildeAreTheFoldersListed)
+{
+    const juce::File folder = juce::File::createTempFile("tilde");
+    ASSERT_TRUE(listedFile(folder, "~").createDirectory());
+    ASSERT_TRUE(listedFile(folder, "~root").createDirectory());
+    ASSERT_TRUE(listedFile(folder, "~/inner.zeqc").replaceWithText("inner"));
+    DefaultLook lf(CORVASTICLookAndFeel::Variant::roomwright);
+
+    {
+        SCOPED_TRACE("into ~");
+        cd::Choice choice;
+        const WhenModal::Step pick = cd::choose(listedFile(folder, "~/inner.zeqc"), choice);
+        WhenModal driver(
+            [&](juce::Component& modal) {
+                // Double-clicked again until the list leaves the folder: a
+                // list being refilled takes no click.
+                juce::FileBrowserComponent* browser = cd::frontBrowser(modal);
+                juce::FileListComponent* list = browser != nullptr ? cd::readList(*browser) : nullptr;
+                if (list != nullptr && list->directoryContentsList.getDirectory() == folder)
+                    cd::clickRow(*list, cd::rowNamed(*list, "~"), 2);
+                return pick(modal);
+            },
+            10, 500);
+        EXPECT_EQ(Dialogs::get().chooseFile(cd::projectRequest(folder, FileRequest::Kind::open)).getFullPathName(),
+                  listedFile(folder, "~/inner.zeqc").getFullPathName());
+    }
+    {
+        SCOPED_TRACE("folder ~root");
+        cd::Choice choice;
+        WhenModal driver(cd::choose(listedFile(folder, "~root"), choice), 10, 500);
+        FileRequest request = cd::projectRequest(folder, FileRequest::Kind::folder);
+        request.pattern = {};
+        EXPECT_EQ(Dialogs::get().chooseFile(request).getFullPathName(), listedFile(folder, "~root").getFullPathName());
+    }
+    {
+        SCOPED_TRACE("new folder ~");
+        const juce::File empty = juce::File::createTempFile("tilde");
+        ASSERT_TRUE(empty.createDirectory());
+        bool named = false;
+        WhenModal driver(
+            [&](juce::Component& modal) {
+                if (auto* alert = WhenModal::alertWindow()) {
+                    if (auto* name = alert->getTextEditor("Folder Name"); name != nullptr && !named) {
+                        name->setText("~");
+                        named = true;
+                        if (auto* create = WhenModal::findButton(*alert, "Create Folder"))
+                            create->triggerClick();
+                    }
+                    return false;
+                }
+                juce::FileBrowserComponent* browser = cd::frontBrowser(modal);
+                if (browser == nullptr || cd::readList(*browser) == nullptr)
+                    return false;
+                if (named)
+                    return WhenModal::pressKey(modal, juce::KeyPress(juce::KeyPress::escapeKey));
+                if (auto* button = cd::findButton(*modal.getTopLevelComponent(), "New Folder"))
+                    button->triggerClick();
+                return false;
+            },
+            10, 500);
+        EXPECT_EQ(Dialogs::get().chooseFile(cd::projectRequest(empty, FileRequest::Kind::save)), juce::File());
+        EXPECT_TRUE(named);
+        EXPECT_TRUE(listedFile(empty, "~").isDirectory());
+        empty.deleteRecursively();
+    }
+    folder.deleteRecursively();
 }

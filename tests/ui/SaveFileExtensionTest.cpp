@@ -30,10 +30,15 @@ TEST(SaveFileExtension, AppendsTheExtensionUnlessTheNameEndsInIt)
         {"take.aif", ".wav", "take.aif.wav"},
         {"plot.PNG", ".png", "plot.PNG.png"},       // the open chooser's pattern tells cases apart here
         {"plot.png", ".png", "plot.png"},
+        {"~", ".zeqc", "~.zeqc"},                   // names, not the home folder or a relative path
+        {"~root", ".zeq", "~root.zeq"},
+        {"~x", ".zeqc", "~x.zeqc"},
     };
+    // Paths spelt out: the names as they stand in the folder.
+    const juce::String in = folder.getFullPathName() + "/";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
-        EXPECT_EQ(withSaveExtension(folder.getChildFile(c.chosen), c.extension), folder.getChildFile(c.written));
+        EXPECT_EQ(withSaveExtension(juce::File(in + c.chosen), c.extension).getFullPathName(), in + c.written);
     }
     EXPECT_EQ(withSaveExtension(juce::File(), ".zeq"), juce::File());
     EXPECT_EQ(dialogs.requests().size(), 0u);

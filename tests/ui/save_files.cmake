@@ -1,4 +1,5 @@
 # What every save of both programs shares: the name it writes to, and its
 # lock on that file with the removal of what saves cut short left.
 zeq_test(save_file_extension SOURCES SaveFileExtensionTest.cpp LIBS zeq_test_dialogs LABELS unit JUCE)
+zeq_test(named_file SOURCES NamedFileTest.cpp LIBS ui LABELS unit JUCE)
 zeq_test(save_lock SOURCES SaveLockTest.cpp LIBS ui LABELS unit threads JUCE)
