@@ -491,7 +491,7 @@ int zeq_file_report_list_replaced(const zeq_file_report* const* reports, int cou
     if (total > kept)
         list += "... and " + std::to_string(total - kept) + " more\n";
     snprintf(text, size,
-             "These values of the file are out of range or no numbers; valid values are used instead "
+             "These values of the file are out of range or not valid; valid values are used instead "
              "(line, setting: in the file -> used):\n\n%s\nCancel leaves ZEQ and the open file as they are.",
              list.c_str());
     return total;
