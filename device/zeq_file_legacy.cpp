@@ -90,8 +90,7 @@ int zeq_setup_read_ini_v2(const dictionary* d, void* record, int)
 {
     zeq_setup* s = (zeq_setup*)record;
     int rc = read_old_setup_common(d, s);
-    int osd = zeq_ini_get_word(d, "setup:display_osd", kOffOn, 2, NULL);
-    s->display_osd = osd < 0 ? 0 : osd;
+    s->display_osd = zeq_read_switch_or_off(d, "setup:display_osd");
     // The subwoofer map lists outputs by the names that serve every format.
     char names[ZEQ_NUM_OUTPUTS][ZEQ_OUTPUT_NAME_SIZE];
     const char* words[ZEQ_NUM_OUTPUTS];
@@ -152,10 +151,18 @@ int zeq_inputs_read_ini_v1(const dictionary* d, void* record, int)
             return zeq_file_fault(d, key);
         x.hide = (i < 8 && (kAnalogHidden[analog] >> i) & 1) ? 1 : hide;
         x.preset = kPresetOfOld[old_preset];
-        snprintf(key, sizeof key, "setup:input_%d_gain_dB", i + 1);
-        int absent = zeq_read_needed(d, key, &x.gain_dB, -96.0);
-        snprintf(key, sizeof key, "setup:input_%d_delay_ms", i + 1);
-        absent |= zeq_read_needed(d, key, &x.delay_ms, -1.0);
+        // The inputs' numbers sit in the setup section of these formats.
+        const struct { const char* field; float* v; double absent; } numbers[] = {
+            { "gain_dB", &x.gain_dB, -96.0 }, { "delay_ms", &x.delay_ms, -1.0 },
+        };
+        int absent = 0;
+        for (const auto& n : numbers) {
+            char newest[ZEQ_INI_KEY_SIZE];
+            snprintf(key, sizeof key, "setup:input_%d_%s", i + 1, n.field);
+            snprintf(newest, sizeof newest, "inputs:input_%d_%s", i + 1, n.field);
+            zeq_file_note_alias(key, newest);
+            absent |= zeq_read_needed(d, key, n.v, n.absent);
+        }
         if (absent)
             return 1;
         x.hdmi_show = hdmi_show;
@@ -236,7 +243,7 @@ static int read_old_calibration(const dictionary* d, zeq_calibration* c, int for
         // Older files may list fewer sizes (or none): the rest are LARGE.
         if (n < 0)
             n = 0;
-        if (n < kOldChannels)
+        if (n < kOldChannels && !zeq_file_report_gathering())
             fprintf(stderr, "Info: %d/%d outputs have a speaker size set, assuming the remaining are LARGE.\n",
                     n, kOldChannels);
         for (int ch = 0; ch < kOldChannels; ch++) {
@@ -269,7 +276,8 @@ static int read_old_calibration(const dictionary* d, zeq_calibration* c, int for
         c->subsonic_freq_Hz = hp ? kOldSubsonicOnHz : 0.0f;
     else if (format == 2 && highpass != NULL) {
         // A frequency that is no whole number reads as NaN: the validation
-        // replaces it and the report lists it.
+        // replaces it and the report lists it, as one out of range.
+        zeq_file_note_alias("calibration:sub_highpass", "calibration:subsonic_freq_Hz");
         int hz = 0;
         c->subsonic_freq_Hz =
             zeq_ini_query_int(d, "calibration:sub_highpass", &hz) == ZEQ_INI_NUMBER ? (float)hz : NAN;

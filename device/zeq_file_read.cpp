@@ -22,12 +22,27 @@ static const double kAbsent = -1.0;
 static const double kAbsentLevel = -96.0;
 static const double kAbsentLfe = -120.0;
 
+// The path as one line of standard error: control bytes written as \xNN.
+static std::string shown_path(const char* path)
+{
+    std::string out;
+    for (const char* p = path != NULL ? path : ""; *p != '\0'; ++p) {
+        const unsigned char c = (unsigned char)*p;
+        char hex[8];
+        snprintf(hex, sizeof hex, "\\x%02X", c);
+        out += (c < 0x20 || c == 0x7F) ? std::string(hex) : std::string(1, (char)c);
+    }
+    return out;
+}
+
 int zeq_with_dictionary(const char* path, int (*read)(const dictionary* d, void* record, int format),
                         void* record, int format)
 {
     dictionary* d = zeq_file_load_dictionary(path);
     if (d == NULL) {
-        fprintf(stderr, "Error: could not load config file.\n");
+        // A report being gathered tells the caller why, with the file's line.
+        if (!zeq_file_report_gathering())
+            fprintf(stderr, "Error: could not load config file \"%s\".\n", shown_path(path).c_str());
         return 1;
     }
     int rc = read(d, record, format);
@@ -91,6 +106,15 @@ static const char* item_key(char* key, size_t size, const char* section, const c
 {
     snprintf(key, size, "%s:%s_%d_%s", section, item, n, field);
     return key;
+}
+
+int32_t zeq_read_switch_or_off(const dictionary* d, const char* key)
+{
+    const char* text = zeq_ini_get_string(d, key, NULL);
+    const int on = zeq_ini_word_index(text, zeq_words_off_on, 2);
+    if (text != NULL && on < 0)
+        zeq_file_note_replaced(d, key, zeq_words_off_on[0]);
+    return on < 0 ? 0 : on;
 }
 
 // ---- Version ----
@@ -167,12 +191,15 @@ int zeq_control_read_ini(const dictionary* d, void* record, int format)
 
 // ---- Setup (formats 3 and 4) ----
 
-static int read_clarity_list(const dictionary* d, const char* key, float* dest, const float* fallback)
+// One value per band; a list the file holds with another count gives way to
+// the fallback, which the report lists.
+static void read_clarity_list(const dictionary* d, const char* key, float* dest, const float* fallback)
 {
     float v[ZEQ_NUM_CLARITY_BANDS];
-    const float* src = zeq_ini_get_floats(d, key, v, ZEQ_NUM_CLARITY_BANDS) == ZEQ_NUM_CLARITY_BANDS ? v : fallback;
-    memcpy(dest, src, sizeof v);
-    return 0;
+    const bool whole = zeq_ini_get_floats(d, key, v, ZEQ_NUM_CLARITY_BANDS) == ZEQ_NUM_CLARITY_BANDS;
+    if (!whole && zeq_ini_get_string(d, key, NULL) != NULL)
+        zeq_file_note_replaced(d, key, NULL);
+    memcpy(dest, whole ? v : fallback, sizeof v);
 }
 
 int zeq_setup_read_ini(const dictionary* d, void* record, int format)
@@ -182,19 +209,21 @@ int zeq_setup_read_ini(const dictionary* d, void* record, int format)
     const char* const* w = zeq_words_off_on;
     s->display_brightness = get_f(d, "setup:display_brightness", kAbsent);
     s->display_sleep = zeq_ini_get_word(d, "setup:display_sleep", w, 2, NULL);
-    int osd = zeq_ini_get_word(d, "setup:display_osd", w, 2, NULL);
-    s->display_osd = osd < 0 ? 0 : osd;
+    s->display_osd = zeq_read_switch_or_off(d, "setup:display_osd");
     s->lock_settings = zeq_ini_get_word(d, "setup:lock_settings", w, 2, NULL);
-    if (format >= 4) {
-        int save_off = zeq_ini_get_word(d, "setup:save_off", w, 2, NULL);
-        s->save_off = save_off < 0 ? 0 : save_off;
-    }
+    if (format >= 4)
+        s->save_off = zeq_read_switch_or_off(d, "setup:save_off");
     s->standby_led = get_f(d, "setup:standby_led", kAbsent);
     s->remote_pairing = zeq_ini_get_word(d, "setup:remote_pairing", w, 2, NULL);
     int remote_id = kAbsentInt;
-    if (zeq_ini_query_int(d, "setup:remote_id", &remote_id) == ZEQ_INI_NOT_NUMBER)
-        zeq_file_note_replaced(d, "setup:remote_id", "0");
+    const int id_read = zeq_ini_query_int(d, "setup:remote_id", &remote_id);
     s->remote_id = zeq_remote_id_of(remote_id);
+    // An identifier that is no number, or none a byte holds, is listed.
+    if (id_read == ZEQ_INI_NOT_NUMBER || (id_read == ZEQ_INI_NUMBER && (remote_id < 0 || remote_id > 255))) {
+        char used[8];
+        snprintf(used, sizeof used, "%d", (int)s->remote_id);
+        zeq_file_note_replaced(d, "setup:remote_id", used);
+    }
     s->measurement_mode = 0;
     s->measurement_on = 0;
 
@@ -218,8 +247,7 @@ int zeq_setup_read_ini(const dictionary* d, void* record, int format)
     if (rc != 0 || format < 4)
         return rc;
 
-    int tuning = zeq_ini_get_word(d, "setup:clarity_tuning", w, 2, "OFF");
-    s->clarity_tuning = tuning < 0 ? 0 : tuning;
+    s->clarity_tuning = zeq_read_switch_or_off(d, "setup:clarity_tuning");
     static const float kEr[ZEQ_NUM_CLARITY_BANDS] = { 60, 40, 30, 20 };
     static const float kRGain[ZEQ_NUM_CLARITY_BANDS] = { -3, -3, -3, -3 };
     static const float kRt60[ZEQ_NUM_CLARITY_BANDS] = { 600, 400, 300, 200 };
@@ -314,10 +342,9 @@ static int read_preset(const dictionary* d, zeq_preset* p, int k, int format)
         // Files carry the width itself; only files without it get their
         // width from the centre value through the old stereo switch.
         const char* width = zeq_ini_get_string(d, K("width"), NULL);
-        int wide = zeq_ini_get_word(d, K("wide_stereo"), zeq_words_off_on, 2, NULL);
         if (width != NULL) {
             p->width = get_f(d, K("width"), 0.0);
-        } else if (wide == 1) {
+        } else if (zeq_read_switch_or_off(d, K("wide_stereo")) == 1) {
             p->width = p->center;
             p->center = 1.0f;
         } else {
@@ -337,8 +364,7 @@ static int read_preset(const dictionary* d, zeq_preset* p, int k, int format)
             else
                 zeq_read_number(d, K(l.field), l.v, l.absent);
         }
-        int broadcast = zeq_ini_get_word(d, K("broadcast"), zeq_words_off_on, 2, NULL);
-        p->broadcast = broadcast < 0 ? 0 : broadcast;
+        p->broadcast = zeq_read_switch_or_off(d, K("broadcast"));
         p->gain_dB = get_f(d, K("gain_dB"), 0.0);
     }
     const struct { const char* field; float* v; double absent; } tone[] = {
@@ -351,21 +377,24 @@ static int read_preset(const dictionary* d, zeq_preset* p, int k, int format)
         rc |= zeq_read_needed(d, K(t.field), t.v, t.absent);
     if (format >= 4) {
         int mode = kAbsentInt;
-        const bool modeNoNumber = zeq_ini_query_int(d, K("mode"), &mode) == ZEQ_INI_NOT_NUMBER;
-        bool orientationNoNumber = false;
+        const int modeRead = zeq_ini_query_int(d, K("mode"), &mode);
+        const bool modeBad = modeRead == ZEQ_INI_NOT_NUMBER || (modeRead == ZEQ_INI_NUMBER && mode < 0);
+        bool orientationBad = false;
         if (mode < 0) {
             mode = 0;
-            orientationNoNumber = zeq_ini_query_int(d, K("orientation"), &mode) == ZEQ_INI_NOT_NUMBER;
+            const int orientationRead = zeq_ini_query_int(d, K("orientation"), &mode);
+            orientationBad = orientationRead == ZEQ_INI_NOT_NUMBER || mode < 0 || mode > 4;
             if (mode < 0 || mode > 4)
                 mode = 0;
         }
         p->mode = mode;
-        // A value that is no number: the mode used instead is listed.
+        // A value that is no number, a negative mode or an orientation out of
+        // range: the mode used instead is listed.
         char used[16];
         snprintf(used, sizeof used, "%d", mode);
-        if (modeNoNumber)
+        if (modeBad)
             zeq_file_note_replaced(d, K("mode"), used);
-        if (orientationNoNumber)
+        if (orientationBad)
             zeq_file_note_replaced(d, K("orientation"), used);
     }
     return rc;
@@ -535,7 +564,7 @@ struct Section {
     const char* name;                         // for the warning
     int needs_model_4096;                     // calibration, inputs, setup
     void (*init)(Record*, int model);
-    int (*validate)(Record*);                 // 1 when values were replaced
+    int (*validate)(Record*, int quiet);      // 1 when values were replaced; quiet: nothing on stderr
     FormatReader read[5];                     // by file format 0..4
     int (*write)(const Record*, FILE* file);  // the section writer, for the report
 };
@@ -594,15 +623,16 @@ int load_from(Record* record, const dictionary* d, const char* path, int model, 
         return fail("", reason, format >= 2 ? s.name : NULL);
     }
     Record raw;
-    if (report != NULL)
-        memcpy(&raw, &scratch, sizeof raw);
-    if (s.validate(&scratch) == 1) {
+    memcpy(&raw, &scratch, sizeof raw);
+    // With a report the caller shows the user what was replaced, key by key;
+    // standard error then stays quiet.
+    const bool quiet = report != NULL;
+    const int changed = s.validate(&scratch, quiet);
+    if (changed == 1 && !quiet)
         zeq_warn_invalid_section(s.name);
-        if (report != NULL)
-            zeq_file_report_replaced(report, d, format, written(&raw, s.write).c_str(),
-                                     written(&scratch, s.write).c_str());
-    }
-    zeq_file_report_noted(report, d);
+    if (report != NULL)
+        zeq_file_report_replaced(report, d, path, format, changed == 1 ? written(&raw, s.write).c_str() : NULL,
+                                 written(&scratch, s.write).c_str());
     memcpy(record, &scratch, sizeof scratch);
     return 0;
 }
@@ -640,7 +670,7 @@ int load(Record* record, const char* path, int model, const Section<Record>& s, 
 const Section<zeq_control> kControl = {
     "control", 0,
     [](zeq_control* c, int) { zeq_control_init(c); },
-    [](zeq_control* c) { return zeq_control_validate(c, c); },
+    [](zeq_control* c, int) { return zeq_control_validate(c, c); },
     { { zeq_control_read_ini, 1 }, { zeq_control_read_ini, 1 }, { zeq_control_read_ini, 2 },
       { zeq_control_read_ini, 3 }, { zeq_control_read_ini, 4 } },
     zeq_control_write,
@@ -649,7 +679,7 @@ const Section<zeq_control> kControl = {
 const Section<zeq_setup> kSetup = {
     "setup", 1,
     [](zeq_setup* r, int m) { zeq_setup_init(r, m); },
-    [](zeq_setup* r) { return zeq_setup_validate(r, r, ZEQ_MODEL_4096); },
+    [](zeq_setup* r, int) { return zeq_setup_validate(r, r, ZEQ_MODEL_4096); },
     { { zeq_setup_read_ini_v1, 1 }, { zeq_setup_read_ini_v1, 1 }, { zeq_setup_read_ini_v2, 2 },
       { zeq_setup_read_ini, 3 }, { zeq_setup_read_ini, 4 } },
     zeq_setup_write,
@@ -658,7 +688,7 @@ const Section<zeq_setup> kSetup = {
 const Section<zeq_inputs> kInputs = {
     "inputs", 1,
     zeq_inputs_init,
-    [](zeq_inputs* r) { return zeq_inputs_validate(r, r, ZEQ_NUM_PRESETS); },
+    [](zeq_inputs* r, int) { return zeq_inputs_validate(r, r, ZEQ_NUM_PRESETS); },
     { { zeq_inputs_read_ini_v1, 1 }, { zeq_inputs_read_ini_v1, 1 }, { zeq_inputs_read_ini, 2 },
       { zeq_inputs_read_ini, 3 }, { zeq_inputs_read_ini, 4 } },
     zeq_inputs_write,
@@ -667,7 +697,7 @@ const Section<zeq_inputs> kInputs = {
 const Section<zeq_presets> kPresets = {
     "presets", 0,
     [](zeq_presets* r, int) { zeq_presets_init(r); },
-    [](zeq_presets* r) { return zeq_presets_validate(r, r); },
+    [](zeq_presets* r, int) { return zeq_presets_validate(r, r); },
     { { zeq_presets_read_ini_v1, 1 }, { zeq_presets_read_ini_v1, 1 }, { zeq_presets_read_ini, 2 },
       { zeq_presets_read_ini, 3 }, { zeq_presets_read_ini, 4 } },
     zeq_presets_write,
@@ -676,7 +706,9 @@ const Section<zeq_presets> kPresets = {
 const Section<zeq_calibration> kCalibration = {
     "calibration", 1,
     zeq_calibration_init,
-    [](zeq_calibration* r) { return zeq_calibration_validate(r, r); },
+    [](zeq_calibration* r, int quiet) {
+        return quiet ? zeq_calibration_validate_quiet(r, r) : zeq_calibration_validate(r, r);
+    },
     { { zeq_calibration_read_ini_v1, 1 }, { zeq_calibration_read_ini_v1, 1 },
       { zeq_calibration_read_ini_v2, 2 }, { zeq_calibration_read_ini, 3 }, { zeq_calibration_read_ini, 4 } },
     zeq_calibration_write,

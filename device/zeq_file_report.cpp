@@ -10,6 +10,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,8 +31,16 @@ struct Pending {
     int line = 0;        // from the parser; readers' keys are looked up later
     char key[ZEQ_FILE_KEY_SIZE] = "";
     char reason[ZEQ_FILE_REASON_SIZE] = "";
-    // Values the readers replaced because they were no numbers: key, value used.
-    std::vector<std::pair<std::string, std::string>> replaced;
+    // Values the readers replaced: the key, and the value used (null: the
+    // value the validated section holds for the key).
+    struct Noted {
+        std::string key;
+        bool has_used;
+        std::string used;
+    };
+    std::vector<Noted> replaced;
+    // Older formats' keys the readers took for the newest format's: key, file key.
+    std::vector<std::pair<std::string, std::string>> aliases;
 };
 
 thread_local Pending pending;
@@ -179,7 +188,8 @@ int decimals_of(const std::string& number)
 }
 
 // Whether a file's text gives the value written: the same words (case
-// aside), numbers equal to the written number's last decimal.
+// aside), numbers equal to the written number's last decimal or as the
+// record's float holds them.
 bool same_value(const char* file, const std::string& used)
 {
     const char* a = file;
@@ -193,7 +203,7 @@ bool same_value(const char* file, const std::string& used)
         const std::string ta(a, la), tb(b, lb);
         double x, y;
         if (zeq_read_decimal(ta.c_str(), &x) && zeq_read_decimal(tb.c_str(), &y)) {
-            if (!(fabs(x - y) <= 0.5 * pow(10.0, -decimals_of(tb))))
+            if (!(fabs(x - y) <= 0.5 * pow(10.0, -decimals_of(tb))) && zeq_float_of(x) != zeq_float_of(y))
                 return false;
         } else if (la != lb || strncasecmp(a, b, la) != 0) {
             return false;
@@ -201,6 +211,51 @@ bool same_value(const char* file, const std::string& used)
         a += la;
         b += lb;
     }
+}
+
+// Whether a written value holds an item that is no finite number ("nan",
+// "inf"): there the reader could not read a number from the file.
+bool holds_non_finite(const std::string& written)
+{
+    const char* s = written.c_str();
+    for (;;) {
+        s += strspn(s, " \t");
+        const size_t n = strcspn(s, " \t");
+        if (n == 0)
+            return false;
+        double v;
+        if (zeq_read_decimal(std::string(s, n).c_str(), &v) && !std::isfinite(v))
+            return true;
+        s += n;
+    }
+}
+
+// The value of `key` in a written section, null when it has none.
+const std::string* value_of(const std::vector<std::pair<std::string, std::string>>& values, const std::string& key)
+{
+    for (const auto& v : values)
+        if (v.first == key)
+            return &v.second;
+    return nullptr;
+}
+
+void add_replacement(zeq_file_report* report, int line, const char* key, const char* file_value, int in_file,
+                     const char* used_value)
+{
+    if (report == NULL)
+        return;
+    for (int i = 0; i < report->replaced_count; ++i)
+        if (strcmp(report->replaced[i].key, key) == 0)
+            return;
+    if (report->replaced_count < ZEQ_FILE_REPLACED_MAX) {
+        zeq_file_replacement& r = report->replaced[report->replaced_count++];
+        copy_text(r.key, sizeof r.key, key);
+        copy_value(r.file_value, sizeof r.file_value, file_value != NULL ? file_value : "");
+        copy_value(r.used_value, sizeof r.used_value, used_value);
+        r.line = line;
+        r.in_file = in_file;
+    }
+    report->replaced_total++;
 }
 
 // Whether the loaded file has the section.
@@ -263,16 +318,18 @@ int zeq_file_fault(const dictionary* d, const char* key)
 void zeq_file_note_replaced(const dictionary*, const char* key, const char* used)
 {
     if (pending.active)
-        pending.replaced.emplace_back(key, used);
+        pending.replaced.push_back({ key, used != NULL, used != NULL ? used : "" });
 }
 
-void zeq_file_report_noted(zeq_file_report* report, const dictionary* d)
+void zeq_file_note_alias(const char* file_key, const char* key)
 {
-    for (const auto& [key, used] : pending.replaced) {
-        const char* file = d != NULL ? zeq_ini_get_string(d, key.c_str(), NULL) : NULL;
-        zeq_file_report_add_replaced(report, key.c_str(), file != NULL ? file : "", used.c_str());
-    }
-    pending.replaced.clear();
+    if (pending.active)
+        pending.aliases.emplace_back(key, file_key);
+}
+
+int zeq_file_report_gathering(void)
+{
+    return pending.active ? 1 : 0;
 }
 
 int zeq_read_needed(const dictionary* d, const char* key, float* dest, double absent)
@@ -334,50 +391,64 @@ void zeq_file_report_fail(zeq_file_report* report, const dictionary* d, const ch
         report->line = key_line(path, report->key);
 }
 
-void zeq_file_report_replaced(zeq_file_report* report, const dictionary* d, int format, const char* raw,
-                              const char* used)
+void zeq_file_report_replaced(zeq_file_report* report, const dictionary* d, const char* path, int format,
+                              const char* raw, const char* used)
 {
     if (report == NULL)
         return;
+    auto text_of = [d](const std::string& key) { return d != NULL ? zeq_ini_get_string(d, key.c_str(), NULL) : NULL; };
     const auto before = written_values(raw);
     const auto after = written_values(used);
+    // Without a raw section the validation changed nothing; only notes count.
     for (const auto& [key, value] : after) {
-        const char* file = d != NULL ? zeq_ini_get_string(d, key.c_str(), NULL) : NULL;
+        if (raw == NULL)
+            break;
+        std::string file_key = key;
+        const char* file = text_of(key);
+        for (const auto& [newest, old] : pending.aliases)
+            if (file == NULL && newest == key) {
+                file_key = old;
+                file = text_of(old);
+            }
         // A key older formats do not have was converted, not replaced.
         if (file == NULL && format < ZEQ_FILE_FORMAT)
             continue;
-        bool replaced = true;
-        for (const auto& b : before)
-            if (b.first == key) {
-                replaced = b.second != value;
-                // Older formats may hold a key in another form (outputs by
-                // name, say): what the validation changed there was converted.
-                if (replaced && format < ZEQ_FILE_FORMAT && file != NULL && !same_value(file, b.second))
-                    replaced = false;
-            }
-        // A raw value the writer could not write: the file's own text decides.
-        if (replaced && file != NULL && before.empty())
-            replaced = !same_value(file, value);
+        const std::string* was = value_of(before, key);
+        bool replaced = was == nullptr || *was != value;
+        // Older formats may hold a key in another form (outputs by name, say):
+        // what the validation changed there was converted, unless the reader
+        // found no number where the file should hold one.
+        if (replaced && was != nullptr && format < ZEQ_FILE_FORMAT && file != NULL && !same_value(file, *was)
+            && !holds_non_finite(*was))
+            replaced = false;
+        // A file whose own text gives the value used lost nothing there (a
+        // key the raw section does not have, or one written from another).
+        if (replaced && file != NULL && same_value(file, value))
+            replaced = false;
         if (replaced)
-            zeq_file_report_add_replaced(report, key.c_str(), file != NULL ? file : "", value.c_str());
+            add_replacement(report, key_line(path, file_key.c_str()), file_key.c_str(), file, file != NULL,
+                            value.c_str());
     }
+    for (const auto& n : pending.replaced) {
+        const std::string* kept = n.has_used ? &n.used : value_of(after, n.key);
+        const char* file = text_of(n.key);
+        if (kept != nullptr)
+            add_replacement(report, key_line(path, n.key.c_str()), n.key.c_str(), file, file != NULL, kept->c_str());
+    }
+    pending.replaced.clear();
 }
 
 void zeq_file_report_add_replaced(zeq_file_report* report, const char* key, const char* file_value,
                                   const char* used_value)
 {
-    if (report == NULL)
-        return;
-    for (int i = 0; i < report->replaced_count; ++i)
-        if (strcmp(report->replaced[i].key, key) == 0)
-            return;
-    if (report->replaced_count < ZEQ_FILE_REPLACED_MAX) {
-        zeq_file_replacement& r = report->replaced[report->replaced_count++];
-        copy_text(r.key, sizeof r.key, key);
-        copy_value(r.file_value, sizeof r.file_value, file_value);
-        copy_value(r.used_value, sizeof r.used_value, used_value);
-    }
-    report->replaced_total++;
+    const bool in_file = file_value != NULL && file_value[0] != '\0';
+    add_replacement(report, 0, key, file_value, in_file, used_value);
+}
+
+void zeq_file_report_add_replaced_at(zeq_file_report* report, const char* path, const char* key,
+                                     const char* file_value, const char* used_value)
+{
+    add_replacement(report, key_line(path, key), key, file_value, file_value != NULL, used_value);
 }
 
 dictionary* zeq_file_load_report(const char* path, zeq_file_report* report)
@@ -403,9 +474,11 @@ int zeq_file_report_list_replaced(const zeq_file_report* const* reports, int cou
             continue;
         for (int k = 0; k < report->replaced_count; ++k) {
             const zeq_file_replacement& r = report->replaced[k];
+            if (r.line > 0)
+                list += "Line " + std::to_string(r.line) + ", ";
             list += r.key;
             list += ": ";
-            list += r.file_value[0] != '\0' ? "\"" + std::string(r.file_value) + "\"" : std::string("(missing)");
+            list += r.in_file ? "\"" + std::string(r.file_value) + "\"" : std::string("(missing)");
             list += " -> ";
             list += r.used_value;
             list += "\n";
@@ -418,8 +491,8 @@ int zeq_file_report_list_replaced(const zeq_file_report* const* reports, int cou
     if (total > kept)
         list += "... and " + std::to_string(total - kept) + " more\n";
     snprintf(text, size,
-             "These values of the file are out of range or no numbers; valid values are used instead "
-             "(setting: in the file -> used):\n\n%s\nCancel leaves ZEQ and the open file as they are.",
+             "These values of the file are out of range or not valid; valid values are used instead "
+             "(line, setting: in the file -> used):\n\n%s\nCancel leaves ZEQ and the open file as they are.",
              list.c_str());
     return total;
 }

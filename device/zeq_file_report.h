@@ -23,9 +23,11 @@ enum {
 
 // One value the loader's validation replaced.
 typedef struct zeq_file_replacement {
-    char key[ZEQ_FILE_KEY_SIZE];           // "section:key" as the newest format names it
+    char key[ZEQ_FILE_KEY_SIZE];           // "section:key" as the file names it
     char file_value[ZEQ_FILE_VALUE_SIZE];  // the file's text; "" when the file lacks the key
     char used_value[ZEQ_FILE_VALUE_SIZE];  // the value kept, as a saved file would hold it
+    int line;                              // the key's line in the file (from 1); 0 when not known
+    int in_file;                           // 1 when the file has the key (its text may be empty)
 } zeq_file_replacement;
 
 typedef struct zeq_file_report {
@@ -48,13 +50,21 @@ int zeq_file_report_describe(const zeq_file_report* report, char* text, size_t s
 
 // Adds one replacement (a key, its text in the file, the value used) unless
 // the report lists the key already; reports of other files (the measurement
-// project's values) gather theirs this way.
+// project's values) gather theirs this way. A file_value of "" counts as a
+// key the file lacks; the line is not known.
 void zeq_file_report_add_replaced(zeq_file_report* report, const char* key, const char* file_value,
                                   const char* used_value);
 
+// The same for a key of the INI file at `path`, whose line is looked up
+// there (the last "key =" inside its "[section]"); file_value is null when
+// the file lacks the key.
+void zeq_file_report_add_replaced_at(zeq_file_report* report, const char* path, const char* key,
+                                     const char* file_value, const char* used_value);
+
 // The values a load's reports list as replaced, as the text of the box that
-// asks before they are used: an introduction, one line per value ("key:
-// "text in the file" -> value used", "(missing)" for a key the file lacks),
+// asks before they are used: an introduction, one line per value ("Line 12,
+// key: "text in the file" -> value used", without "Line" when the line is
+// not known, "(missing)" for a key the file lacks),
 // "... and N more" for those beyond the kept ones, and what Cancel does; into
 // text (size bytes, terminated, cut to fit). Returns the number of values
 // replaced over all reports (0: nothing to ask; text "").

@@ -67,11 +67,25 @@ void zeq_file_watch_parser(void);
 // can write `rc |= zeq_file_fault(d, key)`.
 int zeq_file_fault(const dictionary* d, const char* key);
 
-// A reader that uses another value for one that is not wholly a number notes
-// it (the key, and the value used as a saved file would hold it), for the
-// report being gathered on this thread, if any; zeq_file_report_noted adds
-// the notes to the report once the load has succeeded.
+// A reader that uses another value for one the file holds (text that is not
+// wholly a number, a word of no list, a number out of range) notes it: the
+// key, and the value used as a saved file would hold it, or null for the
+// value the validated section holds for that key. For the report being
+// gathered on this thread, if any; zeq_file_report_replaced lists the notes.
 void zeq_file_note_replaced(const dictionary* d, const char* key, const char* used);
+
+// A reader of an older format that took the file's `file_key` for the newest
+// format's `key` notes it, so that a value the validation replaces there is
+// listed under the key the file has.
+void zeq_file_note_alias(const char* file_key, const char* key);
+
+// 1 while a report is being gathered on this thread: the report, not
+// standard error, then tells what is wrong with the file.
+int zeq_file_report_gathering(void);
+
+// An OFF/ON switch whose key the file may lack: OFF then, and OFF for a
+// word of no list, which is noted as replaced.
+int32_t zeq_read_switch_or_off(const dictionary* d, const char* key);
 
 // zeq_read_number for a key the section needs: a fault when it is absent.
 int zeq_read_needed(const dictionary* d, const char* key, float* dest, double absent);
@@ -85,14 +99,13 @@ int zeq_file_eq_cells_fault(const dictionary* d, const char* section, const char
 // load fails, fail (with the loaded file, null when it did not load, and its
 // path for the lines of keys, may be null; with the section read, null before
 // it was reached; a file without it says so; else the fault a reader noted;
-// else key and reason), or, when the validation changed the record, replaced
-// with the section as the writer writes it before (raw) and after (used) the
-// validation; noted, to add what the readers noted (zeq_file_note_replaced);
-// end.
+// else key and reason), or, once the section was read and validated,
+// replaced with the section as the writer writes it before (raw; null when
+// the validation changed nothing) and after (used) the validation, which
+// lists what the validation changed and what the readers noted; end.
 void zeq_file_report_begin(struct zeq_file_report* report);
 void zeq_file_report_fail(struct zeq_file_report* report, const dictionary* d, const char* path,
                           const char* section, const char* key, const char* reason);
-void zeq_file_report_replaced(struct zeq_file_report* report, const dictionary* d, int format, const char* raw,
-                              const char* used);
-void zeq_file_report_noted(struct zeq_file_report* report, const dictionary* d);
+void zeq_file_report_replaced(struct zeq_file_report* report, const dictionary* d, const char* path, int format,
+                              const char* raw, const char* used);
 void zeq_file_report_end(void);

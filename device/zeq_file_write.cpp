@@ -433,6 +433,16 @@ static int set_channel_list(dictionary* d, const char* key, unsigned n, Item ite
     return row.full ? 1 : zeq_ini_set(d, key, row.text);
 }
 
+// "%d" of the value rounded half away from zero. A value no int holds (NaN,
+// an infinity, one far out of range) is written as it is, never as a number
+// it is not.
+static int set_whole_number(dictionary* d, const char* key, float value)
+{
+    if (fabsf(value) < 2e9f)
+        return zeq_ini_setf(d, key, "%d", (int)lroundf(value));
+    return zeq_ini_set_number(d, key, "%.0f", value);
+}
+
 int zeq_calibration_write(const zeq_calibration* c, FILE* file)
 {
     return write_section(file, "calibration", calibration_comment, [c](dictionary* d) {
@@ -467,7 +477,7 @@ int zeq_calibration_write(const zeq_calibration* c, FILE* file)
             rc |= set_key(d, off_on(xo.lp_off), "calibration:xover_%d_lp_off", k);
             rc |= set_key(d, off_on(xo.hp_off), "calibration:xover_%d_hp_off", k);
         }
-        rc |= zeq_ini_setf(d, "calibration:subsonic_freq_Hz", "%d", (int)lroundf(c->subsonic_freq_Hz));
+        rc |= set_whole_number(d, "calibration:subsonic_freq_Hz", c->subsonic_freq_Hz);
         rc |= zeq_ini_set_number(d, "calibration:sub_overhead_dB", "%+.1f", c->sub_overhead_dB);
         rc |= zeq_ini_set_number(d, "calibration:lfe_gain_dB", "%+.1f", c->lfe_gain_dB);
         rc |= zeq_ini_set_number(d, "calibration:bass_trim_dB", "%+.1f", c->bass_trim_dB);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "device/zeq_debug.h"
 #include "device/zeq_link.h"
 
 namespace {
@@ -38,7 +39,9 @@ int zeq_ftdi_bind(zeq_link *link)
         const char *name = zeq_ftdi_library_name();
         void *lib = dlopen(name, RTLD_NOW | RTLD_LOCAL);
         if (!lib) {
-            std::fprintf(stderr, "%s not found!\n", name);
+            // Without the driver the program runs offline, and its box names
+            // the library among the reasons; the line is a diagnostic.
+            zeq_debug_printf("%s not found!\n", name);
             return 1;
         }
         zeq_ftdi_calls found;

@@ -69,8 +69,9 @@ struct zeq_ftdi_calls {
 
 // Loads the driver and resolves all fifteen calls; clears the link's handle
 // and is_open. 0 on success; 1 for a null link, a missing library
-// ("<name> not found!") or a missing call ("Some function not found in <name>"),
-// each message one line on standard error.
+// ("<name> not found!" on standard error only when diagnostics are asked
+// for: the programs' box tells it) or a missing call ("Some function not
+// found in <name>", one line on standard error).
 int zeq_ftdi_bind(struct zeq_link *link);
 
 // Closes the link's handle if one is held, unloads the driver and clears the

@@ -206,8 +206,8 @@ void zeq_setup_defaults(zeq_setup* setup)
 
 int zeq_setup_init(zeq_setup* setup, int model)
 {
-    // The clarity tables are written before validating; the validator leaves
-    // finite clarity values alone, so its result is the normaliser's.
+    // The clarity tables are written before validating; the defaults are in
+    // range, so the validator's result is the normaliser's.
     zeq_setup_defaults(setup);
     return zeq_setup_validate(setup, setup, model);
 }

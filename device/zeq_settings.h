@@ -64,7 +64,7 @@ typedef struct zeq_calibration {
     uint32_t num_channels;                 // output channels in use, 2..16
     uint32_t num_eq;                       // equaliser cells in use per channel, 1..6
     int32_t limiter;                       // 0 OFF, 1 SUB ONLY, 2 ALL
-    float eq_on_gain_dB;                   // -6..+6 dB while the equalisers are on (not clamped)
+    float eq_on_gain_dB;                   // -6..+6 dB while the equalisers are on
     zeq_channel channel[ZEQ_NUM_CHANNELS]; // in output order; 15 is SUB on the 16-output model
     zeq_xover xover[ZEQ_NUM_XOVER];        // first and second crossover
     float subsonic_freq_Hz;                // 0 = OFF, or 20..100 Hz
@@ -117,7 +117,7 @@ typedef struct zeq_preset {
     float bass_freq_Hz;      // 40..1000 Hz
     float treble_gain_dB;    // -12..+12 dB
     float treble_freq_Hz;    // 1000..20000 Hz
-    int32_t mode;            // orientation 0..4 (not clamped)
+    int32_t mode;            // orientation 0..4; 5..255 are kept, the device setter treats them
     char name[ZEQ_NAME_SIZE];// terminated, at most 12 characters of the device character set
 } zeq_preset;
 
@@ -153,9 +153,9 @@ typedef struct zeq_setup {
     int32_t measurement_on;     // flag, paired with measurement_mode; never stored in files
     zeq_speaker_config speaker; // normalised for the model
     int32_t clarity_tuning;     // flag: the clarity tables are in use
-    float clarity_er_ms[ZEQ_NUM_CLARITY_BANDS];     // 10..100 ms in 5 ms steps (not clamped)
-    float clarity_r_gain_dB[ZEQ_NUM_CLARITY_BANDS]; // -20..0 dB in 0.1 dB steps (not clamped)
-    float clarity_rt60_ms[ZEQ_NUM_CLARITY_BANDS];   // 100..2000 ms in 50 ms steps (not clamped)
+    float clarity_er_ms[ZEQ_NUM_CLARITY_BANDS];     // 10..100 ms in 5 ms steps
+    float clarity_r_gain_dB[ZEQ_NUM_CLARITY_BANDS]; // -20..0 dB in 0.1 dB steps
+    float clarity_rt60_ms[ZEQ_NUM_CLARITY_BANDS];   // 100..2000 ms in 50 ms steps
 } zeq_setup;
 
 // Live values, set and read on the device only; never initialised,

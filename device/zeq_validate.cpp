@@ -37,12 +37,6 @@ static float off_or_range(float v, float off, float lo, float hi, float dflt)
     return v;
 }
 
-// Fields that are not clamped still travel rounded, so they must be numbers.
-static float finite_or(float v, float dflt)
-{
-    return isfinite(v) ? v : dflt;
-}
-
 static int32_t flag(int32_t v)
 {
     return v < 0 ? 0 : (v > 1 ? 1 : v);
@@ -133,16 +127,16 @@ int zeq_channel_validate(zeq_channel* dest, const zeq_channel* src, unsigned num
 
 enum { SUB_CHANNEL = 15 };
 
-int zeq_calibration_validate(zeq_calibration* dest, const zeq_calibration* src)
+static int validate_calibration(zeq_calibration* dest, const zeq_calibration* src, bool quiet)
 {
-    return validate_copy(dest, src, [](zeq_calibration& c) {
+    return validate_copy(dest, src, [quiet](zeq_calibration& c) {
         // Defaults do not depend on the model but for the channel count.
         zeq_calibration d;
         zeq_calibration_init(&d, ZEQ_MODEL_4096);
         c.num_channels = count_in(c.num_channels, 2, ZEQ_NUM_CHANNELS);
         c.num_eq = count_in(c.num_eq, 1, ZEQ_NUM_EQ);
         c.limiter = index_or(c.limiter, 2, 2);
-        c.eq_on_gain_dB = finite_or(c.eq_on_gain_dB, d.eq_on_gain_dB);
+        c.eq_on_gain_dB = clamp_f(c.eq_on_gain_dB, -6.0f, 6.0f, d.eq_on_gain_dB);
         c.subsonic_freq_Hz = off_or_range(c.subsonic_freq_Hz, 0.0f, 20.0f, 100.0f, d.subsonic_freq_Hz);
         c.sub_overhead_dB = clamp_f(c.sub_overhead_dB, -20.0f, 20.0f, d.sub_overhead_dB);
         c.lfe_gain_dB = off_or_range(c.lfe_gain_dB, -96.0f, -10.0f, 0.0f, d.lfe_gain_dB);
@@ -152,11 +146,22 @@ int zeq_calibration_validate(zeq_calibration* dest, const zeq_calibration* src)
         for (int x = 0; x < ZEQ_NUM_XOVER; x++)
             fix_xover(c.xover[x], x);
         if (c.num_channels == ZEQ_NUM_CHANNELS && c.channel[SUB_CHANNEL].spk_size != 0) {
-            fprintf(stderr, "Warning:    SUB output must be set to LARGE, overwriting (%d).\n",
-                    (int)c.channel[SUB_CHANNEL].spk_size);
+            if (!quiet)
+                fprintf(stderr, "Warning:    SUB output must be set to LARGE, overwriting (%d).\n",
+                        (int)c.channel[SUB_CHANNEL].spk_size);
             c.channel[SUB_CHANNEL].spk_size = 0;
         }
     });
+}
+
+int zeq_calibration_validate(zeq_calibration* dest, const zeq_calibration* src)
+{
+    return validate_calibration(dest, src, false);
+}
+
+int zeq_calibration_validate_quiet(zeq_calibration* dest, const zeq_calibration* src)
+{
+    return validate_calibration(dest, src, true);
 }
 
 // ---- Control, inputs, presets ----
@@ -222,6 +227,9 @@ int zeq_presets_validate(zeq_presets* dest, const zeq_presets* src)
             p.bass_freq_Hz = clamp_f(p.bass_freq_Hz, 40.0f, 1000.0f, d.bass_freq_Hz);
             p.treble_gain_dB = clamp_f(p.treble_gain_dB, -12.0f, 12.0f, d.treble_gain_dB);
             p.treble_freq_Hz = clamp_f(p.treble_freq_Hz, 1000.0f, 20000.0f, d.treble_freq_Hz);
+            // Modes from 5 on are the device setter's to treat; one that a
+            // byte cannot carry never reaches the device.
+            p.mode = index_or(p.mode, 255, 0);
             cut_name(p.name, ZEQ_PRESET_NAME_MAX);
         }
     });
@@ -245,9 +253,9 @@ int zeq_setup_validate(zeq_setup* dest, const zeq_setup* src, int model)
         s.measurement_on = index_or(s.measurement_on, 1, 0);
         zeq_check_speaker_config(&s.speaker, &s.speaker, model);
         for (int b = 0; b < ZEQ_NUM_CLARITY_BANDS; b++) {
-            s.clarity_er_ms[b] = finite_or(s.clarity_er_ms[b], d.clarity_er_ms[b]);
-            s.clarity_r_gain_dB[b] = finite_or(s.clarity_r_gain_dB[b], d.clarity_r_gain_dB[b]);
-            s.clarity_rt60_ms[b] = finite_or(s.clarity_rt60_ms[b], d.clarity_rt60_ms[b]);
+            s.clarity_er_ms[b] = clamp_f(s.clarity_er_ms[b], 10.0f, 100.0f, d.clarity_er_ms[b]);
+            s.clarity_r_gain_dB[b] = clamp_f(s.clarity_r_gain_dB[b], -20.0f, 0.0f, d.clarity_r_gain_dB[b]);
+            s.clarity_rt60_ms[b] = clamp_f(s.clarity_rt60_ms[b], 100.0f, 2000.0f, d.clarity_rt60_ms[b]);
         }
     });
 }

@@ -10,6 +10,7 @@
 #include "device/zeq_file.h"
 #include "device/zeq_file_report.h"
 #include "device/zeq_ini.h"
+#include "device/zeq_settings_read.h"
 #include "settings_file_support.h"
 
 namespace {
@@ -205,6 +206,149 @@ TEST(SettingsFileReport, ReplacedValuesAreListed)
     EXPECT_FLOAT_EQ(r.inputs.input[0].gain_dB, 20.0f);
     EXPECT_FLOAT_EQ(r.inputs.input[0].delay_ms, 0.0f);
     EXPECT_FLOAT_EQ(r.control.volume_dB, 10.0f);
+}
+
+// Values the readers or the validation passed over for others are listed
+// with the line of their key, whatever the key: a subsonic frequency that is
+// no number used to become 0 unlisted, and EQ-on gains and clarity tables out
+// of range were taken as they were.
+TEST(SettingsFileReport, EveryValueReplacedIsListedWithItsLine)
+{
+    struct Row {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* used;
+    };
+    const Row rows[] = {
+        { "calibration", "subsonic_freq_Hz", "abc", "0" },
+        { "calibration", "subsonic_freq_Hz", "30abc", "0" },
+        { "calibration", "subsonic_freq_Hz", "nan", "0" },
+        { "calibration", "subsonic_freq_Hz", "0x20", "0" },
+        { "calibration", "subsonic_freq_Hz", "35,5", "0" },
+        { "calibration", "subsonic_freq_Hz", "", "0" },
+        { "calibration", "subsonic_freq_Hz", "-1e30", "0" },
+        { "calibration", "subsonic_freq_Hz", "150", "100" },
+        { "calibration", "eq_on_gain_dB", "1e30", "+6.0" },
+        { "calibration", "eq_on_gain_dB", "-999", "-6.0" },
+        { "calibration", "eq_on_gain_dB", "1e3", "+6.0" },
+        { "setup", "clarity_er_ms", "500 5 20 20", "100       10       20       20" },
+        { "setup", "clarity_r_gain_dB", "-3 -4 -5 -99", "-3.0     -4.0     -5.0    -20.0" },
+        { "setup", "clarity_rt60_ms", "1 5", "600      400      300      200" }, // two values of four
+        { "setup", "remote_id", "300", "44" },
+        { "setup", "display_osd", "x", "OFF" },
+        { "setup", "save_off", "", "OFF" },
+        { "setup", "clarity_tuning", "YES", "OFF" },
+        { "presets", "preset_1_broadcast", "1", "OFF" },
+        { "presets", "preset_1_mode", "-3", "0" },
+        { "presets", "preset_1_mode", "99999999999", "0" },
+        { "presets", "num_presets", "0", "1" }, // the first preset's values stay as they are
+    };
+    const std::string golden = report_golden();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.key) + " = " + r.value);
+        const Loaded l = load_text(with_key(golden, r.section, r.key, r.value));
+        EXPECT_EQ(l.failed, 0);
+        ASSERT_EQ(l.report.replaced_total, 1);
+        const zeq_file_replacement& got = l.report.replaced[0];
+        EXPECT_EQ(std::string(got.key), std::string(r.section) + ":" + r.key);
+        EXPECT_STREQ(got.file_value, r.value);
+        EXPECT_STREQ(got.used_value, r.used);
+        EXPECT_EQ(got.in_file, 1);
+        EXPECT_EQ(got.line, key_line(golden, r.section, r.key));
+    }
+}
+
+// The box's text gives each value's line; an empty value is quoted, a key
+// the file lacks is missing.
+TEST(SettingsFileReport, TheListGivesLinesAndTellsEmptyFromMissing)
+{
+    const std::string golden = report_golden();
+    std::string text = with_key(golden, "calibration", "subsonic_freq_Hz", "");
+    text = with_key(text, "calibration", "eq_on_gain_dB", "-999");
+    const Loaded l = load_text(text);
+    zeq_file_report project;
+    zeq_file_report_init(&project);
+    zeq_file_report_add_replaced(&project, "mixer:gain", "", "0.0"); // a key its file lacks, line unknown
+    const zeq_file_report* reports[] = { &l.report, &project };
+    char list[4096];
+    EXPECT_EQ(zeq_file_report_list_replaced(reports, 2, list, sizeof list), 3);
+    const std::string box = list;
+    const std::string subsonic = std::to_string(key_line(golden, "calibration", "subsonic_freq_Hz"));
+    const std::string gain = std::to_string(key_line(golden, "calibration", "eq_on_gain_dB"));
+    EXPECT_NE(box.find("\nLine " + gain + ", calibration:eq_on_gain_dB: \"-999\" -> -6.0\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("\nLine " + subsonic + ", calibration:subsonic_freq_Hz: \"\" -> 0\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("\nmixer:gain: (missing) -> 0.0\n"), std::string::npos) << box;
+}
+
+// While a report is gathered the file's faults are the report's: nothing of
+// them goes to standard error, so a Cancel in the box leaves no trace there.
+// The plain loaders keep their lines, and name the file they could not load.
+TEST(SettingsFileReport, StandardErrorIsLeftToTheReport)
+{
+    ScratchDir dir;
+    const std::string path = dir.path("quiet.zeq");
+    std::string text = with_key(report_golden(), "calibration", "subsonic_freq_Hz", "abc");
+    text = with_key(text, "calibration", "spk_size",
+                    "LARGE    LARGE    LARGE    LARGE    LARGE    LARGE    LARGE    LARGE    LARGE    LARGE    "
+                    "LARGE    LARGE    LARGE    LARGE    LARGE    SMALL 1");
+    write_text(path, text);
+    zeq_settings_read read;
+    memset(&read, 0, sizeof read);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zeq_settings_file_read(&read, path.c_str(), ZEQ_MODEL_4096), 0);
+    EXPECT_EQ(zeq_settings_file_read(&read, dir.path("absent.zeq").c_str(), ZEQ_MODEL_4096), 1);
+    Records legacy;
+    zeq_file_report report;
+    zeq_file_report_init(&report);
+    EXPECT_EQ(zeq_calibration_load_report(&legacy.calibration, fixture_path("format1.zeq").c_str(), ZEQ_MODEL_4096,
+                                          &report), 0); // a short size list
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    Records plain;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(plain.load(path), 0);
+    EXPECT_EQ(zeq_control_load(&plain.control, dir.path("absent\x1b.zeq").c_str()), 1);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("Warning:    SUB output must be set to LARGE, overwriting (1).\n"), std::string::npos) << told;
+    EXPECT_NE(told.find("Invalid settings found in the calibration section."), std::string::npos) << told;
+    EXPECT_NE(told.find("Error: could not load config file \"" + dir.path("absent\\x1B.zeq") + "\".\n"),
+              std::string::npos)
+        << told;
+}
+
+// Older formats: a value out of range or no number is listed under the key
+// the file has, also where the newest format names it otherwise.
+TEST(SettingsFileReport, OlderFormatsListReplacementsUnderTheirOwnKeys)
+{
+    struct Row {
+        const char* fixture;
+        const char* line;    // as the fixture has it
+        const char* edited;
+        const char* key;
+        const char* used;
+    };
+    const Row rows[] = {
+        { "format2.zeq", "sub_highpass = 45", "sub_highpass = abc", "calibration:sub_highpass", "0" },
+        { "format2.zeq", "sub_highpass = 45", "sub_highpass = 150", "calibration:sub_highpass", "100" },
+        { "format1.zeq", "input_1_gain_dB = +0.5", "input_1_gain_dB = 99", "setup:input_1_gain_dB", "+20.0" },
+        { "format3.zeq", "subsonic_freq_Hz = 25", "subsonic_freq_Hz = 25 Hz", "calibration:subsonic_freq_Hz", "0" },
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.edited);
+        std::string text = read_text(fixture_path(r.fixture));
+        const size_t at = text.find(r.line);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, strlen(r.line), r.edited);
+        const Loaded l = load_text(text);
+        EXPECT_EQ(l.failed, 0);
+        ASSERT_EQ(l.report.replaced_total, 1);
+        EXPECT_STREQ(l.report.replaced[0].key, r.key);
+        const std::string edited = r.edited;
+        EXPECT_EQ(std::string(l.report.replaced[0].file_value), edited.substr(edited.find("= ") + 2));
+        EXPECT_STREQ(l.report.replaced[0].used_value, r.used);
+        EXPECT_EQ(l.report.replaced[0].line, line_of(text, r.edited));
+    }
 }
 
 // Text that is no number in a field whose default is not 0 takes the default.

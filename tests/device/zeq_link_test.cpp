@@ -410,23 +410,30 @@ TEST_F(LinkTest, TimeoutStack)
 }
 
 // Without the driver library, or with one that lacks a call, the link
-// cannot start; without a listening device no chip is found.
+// cannot start; without a listening device no chip is found. A missing
+// library is the programs' box to tell (a diagnostic when asked for); a
+// broken one goes to standard error.
 TEST(LinkDriver, MissingDriverOrDevice)
 {
     std::string socket = prepareDriverEnvironment();
+    const char *debugBefore = getenv("ZEQ_DEBUG");
+    const std::string debugKept = debugBefore != nullptr ? debugBefore : "";
     struct Case {
         const char *library;
+        const char *debug;
         int init;
         std::string message;
     };
     const Case cases[] = {
-        {"/nonexistent/libftd2xx.so", ZEQ_LINK_ERR_IO, "/nonexistent/libftd2xx.so not found!\n"},
-        {"libm.so.6", ZEQ_LINK_ERR_IO, "Some function not found in libm.so.6\n"},
-        {ZEQ_TEST_D2XX_LIBRARY, 0, ""},
+        {"/nonexistent/libftd2xx.so", "0", ZEQ_LINK_ERR_IO, ""},
+        {"/nonexistent/libftd2xx.so", "1", ZEQ_LINK_ERR_IO, "/nonexistent/libftd2xx.so not found!\n"},
+        {"libm.so.6", "0", ZEQ_LINK_ERR_IO, "Some function not found in libm.so.6\n"},
+        {ZEQ_TEST_D2XX_LIBRARY, "0", 0, ""},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.library);
+        SCOPED_TRACE(std::string(c.library) + ", ZEQ_DEBUG=" + c.debug);
         setenv("ZEQ_D2XX_LIBRARY", c.library, 1);
+        setenv("ZEQ_DEBUG", c.debug, 1);
         zeq_link link = {};
         testing::internal::CaptureStderr();
         EXPECT_EQ(zeq_link_init(&link), c.init);
@@ -436,6 +443,10 @@ TEST(LinkDriver, MissingDriverOrDevice)
         EXPECT_EQ(link.is_open, 0);
         zeq_link_close(&link);
     }
+    if (debugBefore != nullptr)
+        setenv("ZEQ_DEBUG", debugKept.c_str(), 1);
+    else
+        unsetenv("ZEQ_DEBUG");
     EXPECT_EQ(zeq_link_init(nullptr), ZEQ_LINK_ERR_MODE);
     removeSocketDirectory(socket);
 }

@@ -98,7 +98,11 @@ TEST(ZeqValidate, CalibrationBassLevels)
         { &zeq_calibration::sub_overhead_dB, -25, -20 },
         { &zeq_calibration::bass_trim_dB, -11, -10 },
         { &zeq_calibration::bass_trim_dB, 5, 5 },
-        { &zeq_calibration::eq_on_gain_dB, 40, 40 }, // not clamped
+        // The EQ-on gain the device and both programs' sliders take.
+        { &zeq_calibration::eq_on_gain_dB, 40, 6 },
+        { &zeq_calibration::eq_on_gain_dB, -999, -6 },
+        { &zeq_calibration::eq_on_gain_dB, 1e30f, 6 },
+        { &zeq_calibration::eq_on_gain_dB, -2.5f, -2.5f },
     };
     for (const Row& r : rows) {
         zeq_calibration c = default_calibration();
@@ -137,6 +141,13 @@ TEST(ZeqValidate, SubOutputMustBeLarge)
               testing::internal::GetCapturedStderr());
     EXPECT_EQ(0, copy.channel[15].spk_size);
     EXPECT_EQ(2, c.channel[15].spk_size) << "a copy never changes the caller's record";
+
+    // Quietly for a caller that lists what was replaced itself.
+    zeq_calibration quiet;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, zeq_calibration_validate_quiet(&quiet, &c));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(0, memcmp(&quiet, &copy, sizeof quiet));
 
     c.num_channels = 15;
     testing::internal::CaptureStderr();
@@ -188,7 +199,7 @@ TEST(ZeqValidate, NaNBecomesDefault)
     struct Row { const char* what; std::function<void(zeq_calibration&)> set; std::function<float(const zeq_calibration&)> get; float expected; };
     const Row rows[] = {
         { "eq_on_gain", [](zeq_calibration& c) { c.eq_on_gain_dB = kNaN; }, [](const zeq_calibration& c) { return c.eq_on_gain_dB; }, 0 },
-        { "eq_on_gain inf", [](zeq_calibration& c) { c.eq_on_gain_dB = INFINITY; }, [](const zeq_calibration& c) { return c.eq_on_gain_dB; }, 0 },
+        { "eq_on_gain inf", [](zeq_calibration& c) { c.eq_on_gain_dB = INFINITY; }, [](const zeq_calibration& c) { return c.eq_on_gain_dB; }, 6 },
         { "subsonic", [](zeq_calibration& c) { c.subsonic_freq_Hz = kNaN; }, [](const zeq_calibration& c) { return c.subsonic_freq_Hz; }, 0 },
         { "lfe", [](zeq_calibration& c) { c.lfe_gain_dB = kNaN; }, [](const zeq_calibration& c) { return c.lfe_gain_dB; }, 0 },
         { "overhead", [](zeq_calibration& c) { c.sub_overhead_dB = kNaN; }, [](const zeq_calibration& c) { return c.sub_overhead_dB; }, 0 },
@@ -240,7 +251,6 @@ TEST(ZeqValidate, NaNBecomesDefault)
     s.display_brightness = kNaN;
     s.standby_led = kNaN;
     s.clarity_er_ms[2] = kNaN;
-    s.clarity_r_gain_dB[1] = -INFINITY;
     s.clarity_rt60_ms[3] = kNaN;
     EXPECT_EQ(1, zeq_setup_validate(&s, &s, 4096));
     EXPECT_EQ(0, memcmp(&s, &sref, sizeof s));
@@ -311,6 +321,8 @@ TEST(ZeqValidate, Presets)
     zeq_presets_init(&ps);
     strcpy(ps.preset[0].name, "ABCDEFGHIJKLM"); // 13 characters
     ps.preset[0].mode = 7;
+    ps.preset[3].mode = 256; // no byte carries it
+    ps.preset[4].mode = -1;
     ps.preset[1].center = 1.5f;
     ps.preset[1].lowcut_Hz = 10;
     ps.preset[1].bass_freq_Hz = 20;
@@ -319,7 +331,9 @@ TEST(ZeqValidate, Presets)
     ps.preset[2].gain_dB = -11;
     EXPECT_EQ(1, validate_both_ways(&ps, zeq_presets_validate));
     EXPECT_STREQ("ABCDEFGHIJKL", ps.preset[0].name);
-    EXPECT_EQ(7, ps.preset[0].mode);
+    EXPECT_EQ(7, ps.preset[0].mode); // the device setter's to treat
+    EXPECT_EQ(0, ps.preset[3].mode);
+    EXPECT_EQ(0, ps.preset[4].mode);
     EXPECT_EQ(1.0f, ps.preset[1].center);
     EXPECT_EQ(0.0f, ps.preset[1].lowcut_Hz);
     EXPECT_EQ(40.0f, ps.preset[1].bass_freq_Hz);
@@ -345,7 +359,14 @@ TEST(ZeqValidate, Setup)
     s.measurement_on = 2;
     s.display_osd = 5;
     s.remote_id = 255;
-    s.clarity_er_ms[0] = 999; // documented range, not enforced
+    // The clarity tables within the ranges both programs' sliders and the
+    // room-decay fit keep.
+    s.clarity_er_ms[0] = 999;
+    s.clarity_er_ms[1] = 5;
+    s.clarity_r_gain_dB[2] = 3;
+    s.clarity_r_gain_dB[3] = -INFINITY;
+    s.clarity_rt60_ms[0] = 50;
+    s.clarity_rt60_ms[1] = 1e30f;
     s.speaker.speaker_fmt = 100;
     EXPECT_EQ(1, validate_both_ways(&s, [](zeq_setup* d, const zeq_setup* x) { return zeq_setup_validate(d, x, 4096); }));
     EXPECT_EQ(0.025f, s.standby_led);
@@ -354,7 +375,12 @@ TEST(ZeqValidate, Setup)
     EXPECT_EQ(0, s.measurement_on);
     EXPECT_EQ(1, s.display_osd);
     EXPECT_EQ(255, s.remote_id);
-    EXPECT_EQ(999.0f, s.clarity_er_ms[0]);
+    EXPECT_EQ(100.0f, s.clarity_er_ms[0]);
+    EXPECT_EQ(10.0f, s.clarity_er_ms[1]);
+    EXPECT_EQ(0.0f, s.clarity_r_gain_dB[2]);
+    EXPECT_EQ(-20.0f, s.clarity_r_gain_dB[3]);
+    EXPECT_EQ(100.0f, s.clarity_rt60_ms[0]);
+    EXPECT_EQ(2000.0f, s.clarity_rt60_ms[1]);
     EXPECT_EQ(0, s.speaker.speaker_fmt);
 
     // The loudspeaker configuration follows the model: on 577 FL moves to

@@ -348,7 +348,8 @@ TEST_F(FilesTest, AGroupDamagedInsideTheFileRefusesTheFile)
 }
 
 // One file, one verdict: every case of the table that Roomwright's import
-// test opens too gives the same reason or the same list of replaced values.
+// test opens too gives the same reason or the same list of replaced values,
+// each with its line, and leaves nothing on standard error: the box tells it.
 TEST_F(FilesTest, EveryFileGetsTheVerdictRoomwrightsImportGives)
 {
     startOnline();
@@ -366,7 +367,9 @@ TEST_F(FilesTest, EveryFileGetsTheVerdictRoomwrightsImportGives)
             dialogs.expectAlert("Invalid settings found", 0);
         else
             dialogs.expectAlert("Open Settings", 0);
+        testing::internal::CaptureStderr();
         delegate().openSettings();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(dialogs.pending(), 0);
         for (const std::string& listed : c.listed)
             EXPECT_TRUE(dialogs.last().message.contains("\n" + juce::String::fromUTF8(listed.c_str())))
@@ -375,8 +378,10 @@ TEST_F(FilesTest, EveryFileGetsTheVerdictRoomwrightsImportGives)
     }
 }
 
-// Values out of range, or no numbers, are listed before anything is sent;
-// Cancel leaves the device and the open file as they were.
+// Values out of range, or no numbers, are listed with their lines before
+// anything is sent; Cancel leaves the device and the open file as they were.
+// Continue sends the values listed: an EQ-on gain of 1e30, once taken as it
+// was, made ZEQ refuse the value.
 TEST_F(FilesTest, ReplacedValuesAreShownBeforeAnythingIsSent)
 {
     startOnline();
@@ -393,6 +398,7 @@ TEST_F(FilesTest, ReplacedValuesAreShownBeforeAnythingIsSent)
     juce::String text = file.loadFileAsString();
     text = withValue(text, "input_1_gain_dB", "999");
     text = withValue(text, "input_1_delay_ms", "abc");
+    text = withValue(text, "eq_on_gain_dB", "1e30");
     ASSERT_TRUE(file.replaceWithText(text));
     const ZEQDeviceMirror before = delegate().getMirror();
 
@@ -400,8 +406,13 @@ TEST_F(FilesTest, ReplacedValuesAreShownBeforeAnythingIsSent)
     dialogs.expectAlert("Invalid settings found", 2); // Cancel
     delegate().openSettings();
     const auto box = dialogs.last();
-    EXPECT_TRUE(box.message.contains("inputs:input_1_gain_dB: \"999\" -> +20.0\n")) << box.message;
-    EXPECT_TRUE(box.message.contains("inputs:input_1_delay_ms: \"abc\" -> 0\n")) << box.message;
+    const auto at = [&text](const char* key) { return "\nLine " + juce::String(lineOf(text, juce::String(key) + " =")) + ", "; };
+    EXPECT_TRUE(box.message.contains(at("input_1_gain_dB") + "inputs:input_1_gain_dB: \"999\" -> +20.0\n"))
+        << box.message;
+    EXPECT_TRUE(box.message.contains(at("input_1_delay_ms") + "inputs:input_1_delay_ms: \"abc\" -> 0\n"))
+        << box.message;
+    EXPECT_TRUE(box.message.contains(at("eq_on_gain_dB") + "calibration:eq_on_gain_dB: \"1e30\" -> +6.0\n"))
+        << box.message;
     ASSERT_EQ(box.buttons.size(), 2u);
     EXPECT_EQ(box.buttons[0].text, "Continue");
     EXPECT_EQ(box.buttons[1].text, "Cancel");
@@ -421,6 +432,12 @@ TEST_F(FilesTest, ReplacedValuesAreShownBeforeAnythingIsSent)
     const auto log = takeRequests();
     EXPECT_GE(firstIndex(log, [](const bytes& p) {
                   return isWriteOf(p, 3, 2) && p.size() > 4 && p[2] == 0 && p[3] == (filesGainCode(20.0f) & 0xff);
+              }),
+              0);
+    EXPECT_EQ(delegate().getMirror().calibration.eq_on_gain_dB, 6.0f);
+    EXPECT_GE(firstIndex(log, [](const bytes& p) {
+                  return isWriteOf(p, 6, 3) && p.size() > 3 && p[2] == (filesGainCode(6.0f) & 0xff)
+                         && p[3] == (filesGainCode(6.0f) >> 8);
               }),
               0);
 }

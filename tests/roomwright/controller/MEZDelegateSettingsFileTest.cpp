@@ -439,9 +439,11 @@ TEST_F(SettingsFileTest, ADamagedFileNamesItsLineAndKey)
 
 // One file, one verdict: every case of the table that Setwright's Open test
 // opens too gives the same reason or the same list of replaced values, and a
-// refused or cancelled import changes nothing. Before, a list item that was no
-// number was read up to its first stray byte, a volume that was no number was
-// replaced without a box, and a broken line gave no line.
+// refused or cancelled import changes nothing and leaves nothing on standard
+// error: the box told it. Before, a list item that was no number was read up
+// to its first stray byte, a volume or subsonic frequency that was no number
+// was replaced without a box, an EQ-on gain of 1e30 was taken, the box gave
+// no lines and the library told of the replaced values even after Cancel.
 TEST_F(SettingsFileTest, EveryFileGetsTheVerdictSetwrightsOpenGives)
 {
     deviceCalibration.channel[1].gain_dB = -6.0f;
@@ -457,7 +459,9 @@ TEST_F(SettingsFileTest, EveryFileGetsTheVerdictSetwrightsOpenGives)
             dialogs.expectAlert("ERROR!", 1);
         else if (!c.listed.empty())
             dialogs.expectAlert("Invalid settings found", 0);
+        testing::internal::CaptureStderr();
         delegate->importZEQFile();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(dialogs.pending(), 0);
         if (!c.reason.empty())
             EXPECT_EQ(dialogs.last().message, "Could not read .zeq file.\n" + juce::String::fromUTF8(c.reason.c_str()));
@@ -471,7 +475,8 @@ TEST_F(SettingsFileTest, EveryFileGetsTheVerdictSetwrightsOpenGives)
         }
     }
     // Continue takes the values the box listed.
-    const std::string volume = verdicts::withValue(verdicts::defaultFile(), "volume_dB", "abc");
+    const std::string volume = verdicts::withValue(verdicts::withValue(verdicts::defaultFile(), "volume_dB", "abc"),
+                                                   "eq_on_gain_dB", "1e30");
     const juce::File file = folder.getChildFile("volume.zeq");
     ASSERT_TRUE(file.replaceWithData(volume.data(), volume.size()));
     dialogs.expectFile("Please select a .zeq settings file...", file);
@@ -479,6 +484,8 @@ TEST_F(SettingsFileTest, EveryFileGetsTheVerdictSetwrightsOpenGives)
     delegate->importZEQFile();
     EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_EQ(deviceControl.volume_dB, -40.0f);
+    EXPECT_EQ(deviceCalibration.eq_on_gain_dB, 6.0f);
+    EXPECT_EQ(currentMixer.apply_eq_gain, 6.0f);
     EXPECT_EQ(deviceSettingsSource, 2);
 }
 

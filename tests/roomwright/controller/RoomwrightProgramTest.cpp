@@ -119,8 +119,8 @@ TEST(RoomwrightProgram, ShowsItsFirstBoxAndKeepsRunning)
 
 // Offline without a device, a sound card, a JACK server (the test's
 // environment names one that does not run) or, on most machines, a MIDI
-// sequencer, the program has nothing to complain about but the missing
-// device driver and, once, the missing sequencer. The head tracker's port
+// sequencer, the program has nothing to complain about but, once, the missing
+// sequencer: the missing device driver is the first box's to tell. The head tracker's port
 // check runs on a timer all the while: five seconds hold several of its
 // checks (every 600 ms before, backing off now), so a quiet terminal after
 // five seconds stays quiet over the 25 s a user would wait, without the test
@@ -145,12 +145,11 @@ TEST(RoomwrightProgram, OfflineAndIdleItKeepsTheTerminalQuiet)
     EXPECT_EQ(program.output(), "") << "nothing on standard output";
     const juce::StringArray lines = program.errorLines();
     EXPECT_LE(lines.size(), 10) << lines.joinIntoString("\n");
-    const juce::StringArray expected {"libftd2xx.so not found!",
-                                      "No MIDI sequencer is available: a MIDI head tracker cannot be found."};
+    const juce::String sequencer = "No MIDI sequencer is available: a MIDI head tracker cannot be found.";
     for (const auto& line : lines)
-        EXPECT_TRUE(expected.contains(line)) << "unexpected on standard error: " << line;
+        EXPECT_EQ(line, sequencer) << "unexpected on standard error: " << line;
     int told = 0;
     for (const auto& line : lines)
-        told += line == expected[1] ? 1 : 0;
+        told += line == sequencer ? 1 : 0;
     EXPECT_LE(told, 1) << "the missing sequencer is told once";
 }
