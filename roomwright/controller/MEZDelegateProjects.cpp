@@ -556,22 +556,24 @@ bool MEZDelegate::saveMeasurement()
     // One save of a project at a time, across windows and programs: a second
     // one would take this one's temporary files for leftovers, and the two
     // would mix their files.
-    ProjectSaveSet save(target, recordings);
-    if (save.lockStatus() != 0) {
-        warn(kSaveFailedTitle, save.lockStatus() == ZEQ_ERR_BUSY
+    auto save = std::make_unique<ProjectSaveSet>(target, recordings);
+    if (save->lockStatus() != 0) {
+        const int status = save->lockStatus();
+        save.reset();
+        warn(kSaveFailedTitle, status == ZEQ_ERR_BUSY
                                    ? "Another window or program is saving " + target.getFullPathName()
                                          + ".\nPlease try to save again in a moment."
                                    : juce::String("Please try to save again in a different directory."));
         return true;
     }
-    if (!ReadProgress::run("Checking measurement data...", save.surveyBytes(),
-                           [&save](ReadProgress& progress) { return save.survey(progress); }))
+    if (!ReadProgress::run("Checking measurement data...", save->surveyBytes(),
+                           [&save](ReadProgress& progress) { return save->survey(progress); }))
         return cancel();
     // Recordings of that name that the project file there was not saved with
     // are another project's, or an interrupted save's: their names are not
     // taken without asking.
-    if (save.recordings() == ProjectSaveSet::Recordings::write && !save.foreign().isEmpty()
-        && !confirmReplacing(target, save.foreign()))
+    if (save->recordings() == ProjectSaveSet::Recordings::write && !save->foreign().isEmpty()
+        && !confirmReplacing(target, save->foreign()))
         return cancel();
 
     // The file always holds the main configuration in its mixer sections.
@@ -581,32 +583,36 @@ bool MEZDelegate::saveMeasurement()
         copy->dsp_presets[preset] = currentMixer;
         copy->mixer = mainConfigBackup;
     }
-    const int32_t wavFlag = save.measurementWav(copy->measurement.measurement_wav);
+    const int32_t wavFlag = save->measurementWav(copy->measurement.measurement_wav);
     copy->measurement.measurement_wav = wavFlag;
-    const bool ok = save.write({copy.get(), deviceSettingsSource != 0, applicationName(), {}});
-    const juce::String kept = save.note();
+    const bool ok = save->write({copy.get(), deviceSettingsSource != 0, applicationName(), {}});
+    const juce::String kept = save->note();
+    if (ok) {
+        currentProject.measurement.measurement_wav = wavFlag;
+        project.measurement.measurement_wav = wavFlag;
+        switch (save->recordings()) {
+        case ProjectSaveSet::Recordings::write:
+        case ProjectSaveSet::Recordings::keep:
+            recordingSaved = true;
+            recordingFacts = save->named();
+            for (int k = 0; k < 2; ++k)
+                recordingStamps[k] = save->stamp(k);
+            break;
+        case ProjectSaveSet::Recordings::none:
+            recordingSaved = false;
+            recordingFacts = {};
+            absentRecordings = {};
+            break;
+        case ProjectSaveSet::Recordings::name: break;
+        }
+    }
+    // Another save of the project need not wait for the boxes.
+    save.reset();
+
     if (!ok) {
         warn(kSaveFailedTitle, "Please try to save again in a different directory."
                                    + (kept.isEmpty() ? juce::String() : "\n\n" + kept));
         return true;
-    }
-
-    currentProject.measurement.measurement_wav = wavFlag;
-    project.measurement.measurement_wav = wavFlag;
-    switch (save.recordings()) {
-    case ProjectSaveSet::Recordings::write:
-    case ProjectSaveSet::Recordings::keep:
-        recordingSaved = true;
-        recordingFacts = save.named();
-        for (int k = 0; k < 2; ++k)
-            recordingStamps[k] = save.stamp(k);
-        break;
-    case ProjectSaveSet::Recordings::none:
-        recordingSaved = false;
-        recordingFacts = {};
-        absentRecordings = {};
-        break;
-    case ProjectSaveSet::Recordings::name: break;
     }
     hasSavedProject = true;
     markProjectSaved();

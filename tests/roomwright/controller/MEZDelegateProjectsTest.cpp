@@ -12,6 +12,7 @@
 #include "device/zeq_settings.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "ui/ExternalText.h"
+#include "ui/SaveLock.h"
 #include "support/FatalExitTrap.h"
 #include "support/TextLines.h"
 #include "support/PythonOracle.h"
@@ -382,7 +383,11 @@ TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecordingAndASav
             currentMixer.gain_trim[0] = -6.0f;
             const size_t asked = dialogs.requests().size();
             if (!namesThem)
-                dialogs.expectAlert("Warning", 1);
+                dialogs.expectAlert("Warning", 1, [&](const ScriptedDialogs::Request&) {
+                    // The save is over: another save of the project need not wait for the box.
+                    const SaveLock other(file("c.zeqc"), 0);
+                    EXPECT_TRUE(other.isHeld());
+                });
             ASSERT_TRUE(delegate.saveMeasurement());
             EXPECT_FALSE(delegate.hasUnsavedChanges());
             expectAllKept(before, folder.getFile());
