@@ -4,14 +4,13 @@
 #include "ui/Dialogs.h"
 #include "ui/SaveLock.h"
 
+#include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace
 {
-using Field = CompanionFacts RecordingFacts::*;
-constexpr Field kFields[] = {&RecordingFacts::excitation, &RecordingFacts::measurement};
-
 // The files of one set of recordings as found: each companion's own file
 // when it holds what is wanted, else a temporary file of a save of it that
 // does; none when one of them is nowhere.
@@ -22,29 +21,34 @@ struct Sources
     bool renamed = false; // at least one is still under a temporary name
 };
 
+// The companions as they stand, and the temporary files of their saves, read
+// once each.
 class Folder
 {
 public:
-    explicit Folder(const CompanionNames& n) : names(n)
+    Folder(const CompanionNames& n, ReadProgress& p) : names(n), progress(p)
     {
-        onDisk[0] = companionFactsOf(names.excitation);
-        onDisk[1] = companionFactsOf(names.measurement);
+        for (int k = 0; k < 2 && !progress.cancelled(); ++k)
+            onDisk[k] = companionFactsOf(names[k], progress);
+        for (int k = 0; k < 2; ++k)
+            leftovers[k] = saveLeftoversOf(names[k]);
     }
 
-    const juce::File& companion(int k) const { return k == 0 ? names.excitation : names.measurement; }
+    const juce::File& companion(int k) const { return names[k]; }
     const std::optional<CompanionFacts>& factsOf(int k) const { return onDisk[k]; }
 
-    Sources find(const RecordingFacts& wanted) const
+    // Check progress.cancelled() after each.
+    Sources find(const RecordingFacts& wanted)
     {
         Sources s;
         s.complete = true;
-        for (int k = 0; k < 2; ++k) {
-            const CompanionFacts& facts = wanted.*kFields[k];
+        for (int k = 0; k < 2 && !progress.cancelled(); ++k) {
+            const CompanionFacts& facts = wanted.*kCompanionFields[k];
             if (onDisk[k] && *onDisk[k] == facts) {
                 s.of[k] = companion(k);
                 continue;
             }
-            s.of[k] = temporaryHolding(companion(k), facts);
+            s.of[k] = temporaryHolding(k, facts);
             s.complete = s.complete && s.of[k] != juce::File();
             s.renamed = true;
         }
@@ -52,35 +56,52 @@ public:
     }
 
 private:
-    // A complete temporary file of a save of `companion` that holds `facts`.
-    static juce::File temporaryHolding(const juce::File& companion, const CompanionFacts& facts)
+    // A complete temporary file of a save of companion `k` that holds `facts`.
+    juce::File temporaryHolding(int k, const CompanionFacts& facts)
     {
-        for (const juce::File& f : saveLeftoversOf(companion))
-            if (companionFactsOf(f) == std::optional<CompanionFacts>(facts))
+        for (const juce::File& f : leftovers[k]) {
+            auto found = read.find(f.getFullPathName());
+            if (found == read.end())
+                found = read.emplace(f.getFullPathName(), companionFactsOf(f, progress)).first;
+            if (progress.cancelled())
+                return {};
+            if (found->second == std::optional<CompanionFacts>(facts))
                 return f;
+        }
         return {};
     }
 
     const CompanionNames& names;
+    ReadProgress& progress;
     std::optional<CompanionFacts> onDisk[2];
+    juce::Array<juce::File> leftovers[2];
+    std::map<juce::String, std::optional<CompanionFacts>> read;
 };
 
-// Moves the recordings of `sources` that are still under temporary names
-// into place; false when one cannot be moved.
-bool putInPlace(const Sources& sources, const CompanionNames& names)
+juce::String pathOf(const juce::File& f)
 {
-    const juce::File* targets[] = {&names.excitation, &names.measurement};
-    for (int k = 0; k < 2; ++k)
-        if (sources.of[k] != *targets[k]
-            && zeq_safe_commit(sources.of[k].getFullPathName().toRawUTF8(), targets[k]->getFullPathName().toRawUTF8())
-                   != 0)
+    return f.getFullPathName();
+}
+
+// Moves the recordings of `sources` that are still under temporary names
+// into place, stopping at the first that cannot be moved. `moves` receives
+// a line for each move made or tried; false when one failed.
+bool putInPlace(const Sources& sources, const CompanionNames& names, juce::StringArray& moves)
+{
+    for (int k = 0; k < 2; ++k) {
+        if (sources.of[k] == names[k])
+            continue;
+        const bool moved = zeq_safe_commit(pathOf(sources.of[k]).toRawUTF8(), pathOf(names[k]).toRawUTF8()) == 0;
+        moves.add((moved ? "moved: " : "could not be moved: ") + renamedLine(sources.of[k], names[k]));
+        if (!moved)
             return false;
+    }
     return true;
 }
 
 bool moveTo(const juce::File& from, const juce::File& to)
 {
-    return zeq_safe_move(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    return zeq_safe_move(pathOf(from).toRawUTF8(), pathOf(to).toRawUTF8()) == 0;
 }
 
 // A project name beside `project`, with its two recordings' names, not yet taken.
@@ -102,7 +123,7 @@ struct NewerSave
     Sources sources;
 };
 
-std::optional<NewerSave> newestCompleteSave(const juce::File& project, const Folder& folder)
+std::optional<NewerSave> newestCompleteSave(const juce::File& project, Folder& folder, const ReadProgress& progress)
 {
     std::optional<NewerSave> newest;
     for (const juce::File& leftover : saveLeftoversOf(project)) {
@@ -110,11 +131,53 @@ std::optional<NewerSave> newestCompleteSave(const juce::File& project, const Fol
         if (!facts || !facts->stated || facts->namesNone())
             continue;
         const Sources sources = folder.find(*facts);
+        if (progress.cancelled())
+            return std::nullopt;
         if (sources.complete
             && (!newest || leftover.getLastModificationTime() > newest->file.getLastModificationTime()))
             newest = NewerSave {leftover, sources};
     }
     return newest;
+}
+
+// The newer save's files moved (or, for a recording both saves hold alike,
+// copied) to a project of their own at `keptAs`; on a failure what was done
+// is undone. `moves` receives a line for each step that failed or stands.
+bool keepNewerApart(const NewerSave& newer, const Folder& folder, const RecordingFacts& older, const juce::File& keptAs,
+                    juce::StringArray& moves)
+{
+    const CompanionNames keptNames = companionsOf(keptAs);
+    struct Step
+    {
+        juce::File from, to;
+        bool copy;
+    };
+    std::vector<Step> steps;
+    for (int k = 0; k < 2; ++k) {
+        // A file both saves hold alike (the same sweep) stays the older one's too.
+        const juce::File& source = newer.sources.of[k];
+        const bool shared = source == folder.companion(k) && folder.factsOf(k)
+                            && *folder.factsOf(k) == older.*kCompanionFields[k];
+        steps.push_back({source, keptNames[k], shared});
+    }
+    steps.push_back({newer.file, keptAs, false});
+
+    size_t done = 0;
+    for (; done < steps.size(); ++done) {
+        const Step& s = steps[done];
+        if (!(s.copy ? s.from.copyFileTo(s.to) : moveTo(s.from, s.to)))
+            break;
+    }
+    if (done == steps.size())
+        return true;
+    moves.add("could not be " + juce::String(steps[done].copy ? "copied: " : "moved: ")
+              + renamedLine(steps[done].from, steps[done].to));
+    while (done-- > 0) {
+        const Step& s = steps[done];
+        if (!(s.copy ? s.to.deleteFile() : moveTo(s.to, s.from)))
+            moves.add((s.copy ? "copied: " : "moved: ") + renamedLine(s.from, s.to));
+    }
+    return false;
 }
 
 enum Choice
@@ -124,7 +187,8 @@ enum Choice
     kOpenOlder = 2
 };
 
-int askAboutNewerSave(const juce::File& project, const juce::File& newer, const juce::File& keptAs)
+int askAboutNewerSave(ReadProgress& progress, const juce::File& project, const juce::File& newer,
+                      const juce::File& keptAs)
 {
     AlertRequest request;
     request.icon = juce::MessageBoxIconType::QuestionIcon;
@@ -138,7 +202,7 @@ int askAboutNewerSave(const juce::File& project, const juce::File& newer, const 
     request.buttons = {{"Open Newer Save", kOpenNewer, {}},
                        {"Open Older Save", kOpenOlder, {}},
                        {"Cancel", kCancel, juce::KeyPress(juce::KeyPress::escapeKey)}};
-    return Dialogs::get().alert(request);
+    return progress.alert(request);
 }
 } // namespace
 
@@ -151,6 +215,28 @@ bool InterruptedSave::recover()
 {
     if (!stated.stated)
         return true; // a file from before: it takes whatever is there
+    int64_t bytes = 0;
+    for (const juce::File& companion : {names.excitation, names.measurement}) {
+        bytes += companion.getSize();
+        for (const juce::File& leftover : saveLeftoversOf(companion))
+            bytes += leftover.getSize();
+    }
+    return ReadProgress::run("Checking measurement data...", bytes, [this, bytes](ReadProgress& progress) {
+        progress.expect(bytes);
+        return recover(progress);
+    });
+}
+
+bool InterruptedSave::fail(const juce::String& what, const juce::StringArray& moves)
+{
+    failure = true;
+    kept = what + "\n" + moves.joinIntoString("\n") + "\nNothing was removed. The next open of "
+           + project.getFileName() + " looks again.";
+    return false;
+}
+
+bool InterruptedSave::recover(ReadProgress& progress)
+{
     // The same order as a save takes them.
     const SaveLock projectLock(project), excitationLock(names.excitation), measurementLock(names.measurement);
     if (!projectLock.isHeld() || !excitationLock.isHeld() || !measurementLock.isHeld())
@@ -159,55 +245,57 @@ bool InterruptedSave::recover()
     if (!now || !now->stated || now->excitation != stated.excitation || now->measurement != stated.measurement)
         return true; // saved again since it was read
 
-    const Folder folder(names);
+    Folder folder(names, progress);
+    if (progress.cancelled())
+        return false;
+    const juce::String cutShort = "A save of " + project.getFullPathName() + " was cut short, and its files could "
+                                  "not all be put in order:";
+    juce::StringArray moves;
     if (!stated.namesNone()) {
         const Sources own = folder.find(stated);
+        if (progress.cancelled())
+            return false;
         if (own.complete) {
-            if (own.renamed)
-                putInPlace(own, names);
+            if (own.renamed && !putInPlace(own, names, moves))
+                return fail(cutShort, moves);
             return true;
         }
     }
 
-    juce::StringArray renamed;
-    if (const std::optional<NewerSave> newer = newestCompleteSave(project, folder)) {
+    const std::optional<NewerSave> newer = newestCompleteSave(project, folder, progress);
+    if (progress.cancelled())
+        return false;
+    if (newer) {
         const juce::File keptAs = keptProjectNameFor(project);
-        switch (askAboutNewerSave(project, newer->file, keptAs)) {
+        switch (askAboutNewerSave(progress, project, newer->file, keptAs)) {
         case kOpenNewer:
-            if (putInPlace(newer->sources, names))
-                zeq_safe_commit(newer->file.getFullPathName().toRawUTF8(), project.getFullPathName().toRawUTF8());
-            return true;
-        case kOpenOlder: {
-            const CompanionNames keptNames = companionsOf(keptAs);
-            const juce::File* keptTargets[] = {&keptNames.excitation, &keptNames.measurement};
-            bool moved = true;
-            for (int k = 0; k < 2 && moved; ++k) {
-                // A file both saves hold alike (the same sweep) stays the older one's too.
-                const juce::File& source = newer->sources.of[k];
-                const bool shared = source == folder.companion(k) && folder.factsOf(k)
-                                    && *folder.factsOf(k) == stated.*kFields[k];
-                moved = shared ? source.copyFileTo(*keptTargets[k]) : moveTo(source, *keptTargets[k]);
+            if (!putInPlace(newer->sources, names, moves))
+                return fail(cutShort, moves);
+            if (zeq_safe_commit(pathOf(newer->file).toRawUTF8(), pathOf(project).toRawUTF8()) != 0) {
+                moves.add("could not be moved: " + renamedLine(newer->file, project));
+                return fail(cutShort, moves);
             }
-            if (moved && moveTo(newer->file, keptAs))
-                kept = "The newer save was kept as " + keptAs.getFullPathName() + ", with its recordings.";
+            return true;
+        case kOpenOlder:
+            if (!keepNewerApart(*newer, folder, stated, keptAs, moves))
+                return fail("The newer save could not be kept as " + keptAs.getFullPathName() + ":", moves);
+            kept = "The newer save was kept as " + keptAs.getFullPathName() + ", with its recordings.";
             break;
-        }
         default: return false;
         }
     }
 
     // What is left at the recordings' names and is not the project's.
-    const Folder left(names);
+    juce::StringArray renamed;
     for (int k = 0; k < 2; ++k) {
-        const juce::File& companion = left.companion(k);
-        if (!companion.existsAsFile() || (left.factsOf(k) && *left.factsOf(k) == stated.*kFields[k]))
+        const juce::File& companion = folder.companion(k);
+        if (!companion.existsAsFile() || (folder.factsOf(k) && *folder.factsOf(k) == stated.*kCompanionFields[k]))
             continue;
-        const juce::File keptAs = keptNameFor(companion, "unmatched recording");
-        if (moveTo(companion, keptAs))
-            renamed.add(companion.getFileName() + " -> " + keptAs.getFileName());
+        const juce::File keptAs = keepRecordingApart(companion);
+        if (keptAs != juce::File())
+            renamed.add(renamedLine(companion, keptAs));
     }
     if (!renamed.isEmpty())
-        kept << (kept.isEmpty() ? "" : "\n") << "So that nothing is lost, the files there were renamed:\n"
-             << renamed.joinIntoString("\n");
+        kept << (kept.isEmpty() ? "" : "\n") << renamedNote(renamed);
     return true;
 }

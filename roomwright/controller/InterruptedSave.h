@@ -10,6 +10,7 @@
 #pragma once
 
 #include "roomwright/controller/ProjectCompanions.h"
+#include "roomwright/controller/ReadProgress.h"
 
 class InterruptedSave
 {
@@ -17,19 +18,27 @@ public:
     // `stated`: what the project file, as the load read it, says of its recordings.
     InterruptedSave(const juce::File& project, const RecordingFacts& stated);
 
-    // Looks and acts; asks the user (through the dialog seam) before a newer
-    // save takes the place of the project file. False when the user cancelled
-    // the open (nothing changed then); else the project's files, as they are
-    // now, are to be read. Nothing is done while another save of the project
-    // runs.
+    // Looks and acts, as a task behind a progress window when the files are
+    // large; asks the user (through the dialog seam) before a newer save
+    // takes the place of the project file. False when the open is to stop:
+    // the user cancelled (nothing changed then), or a file could not be moved
+    // (failed(); note() says where the files stand, and the next open looks
+    // again). Else the project's files, as they are now, are to be read.
+    // Nothing is done while another save of the project runs.
     bool recover();
 
-    // What was renamed, and to what, for the user; empty when nothing was.
+    bool failed() const noexcept { return failure; }
+    // What was renamed, and to what, or what could not be moved, for the
+    // user; empty when nothing was.
     const juce::String& note() const noexcept { return kept; }
 
 private:
+    bool recover(ReadProgress& progress);
+    bool fail(const juce::String& what, const juce::StringArray& moves);
+
     const juce::File project;
     const CompanionNames names;
     const RecordingFacts stated;
     juce::String kept;
+    bool failure = false;
 };

@@ -10,7 +10,7 @@
 
 #include "roomwright/controller/ProjectGate.h"
 #include "roomwright/controller/ProjectState.h"
-#include "roomwright/controller/RecordingFacts.h"
+#include "roomwright/controller/ProjectCompanions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -101,6 +101,7 @@ public:
     bool recomputeClarity = false;
     bool recordingSaved = false;      // both WAV files of the recording are written or read
     RecordingFacts recordingFacts;    // what those files hold, while recordingSaved is set
+    CompanionStamp recordingStamps[2]; // how they stood on disk then (excitation, measurement)
     RecordingFacts absentRecordings;  // what the opened file names as its recordings when they could not be read
     juce::String projectFile;         // full path of the current project file
     bool noiseRunning = false;        // the test-signal or auralization stream runs

@@ -2,12 +2,10 @@
 // the excitation and the recording store. A load replaces the applied project
 // as a whole or restores everything it touched; a save writes all three files
 // beside their targets first and replaces them only when everything was
-// written, so a failed save keeps the old project and its recordings. The
-// project file names its companions (frames, channels, checksum) and replaces
-// its old self before they replace theirs, so after a save cut short at any
-// point either the old project is whole, or the new project file is in place
-// and its recordings are under their temporary names, where the next open
-// finds them (InterruptedSave). Saves of one project take turns (SaveLock).
+// written, so a failed save keeps the old project and its recordings
+// (ProjectSaveSet, which also holds what a save may remove). An open whose
+// recordings are not the ones its file names looks for what a save cut short
+// left (InterruptedSave).
 #include "roomwright/controller/MEZDelegate.h"
 #include "roomwright/controller/ErrorBox.h"
 
@@ -17,7 +15,6 @@
 #include "device/zeq_exchange.h"
 #include "device/zeq_file.h"
 #include "device/zeq_formats.h"
-#include "device/zeq_safe_file.h"
 #include "device/zeq_settings_read.h"
 #include "device/zeq_status.h"
 #include "roomwright/controller/CalibrationSetup.h"
@@ -29,13 +26,13 @@
 #include "roomwright/controller/MixerSerialisation.h"
 #include "roomwright/controller/ProjectCompanions.h"
 #include "roomwright/controller/ProjectFile.h"
+#include "roomwright/controller/ProjectSaveSet.h"
+#include "roomwright/controller/ReadProgress.h"
 #include "roomwright/controller/RecordingFacts.h"
 #include "roomwright/controller/RoomwrightApplication.h"
-#include "ui/BackgroundTask.h"
 #include "ui/Dialogs.h"
 #include "ui/ExternalText.h"
 #include "ui/ReplacedValuesBox.h"
-#include "ui/SaveLock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,10 +48,6 @@ constexpr int kVariant2 = 2000, kVariant4 = 4000, kVariant8 = 8000, kVariant16 =
 constexpr float kMixerSubOverheadAbsent = 100.0f; // above: the file had no value
 constexpr float kSubOverheadNone = 96.0f;         // above: no sub overhead chosen
 constexpr int kReadChunkFrames = 1 << 16;
-constexpr float kCompanionRates[] = {44100.0f, 48000.0f, 96000.0f};
-// Companions larger than this (bytes on disk) are read behind a progress
-// window that can cancel the load: on a slow disk they take over half a second.
-constexpr int64_t kBackgroundReadBytes = 32 << 20;
 
 juce::String applicationName()
 {
@@ -117,8 +110,9 @@ struct Companions
     std::unique_ptr<float, decltype(&std::free)> recording {nullptr, &std::free};
     juce::String problem;
     bool missing = false;
-    RecordingFacts facts; // what was read, for the next save that keeps these files
-    bool cancelled = false; // the user stopped the read
+    RecordingFacts facts;     // what was read, for the next save that keeps these files
+    CompanionStamp stamps[2]; // how they stood before they were read
+    bool cancelled = false;   // the user stopped the read
 };
 
 constexpr const char* kNotTheseRecordings = "they are not the recordings this project was saved with.";
@@ -128,24 +122,6 @@ CompanionFacts factsOf(const wav_file* file, const wav_info& info)
 {
     return {(uint64_t)info.frames, (uint64_t)info.channels, wav_data_crc(file)};
 }
-
-// Progress of a read over both files, and the user's cancel; without a task
-// neither.
-struct ReadProgress
-{
-    TaskContext* context = nullptr;
-    int64_t done = 0, total = 1;
-
-    // False when the user cancelled.
-    bool advance(int64_t frames)
-    {
-        if (context == nullptr)
-            return true;
-        done += frames;
-        context->setProgress((double)done / (double)total);
-        return !context->threadShouldExit();
-    }
-};
 
 // False on a short read; a cancel stops it with `cancelled` set.
 bool readFrames(wav_file* file, float* into, int64_t frames, ReadProgress& progress, bool& cancelled)
@@ -182,7 +158,7 @@ bool skipFrames(wav_file* file, int64_t frames, ReadProgress& progress, bool& ca
 // overflow the store and a rate the library refuses would end the program.
 // A project file that names its companions takes only those.
 Companions readCompanions(const CompanionNames& names, int speakers, int mics, const RecordingFacts& stated,
-                          TaskContext* context)
+                          ReadProgress& progress)
 {
     Companions c;
     wav_info excitationInfo {}, measurementInfo {};
@@ -192,6 +168,8 @@ Companions readCompanions(const CompanionNames& names, int speakers, int mics, c
         c.missing = true;
         return c;
     }
+    for (int k = 0; k < 2; ++k)
+        c.stamps[k] = stampOf(names[k]);
     std::unique_ptr<wav_file, decltype(&wav_close)> excitation(wav_open(excitationPath.c_str(), WAV_READ, &excitationInfo),
                                                                 &wav_close);
     std::unique_ptr<wav_file, decltype(&wav_close)> measurement(wav_open(measurementPath.c_str(), WAV_READ, &measurementInfo),
@@ -200,8 +178,6 @@ Companions readCompanions(const CompanionNames& names, int speakers, int mics, c
         c.problem = "they cannot be read.";
         return c;
     }
-    const bool rateKnown = std::find(std::begin(kCompanionRates), std::end(kCompanionRates), excitationInfo.sample_rate)
-                           != std::end(kCompanionRates);
     const int64_t length = excitationInfo.frames;
     const int64_t needed = length * (int64_t)speakers * (int64_t)mics;
     // Files of another save are told as such, whatever else is wrong with
@@ -211,16 +187,8 @@ Companions readCompanions(const CompanionNames& names, int speakers, int mics, c
             || stated.measurement.frames != (uint64_t)measurementInfo.frames
             || stated.measurement.channels != (uint64_t)measurementInfo.channels))
         c.problem = kNotTheseRecordings;
-    else if (excitationInfo.channels != 1 || measurementInfo.channels != 1)
-        c.problem = "they must be mono.";
-    else if (!rateKnown)
-        c.problem = "their sample rate must be 44100, 48000 or 96000 Hz.";
-    else if (measurementInfo.sample_rate != excitationInfo.sample_rate)
-        c.problem = "their sample rates differ.";
-    else if (length <= 0 || length > INT32_MAX)
-        c.problem = "the excitation is empty or too long.";
-    else if (measurementInfo.frames < needed)
-        c.problem = "the measurement file is shorter than the project needs.";
+    else
+        c.problem = companionsUnusable(excitationInfo, measurementInfo, speakers, mics);
     if (c.problem.isNotEmpty())
         return c;
 
@@ -231,7 +199,7 @@ Companions readCompanions(const CompanionNames& names, int speakers, int mics, c
         c.problem = "there is not enough memory to read them.";
         return c;
     }
-    ReadProgress progress {context, 0, length + measurementInfo.frames};
+    progress.expect(length + measurementInfo.frames);
     if (!readFrames(excitation.get(), c.excitation.get(), length, progress, c.cancelled)
         || !readFrames(measurement.get(), c.recording.get(), needed, progress, c.cancelled)
         || !skipFrames(measurement.get(), measurementInfo.frames - needed, progress, c.cancelled)) {
@@ -251,147 +219,19 @@ Companions readCompanions(const CompanionNames& names, int speakers, int mics, c
 // Large companions are read behind a progress window with a cancel button.
 Companions readCompanionsOfLoad(const CompanionNames& names, int speakers, int mics, const RecordingFacts& stated)
 {
-    if (names.excitation.getSize() + names.measurement.getSize() <= kBackgroundReadBytes)
-        return readCompanions(names, speakers, mics, stated, nullptr);
-    struct MyTask : BackgroundTask
-    {
-        MyTask(const CompanionNames& n, int s, int m, const RecordingFacts& f) : names(n), speakers(s), mics(m), stated(f) {}
-        void run(TaskContext& context) override { read = readCompanions(names, speakers, mics, stated, &context); }
-        const CompanionNames& names;
-        int speakers, mics;
-        const RecordingFacts& stated;
-        Companions read;
-    };
-    MyTask task(names, speakers, mics, stated);
-    if (!TaskRunner::get().run({"Reading measurement data...", true, true}, task))
-        task.read.cancelled = true;
-    return std::move(task.read);
+    Companions read;
+    ReadProgress::run("Reading measurement data...", names.excitation.getSize() + names.measurement.getSize(),
+                      [&](ReadProgress& progress) {
+                          read = readCompanions(names, speakers, mics, stated, progress);
+                          return !read.cancelled;
+                      });
+    return read;
 }
-
-// The three writers and the device sections, into the project file's stream.
-struct ProjectWrite
-{
-    const ProjectState* project;
-    bool withDeviceSections;
-    juce::String program;
-    RecordingFacts recordings;
-
-    static int write(FILE* file, void* context)
-    {
-        const auto* w = static_cast<const ProjectWrite*>(context);
-        const char* name = w->program.toRawUTF8();
-        int status = writeProjectSections(*w->project, file);
-        if (status == 0)
-            status = writeMixerSections(*w->project, file);
-        if (status != 0) {
-            std::fprintf(stderr, "%s: Could not save measurement parameters, %d\n", name, status);
-            return status;
-        }
-        status = writePresetSections(*w->project, file);
-        if (status != 0) {
-            std::fprintf(stderr, "%s: Could not save presets, %d\n", name, status);
-            return status;
-        }
-        status = writeRecordingSection(w->recordings, file);
-        if (status != 0)
-            return status;
-        if (!w->withDeviceSections)
-            return 0;
-        status = zeq_version_save(file, modelCode);
-        if (status == 0)
-            status = zeq_control_save(&deviceControl, file);
-        if (status == 0)
-            status = zeq_setup_save(&deviceSetup, file, modelCode);
-        if (status == 0)
-            status = zeq_inputs_save(&deviceInputs, file, modelCode);
-        if (status == 0)
-            status = zeq_presets_save(&devicePresets, file);
-        return status;
-    }
-};
-
-// A mono 16-bit file written beside its target (renamed later), with what
-// it holds in `facts`; false when any step failed.
-bool writeCompanion(const juce::File& file, const float* samples, int64_t frames, float rate, CompanionFacts& facts)
-{
-    wav_info info {};
-    info.channels = 1;
-    info.sample_rate = rate;
-    info.sample_type = WAV_S16;
-    wav_file* f = wav_open(file.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
-    if (f == nullptr)
-        return false;
-    bool ok = true;
-    facts = {(uint64_t)frames, 1, 0};
-    while (ok && frames > 0) {
-        const int count = (int)std::min<int64_t>(frames, kReadChunkFrames);
-        ok = wav_write_frames(f, samples, count) == count;
-        samples += count;
-        frames -= count;
-    }
-    facts.crc = wav_data_crc(f);
-    return wav_close(f) == 0 && ok;
-}
-
-// One file of a project being saved: written beside its target, moved over
-// it only when every file of the set has been written; removed otherwise.
-struct PendingFile
-{
-    juce::File target;
-    std::unique_ptr<char, decltype(&std::free)> temp {nullptr, &std::free};
-
-    ~PendingFile()
-    {
-        if (temp != nullptr)
-            std::remove(temp.get());
-    }
-
-    // An empty temporary file beside the target for a writer that takes a name.
-    bool reserve()
-    {
-        temp.reset(zeq_safe_temp_name(target.getFullPathName().toRawUTF8()));
-        return temp != nullptr;
-    }
-
-    // The reserved file, its path's bytes as they are: a name that is not
-    // ASCII (UTF-8 or not) must name this file, not one read as Latin-1.
-    juce::File tempFile() const { return juce::File(juce::String::fromUTF8(temp.get())); }
-
-    bool commit()
-    {
-        if (zeq_safe_commit(temp.get(), target.getFullPathName().toRawUTF8()) != 0)
-            return false;
-        temp.reset();
-        return true;
-    }
-
-    // Leaves the temporary file where it is: the project file names what it holds.
-    void keep() { temp.reset(); }
-
-    // Moves the target itself to a temporary name, from which it is removed
-    // at the end, or put back by unstash().
-    bool stash()
-    {
-        if (!reserve())
-            return false;
-        if (std::rename(target.getFullPathName().toRawUTF8(), temp.get()) == 0)
-            return true;
-        std::remove(temp.get());
-        temp.reset();
-        return false;
-    }
-
-    void unstash()
-    {
-        if (temp != nullptr && std::rename(temp.get(), target.getFullPathName().toRawUTF8()) == 0)
-            temp.reset();
-    }
-};
 
 const char* const kSaveFailedTitle = "An error occurred while saving the measurement.\n";
 
-// Asks before a save replaces recordings that the project file at its
-// target was not saved with.
+// Asks before a save takes the names of recordings that the project file at
+// its target was not saved with; they are kept under new names.
 bool confirmReplacing(const juce::File& target, const juce::Array<juce::File>& files)
 {
     juce::String list;
@@ -402,8 +242,8 @@ bool confirmReplacing(const juce::File& target, const juce::Array<juce::File>& f
     request.title = "Recordings of another project";
     request.message = "These files have the names of the recordings of " + target.getFileName()
                       + ", but it was not saved with them; they may belong to another project:\n\n" + list
-                      + "\nReplace them?";
-    request.buttons = {{"Replace", 1, {}}, {"Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey)}};
+                      + "\nSave, and keep them under new names?";
+    request.buttons = {{"Save", 1, {}}, {"Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey)}};
     return Dialogs::get().alert(request) == 1;
 }
 
@@ -575,8 +415,11 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         && (read.problem == kNotTheseRecordings || (read.missing && !stated.namesNone()))) {
         backup.restore();
         InterruptedSave interrupted(juce::File(path), stated);
-        if (!interrupted.recover())
+        if (!interrupted.recover()) {
+            if (interrupted.failed())
+                showErrorBox("Could not open measurement project.\n" + interrupted.note());
             return false;
+        }
         reload = {true, interrupted.note()};
         const bool loaded = loadMeasurement(path);
         reload = {};
@@ -623,6 +466,8 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         m.sweep_len_s = read.length / read.rate - m.sweep_pad_s;
         recordingSaved = true;
         recordingFacts = read.facts;
+        for (int k = 0; k < 2; ++k)
+            recordingStamps[k] = read.stamps[k];
         absentRecordings = {};
         if (kept.isNotEmpty())
             warn("Warning", kept);
@@ -674,9 +519,13 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
 
 bool MEZDelegate::saveMeasurement()
 {
+    // The check's progress window and the boxes run the message loop while
+    // the save holds the recording: whatever arrives meanwhile waits for the end.
+    const ProjectGate::Hold saving(projectGate);
     storeTabSelection();
 
     const juce::String previousFile = projectFile;
+    const bool chosenNow = !hasSavedProject; // a first save or a save-as
     if (!hasSavedProject) {
         const juce::File chosen = chooseDataFileToSave("Save measurement data as...", kProjectExtension);
         if (chosen == juce::File())
@@ -684,42 +533,48 @@ bool MEZDelegate::saveMeasurement()
         projectFile = chosen.getFullPathName();
         RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());
     }
+    auto cancel = [&] {
+        projectFile = previousFile;
+        return false;
+    };
 
     const juce::File target(projectFile);
-    const CompanionNames companions = companionsOf(target);
-    const bool recording = measurementRecording != nullptr && measurementExcitation != nullptr;
-    const bool writeWavs = recording && (!hasSavedProject || !recordingSaved);
+    ProjectRecordings recordings;
+    if (measurementRecording != nullptr && measurementExcitation != nullptr)
+        recordings.held = {measurementExcitation, measurementRecording, mezState.buf_len,
+                           (int64_t)mezState.buf_len * mezState.num_spks * mezState.num_mics, mezState.fs};
+    // A save-as writes the recording under its new name.
+    recordings.saved = !chosenNow && recordingSaved;
+    recordings.facts = recordingFacts;
+    for (int k = 0; k < 2; ++k)
+        recordings.stamps[k] = recordingStamps[k];
     // Opened without its recordings, the project still names them, so that
-    // they can be put back; nothing of its name is removed then.
-    const bool namesAbsent = !recording && absentRecordings.stated;
+    // they can be put back beside it; not beside another name.
+    if (recordings.held.excitation == nullptr && target == juce::File(previousFile))
+        recordings.absent = absentRecordings;
 
     // One save of a project at a time, across windows and programs: a second
     // one would take this one's temporary files for leftovers, and the two
     // would mix their files.
-    const SaveLock projectLock(target), excitationLock(companions.excitation),
-        measurementLock(companions.measurement);
-    for (const SaveLock* lock : {&projectLock, &excitationLock, &measurementLock}) {
-        if (lock->isHeld())
-            continue;
-        warn(kSaveFailedTitle, lock->status() == ZEQ_ERR_BUSY
-                                      ? "Another window or program is saving " + target.getFullPathName()
-                                            + ".\nPlease try to save again in a moment."
-                                      : juce::String("Please try to save again in a different directory."));
+    auto save = std::make_unique<ProjectSaveSet>(target, recordings);
+    if (save->lockStatus() != 0) {
+        const int status = save->lockStatus();
+        save.reset();
+        warn(kSaveFailedTitle, status == ZEQ_ERR_BUSY
+                                   ? "Another window or program is saving " + target.getFullPathName()
+                                         + ".\nPlease try to save again in a moment."
+                                   : juce::String("Please try to save again in a different directory."));
         return true;
     }
-    for (const SaveLock* lock : {&projectLock, &excitationLock, &measurementLock})
-        lock->removeLeftovers(&wav_temp_target_length);
-
+    if (!ReadProgress::run("Checking measurement data...", save->surveyBytes(),
+                           [&save](ReadProgress& progress) { return save->survey(progress); }))
+        return cancel();
     // Recordings of that name that the project file there was not saved with
-    // are another project's, or an interrupted save's: never replaced
-    // without asking, never removed.
-    juce::Array<juce::File> notOwned;
-    if (writeWavs || (!recording && !namesAbsent))
-        notOwned = companionsNotOwned(target);
-    if (writeWavs && !notOwned.isEmpty() && !confirmReplacing(target, notOwned)) {
-        projectFile = previousFile;
-        return false;
-    }
+    // are another project's, or an interrupted save's: their names are not
+    // taken without asking.
+    if (save->recordings() == ProjectSaveSet::Recordings::write && !save->foreign().isEmpty()
+        && !confirmReplacing(target, save->foreign()))
+        return cancel();
 
     // The file always holds the main configuration in its mixer sections.
     auto copy = std::make_unique<ProjectState>(currentProject);
@@ -728,80 +583,42 @@ bool MEZDelegate::saveMeasurement()
         copy->dsp_presets[preset] = currentMixer;
         copy->mixer = mainConfigBackup;
     }
-    // Without a recording the companions go (below): the file must not claim them.
-    const int32_t wavFlag = writeWavs ? 1
-                                      : ((recording && recordingSaved) || namesAbsent ? copy->measurement.measurement_wav
-                                                                                      : 0);
+    const int32_t wavFlag = save->measurementWav(copy->measurement.measurement_wav);
     copy->measurement.measurement_wav = wavFlag;
-
-    // All three files are written and on disk beside their targets before any
-    // of them replaces its target. The project file goes first: from then on
-    // it names the new recordings, which an open finds under their temporary
-    // names until they are in place; before, the old project is whole.
-    PendingFile excitation {companions.excitation}, measurement {companions.measurement}, file {target};
-    // The file names the recordings it goes with; without one, that there is
-    // none, so that companions left from before are not taken for its own.
-    RecordingFacts facts {true, {}, {}};
-    if (recording && !writeWavs)
-        facts = recordingFacts;
-    else if (namesAbsent)
-        facts = absentRecordings;
-    bool ok = true;
-    if (writeWavs) {
-        const int64_t length = mezState.buf_len;
-        const int64_t total = length * mezState.num_spks * mezState.num_mics;
-        ok = excitation.reserve() && measurement.reserve()
-             && writeCompanion(excitation.tempFile(), measurementExcitation, length, mezState.fs, facts.excitation)
-             && writeCompanion(measurement.tempFile(), measurementRecording, total, mezState.fs, facts.measurement);
-    }
-    if (ok) {
-        ProjectWrite write {copy.get(), deviceSettingsSource != 0, applicationName(), facts};
-        char* temp = nullptr;
-        ok = zeq_safe_prepare(projectFile.toRawUTF8(), &ProjectWrite::write, &write, &temp) == 0;
-        file.temp.reset(temp);
-    }
-    // A folder standing at a target's name would stop a rename half-way.
-    for (const PendingFile* f : {&excitation, &measurement, &file})
-        ok = ok && (f->temp == nullptr || !f->target.isDirectory());
-    // Stale companions (the old project file's own) go only once the new
-    // project file is in place. Until then they wait under temporary names,
-    // where an open of the old project finds them should the save stop.
-    const bool dropStale = !recording && !namesAbsent;
-    PendingFile staleExcitation {companions.excitation}, staleMeasurement {companions.measurement};
-    for (PendingFile* stale : {&staleExcitation, &staleMeasurement})
-        if (ok && dropStale && stale->target.existsAsFile() && !notOwned.contains(stale->target))
-            ok = stale->stash();
-    ok = ok && file.commit();
-    if (!ok) {
-        staleExcitation.unstash();
-        staleMeasurement.unstash();
-    }
-    if (ok && writeWavs && !(measurement.commit() && excitation.commit())) {
-        ok = false;
-        measurement.keep();
-        excitation.keep();
-    }
-
+    const bool ok = save->write({copy.get(), deviceSettingsSource != 0, applicationName(), {}});
+    const juce::String kept = save->note();
     if (ok) {
         currentProject.measurement.measurement_wav = wavFlag;
         project.measurement.measurement_wav = wavFlag;
-        if (writeWavs) {
+        switch (save->recordings()) {
+        case ProjectSaveSet::Recordings::write:
+        case ProjectSaveSet::Recordings::keep:
             recordingSaved = true;
-            recordingFacts = facts;
+            recordingFacts = save->named();
+            for (int k = 0; k < 2; ++k)
+                recordingStamps[k] = save->stamp(k);
+            break;
+        case ProjectSaveSet::Recordings::none:
+            recordingSaved = false;
+            recordingFacts = {};
+            absentRecordings = {};
+            break;
+        case ProjectSaveSet::Recordings::name: break;
         }
     }
-    if (ok && dropStale) {
-        recordingSaved = false;
-        recordingFacts = {};
-    }
+    // Another save of the project need not wait for the boxes.
+    save.reset();
 
     if (!ok) {
-        warn(kSaveFailedTitle, "Please try to save again in a different directory.");
+        warn(kSaveFailedTitle, "Please try to save again in a different directory."
+                                   + (kept.isEmpty() ? juce::String() : "\n\n" + kept));
         return true;
     }
     hasSavedProject = true;
     markProjectSaved();
     setTitleFor(projectFile);
+    if (kept.isNotEmpty())
+        warn("Warning", kept);
     return true;
 }
 

@@ -1,7 +1,10 @@
 #include "roomwright/controller/ProjectCompanions.h"
 
 #include "common/wav_io.h"
+#include "device/zeq_safe_file.h"
+#include "roomwright/controller/IniSectionReader.h"
 #include "roomwright/controller/ProjectFile.h"
+#include "roomwright/controller/ReadProgress.h"
 #include "ui/SaveFileExtension.h"
 
 #include <algorithm>
@@ -12,10 +15,14 @@
 
 const char* const kProjectExtension = ".zeqc";
 
+CompanionFacts RecordingFacts::* const kCompanionFields[2] = {&RecordingFacts::excitation,
+                                                              &RecordingFacts::measurement};
+
 namespace
 {
 constexpr int kReadChunkFrames = 1 << 16;
-}
+constexpr float kCompanionRates[] = {44100.0f, 48000.0f, 96000.0f};
+} // namespace
 
 CompanionNames companionsOf(const juce::File& project)
 {
@@ -27,7 +34,7 @@ CompanionNames companionsOf(const juce::File& project)
     return {folder.getChildFile(stem + "_excitation.wav"), folder.getChildFile(stem + "_measurement.wav")};
 }
 
-std::optional<CompanionFacts> companionFactsOf(const juce::File& wav)
+std::optional<CompanionFacts> companionFactsOf(const juce::File& wav, ReadProgress& progress)
 {
     if (!wav.existsAsFile())
         return std::nullopt;
@@ -36,18 +43,19 @@ std::optional<CompanionFacts> companionFactsOf(const juce::File& wav)
                                                          &wav_close);
     if (file == nullptr || info.channels <= 0)
         return std::nullopt;
+    const int64_t frameBytes = (int64_t)info.channels * std::max(1, info.bits / 8);
     std::vector<float> scratch((size_t)kReadChunkFrames * (size_t)info.channels);
     int64_t left = info.frames;
     while (left > 0) {
         const int want = (int)std::min<int64_t>(left, kReadChunkFrames);
-        if (wav_read_frames(file.get(), scratch.data(), want) != want)
+        if (wav_read_frames(file.get(), scratch.data(), want) != want || !progress.advance(want * frameBytes))
             return std::nullopt;
         left -= want;
     }
     return CompanionFacts {(uint64_t)info.frames, (uint64_t)info.channels, wav_data_crc(file.get())};
 }
 
-std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project)
+std::optional<ProjectOnDisk> projectOnDisk(const juce::File& project)
 {
     if (!project.existsAsFile())
         return std::nullopt;
@@ -56,25 +64,40 @@ std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project)
         iniLoadFileOnce(project.getFullPathName().toRawUTF8(), problem), &iniparser_freedict);
     if (d == nullptr)
         return std::nullopt;
-    return readRecordingSection(d.get());
+    IniSectionReader measurement(d.get(), "measurement");
+    return ProjectOnDisk {readRecordingSection(d.get()), measurement.getInt(0, "nchan_spk"),
+                          measurement.getInt(0, "nchan_mic")};
 }
 
-juce::Array<juce::File> companionsNotOwned(const juce::File& project)
+std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project)
 {
-    const CompanionNames names = companionsOf(project);
-    const std::optional<RecordingFacts> stated = recordingsStatedIn(project);
-    juce::Array<juce::File> foreign;
-    const std::pair<const juce::File*, CompanionFacts RecordingFacts::*> companions[] = {
-        {&names.excitation, &RecordingFacts::excitation}, {&names.measurement, &RecordingFacts::measurement}};
-    for (const auto& [file, field] : companions) {
-        // A folder there stops the save by itself, before anything is replaced.
-        if (!file->existsAsFile() || (stated && !stated->stated))
-            continue;
-        const std::optional<CompanionFacts> facts = stated ? companionFactsOf(*file) : std::nullopt;
-        if (!facts || *facts != (*stated).*field)
-            foreign.add(*file);
-    }
-    return foreign;
+    const std::optional<ProjectOnDisk> onDisk = projectOnDisk(project);
+    return onDisk ? std::optional<RecordingFacts>(onDisk->stated) : std::nullopt;
+}
+
+juce::String companionsUnusable(const wav_info& excitation, const wav_info& measurement, int speakers, int mics)
+{
+    const bool rateKnown = std::find(std::begin(kCompanionRates), std::end(kCompanionRates), excitation.sample_rate)
+                           != std::end(kCompanionRates);
+    const int64_t length = excitation.frames;
+    if (excitation.channels != 1 || measurement.channels != 1)
+        return "they must be mono.";
+    if (!rateKnown)
+        return "their sample rate must be 44100, 48000 or 96000 Hz.";
+    if (measurement.sample_rate != excitation.sample_rate)
+        return "their sample rates differ.";
+    if (length <= 0 || length > INT32_MAX)
+        return "the excitation is empty or too long.";
+    if (measurement.frames < length * (int64_t)speakers * (int64_t)mics)
+        return "the measurement file is shorter than the project needs.";
+    return {};
+}
+
+CompanionStamp stampOf(const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return {};
+    return {file.getSize(), file.getLastModificationTime()};
 }
 
 juce::File keptNameFor(const juce::File& file, const juce::String& tag)
@@ -85,4 +108,24 @@ juce::File keptNameFor(const juce::File& file, const juce::String& tag)
     for (int n = 2; kept.exists() || kept.isSymbolicLink(); ++n)
         kept = folder.getChildFile(stem + " (" + tag + " " + juce::String(n) + ")" + extension);
     return kept;
+}
+
+juce::File keepRecordingApart(const juce::File& file)
+{
+    const juce::File kept = keptNameFor(file, "unmatched recording");
+    if (zeq_safe_move(file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) != 0)
+        return {};
+    return kept;
+}
+
+juce::String renamedLine(const juce::File& from, const juce::File& to)
+{
+    return from.getFileName() + " -> " + to.getFileName();
+}
+
+juce::String renamedNote(const juce::StringArray& renamed)
+{
+    if (renamed.isEmpty())
+        return {};
+    return "So that nothing is lost, the files there were renamed:\n" + renamed.joinIntoString("\n");
 }

@@ -1,6 +1,6 @@
 // The two recordings of a measurement project on disk, named after its file:
-// which files they are, what they hold, and whether the project file there
-// was saved with them.
+// which files they are, what they hold, what the project file there says of
+// them, and how files that are not the project's are kept apart.
 #pragma once
 
 #include "roomwright/controller/RecordingFacts.h"
@@ -9,12 +9,20 @@
 
 #include <optional>
 
+class ReadProgress;
+struct wav_info;
+
 extern const char* const kProjectExtension; // ".zeqc"
 
 struct CompanionNames
 {
     juce::File excitation, measurement;
+
+    const juce::File& operator[](int k) const { return k == 0 ? excitation : measurement; }
 };
+
+// The fields of RecordingFacts in the order of CompanionNames.
+extern CompanionFacts RecordingFacts::* const kCompanionFields[2];
 
 // The companions of the project file `project`: its whole name before
 // ".zeqc" followed by "_excitation.wav" and "_measurement.wav", in its
@@ -22,22 +30,52 @@ struct CompanionNames
 // loses what follows its last dot instead, as it always did.
 CompanionNames companionsOf(const juce::File& project);
 
-// What a WAV file holds, its data read whole for the checksum; none when it
-// cannot be read as WAV.
-std::optional<CompanionFacts> companionFactsOf(const juce::File& wav);
+// What a WAV file holds, its data read whole for the checksum, counting the
+// bytes read in `progress`; none when it cannot be read as WAV or the user
+// cancelled (progress.cancelled()).
+std::optional<CompanionFacts> companionFactsOf(const juce::File& wav, ReadProgress& progress);
 
-// What the project file `project` says of its recordings; none when there is
-// no such file or it cannot be read. A file from before projects named their
-// recordings gives facts that are not `stated`.
+// What a project file on disk says of its recordings.
+struct ProjectOnDisk
+{
+    RecordingFacts stated; // not stated: a file from before projects named their recordings
+    int speakers = 0;      // the layout its recording store has
+    int mics = 0;
+};
+
+// None when there is no such file or it cannot be read.
+std::optional<ProjectOnDisk> projectOnDisk(const juce::File& project);
+// Its `stated` alone.
 std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project);
 
-// The existing companion files of `project` that a save into it must not
-// replace or remove without asking: those the project file there was not
-// saved with (there is none, or it names other recordings). A project file
-// from before projects named their recordings owns its companions by name.
-juce::Array<juce::File> companionsNotOwned(const juce::File& project);
+// Why two companions, by their headers, cannot be the recordings of a
+// project of `speakers` loudspeakers at `mics` positions (the text the load
+// shows after "cannot be used: "); empty when they can.
+juce::String companionsUnusable(const wav_info& excitation, const wav_info& measurement, int speakers, int mics);
+
+// How a file stood on disk when the program last wrote or read it: a file of
+// the same size and time is taken to hold what it held then.
+struct CompanionStamp
+{
+    int64_t size = -1; // -1: no file
+    juce::Time modified;
+
+    bool operator==(const CompanionStamp& o) const { return size == o.size && modified == o.modified; }
+};
+CompanionStamp stampOf(const juce::File& file);
 
 // A name beside `file`, not yet taken, for keeping it apart: its name with
 // `tag` ("unmatched recording") in brackets before the extension, and a
 // number after it when that is taken too.
 juce::File keptNameFor(const juce::File& file, const juce::String& tag);
+
+// Moves the recording `file` to a kept name tagged "unmatched recording".
+// Returns where it went, or no file when it could not be moved.
+juce::File keepRecordingApart(const juce::File& file);
+
+// A line for renamedNote: "old name -> new name".
+juce::String renamedLine(const juce::File& from, const juce::File& to);
+
+// The user's word on files renamed so that nothing is lost: a sentence, then
+// the lines of `renamed`; empty for none.
+juce::String renamedNote(const juce::StringArray& renamed);

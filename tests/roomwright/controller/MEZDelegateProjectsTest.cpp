@@ -12,6 +12,7 @@
 #include "device/zeq_settings.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "ui/ExternalText.h"
+#include "ui/SaveLock.h"
 #include "support/FatalExitTrap.h"
 #include "support/TextLines.h"
 #include "support/PythonOracle.h"
@@ -256,14 +257,56 @@ TEST_F(ProjectsTest, AFileFromAnotherModelWarnsAndMustBeSavedUnderANewName)
     EXPECT_FALSE(delegate.hasSavedProject);
 }
 
-TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecording)
+namespace
+{
+// The bytes of every file below `dir` but the project files, folders included.
+std::vector<juce::MemoryBlock> recordingsBelow(const juce::File& dir)
+{
+    std::vector<juce::MemoryBlock> found;
+    for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, true))
+        if (!f.hasFileExtension(".zeqc"))
+            found.push_back(fileBytes(f));
+    return found;
+}
+
+// Every file of `before` is still below `dir`, byte for byte, under any name.
+void expectAllKept(const std::vector<juce::MemoryBlock>& before, const juce::File& dir)
+{
+    std::vector<juce::MemoryBlock> after = recordingsBelow(dir);
+    for (size_t k = 0; k < before.size(); ++k) {
+        const auto same = std::find(after.begin(), after.end(), before[k]);
+        EXPECT_NE(same, after.end()) << "a file of " << before[k].getSize() << " bytes is gone";
+        if (same != after.end())
+            after.erase(same);
+    }
+}
+
+// A WAV file's bytes with the 16-bit word `offset` bytes into its chunk `id` replaced.
+void patchChunk(const juce::File& f, const char* id, int offset, uint16_t value)
+{
+    juce::MemoryBlock data = fileBytes(f);
+    const auto* bytes = static_cast<const char*>(data.getData());
+    const std::string text(bytes, data.getSize());
+    const size_t at = text.find(id);
+    ASSERT_NE(at, std::string::npos) << id;
+    data[at + (size_t)offset] = (char)(value & 0xff);
+    data[at + (size_t)offset + 1] = (char)(value >> 8);
+    ASSERT_TRUE(f.replaceWithData(data.getData(), data.getSize()));
+}
+} // namespace
+
+// Recordings a project cannot use, opened and then saved, as a file from
+// before projects named their recordings (which takes the files it finds)
+// and as one that names them. The open warns and leaves the recording out;
+// the save keeps every file that was in the folder, byte for byte: a file
+// that must leave a recording's name is renamed and the user told, never
+// deleted. Before, the save deleted both recordings of the older file, or
+// the one left beside a missing one.
+TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecordingAndASaveKeepsThem)
 {
     makeProject();
     ASSERT_TRUE(saveAs(file("c.zeqc")));
-    // As a file from before projects named their recordings, which takes the
-    // files it finds: their format is what is checked. (A file that names
-    // its recordings says that other files are not its own; see below.)
-    ASSERT_TRUE(file("c.zeqc").replaceWithText(withoutRecordingFacts(file("c.zeqc").loadFileAsString())));
+    const juce::String named = file("c.zeqc").loadFileAsString();
     const juce::File excitation = file("c_excitation.wav"), measurement = file("c_measurement.wav");
     const juce::File goodExcitation = file("keep_e.wav"), goodMeasurement = file("keep_m.wav");
     ASSERT_TRUE(excitation.copyFileTo(goodExcitation) && measurement.copyFileTo(goodMeasurement));
@@ -280,6 +323,15 @@ TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecording)
         ASSERT_EQ(wav_write_frames(w, zeros.data(), (int)frames), (int)frames);
         ASSERT_EQ(wav_close(w), 0);
     };
+    auto truncate = [](const juce::File& f) {
+        const juce::MemoryBlock data = fileBytes(f);
+        ASSERT_TRUE(f.replaceWithData(data.getData(), data.getSize() - 1000));
+    };
+    auto folderAt = [](const juce::File& f) {
+        ASSERT_TRUE(f.deleteFile() && f.createDirectory());
+        ASSERT_TRUE(f.getChildFile("notes.txt").replaceWithText("the user's"));
+    };
+    const char* const unreadable = "they cannot be read.";
     struct Case
     {
         const char* name;
@@ -287,7 +339,8 @@ TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecording)
         const char* warning; // null: the "missing" warning
     };
     const Case cases[] = {
-        {"stereo", [&] { writeWav(measurement, 2, 48000.0f, (int64_t)length * 4); }, "they must be mono."},
+        {"stereo measurement", [&] { writeWav(measurement, 2, 48000.0f, (int64_t)length * 4); }, "they must be mono."},
+        {"stereo excitation", [&] { writeWav(excitation, 2, 48000.0f, length); }, "they must be mono."},
         {"short", [&] { writeWav(measurement, 1, 48000.0f, (int64_t)length * 4 - 1); },
          "the measurement file is shorter than the project needs."},
         {"12345 Hz",
@@ -296,21 +349,56 @@ TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecording)
              writeWav(measurement, 1, 12345.0f, (int64_t)length * 4);
          },
          "their sample rate must be 44100, 48000 or 96000 Hz."},
-        {"deleted", [&] { measurement.deleteFile(); }, nullptr},
+        {"another rate", [&] { writeWav(measurement, 1, 44100.0f, (int64_t)length * 4); }, "their sample rates differ."},
+        {"truncated", [&] { truncate(measurement); }, unreadable},
+        {"broken header", [&] { patchChunk(excitation, "RIFF", 0, 0x4f4e); }, unreadable},
+        {"unknown format tag", [&] { patchChunk(measurement, "fmt ", 8, 0x55); }, unreadable},
+        {"measurement deleted", [&] { measurement.deleteFile(); }, nullptr},
+        {"excitation deleted", [&] { excitation.deleteFile(); }, nullptr},
+        {"a folder at the measurement's name", [&] { folderAt(measurement); }, nullptr},
+        {"a folder at the excitation's name", [&] { folderAt(excitation); }, nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        goodExcitation.copyFileTo(excitation);
-        goodMeasurement.copyFileTo(measurement);
-        c.damage();
-        dialogs.expectAlert("Warning", 1);
-        ASSERT_TRUE(loadFresh(file("c.zeqc")));
-        const juce::String text = dialogs.last().message;
-        if (c.warning != nullptr)
-            EXPECT_TRUE(text.endsWith(c.warning)) << text;
-        else
-            EXPECT_TRUE(text.endsWith("files) are missing!")) << text;
-        EXPECT_FALSE(delegate.hasMeasurement());
+    for (const bool namesThem : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(juce::String(c.name) + (namesThem ? ", a file that names its recordings" : ", an older file"));
+            ASSERT_TRUE(file("c.zeqc").replaceWithText(namesThem ? named : withoutRecordingFacts(named)));
+            for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFilesAndDirectories, false))
+                if (f != goodExcitation && f != goodMeasurement && f != file("c.zeqc"))
+                    ASSERT_TRUE(f.deleteRecursively());
+            ASSERT_TRUE(goodExcitation.copyFileTo(excitation) && goodMeasurement.copyFileTo(measurement));
+            c.damage();
+            const std::vector<juce::MemoryBlock> before = recordingsBelow(folder.getFile());
+
+            dialogs.expectAlert("Warning", 1);
+            ASSERT_TRUE(loadFresh(file("c.zeqc")));
+            const juce::String text = dialogs.last().message;
+            if (!namesThem && c.warning != nullptr)
+                EXPECT_TRUE(text.endsWith(c.warning)) << text;
+            else if (!namesThem)
+                EXPECT_TRUE(text.endsWith("files) are missing!")) << text;
+            EXPECT_FALSE(delegate.hasMeasurement());
+
+            // Saved into the same file: nothing of the folder is lost, and
+            // what had to leave a recording's name is named to the user.
+            currentMixer.gain_trim[0] = -6.0f;
+            const size_t asked = dialogs.requests().size();
+            if (!namesThem)
+                dialogs.expectAlert("Warning", 1, [&](const ScriptedDialogs::Request&) {
+                    // The save is over: another save of the project need not wait for the box.
+                    const SaveLock other(file("c.zeqc"), 0);
+                    EXPECT_TRUE(other.isHeld());
+                });
+            ASSERT_TRUE(delegate.saveMeasurement());
+            EXPECT_FALSE(delegate.hasUnsavedChanges());
+            expectAllKept(before, folder.getFile());
+            if (!namesThem) {
+                ASSERT_EQ(dialogs.requests().size(), asked + 1);
+                const juce::String note = dialogs.last().message;
+                EXPECT_TRUE(note.startsWith("So that nothing is lost, the files there were renamed:\n")) << note;
+                EXPECT_TRUE(note.contains(" (unmatched recording).wav")) << note;
+            }
+            EXPECT_EQ(dialogs.pending(), 0);
+        }
     }
 
     // Deleted companions of a project that never had any: no warning.
@@ -348,6 +436,74 @@ TEST_F(ProjectsTest, SavesWriteCompanionsWhenNeededAndDropStaleOnes)
     EXPECT_FALSE(file("t_excitation.wav").exists());
     EXPECT_FALSE(file("t_measurement.wav").exists());
     EXPECT_FALSE(delegate.recordingSaved);
+}
+
+// The recordings a save wrote, changed on disk before the next save: it
+// writes them again unless they stand as it saved them. Before, it trusted
+// that they did, and wrote a project file naming recordings that were gone.
+TEST_F(ProjectsTest, ASaveWritesTheRecordingsAgainWhenTheyAreNotThereAsSaved)
+{
+    const juce::File excitation = file("s_excitation.wav"), measurement = file("s_measurement.wav");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        bool written;      // the save writes the recordings again
+        bool another;      // another project's recording stood there: asked, then kept under a new name
+    };
+    const Case cases[] = {
+        {"both removed",
+         [&] {
+             ASSERT_TRUE(excitation.deleteFile());
+             ASSERT_TRUE(measurement.deleteFile());
+         },
+         true, false},
+        {"the excitation removed", [&] { ASSERT_TRUE(excitation.deleteFile()); }, true, false},
+        {"the measurement removed", [&] { ASSERT_TRUE(measurement.deleteFile()); }, true, false},
+        {"the measurement replaced by another project's",
+         [&] { ASSERT_TRUE(file("other_measurement.wav").copyFileTo(measurement)); }, true, true},
+        {"the measurement rewritten as it was",
+         [&] {
+             const juce::MemoryBlock same = fileBytes(measurement);
+             ASSERT_TRUE(measurement.deleteFile());
+             ASSERT_TRUE(measurement.replaceWithData(same.getData(), same.getSize()));
+         },
+         false, false},
+    };
+    const std::vector<float> other = ownProject(0.5f, -2.0f);
+    ASSERT_TRUE(saveAs(file("other.zeqc")));
+    const juce::MemoryBlock othersRecording = fileBytes(file("other_measurement.wav"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> recording = ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(file("s.zeqc")));
+        const juce::Time written = excitation.getLastModificationTime();
+        juce::Thread::sleep(1100); // a second file time
+        c.change();
+
+        currentMixer.gain_trim[1] = -5.0f;
+        if (c.another) {
+            dialogs.expectAlert("Recordings of another project", 1);
+            dialogs.expectAlert("Warning", 1);
+        }
+        ASSERT_TRUE(delegate.saveMeasurement());
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(excitation.getLastModificationTime() != written, c.written);
+        if (c.another) {
+            const juce::File kept = file("s_measurement (unmatched recording).wav");
+            EXPECT_TRUE(dialogs.last().message.contains(kept.getFileName())) << dialogs.last().message;
+            EXPECT_TRUE(fileBytes(kept) == othersRecording);
+            ASSERT_TRUE(kept.deleteFile());
+        }
+
+        const size_t asked = dialogs.requests().size();
+        ASSERT_TRUE(loadFresh(file("s.zeqc")));
+        EXPECT_TRUE(loadedRecordingIs(recording));
+        EXPECT_EQ(currentMixer.gain_trim[1], -5.0f);
+        EXPECT_EQ(dialogs.requests().size(), asked);
+    }
+    ASSERT_TRUE(loadFresh(file("other.zeqc")));
+    EXPECT_TRUE(loadedRecordingIs(other));
 }
 
 TEST_F(ProjectsTest, ANameWithoutExtensionIsSavedAsAProjectThatOpenLists)
@@ -972,8 +1128,9 @@ TEST_F(ProjectsTest, ADottedNameIsAProjectOfItsOwnWithItsOwnRecordings)
 // Recordings at the names a save would write that the project file there was
 // not saved with (here those of a project saved before every project got its
 // extension, "measured.v2", whose recordings are "measured_*.wav"): the save
-// names them and replaces them only when the user says so.
-TEST_F(ProjectsTest, RecordingsOfAnotherProjectAreReplacedOnlyWhenTheUserSays)
+// names them and takes their names only when the user says so; they are then
+// kept under new names, byte for byte, and the user is told which.
+TEST_F(ProjectsTest, RecordingsOfAnotherProjectGiveWayOnlyWhenTheUserSays)
 {
     const std::vector<float> older = ownProject(1.0f, -1.0f);
     ASSERT_TRUE(saveAs(file("measured.zeqc")));
@@ -1001,7 +1158,15 @@ TEST_F(ProjectsTest, RecordingsOfAnotherProjectAreReplacedOnlyWhenTheUserSays)
 
     dialogs.expectFile("Save measurement data as...", file("measured"));
     dialogs.expectAlert("Recordings of another project", 1);
+    dialogs.expectAlert("Warning", 1);
     EXPECT_TRUE(delegate.saveMeasurementAs());
+    const juce::String told = dialogs.last().message;
+    for (const auto& [name, bytes] : {std::pair<const char*, const juce::MemoryBlock*>("measured_excitation", &excitation),
+                                      std::pair<const char*, const juce::MemoryBlock*>("measured_measurement", &recording)}) {
+        const juce::File kept = file(juce::String(name) + " (unmatched recording).wav");
+        EXPECT_TRUE(told.contains(juce::String(name) + ".wav -> " + kept.getFileName())) << told;
+        EXPECT_TRUE(fileBytes(kept) == *bytes) << name;
+    }
     ASSERT_TRUE(loadFresh(file("measured.zeqc")));
     EXPECT_TRUE(loadedRecordingIs(newer));
 
@@ -1015,12 +1180,53 @@ TEST_F(ProjectsTest, RecordingsOfAnotherProjectAreReplacedOnlyWhenTheUserSays)
     EXPECT_TRUE(loadedRecordingIs(again));
 }
 
+namespace
+{
+// A project saved twice, the second save cut short between the recordings'
+// renames and the project file's: the older project file beside the newer
+// recordings, and the newer project file, complete, under its temporary name.
+struct CutShortSave
+{
+    juce::File project, leftover;
+    std::vector<float> older, newer;
+    juce::MemoryBlock olderExcitation, olderRecording, olderFile, newerRecording;
+};
+} // namespace
+
+class CutShortTest : public ProjectsTest
+{
+protected:
+    CutShortSave cutShortSave(const juce::String& name)
+    {
+        CutShortSave cut;
+        cut.project = file(name + ".zeqc");
+        cut.older = ownProject(1.0f, -1.0f);
+        EXPECT_TRUE(saveAs(cut.project));
+        cut.olderExcitation = fileBytes(file(name + "_excitation.wav"));
+        cut.olderRecording = fileBytes(file(name + "_measurement.wav"));
+        cut.olderFile = fileBytes(cut.project);
+
+        // The newer save, made aside, then laid out as the cut-short save left it.
+        const juce::File aside = folder.getFile().getChildFile("aside");
+        EXPECT_TRUE(aside.createDirectory());
+        cut.newer = ownProject(0.5f, -2.0f);
+        EXPECT_TRUE(saveAs(aside.getChildFile("b.zeqc")));
+        EXPECT_TRUE(aside.getChildFile("b_excitation.wav").moveFileTo(file(name + "_excitation.wav")));
+        EXPECT_TRUE(aside.getChildFile("b_measurement.wav").moveFileTo(file(name + "_measurement.wav")));
+        cut.leftover = saveLeftoverOf(cut.project);
+        EXPECT_TRUE(aside.getChildFile("b.zeqc").moveFileTo(cut.leftover));
+        EXPECT_TRUE(aside.deleteRecursively());
+        cut.newerRecording = fileBytes(file(name + "_measurement.wav"));
+        return cut;
+    }
+};
+
 // The state a save of the last round left when it was cut short between the
 // recordings' renames and the project file's: the old project file beside
 // the new recordings, and the new project file, complete, under its
 // temporary name. Opening the project offers the newer save; whatever the
 // answer, the next save loses no recording and the newer save can be opened.
-TEST_F(ProjectsTest, ASaveCutShortBetweenItsRenamesIsFoundAndLosesNothing)
+TEST_F(CutShortTest, ASaveCutShortBetweenItsRenamesIsFoundAndLosesNothing)
 {
     enum Answer
     {
@@ -1031,24 +1237,12 @@ TEST_F(ProjectsTest, ASaveCutShortBetweenItsRenamesIsFoundAndLosesNothing)
     for (const Answer answer : {kNewer, kOlder, kCancel}) {
         SCOPED_TRACE(answer);
         const juce::String name = "a" + juce::String((int)answer);
-        const juce::File project = file(name + ".zeqc");
-        const std::vector<float> older = ownProject(1.0f, -1.0f);
-        ASSERT_TRUE(saveAs(project));
-        const juce::MemoryBlock olderExcitation = fileBytes(file(name + "_excitation.wav"));
-        const juce::MemoryBlock olderRecording = fileBytes(file(name + "_measurement.wav"));
-        const juce::MemoryBlock olderFile = fileBytes(project);
-
-        // The newer save, made aside, then laid out as the cut-short save left it.
-        const juce::File aside = folder.getFile().getChildFile("aside");
-        ASSERT_TRUE(aside.createDirectory());
-        const std::vector<float> newer = ownProject(0.5f, -2.0f);
-        ASSERT_TRUE(saveAs(aside.getChildFile("b.zeqc")));
-        ASSERT_TRUE(aside.getChildFile("b_excitation.wav").moveFileTo(file(name + "_excitation.wav")));
-        ASSERT_TRUE(aside.getChildFile("b_measurement.wav").moveFileTo(file(name + "_measurement.wav")));
-        const juce::File leftover = saveLeftoverOf(project);
-        ASSERT_TRUE(aside.getChildFile("b.zeqc").moveFileTo(leftover));
-        ASSERT_TRUE(aside.deleteRecursively());
-        const juce::MemoryBlock newerRecording = fileBytes(file(name + "_measurement.wav"));
+        const CutShortSave cut = cutShortSave(name);
+        const juce::File& project = cut.project;
+        const juce::File& leftover = cut.leftover;
+        const std::vector<float>&older = cut.older, &newer = cut.newer;
+        const juce::MemoryBlock &olderExcitation = cut.olderExcitation, &olderRecording = cut.olderRecording;
+        const juce::MemoryBlock &olderFile = cut.olderFile, &newerRecording = cut.newerRecording;
 
         const juce::String openBefore = delegate.projectFile;
         dialogs.expectAlert("Newer save found", answer);
@@ -1107,6 +1301,50 @@ TEST_F(ProjectsTest, ASaveCutShortBetweenItsRenamesIsFoundAndLosesNothing)
         EXPECT_EQ(currentMixer.gain_trim[1], -4.5f);
         EXPECT_EQ(dialogs.requests().size(), asked);
     }
+}
+
+// "Open Older Save" moves the newer save's files to a project of their own.
+// A move that fails half-way (here a file of the user's took the name one of
+// them was to get while the question was up) is undone, and the open stops
+// with a box that says what could not be moved; every file stands as it did,
+// so the next open asks again, and its answer then holds. Before, the open
+// went on without a word and left the newer project file where the next save
+// removed it.
+TEST_F(CutShortTest, AMoveThatFailsHalfWayInOpenOlderSaveIsReportedAndLosesNothing)
+{
+    const CutShortSave cut = cutShortSave("a");
+    std::map<juce::String, juce::MemoryBlock> before;
+    for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+        before[f.getFileName()] = fileBytes(f);
+    const juce::File blocker = file("a (interrupted save)_measurement.wav");
+    const juce::String openBefore = delegate.projectFile;
+
+    dialogs.expectAlert("Newer save found", 2, [&](const ScriptedDialogs::Request&) {
+        ASSERT_TRUE(blocker.replaceWithText("the user's"));
+    });
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(loadFresh(cut.project));
+    const juce::String message = dialogs.last().message;
+    EXPECT_TRUE(message.startsWith("Could not open measurement project.\nThe newer save could not be kept as "
+                                   + file("a (interrupted save).zeqc").getFullPathName() + ":\n"))
+        << message;
+    EXPECT_TRUE(message.contains("could not be moved: a_measurement.wav -> " + blocker.getFileName())) << message;
+    EXPECT_EQ(delegate.projectFile, openBefore);
+    for (const auto& [name, bytes] : before)
+        EXPECT_TRUE(fileBytes(file(name)) == bytes) << name;
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), (int)before.size() + 1);
+
+    dialogs.expectAlert("Newer save found", 2);
+    dialogs.expectAlert("Warning", 1);
+    ASSERT_TRUE(loadFresh(cut.project));
+    const juce::File kept = file("a (interrupted save 2).zeqc");
+    EXPECT_TRUE(dialogs.last().message.contains(kept.getFullPathName())) << dialogs.last().message;
+    currentMixer.gain_trim[1] = -4.5f;
+    ASSERT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(dialogs.pending(), 0);
+    ASSERT_TRUE(loadFresh(kept));
+    EXPECT_TRUE(loadedRecordingIs(cut.newer));
+    EXPECT_EQ(blocker.loadFileAsString(), "the user's");
 }
 
 // Another window saving the same project holds its lock and has its new

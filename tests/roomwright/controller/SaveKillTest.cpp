@@ -1,9 +1,10 @@
 // A save stopped at any point, as a kill would stop it: the folder then holds
 // the old project whole or the new one whole, and opening the project finds
 // it, without a box. This program interposes the calls by which a save
-// changes its folder (rename, unlink, remove): before each one, the folder as
-// it stands is copied aside, which is what a kill right there would leave.
-// Each copy is then opened as a user would open the project.
+// changes its folder (rename, renameat2, unlink, remove): before each one,
+// the folder as it stands is copied aside, which is what a kill right there
+// would leave. Each copy is then opened as a user would open the project.
+#include "common/wav_io.h"
 #include "device/zeq_safe_file.h"
 #include "projects_fixture.h"
 
@@ -81,6 +82,14 @@ extern "C" int rename(const char* from, const char* to) noexcept
     if (inWatched(from) || inWatched(to))
         copyFolder();
     return real(from, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
+{
+    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    if (inWatched(from) || inWatched(to))
+        copyFolder();
+    return real(fromFolder, from, toFolder, to, flags);
 }
 
 extern "C" int unlink(const char* path) noexcept
@@ -210,4 +219,52 @@ TEST_F(SaveKillTest, ASaveThatKeepsTheRecordings)
     const Found found = openEveryCopy(&older, -1.0f, &older, -2.0f);
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 0);
+}
+
+// A project from before projects named their recordings, whose measurement
+// file it cannot use (stereo), saved without a recording: wherever the save
+// stops, both files are in the folder, byte for byte, under one name or
+// another. Before, the save deleted them.
+TEST_F(SaveKillTest, RecordingsAnOlderProjectCannotUseAreNeverLost)
+{
+    ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    juce::StringArray lines, older;
+    lines.addLines(file("p.zeqc").loadFileAsString());
+    bool inRecordings = false;
+    for (const juce::String& line : lines) {
+        if (line.startsWith("["))
+            inRecordings = line == "[recordings]";
+        if (!inRecordings)
+            older.add(line);
+    }
+    ASSERT_TRUE(file("p.zeqc").replaceWithText(older.joinIntoString("\n")));
+    wav_info info {};
+    info.channels = 2;
+    info.sample_rate = 48000.0f;
+    info.sample_type = WAV_S16;
+    wav_file* stereo = wav_open(file("p_measurement.wav").getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+    ASSERT_NE(stereo, nullptr);
+    const std::vector<float> frames(2000, 0.25f);
+    ASSERT_EQ(wav_write_frames(stereo, frames.data(), 1000), 1000);
+    ASSERT_EQ(wav_close(stereo), 0);
+    const juce::MemoryBlock excitation = fileBytes(file("p_excitation.wav"));
+    const juce::MemoryBlock measurement = fileBytes(file("p_measurement.wav"));
+
+    dialogs.expectAlert("Warning", 1);
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    ASSERT_FALSE(delegate.hasMeasurement());
+    currentMixer.gain_trim[0] = -2.0f;
+    dialogs.expectAlert("Warning", 1); // the files renamed
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+    ASSERT_GT(copies.size(), 2u);
+    for (const std::string& copy : copies) {
+        SCOPED_TRACE(copy);
+        int found = 0;
+        for (const juce::File& f : juce::File(copy).findChildFiles(juce::File::findFiles, false)) {
+            const juce::MemoryBlock bytes = fileBytes(f);
+            found += (bytes == excitation ? 1 : 0) + (bytes == measurement ? 2 : 0);
+        }
+        EXPECT_EQ(found, 3);
+    }
 }
