@@ -5,6 +5,7 @@
 #include "roomwright/controller/IniSectionReader.h"
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/ReadProgress.h"
+#include "ui/NamedFile.h"
 #include "ui/SaveFileExtension.h"
 
 #include <algorithm>
@@ -31,7 +32,9 @@ CompanionNames companionsOf(const juce::File& project)
                                   ? name.dropLastCharacters((int)std::strlen(kProjectExtension))
                                   : project.getFileNameWithoutExtension();
     const juce::File folder = project.getParentDirectory();
-    return {folder.getChildFile(stem + "_excitation.wav"), folder.getChildFile(stem + "_measurement.wav")};
+    // Built from the name as it stands: a project "~x.zeqc" keeps its
+    // recordings beside it, not in the working folder.
+    return {fileNamed(folder, stem + "_excitation.wav"), fileNamed(folder, stem + "_measurement.wav")};
 }
 
 std::optional<CompanionFacts> companionFactsOf(const juce::File& wav, ReadProgress& progress)
@@ -104,9 +107,9 @@ juce::File keptNameFor(const juce::File& file, const juce::String& tag)
 {
     const juce::String stem = file.getFileNameWithoutExtension(), extension = file.getFileExtension();
     const juce::File folder = file.getParentDirectory();
-    juce::File kept = folder.getChildFile(stem + " (" + tag + ")" + extension);
+    juce::File kept = fileNamed(folder, stem + " (" + tag + ")" + extension);
     for (int n = 2; kept.exists() || kept.isSymbolicLink(); ++n)
-        kept = folder.getChildFile(stem + " (" + tag + " " + juce::String(n) + ")" + extension);
+        kept = fileNamed(folder, stem + " (" + tag + " " + juce::String(n) + ")" + extension);
     return kept;
 }
 

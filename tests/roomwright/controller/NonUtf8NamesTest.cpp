@@ -15,6 +15,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SyntheticMeasurement.h"
 #include "support/WhenModal.h"
+#include "ui/NamedFile.h"
 
 #include <gtest/gtest.h>
 
@@ -150,5 +151,29 @@ TEST_F(NonUtf8NamesTest, TheOpenChooserShowsSuchAProjectWithReplacementCharacter
         EXPECT_TRUE(delegate.hasMeasurement()) << "its recordings were read";
         EXPECT_EQ(currentMixer.gain_trim[0], -1.0f - (float)k);
         EXPECT_EQ(dialogs.pending(), 0);
+    }
+}
+
+// A name the toolkit would read as a home folder or a relative path keeps
+// its recordings beside it. Before, "~x.zeqc" wrote them into the working
+// folder, where its next open did not find them.
+TEST_F(NonUtf8NamesTest, AProjectNamedWithATildeKeepsItsRecordingsBesideIt)
+{
+    for (const char* stem : {"~x", "~root", "~"}) {
+        SCOPED_TRACE(stem);
+        makeProject(-3.5f);
+        const juce::File project = fileNamed(dir(), juce::String(stem) + ".zeqc");
+        ASSERT_TRUE(saveAs(project));
+        for (const char* ending : {"_excitation.wav", "_measurement.wav"}) {
+            EXPECT_TRUE(fileNamed(dir(), juce::String(stem) + ending).existsAsFile()) << ending;
+            EXPECT_FALSE(juce::File(juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + stem + ending)
+                             .existsAsFile())
+                << "written into the working folder";
+        }
+        delegate.initCalibrationLibrary(nullptr, 0, true);
+        initProjectState(currentProject, softwareType);
+        delegate.project = currentProject;
+        ASSERT_TRUE(delegate.loadMeasurement(project.getFullPathName()));
+        EXPECT_TRUE(delegate.hasMeasurement()) << "its recordings were read";
     }
 }

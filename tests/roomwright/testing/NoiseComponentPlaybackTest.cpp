@@ -98,8 +98,10 @@ protected:
         delegate.startNoiseFadeIn();
         if (!delegate.startNoise())
             return false;
-        // The fade-in is done once the gain reached 1.
-        for (int k = 0; k < 500 && noiseFade.gain.load() < 1.0f; ++k)
+        // The fade-in is done once the gain reached 1: about a second of
+        // callbacks, which a loaded machine under the thread checker may
+        // take far longer to run.
+        for (int k = 0; k < 6000 && noiseFade.gain.load() < 1.0f; ++k)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return noiseFade.gain.load() >= 1.0f;
     }
@@ -118,7 +120,20 @@ protected:
     }
 
     zeqtest::JackLoopback bay;
-    zeqtest::JackCapture capture {"noise-panel-capture", 1, (size_t)kNoiseRate * 6};
+    // Whether the capture hears the stream, waiting for it as long as a
+    // loaded machine may need.
+    bool heard()
+    {
+        for (size_t from = 0; capture.waitFor(from + kWindow, 20000); from += kWindow) {
+            const std::vector<float> x = capture.recorded(0);
+            for (size_t k = from; k < from + kWindow; ++k)
+                if (std::fabs(x[k]) > 0.05f)
+                    return true;
+        }
+        return false;
+    }
+
+    zeqtest::JackCapture capture {"noise-panel-capture", 1, (size_t)kNoiseRate * 12};
     std::unique_ptr<NoiseComponent> panel;
 };
 } // namespace
@@ -146,10 +161,16 @@ TEST_F(NoisePlaybackTest, PresetChangeWhilePlayingFadesOutStopsAppliesAndFadesIn
         if (change == MEZDelegate::ChangeNoiseStarted || change == MEZDelegate::ChangeNoiseStopped)
             panel->refreshPresets();
     };
+    // The recording starts once the patch is heard: on a loaded machine
+    // the first cycles after it may still be silent.
+    capture.arm();
+    ASSERT_TRUE(heard()) << "the stream was never heard at the capture";
+    capture.disarm();
     capture.arm();
     pagedriver::choose(dialogs, child<juce::ComboBox>("auralization combo box"), 3);
-    // Long enough for 250 windows after the restart even on a slow build.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // The restart is done when the choice returns: a second of sound after
+    // it holds the fade-in, counted in recorded frames, not in time.
+    capture.waitFor(std::max(capture.frames() + (size_t)kNoiseRate, (size_t)kNoiseRate * 3), 60000);
     capture.disarm();
 
     // The box shows the user's choice from the start.
