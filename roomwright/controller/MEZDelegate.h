@@ -24,6 +24,7 @@ class AudioComponent;
 class CalibrateComponent;
 class CalibrateLayoutComponent;
 class DemoComponent;
+class DeviceLink;
 class EQPaneComponent;
 class EQPaneComponentSmall;
 class MainComponent;
@@ -788,13 +789,15 @@ public:
     void markProjectSaved();
 
 private:
-    // What the link's thread calls when a write handed over fails: the
-    // message thread then reports it (reportLinkFailure).
-    std::function<void()> linkFailureListener();
-    // A write handed over failed: unless another operation's box or task is
-    // up (its next exchange reports it then), the gains and delays show what
-    // the device holds and the communication-error dialog follows.
-    void reportLinkFailure();
+    // What the link's thread calls when a write handed over to `link` fails:
+    // the message thread then reports it (reportLinkFailure).
+    std::function<void()> linkFailureListener(const std::shared_ptr<DeviceLink>& link);
+    // A write handed over to the link failed: the gains and delays show what
+    // the device holds and the communication-error dialog follows, once, as
+    // for a lost link; while another operation's box or progress window is
+    // up, once it closes, and while a project is read, once it is read.
+    // Nothing when the link was closed meanwhile: whoever closed it told the user.
+    void reportLinkFailure(const std::weak_ptr<DeviceLink>& failed);
 
     juce::Array<Listener*> listeners; // in registration order
     std::unique_ptr<NoiseStreamWatch> noiseWatch; // while the test-signal stream runs
