@@ -474,10 +474,12 @@ void MEZDelegate::reportLinkFailure(const std::weak_ptr<DeviceLink>& failed)
             d->reportLinkFailure(failed);
     };
     // Another operation's box or progress window is up: the report waits
-    // until it closes, and a project being read until the read is over.
+    // until it closes (as a message of its own: the manager's callback is no
+    // place for a box), and a project being read until the read is over.
     juce::ModalComponentManager& modal = *juce::ModalComponentManager::getInstance();
     if (juce::Component* box = modal.getModalComponent(0)) {
-        modal.attachCallback(box, juce::ModalCallbackFunction::create([again](int) { again(); }));
+        modal.attachCallback(box, juce::ModalCallbackFunction::create(
+                                      [again](int) { juce::MessageManager::callAsync(again); }));
         return;
     }
     if (projectGate.holdBack(again))
