@@ -16,13 +16,12 @@ MixerState& currentMixer = currentProject.mixer;
 MixerState (&dspPresets)[kDspPresets] = currentProject.dsp_presets;
 
 MixerState sentMixer;
-MixerState preSendMixer;
 int sendStatus = 0;
 
 EqClipboard eqClipboard {};
 
 zeq_device deviceRecord;
-DeviceLink* connectedDevice = nullptr;
+std::shared_ptr<DeviceLink> connectedDevice;
 int32_t modelCode = 0;
 int32_t softwareType = 0;
 int32_t deviceSettingsSource = 0;
@@ -56,20 +55,16 @@ std::atomic<bool> binauralRendererReady { false };
 float* renderScratch = nullptr;
 float* renderSpeakerBuffers[kMaxSpeakers] {};
 
-namespace
-{
-std::unique_ptr<DeviceLink> openDevice; // what connectedDevice points at
-}
-
 void attachConnectedDevice()
 {
     closeConnectedDevice();
-    openDevice = std::make_unique<DeviceLink>(deviceRecord);
-    connectedDevice = openDevice.get();
+    connectedDevice = std::make_shared<DeviceLink>(deviceRecord);
 }
 
 void closeConnectedDevice()
 {
+    const std::shared_ptr<DeviceLink> closing = std::move(connectedDevice);
     connectedDevice = nullptr;
-    openDevice.reset();
+    if (closing != nullptr)
+        closing->close();
 }

@@ -8,6 +8,7 @@
 #include "roomwright/controller/ProjectState.h"
 
 #include <atomic>
+#include <memory>
 
 // Known here by name only: the device link and the audio engine stay out of
 // what the pages include.
@@ -30,10 +31,9 @@ extern MixerState mainConfigBackup;
 extern MixerState& currentMixer;
 extern MixerState (&dspPresets)[kDspPresets];
 
-// What the device holds as far as the controller knows; the applied mixer
-// while a send adjusts it for the device; the status of the send's last write.
+// What the device holds as far as the controller knows; the status of the
+// last send's last write.
 extern MixerState sentMixer;
-extern MixerState preSendMixer;
 extern int sendStatus;
 
 // The equaliser that "Copy" took, for "Paste"; lives for the whole run and
@@ -47,9 +47,11 @@ extern EqClipboard eqClipboard;
 
 // The controller's one device record, and the open device's owner, through
 // which every exchange with it passes (DeviceLink.h): null when offline.
-// Only the two operations below set it.
+// Only the two operations below set it, on the message thread. A task takes
+// its own reference when it is built and uses nothing else for its whole run:
+// the link it holds outlives a close, and fails from then on.
 extern zeq_device deviceRecord;
-extern DeviceLink* connectedDevice;
+extern std::shared_ptr<DeviceLink> connectedDevice;
 // Makes the device that zeq_open opened in deviceRecord the connected device.
 void attachConnectedDevice();
 // Closes the connected device once everything asked of it is done; offline

@@ -8,16 +8,7 @@ DeviceLink::DeviceLink(zeq_device& d) : device(d), link(d.link) {}
 
 DeviceLink::~DeviceLink()
 {
-    std::unique_lock<std::mutex> hold(lock);
-    const uint64_t last = nextTurn++;
-    waitForTurn(hold, last);
-    stopping = true;
-    changed.notify_all();
-    hold.unlock();
-    if (writer.joinable())
-        writer.join();
-    if (link != nullptr && device.link == link)
-        zeq_close(&device);
+    close();
 }
 
 void DeviceLink::waitForTurn(std::unique_lock<std::mutex>& hold, uint64_t turn)
@@ -34,12 +25,10 @@ void DeviceLink::endTurn(std::unique_lock<std::mutex>&)
 int DeviceLink::exchange(const Exchange& run)
 {
     std::unique_lock<std::mutex> hold(lock);
+    // Asked before close(): served before it; asked after: never served.
+    if (closing)
+        return kClosed;
     waitForTurn(hold, nextTurn++);
-    const int earlier = std::exchange(failure, 0);
-    if (earlier != 0) {
-        endTurn(hold);
-        return earlier;
-    }
     hold.unlock();
     const int status = run(device);
     hold.lock();
@@ -50,6 +39,8 @@ int DeviceLink::exchange(const Exchange& run)
 void DeviceLink::post(Exchange write)
 {
     std::lock_guard<std::mutex> hold(lock);
+    if (closing)
+        return;
     if (!handed.empty() && handed.back().turn + 1 == nextTurn) {
         handed.back().write = std::move(write);
         return;
@@ -81,13 +72,37 @@ void DeviceLink::setFailureListener(std::function<void()> listener)
     failureListener = std::move(listener);
 }
 
+void DeviceLink::close()
+{
+    std::unique_lock<std::mutex> hold(lock);
+    if (closing)
+        return;
+    closing = true;
+    // The last turn: everything asked before it, handed over or not, is done
+    // when it comes, and nothing can be asked after it.
+    waitForTurn(hold, nextTurn++);
+    closed = true;
+    changed.notify_all();
+    hold.unlock();
+    if (writer.joinable())
+        writer.join();
+    if (link != nullptr && device.link == link)
+        zeq_close(&device);
+}
+
+bool DeviceLink::isClosed() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return closing;
+}
+
 void DeviceLink::writerLoop()
 {
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
-        changed.wait(hold, [this] { return stopping || (!handed.empty() && handed.front().turn == currentTurn); });
-        if (handed.empty())
-            return; // stopping, and everything handed over is done
+        changed.wait(hold, [this] { return closed || (!handed.empty() && handed.front().turn == currentTurn); });
+        if (closed)
+            return; // everything handed over before close() is done
         Handed next = std::move(handed.front());
         handed.pop_front();
         if (failure != 0 || next.turn < dropBefore) { // handed over after a failure
@@ -98,17 +113,17 @@ void DeviceLink::writerLoop()
         hold.unlock();
         const int status = next.write(device);
         hold.lock();
-        writing = false;
-        std::function<void()> tell;
         if (status != 0) {
             failure = status;
-            tell = failureListener;
+            // Told before the turn ends: whoever waits for the writes knows
+            // the listener was told.
+            if (const std::function<void()> tell = failureListener) {
+                hold.unlock();
+                tell();
+                hold.lock();
+            }
         }
+        writing = false;
         endTurn(hold);
-        if (tell) {
-            hold.unlock();
-            tell();
-            hold.lock();
-        }
     }
 }

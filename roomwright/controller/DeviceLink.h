@@ -11,11 +11,19 @@
 // the next one handed over, so the device gets the newest value, values reach
 // it in the order they were set, and it ends with the last.
 //
-// A handed-over write that fails is reported once, to whoever comes next:
-// the next exchange returns that failure without running, or takeFailure()
-// takes it; the failure listener is told at once. The writes handed over
-// after a failure are dropped.
+// A handed-over write that fails is told to the failure listener and kept for
+// takeFailure(), whoever reports it; no exchange returns it, so it is never
+// taken for the failure of another operation. The writes handed over after a
+// failure are dropped until it is taken.
+//
+// A link is shared by whoever may still use it (the controller while it is
+// the connected device, a task for its whole run), so it is never destroyed
+// under a thread. Closed, it fails every later exchange with kClosed without
+// reaching the device: a task whose link was closed under it ends with a
+// failure, and the one who closed it has told the user.
 #pragma once
+
+#include "device/zeq_status.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -33,23 +41,25 @@ public:
     // One exchange with the device: the library calls it takes, and their status (0: done).
     using Exchange = std::function<int(zeq_device& device)>;
 
+    // The status of every exchange asked of a closed link: the library's "no link".
+    static constexpr int kClosed = ZEQ_LINK_ERR_MODE;
+
     // Takes over a device record that zeq_open opened (a record without a
     // link stands for a device that is never talked to).
     explicit DeviceLink(zeq_device& device);
-    // Waits for everything asked for, then closes the device (zeq_close)
-    // while the record still holds the link it took over, and stops the
-    // link's thread.
+    // Closes the link unless it was closed.
     ~DeviceLink();
 
     // Runs `run` on the calling thread in its turn and returns its status;
-    // or, when a handed-over write before it failed, that failure, and `run`
-    // does not run. An exchange must not ask for another.
+    // kClosed, without running it, once the link is closed. An exchange must
+    // not ask for another.
     int exchange(const Exchange& run);
 
     // Hands a write over to the link's thread; returns at once. The write
     // must make the ones handed over before it needless (a pass of every
     // difference from what the device holds): it replaces the write handed
     // over last when that one has not begun and nothing was asked after it.
+    // Dropped once the link is closed.
     void post(Exchange write);
 
     // The failure of a handed-over write that nobody was told of yet (0:
@@ -57,14 +67,24 @@ public:
     // not begun are dropped. Does not wait.
     int takeFailure();
 
-    // Waits until every write handed over so far is done or dropped.
+    // Waits until every write handed over so far is done or dropped, and a
+    // failed one's listener was told.
     void waitForWrites();
 
     // Called on the link's thread when a handed-over write fails; set it
     // before the first post. It must not wait for the message thread.
     void setFailureListener(std::function<void()> listener);
 
+    // Waits for everything asked before it, then closes the device (zeq_close,
+    // while the record still holds the link it took over) and stops the
+    // link's thread. What is asked afterwards, or was asked after it and had
+    // not begun, never reaches the device. Once only; later calls do nothing.
+    void close();
+    // close() was asked: nothing asked from now on reaches the device.
+    bool isClosed() const;
+
     // What the device told about itself at open (firmware, model, outputs).
+    // The controller's record: only while the link is open.
     const zeq_device& record() const { return device; }
 
 private:
@@ -81,7 +101,7 @@ private:
 
     zeq_device& device;
     zeq_link* const link; // the record's link when taken over
-    std::mutex lock;
+    mutable std::mutex lock;
     std::condition_variable changed;
     uint64_t nextTurn = 0;     // the turn the next request gets
     uint64_t currentTurn = 0;  // the turn being served or next to be
@@ -89,7 +109,8 @@ private:
     bool writing = false;      // the link's thread runs a handed-over write
     int failure = 0;           // a handed-over write's failure, not yet told
     uint64_t dropBefore = 0;   // handed-over writes of earlier turns are dropped
-    bool stopping = false;
+    bool closing = false;      // close() asked: nothing asked from now on is served
+    bool closed = false;       // close()'s turn came: the link's thread ends
     std::function<void()> failureListener;
     std::thread writer; // started by the first post
 

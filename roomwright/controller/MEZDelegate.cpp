@@ -4,6 +4,7 @@
 #include "roomwright/controller/CalibrateLayoutComponent.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DeviceLink.h"
+#include "roomwright/controller/DeviceOpener.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/MainComponent.h"
 #include "roomwright/controller/NoiseStreamWatch.h"
@@ -17,7 +18,7 @@
 #include "roomwright/tuning/EQPaneComponent.h"
 #include "roomwright/tuning/EQPaneComponentSmall.h"
 
-MEZDelegate::MEZDelegate()
+MEZDelegate::MEZDelegate() : deviceOpener(std::make_unique<DeviceOpener>())
 {
     deviceSettingsSource = 0;
 

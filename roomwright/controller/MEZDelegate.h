@@ -24,6 +24,8 @@ class AudioComponent;
 class CalibrateComponent;
 class CalibrateLayoutComponent;
 class DemoComponent;
+class DeviceLink;
+class DeviceOpener;
 class EQPaneComponent;
 class EQPaneComponentSmall;
 class MainComponent;
@@ -131,8 +133,9 @@ public:
     // Switches the calibration mode off and closes the device; nothing offline.
     // A failed switch-off goes through the communication-error dialog.
     void closeDevice();
-    // After a failed device call: closes the link and asks "Retry" (reopen)
-    // or "Go to Offline Mode". The caller looks at connectedDevice afterwards.
+    // After a failed device call: closes the link and asks "Retry" (reopen,
+    // behind a progress window that may be cancelled) or "Go to Offline Mode".
+    // The caller looks at connectedDevice afterwards.
     // status is the failed call's when known: a device that did not answer at
     // all is not asked to leave its calibration mode first, which would only
     // hold the report back by another time-out of the link.
@@ -789,15 +792,23 @@ public:
     void markProjectSaved();
 
 private:
-    // What the link's thread calls when a write handed over fails: the
-    // message thread then reports it (reportLinkFailure).
-    std::function<void()> linkFailureListener();
-    // A write handed over failed: unless another operation's box or task is
-    // up (its next exchange reports it then), the gains and delays show what
-    // the device holds and the communication-error dialog follows.
-    void reportLinkFailure();
+    // What the link's thread calls when a write handed over to `link` fails:
+    // the message thread then reports it (reportLinkFailure).
+    std::function<void()> linkFailureListener(const std::shared_ptr<DeviceLink>& link);
+    // A write handed over to the link failed: the gains and delays show what
+    // the device holds and the communication-error dialog follows, once, as
+    // for a lost link; while another operation's box or progress window is
+    // up, once it closes, and while a project is read, once it is read.
+    // Nothing when the link was closed meanwhile: whoever closed it told the user.
+    void reportLinkFailure(const std::weak_ptr<DeviceLink>& failed);
+
+    // "Retry": opens the device again behind a progress window that the user
+    // may cancel, and makes it the connected device; false when it did not
+    // open or the user cancelled.
+    bool reopenDevice();
 
     juce::Array<Listener*> listeners; // in registration order
+    std::unique_ptr<DeviceOpener> deviceOpener; // the opens after "Retry"
     std::unique_ptr<NoiseStreamWatch> noiseWatch; // while the test-signal stream runs
     int mixerDrags = 0; // drags under way (MixerDrag tokens)
     uint32_t savedMeasurementGeneration = 0; // measurementGeneration at the last snapshot

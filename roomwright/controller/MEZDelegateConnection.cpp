@@ -13,9 +13,11 @@
 #include "roomwright/controller/AudioDeviceNames.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DeviceLink.h"
+#include "roomwright/controller/DeviceOpener.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/RoomwrightApplication.h"
+#include "ui/BackgroundTask.h"
 #include "ui/CannotConnectMessage.h"
 #include "ui/Dialogs.h"
 #include "ui/ZEQLoudspeakerSetupDialogFull.h"
@@ -207,20 +209,22 @@ void MEZDelegate::connect()
     softwareType = 0;
 
     int versionModel = 0;
-    for (;;) {
-        if (zeq_open(&deviceRecord, ZEQ_OPEN_BAUD) != 0) {
-            closeConnectedDevice();
-            if (askRetryOrContinueOffline("Can not connect to ZEQ", cannotConnectMessage("Setwright")))
-                continue;
-            break;
-        }
+    if (zeq_open(&deviceRecord, ZEQ_OPEN_BAUD) == 0)
         attachConnectedDevice();
+    for (;;) {
+        if (connectedDevice == nullptr) {
+            if (!askRetryOrContinueOffline("Can not connect to ZEQ", cannotConnectMessage("Setwright")))
+                break;
+            reopenDevice();
+            continue;
+        }
         zeq_device version {};
         if (connectedDevice->exchange([&](zeq_device& d) { return zeq_read_version(&d, &version); }) != 0) {
             closeDevice();
-            if (askRetryOrContinueOffline("Can not read ZEQ version", "Make sure ZEQ is connected and powered on."))
-                continue;
-            break;
+            if (!askRetryOrContinueOffline("Can not read ZEQ version", "Make sure ZEQ is connected and powered on."))
+                break;
+            reopenDevice();
+            continue;
         }
         const int firmware = firmwareOf(version);
         if (firmware < kSupportedFirmware) {
@@ -300,11 +304,33 @@ void MEZDelegate::handleCommError(int status)
             return;
         }
         // The calibration mode stays as the device has it: it is not switched on again.
-        if (zeq_open(&deviceRecord, ZEQ_OPEN_BAUD) == 0) {
-            attachConnectedDevice();
+        if (reopenDevice())
             return;
-        }
     }
+}
+
+bool MEZDelegate::reopenDevice()
+{
+    struct MyTask : BackgroundTask
+    {
+        explicit MyTask(DeviceOpener& o) : opener(o) {}
+        void run(TaskContext& context) override
+        {
+            context.setProgress(-1.0);
+            result = opener.open(record, ZEQ_OPEN_BAUD, [&context] { return context.threadShouldExit(); });
+        }
+        DeviceOpener& opener;
+        zeq_device record {};
+        DeviceOpener::Result result = DeviceOpener::Result::failed;
+    };
+
+    MyTask task(*deviceOpener);
+    TaskRunner::get().run({"Connecting to ZEQ...", true, true}, task);
+    if (task.result != DeviceOpener::Result::opened)
+        return false;
+    deviceRecord = task.record;
+    attachConnectedDevice();
+    return true;
 }
 
 void MEZDelegate::initStartupState(ProjectState& state)

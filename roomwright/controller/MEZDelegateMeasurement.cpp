@@ -10,6 +10,7 @@
 #include "common/playrec.h"
 #include "common/playrec_drift.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MeasurementDevice.h"
 #include "roomwright/controller/MeasurementSupport.h"
@@ -68,7 +69,7 @@ class MeasureTask : public BackgroundTask
 {
 public:
     MeasureTask(const SpeakerList& list, const MeasurementSettings& m, int blockLength, bool drift)
-        : list(list), blockLength(blockLength), drift(drift),
+        : link(connectedDevice), list(list), blockLength(blockLength), drift(drift),
           firstSwitch((long)((m.sweep_len_s + kSwitchAfterSweep_s) * m.sfreq_Hz))
     {
     }
@@ -78,8 +79,7 @@ public:
         int i = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
         while (shared(noiseContext.done) == 0) {
-            if (connectedDevice != nullptr
-                && (long)shared(noiseContext.record_pos) > firstSwitch + (long)i * blockLength) {
+            if (link != nullptr && (long)shared(noiseContext.record_pos) > firstSwitch + (long)i * blockLength) {
                 route(nextOutput(i));
                 ++i;
             }
@@ -101,12 +101,14 @@ private:
 
     void route(int output)
     {
-        if (connectedDevice != nullptr && MeasurementDevice::route(output) != 0) {
+        if (link != nullptr && MeasurementDevice::route(*link, output) != 0) {
             playrec_stop(&noiseContext);
             std::fprintf(stderr, "%s: Error when setting ZEQ measurement mode!\n", "");
         }
     }
 
+    // Taken on the message thread: the task never reads connectedDevice. Null offline.
+    const std::shared_ptr<DeviceLink> link;
     const SpeakerList& list;
     const int blockLength;
     const bool drift;

@@ -313,8 +313,9 @@ int writeDifferences(zeq_device* device, MixerState& mixer, const MeasurementSet
     return 0;
 }
 
-// What a pass handed over to the link needs, copied on the message thread:
-// the link's thread reads nothing the message thread may change meanwhile.
+// What one pass writes, copied on the message thread: the thread that runs
+// it (the caller's, a task's or the link's own) reads nothing the message
+// thread may change meanwhile, and the applied mixer keeps its own values.
 struct HandedPass
 {
     MixerState mixer;
@@ -322,71 +323,110 @@ struct HandedPass
     zeq_calibration calibration;
 };
 
-// One pass on the calling thread; on success the applied mixer gets its own
-// values back.
-void performSendPass()
+// The applied mixer as the device is to run it: without the selected
+// equaliser while that is bypassed.
+std::shared_ptr<const HandedPass> passOfAppliedMixer()
 {
-    sendStatus = connectedDevice->exchange([](zeq_device& device) {
-        return writeDifferences(&device, currentMixer, currentProject.measurement, deviceCalibration);
-    });
-    if (sendStatus == 0)
-        currentMixer = preSendMixer;
+    auto pass = std::make_shared<HandedPass>(HandedPass {currentMixer, currentProject.measurement, deviceCalibration});
+    bypassSelectedEq(pass->mixer, currentProject.display, currentProject.measurement.nchan_spk);
+    return pass;
 }
 
-// Reads into a local record and keeps the controller's copy on failure: the
-// library's readers clear their record first.
-template <class Record> int readRecord(int (*reader)(zeq_device*, Record*), Record& target)
+int writePass(zeq_device& device, const HandedPass& pass)
 {
-    Record record {};
-    const int status = connectedDevice->exchange([&](zeq_device& device) { return reader(&device, &record); });
-    if (status == 0)
-        target = record;
-    return status;
+    MixerState mixer = pass.mixer;
+    return writeDifferences(&device, mixer, pass.measurement, pass.calibration);
 }
+
+// The controller's copies of the device's records as a read leaves them:
+// each record replaced only when it was read whole (the library's readers
+// clear their record first).
+struct DeviceRecords
+{
+    zeq_calibration calibration = deviceCalibration;
+    zeq_control control = deviceControl;
+    zeq_setup setup = deviceSetup;
+    zeq_inputs inputs = deviceInputs;
+    zeq_presets presets = devicePresets;
+
+    // Stops at the first failure and returns its status.
+    int read(DeviceLink& link)
+    {
+        int status = readRecord(link, zeq_read_calibration, calibration);
+        if (status == 0)
+            status = readRecord(link, zeq_read_control, control);
+        if (status == 0)
+            status = readRecord(link, zeq_read_setup, setup);
+        if (status == 0)
+            status = readRecord(link, zeq_read_inputs, inputs);
+        if (status == 0)
+            status = readRecord(link, zeq_read_presets, presets);
+        return status;
+    }
+
+    void apply() const
+    {
+        deviceCalibration = calibration;
+        deviceControl = control;
+        deviceSetup = setup;
+        deviceInputs = inputs;
+        devicePresets = presets;
+    }
+
+    template <class Record> static int readRecord(DeviceLink& link, int (*reader)(zeq_device*, Record*), Record& target)
+    {
+        Record record {};
+        const int status = link.exchange([&](zeq_device& device) { return reader(&device, &record); });
+        if (status == 0)
+            target = record;
+        return status;
+    }
+};
 } // namespace
 
 void MEZDelegate::sendToZEQ(bool withProgress)
 {
     if (connectedDevice == nullptr)
         return;
-    preSendMixer = currentMixer;
-    bypassSelectedEq(currentMixer, currentProject.display, currentProject.measurement.nchan_spk);
 
     if (mixerDrags > 0 && !withProgress) {
-        auto pass = std::make_shared<const HandedPass>(
-            HandedPass {currentMixer, currentProject.measurement, deviceCalibration});
-        connectedDevice->setFailureListener(linkFailureListener());
-        connectedDevice->post([pass](zeq_device& device) {
-            MixerState mixer = pass->mixer;
-            return writeDifferences(&device, mixer, pass->measurement, pass->calibration);
-        });
-        currentMixer = preSendMixer;
+        const std::shared_ptr<const HandedPass> pass = passOfAppliedMixer();
+        connectedDevice->setFailureListener(linkFailureListener(connectedDevice));
+        connectedDevice->post([pass](zeq_device& device) { return writePass(device, *pass); });
         return;
     }
 
     struct MyTask : BackgroundTask
     {
+        MyTask(std::shared_ptr<DeviceLink> l, std::shared_ptr<const HandedPass> p) : link(std::move(l)), pass(std::move(p)) {}
         void run(TaskContext& context) override
         {
             context.setProgress(-1.0);
-            performSendPass();
+            status = link->exchange([this](zeq_device& device) { return writePass(device, *pass); });
         }
+        const std::shared_ptr<DeviceLink> link;
+        const std::shared_ptr<const HandedPass> pass;
+        int status = 0;
     };
 
-    for (;;) {
+    // Each pass takes the applied mixer anew: a retry on another link writes
+    // what the mixer holds then.
+    while (connectedDevice != nullptr) {
+        const std::shared_ptr<DeviceLink> link = connectedDevice;
+        const std::shared_ptr<const HandedPass> pass = passOfAppliedMixer();
         if (withProgress) {
-            MyTask task;
+            MyTask task(link, pass);
             TaskRunner::get().run({"Sending data to ZEQ...", true, false}, task);
+            sendStatus = task.status;
         } else {
-            performSendPass();
+            sendStatus = link->exchange([&pass](zeq_device& device) { return writePass(device, *pass); });
         }
         if (sendStatus == 0)
             return;
-        handleCommError(sendStatus);
-        if (connectedDevice == nullptr) {
-            currentMixer = preSendMixer;
-            return;
-        }
+        // A link closed under the task: whoever closed it told the user, who
+        // chose another link or offline.
+        if (!link->isClosed())
+            handleCommError(sendStatus);
     }
 }
 
@@ -412,23 +452,41 @@ void MEZDelegate::endMixerDrag(std::unique_ptr<MixerDrag> drag)
     sendToZEQ(false);
 }
 
-std::function<void()> MEZDelegate::linkFailureListener()
+std::function<void()> MEZDelegate::linkFailureListener(const std::shared_ptr<DeviceLink>& link)
 {
     const juce::WeakReference<MEZDelegate> self(this);
-    return [self] {
-        juce::MessageManager::callAsync([self] {
+    const std::weak_ptr<DeviceLink> failed = link;
+    return [self, failed] {
+        juce::MessageManager::callAsync([self, failed] {
             if (MEZDelegate* d = self.get())
-                d->reportLinkFailure();
+                d->reportLinkFailure(failed);
         });
     };
 }
 
-void MEZDelegate::reportLinkFailure()
+void MEZDelegate::reportLinkFailure(const std::weak_ptr<DeviceLink>& failed)
 {
-    if (connectedDevice == nullptr || !projectGate.isOpen()
-        || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    const std::shared_ptr<DeviceLink> link = failed.lock();
+    // Closed since: whoever closed it told the user about the link.
+    if (link == nullptr || link != connectedDevice)
         return;
-    const int status = connectedDevice->takeFailure();
+    const juce::WeakReference<MEZDelegate> self(this);
+    auto again = [self, failed] {
+        if (MEZDelegate* d = self.get())
+            d->reportLinkFailure(failed);
+    };
+    // Another operation's box or progress window is up: the report waits
+    // until it closes (as a message of its own: the manager's callback is no
+    // place for a box), and a project being read until the read is over.
+    juce::ModalComponentManager& modal = *juce::ModalComponentManager::getInstance();
+    if (juce::Component* box = modal.getModalComponent(0)) {
+        modal.attachCallback(box, juce::ModalCallbackFunction::create(
+                                      [again](int) { juce::MessageManager::callAsync(again); }));
+        return;
+    }
+    if (projectGate.holdBack(again))
+        return;
+    const int status = link->takeFailure();
     if (status == 0)
         return;
     // The steps after the failed write never reached the device: the strips
@@ -455,32 +513,31 @@ void MEZDelegate::readFromZEQ()
         return;
     }
 
+    // The task reads into copies of its own, which the message thread takes
+    // over once it has ended.
     struct MyTask : BackgroundTask
     {
-        int status = 0;
+        explicit MyTask(std::shared_ptr<DeviceLink> l) : link(std::move(l)) {}
         void run(TaskContext& context) override
         {
             context.setProgress(-1.0);
-            status = readRecord(zeq_read_calibration, deviceCalibration);
-            if (status == 0)
-                status = readRecord(zeq_read_control, deviceControl);
-            if (status == 0)
-                status = readRecord(zeq_read_setup, deviceSetup);
-            if (status == 0)
-                status = readRecord(zeq_read_inputs, deviceInputs);
-            if (status == 0)
-                status = readRecord(zeq_read_presets, devicePresets);
+            status = records.read(*link);
         }
+        const std::shared_ptr<DeviceLink> link;
+        DeviceRecords records;
+        int status = 0;
     };
 
-    for (;;) {
-        MyTask task;
+    while (connectedDevice != nullptr) {
+        MyTask task(connectedDevice);
         TaskRunner::get().run({"Reading data from ZEQ...", true, false}, task);
-        if (task.status == 0)
+        // After "Go to Offline Mode" the records keep what was read before the failure.
+        task.records.apply();
+        if (task.status == 0 && !task.link->isClosed())
             break;
-        handleCommError();
-        if (connectedDevice == nullptr)
-            break;
+        // A link closed under the task: whoever closed it told the user.
+        if (!task.link->isClosed())
+            handleCommError();
     }
 
     if (connectedDevice != nullptr) {
@@ -499,7 +556,8 @@ void MEZDelegate::readFromZEQ()
                                   {{"OK", 1, {}}}});
             sendToZEQ(false);
             sentMixer = currentMixer;
-            if (connectedDevice != nullptr && readRecord(zeq_read_calibration, deviceCalibration) == 0)
+            if (connectedDevice != nullptr
+                && DeviceRecords::readRecord(*connectedDevice, zeq_read_calibration, deviceCalibration) == 0)
                 zeq_calibration_validate(&deviceCalibration, &deviceCalibration);
         }
     }

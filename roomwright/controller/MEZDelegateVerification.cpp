@@ -11,6 +11,7 @@
 #include "roomwright/controller/CalibrationSetup.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/CurveShaping.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MeasurementDevice.h"
 #include "roomwright/controller/MeasurementSupport.h"
@@ -76,7 +77,8 @@ class VerifyTask : public BackgroundTask
 {
 public:
     VerifyTask(const MeasurementSettings& m, int blockLength)
-        : m(m), blockLength(blockLength), firstSwitch((long)((m.sweep_len_s + kSwitchAfterSweep_s) * m.sfreq_Hz))
+        : link(connectedDevice), m(m), blockLength(blockLength),
+          firstSwitch((long)((m.sweep_len_s + kSwitchAfterSweep_s) * m.sfreq_Hz))
     {
     }
 
@@ -86,9 +88,9 @@ public:
         const int speakers = std::clamp<int>(m.nchan_spk, 1, kMaxSpeakers);
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
         while (shared(noiseContext.done) == 0) {
-            if (connectedDevice != nullptr && (long)shared(noiseContext.play_pos) > firstSwitch + (long)i * blockLength) {
+            if (link != nullptr && (long)shared(noiseContext.play_pos) > firstSwitch + (long)i * blockLength) {
                 const int output = i < speakers - 1 ? m.chmap_spk[i + 1] : m.chmap_spk[0];
-                if (MeasurementDevice::route(output) != 0) {
+                if (MeasurementDevice::route(*link, output) != 0) {
                     playrec_stop(&noiseContext);
                     std::fprintf(stderr, "%s: Error when setting ZEQ measurement mode!\n", "");
                 }
@@ -102,6 +104,8 @@ public:
     }
 
 private:
+    // Taken on the message thread: the task never reads connectedDevice. Null offline.
+    const std::shared_ptr<DeviceLink> link;
     const MeasurementSettings& m;
     const int blockLength;
     const long firstSwitch;

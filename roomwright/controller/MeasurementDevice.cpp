@@ -68,9 +68,9 @@ int writeSubOverhead(float dB)
     return connectedDevice->exchange([sent](zeq_device& device) { return zeq_set_sub_overhead(&device, sent); });
 }
 
-int setMode(int mode)
+int setMode(DeviceLink& link, int mode)
 {
-    return connectedDevice->exchange([mode](zeq_device& device) { return zeq_set_measurement_mode(&device, mode, 0); });
+    return link.exchange([mode](zeq_device& device) { return zeq_set_measurement_mode(&device, mode, 0); });
 }
 } // namespace
 
@@ -79,9 +79,9 @@ MeasurementDevice::MeasurementDevice(MEZDelegate& d, const MeasurementSettings& 
 {
 }
 
-int MeasurementDevice::route(int output)
+int MeasurementDevice::route(DeviceLink& link, int output)
 {
-    return setMode(output + kModeOffset);
+    return setMode(link, output + kModeOffset);
 }
 
 void MeasurementDevice::prepare(int firstOutput)
@@ -94,7 +94,7 @@ void MeasurementDevice::prepare(int firstOutput)
         if (status == 0 && differs(m.sub_overhead_dB, currentMixer.sub_overhead_dB))
             status = writeSubOverhead(m.sub_overhead_dB);
         if (status == 0)
-            status = route(firstOutput);
+            status = route(*connectedDevice, firstOutput);
         if (status == 0)
             return;
         delegate.handleCommError();
@@ -104,7 +104,7 @@ void MeasurementDevice::prepare(int firstOutput)
 void MeasurementDevice::restore()
 {
     while (connectedDevice != nullptr) {
-        int status = setMode(kNormalMode);
+        int status = setMode(*connectedDevice, kNormalMode);
         delegate.sendProcessingSwitches(false);
         if (status == 0)
             status = writePassCells(m, true);
@@ -129,7 +129,7 @@ void MeasurementDevice::leaveMeasurementMode()
 void MeasurementDevice::setModeUntilDone(int mode)
 {
     while (connectedDevice != nullptr) {
-        if (setMode(mode) == 0)
+        if (setMode(*connectedDevice, mode) == 0)
             return;
         delegate.handleCommError();
     }

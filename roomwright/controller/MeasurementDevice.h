@@ -7,6 +7,7 @@
 
 #include "roomwright/controller/ProjectState.h"
 
+class DeviceLink;
 class MEZDelegate;
 
 class MeasurementDevice
@@ -22,8 +23,9 @@ public:
     void routeTo(int output);
     void leaveMeasurementMode();
 
-    // One routing command: mode c + 2 for device output c; 0 or the device's status.
-    static int route(int output);
+    // One routing command over `link`: mode c + 2 for device output c; 0 or
+    // the device's status. For a task, with the link it took when it was built.
+    static int route(DeviceLink& link, int output);
 
 private:
     // Mode 0 or c + 2, repeated through the communication-error dialog.

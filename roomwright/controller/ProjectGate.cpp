@@ -26,7 +26,9 @@ ProjectGate::Hold::~Hold()
 
 bool ProjectGate::holdBack(std::function<void()> action)
 {
-    if (isOpen())
+    // Once the gate opens, what waited runs after the current message: an
+    // action arriving before then comes after it.
+    if (isOpen() && waiting.empty())
         return false;
     waiting.push_back(std::move(action));
     return true;
@@ -34,10 +36,16 @@ bool ProjectGate::holdBack(std::function<void()> action)
 
 void ProjectGate::runWaiting()
 {
+    // An action's modal loop may deliver another run: the actions after it
+    // wait for it to end.
+    if (running)
+        return;
+    running = true;
     // An action may read another project: what is left waits for that read.
     while (isOpen() && !waiting.empty()) {
         const std::function<void()> next = std::move(waiting.front());
         waiting.pop_front();
         next();
     }
+    running = false;
 }

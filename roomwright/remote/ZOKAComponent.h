@@ -186,6 +186,8 @@ private:
     juce::TextButton* makeTextButton(const char* name, const char* text, juce::Rectangle<int> bounds);
 
     void chooseDirectory();
+    // The dispatch itself, once the project gate let the message through.
+    void handleMessage(const juce::OSCMessage& message);
     // "noise:volume_dB" of both project copies from volumeStep.
     void storeVolume();
     // The working noise settings a start of the auralization uses.

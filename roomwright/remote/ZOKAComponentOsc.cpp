@@ -164,13 +164,18 @@ void ZOKAComponent::receivedOnPort(bool dspPort, const juce::OSCMessage& message
 
 void ZOKAComponent::oscMessageReceived(const juce::OSCMessage& message)
 {
-    // A project being read takes the message once it is read.
+    // A project being read takes the message once it is read, after what
+    // arrived before it.
     juce::Component::SafePointer<ZOKAComponent> self(this);
-    if (delegate->projectGate.holdBack([self, message] {
+    if (!delegate->projectGate.holdBack([self, message] {
             if (self != nullptr)
-                self->oscMessageReceived(message);
+                self->handleMessage(message);
         }))
-        return;
+        handleMessage(message);
+}
+
+void ZOKAComponent::handleMessage(const juce::OSCMessage& message)
+{
     if (pageReady == 0 || messageDepth > 0)
         return;
     // Handling can run a modal loop; a message delivered meanwhile is dropped.

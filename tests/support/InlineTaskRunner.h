@@ -1,8 +1,9 @@
 // Task runner for tests: runs each task on a plain thread and joins it, with
-// no progress window and no message loop. Alerts a task raises go straight to
-// the installed dialogs (ScriptedDialogs) from the task's thread. A task with a
-// cancel button can be cancelled after a given number of polls, as a user
-// pressing "Cancel" would. Installs itself for its lifetime.
+// no progress window, and by default no message loop meanwhile (see
+// runMessageLoop). Alerts a task raises go straight to the installed dialogs
+// (ScriptedDialogs) from the task's thread. A task with a cancel button can be
+// cancelled after a given number of polls, as a user pressing "Cancel" would.
+// Installs itself for its lifetime.
 #pragma once
 
 #include "ui/BackgroundTask.h"
@@ -42,6 +43,10 @@ public:
     // threadShouldExit() calls of the last task.
     int polls() const { return pollCount; }
 
+    // While a task runs, the message thread dispatches what arrives, as the
+    // progress window's modal loop does: remote messages, timers, posted calls.
+    void runMessageLoop(bool on) { messageLoop = on; }
+
     bool run(const TaskSpec& request, BackgroundTask& task) override
     {
         {
@@ -53,7 +58,13 @@ public:
         pollCount = 0;
         cancelled = false;
         Context context(*this, request.cancelButton);
-        std::thread worker([&] { task.run(context); });
+        std::atomic<bool> finished { false };
+        std::thread worker([&] {
+            task.run(context);
+            finished = true;
+        });
+        while (messageLoop && !finished)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(kLoopMs);
         worker.join();
         return !cancelled;
     }
@@ -88,7 +99,10 @@ private:
         const bool canCancel;
     };
 
+    static constexpr int kLoopMs = 5; // as long as the progress window's loop dispatches at a time
+
     mutable std::mutex lock;
+    bool messageLoop = false;
     std::vector<TaskSpec> requests;
     std::vector<double> progressSeen;
     std::vector<juce::String> statusSeen;

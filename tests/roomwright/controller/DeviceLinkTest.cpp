@@ -2,7 +2,9 @@
 // talked to: what is written is a subsequence of what was handed over, in its
 // order, ending with the last; exchanges come after what was handed over
 // before them and never overlap anything; a failed write stops the writes
-// after it and is told once, to whoever comes next.
+// after it and is told once, to whoever reports it, never to an exchange; a
+// close comes after what was asked before it, and a link closed under its
+// holder fails everything asked of it afterwards without reaching the device.
 #include "roomwright/controller/DeviceLink.h"
 
 #include "device/zeq_device.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -152,7 +155,7 @@ TEST_F(DeviceLinkTest, NothingOverlapsOnTheDevice)
     EXPECT_EQ(counter.most.load(), 1);
 }
 
-TEST_F(DeviceLinkTest, AFailedWriteIsToldOnceToWhoeverComesNext)
+TEST_F(DeviceLinkTest, AFailedWriteIsToldOnceAndNeverTakenForAnExchangesFailure)
 {
     std::atomic<int> told {0};
     std::atomic<int> writes {0};
@@ -165,19 +168,20 @@ TEST_F(DeviceLinkTest, AFailedWriteIsToldOnceToWhoeverComesNext)
     link.post([&](zeq_device&) { return ++writes, 0; }); // after the failure: dropped
     slow.release();
     link.waitForWrites();
-    EXPECT_EQ(told.load(), 1);
+    EXPECT_EQ(told.load(), 1); // told before the writes were over
     EXPECT_EQ(writes.load(), 0);
 
-    // The next exchange gets the failure and does not run; the one after runs.
+    // An exchange runs as it would have and returns its own status.
     bool ran = false;
-    EXPECT_EQ(link.exchange([&](zeq_device&) { return ran = true, 0; }), -6);
-    EXPECT_FALSE(ran);
     EXPECT_EQ(link.exchange([&](zeq_device&) { return ran = true, 0; }), 0);
     EXPECT_TRUE(ran);
+    // The failure waits for whoever reports it, once.
+    EXPECT_EQ(link.takeFailure(), -6);
+    EXPECT_EQ(link.takeFailure(), 0);
     link.post([&](zeq_device&) { return ++writes, 0; });
     link.waitForWrites();
     EXPECT_EQ(writes.load(), 1);
-    EXPECT_EQ(link.takeFailure(), 0);
+    EXPECT_EQ(told.load(), 1);
 }
 
 TEST_F(DeviceLinkTest, TakingTheFailureLetsTheWritesAfterItThrough)
@@ -196,6 +200,59 @@ TEST_F(DeviceLinkTest, TakingTheFailureLetsTheWritesAfterItThrough)
     link.post([&](zeq_device&) { return ++writes, 0; });
     link.waitForWrites();
     EXPECT_EQ(writes.load(), 1);
-    // The failure was told: the next exchange runs.
-    EXPECT_EQ(link.exchange([](zeq_device&) { return 0; }), 0);
+}
+
+TEST_F(DeviceLinkTest, CloseComesAfterWhatWasAskedBeforeItAndNothingAfterReachesTheDevice)
+{
+    auto link = std::make_shared<DeviceLink>(record);
+    SlowLink slow;
+    link->post(slow.writing(1.0f));
+    slow.waitForWrites(1);
+    link->post(slow.writing(2.0f)); // its own turn, before the close
+    std::thread closer([link] { link->close(); });
+    slow.release();
+    closer.join();
+    EXPECT_TRUE(link->isClosed());
+    EXPECT_EQ(slow.values(), (std::vector<float> {1.0f, 2.0f}));
+
+    // A task still holding the link: its exchanges fail and never run.
+    std::atomic<int> ran {0};
+    int status = 0;
+    std::thread task([held = link, &ran, &status] {
+        status = held->exchange([&](zeq_device&) { return ++ran, 0; });
+    });
+    task.join();
+    EXPECT_EQ(status, DeviceLink::kClosed);
+    link->post([&](zeq_device&) { return ++ran, 0; });
+    link->waitForWrites();
+    EXPECT_EQ(ran.load(), 0);
+    link->close(); // once only
+    EXPECT_EQ(link->takeFailure(), 0);
+}
+
+TEST_F(DeviceLinkTest, CloseWaitsForAnExchangeUnderWay)
+{
+    auto link = std::make_shared<DeviceLink>(record);
+    SlowLink slow;
+    std::atomic<bool> exchangeOver {false};
+    std::thread task([held = link, &slow, &exchangeOver] {
+        EXPECT_EQ(held->exchange([&](zeq_device&) { return slow.write(1.0f); }), 0);
+        exchangeOver = true;
+        // Asked after the close: never runs.
+        EXPECT_EQ(held->exchange([&](zeq_device&) { return slow.write(2.0f); }), DeviceLink::kClosed);
+    });
+    slow.waitForWrites(1);
+    std::atomic<bool> closed {false};
+    std::thread closer([&] {
+        link->close();
+        closed = true;
+    });
+    while (!link->isClosed()) // asked, and waiting for its turn
+        std::this_thread::yield();
+    EXPECT_FALSE(closed.load());
+    slow.release();
+    closer.join();
+    task.join();
+    EXPECT_TRUE(exchangeOver.load());
+    EXPECT_EQ(slow.values(), (std::vector<float> {1.0f}));
 }

@@ -7,6 +7,7 @@
 #include "device/sim_env.h"
 #include "device/zeq_device.h"
 #include "device/zeq_formats.h"
+#include "device/zeq_status.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DeviceLink.h"
 #include "support/AppServices.h"
@@ -438,6 +439,35 @@ TEST_F(ConnectionTest, RetryAfterARestartReopensWithoutCalibrationModeOn)
     EXPECT_EQ(&connectedDevice->record(), &deviceRecord);
     EXPECT_TRUE(logged({0x00, 0x06})); // reopened: the version read of the open
     EXPECT_FALSE(logged(kCalibrationOn));
+}
+
+// "Retry" opens the device behind a progress window with "Cancel": a device
+// that does not answer takes many seconds to give up on. Cancelling shows the
+// box again at once; the next "Retry" opens the device once it answers.
+TEST_F(ConnectionTest, RetryShowsThatItIsTryingAndCanBeCancelled)
+{
+    startSim();
+    delegate->connect();
+    ASSERT_NE(connectedDevice, nullptr);
+    sim.setHung(true);
+    tasks.cancelAfterPolls(3);
+    dialogs.expectAlert(kConnectionCommError, kConnectionRetry);
+    dialogs.expectAlert(kConnectionCommError, kConnectionRetry, [this](const auto&) {
+        EXPECT_EQ(connectedDevice, nullptr);
+        sim.setHung(false);
+        tasks.cancelAfterPolls(-1);
+    });
+    delegate->handleCommError(ZEQ_LINK_ERR_IO);
+    ASSERT_NE(connectedDevice, nullptr);
+    EXPECT_EQ(alertsTitled(kConnectionCommError), 2);
+    const std::vector<TaskSpec> runs = tasks.runs();
+    ASSERT_EQ(runs.size(), 2u);
+    for (const TaskSpec& t : runs) {
+        EXPECT_EQ(t.title, "Connecting to ZEQ...");
+        EXPECT_TRUE(t.progressBar);
+        EXPECT_TRUE(t.cancelButton);
+    }
+    EXPECT_EQ(tasks.progress(), std::vector<double> {-1.0}); // busy, without a fraction
 }
 
 TEST_F(ConnectionTest, QuittingWithADeadLinkAsksOnceAndEnds)

@@ -74,7 +74,6 @@ protected:
         savedProject = currentProject;
         mainConfigBackup = currentMixer;
         std::memset(&sentMixer, 0, sizeof sentMixer);
-        std::memset(&preSendMixer, 0, sizeof preSendMixer);
 
         delegate = std::make_unique<MEZDelegate>();
         delegate->project = currentProject;

@@ -65,7 +65,7 @@ TEST_F(GainDelayOnline, OneGainStepSendsTheFourLinkedGains)
 
 TEST_F(GainDelayOnline, OfflineTheSameStepSendsNothing)
 {
-    DeviceLink* const online = connectedDevice;
+    const std::shared_ptr<DeviceLink> online = std::move(connectedDevice);
     connectedDevice = nullptr;
     SliderMouse(gainSlider(0)).drag({gain(0) + 0.5});
     EXPECT_NEAR(currentMixer.gain_trim[1], delegate.project.mixer.gain_trim[1], 0.0f);
