@@ -3,20 +3,25 @@
 
 #include "ui/DisplayFocus.h"
 
+#include <utility>
+
 namespace DisplayFocus {
 namespace {
 
 int userRequests = 0;
+bool passed = false; // the focus goes to the program's next window
 
-// Where the focus was last seen, and how often another program was seen to
-// take it.
+// Where the focus was last seen, how often another program was seen to take
+// it, and whether this program ever held it.
 Holder lastSeen = Holder::nobody;
 int taken = 0;
+bool programHeld = false;
 
 void note(Holder now)
 {
     if (now == Holder::otherProgram && lastSeen != Holder::otherProgram)
         ++taken;
+    programHeld = programHeld || now == Holder::program;
     lastSeen = now;
 }
 
@@ -70,18 +75,6 @@ bool isProgramWindow(::Display* d, ::Window window, ::Window root)
             x.xFree(children);
         window = parent;
     }
-    return false;
-}
-
-// True when another window of the program shows (menus and tooltips aside):
-// the program is past its start.
-bool anotherWindowShows(const juce::ComponentPeer& peer)
-{
-    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-        if (auto* other = juce::ComponentPeer::getPeer(i);
-            other != nullptr && other != &peer && (other->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0
-            && other->getComponent().isShowing())
-            return true;
     return false;
 }
 
@@ -142,15 +135,25 @@ bool mayTakeFocus(juce::ComponentPeer& peer)
     if (holder() != Holder::otherProgram)
         return true;
 #if JUCE_LINUX || JUCE_BSD
-    if (::Display* d = display(); d != nullptr && anotherWindowShows(peer)) {
+    if (::Display* d = display()) {
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        if (!isMapped(d, windowOf(peer)))
-            setNoFocusOnMap(d, windowOf(peer));
+        if (!isMapped(d, windowOf(peer))) {
+            if (std::exchange(passed, false))
+                return true;
+            if (programHeld)
+                setNoFocusOnMap(d, windowOf(peer));
+        }
     }
 #else
     juce::ignoreUnused(peer);
 #endif
     return false;
+}
+
+void passToNextWindow()
+{
+    passed = true;
+    juce::MessageManager::callAsync([] { passed = false; });
 }
 
 void askForAttention(juce::Component& window)

@@ -93,10 +93,13 @@ void FocusReturn::giveBack()
         focused->grabKeyboardFocus();
     } else if (canTake(window)) {
         window->toFront(true);
-    } else if (auto* front = frontWindowBut(spannedWindow); now == DisplayFocus::Holder::program && canTake(front)) {
+    } else if (now == DisplayFocus::Holder::program) {
         // Shown while another program held the focus, the window noted
         // nothing; the user came back to it, and stays with the program.
-        front->toFront(true);
+        if (auto* front = frontWindowBut(spannedWindow); canTake(front))
+            front->toFront(true);
+        else
+            DisplayFocus::passToNextWindow();
     }
 }
 

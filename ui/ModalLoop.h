@@ -29,7 +29,8 @@ int run(juce::Component& component);
 // no other program took it since. Never when that place no longer shows or
 // another modal window stands in front of it. A window that showed while
 // another program held the focus notes no place: when the user came back to
-// it, the focus goes to the program's window in front.
+// it, the focus goes to the program's window in front, or with none to the
+// window the program shows next.
 class FocusReturn final : private juce::ComponentListener
 {
 public:

@@ -60,6 +60,7 @@ struct Case
     bool spanTakesFocus;           // the span's window has the focus as it shows
     bool asksForAttention;
     Holder after;
+    bool programWindowHidden = false; // no window of the program shows (at its start)
 };
 
 } // namespace focusreturn
@@ -147,6 +148,8 @@ TEST_F(ModalFocus, NeverTakesTheFocusFromAnotherProgram)
           false, Holder::other },
         { "another program holds the focus as the box shows (the box at a task's end)", Span::box, true, false, false,
           true, Holder::other },
+        { "another program holds the focus as the progress window shows, no window of the program showing",
+          Span::progressWindow, true, false, false, false, Holder::other, true },
     };
     const juce::String title = "Working";
 
@@ -158,6 +161,7 @@ TEST_F(ModalFocus, NeverTakesTheFocusFromAnotherProgram)
         ASSERT_TRUE(window.holdsFocus());
         if (c.otherHoldsFocusBefore)
             other.takeFocus(otherWindow);
+        window.setVisible(!c.programWindowHidden);
 
         UntilReleased work;
         bool shown = false;
@@ -213,4 +217,39 @@ TEST_F(ModalFocus, NeverTakesTheFocusFromAnotherProgram)
             break;
         }
     }
+}
+
+// A program with no window of its own showing yet (at its start) shows a box
+// while another program holds the focus; the user clicks the box's button,
+// and the window the program shows next takes the focus, though the window
+// manager handed it back to the other program as the box closed.
+TEST_F(ModalFocus, TheWindowAfterABoxTheUserAnsweredTakesTheFocus)
+{
+    window.setVisible(false);
+    other.takeFocus(otherWindow);
+    WhenModal clickOk([&](juce::Component& modal) {
+        auto* ok = WhenModal::findButton(modal, "OK");
+        if (ok == nullptr || !window.screen.showsWindowTitled("Get ready"))
+            return false;
+        const auto centre = ok->getScreenBounds().getCentre();
+        return window.screen.movePointer(centre.x, centre.y) && window.screen.click();
+    });
+    EXPECT_EQ(Dialogs::get().alert({ juce::MessageBoxIconType::InfoIcon, "Get ready", "A box.",
+                                     { { "OK", 1, {} } } }),
+              1);
+    ASSERT_TRUE(clickOk.done());
+
+    focusreturn::UntilReleased work;
+    unsigned long focusAtShow = 0, shown = 0;
+    WhenModal driver([&](juce::Component& modal) {
+        if (!window.screen.showsWindowTitled("Working"))
+            return false;
+        shown = focusreturn::idOf(modal);
+        focusAtShow = window.screen.focusedWindow();
+        work.released = true;
+        return true;
+    });
+    EXPECT_TRUE(TaskRunner::get().run({ "Working", true, false }, work));
+    ASSERT_TRUE(driver.done());
+    EXPECT_EQ(focusAtShow, shown) << "the window after the box did not take the focus";
 }
