@@ -4,7 +4,9 @@
 #include "setwright/ZEQAlert.h"
 #include "setwright/ZEQMenuBar.h"
 #include "setwright/ZEQPreferences.h"
+#include "ui/DisplayFocus.h"
 #include "ui/QueuedDisplayEvents.h"
+#include "ui/WindowRules.h"
 
 #include <cstdio>
 
@@ -64,6 +66,9 @@ void ZEQControllerApplication::anotherInstanceStarted(const juce::String&)
 
 SingleInstance::Answer ZEQControllerApplication::bringForward()
 {
+    // The user started the program again: it comes in front of the program
+    // they started it from.
+    const DisplayFocus::UserRequest asked;
     auto* modal = juce::Component::getCurrentlyModalComponent();
     // Shown at the end of the start-up; until then only its boxes are.
     const bool windowShown = mainWindow != nullptr && mainWindow->isVisible();
@@ -88,6 +93,8 @@ void ZEQControllerApplication::initialise(const juce::String& commandLine)
     }
     // Clicks and keys are handled when they come.
     handleQueuedDisplayEvents();
+    // Never the focus of another program, from the first window on.
+    WindowRules::attach();
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     preferences = std::make_unique<ZEQPreferences>(getApplicationName());
     // Said once: the refused file was moved aside.

@@ -3,6 +3,7 @@
 #include "ui/CORVASTICLookAndFeel.h"
 #include "ui/ModalLoop.h"
 #include "ui/QueuedDisplayEvents.h"
+#include "ui/WindowRules.h"
 
 namespace {
 
@@ -54,12 +55,14 @@ class ProgressWindowRunner final : public TaskRunner
 public:
     bool run(const TaskSpec& request, BackgroundTask& task) override
     {
+        WindowRules::attach();
         bool finished = false;
         {
-            // The progress window takes the keyboard focus and, closing,
-            // leaves it nowhere.
-            const ModalLoop::FocusReturn focusReturn;
             ProgressWindowTask window(request, task);
+            // The progress window takes the keyboard focus (when this program
+            // holds it) and, closing, leaves it nowhere or to the window
+            // manager's choice.
+            const ModalLoop::FocusReturn focusReturn(window.getAlertWindow());
             finished = window.runThread(juce::Thread::Priority::normal);
         }
         // Gone with its task: the windows beneath repaint what it covered.

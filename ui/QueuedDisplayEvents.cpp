@@ -1,4 +1,4 @@
-// The X11 declarations of the toolkit are needed here, and only here.
+// The X11 declarations of the toolkit are needed here.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "ui/QueuedDisplayEvents.h"

@@ -4,6 +4,7 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "ui/QueuedDisplayEvents.h"
 #include "ui/Dialogs.h"
+#include "ui/WindowRules.h"
 
 namespace
 {
@@ -37,6 +38,8 @@ void RoomwrightApplication::initialise(const juce::String&)
     // windows JUCE closes by itself leave nothing behind, with or without a
     // window manager.
     handleQueuedDisplayEvents();
+    // Never the focus of another program, from the first window on.
+    WindowRules::attach();
     // Said once: the refused file was moved aside.
     if (preferences->getRefusal().isNotEmpty())
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon, "Preferences", preferences->getRefusal(),

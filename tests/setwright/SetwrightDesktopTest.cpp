@@ -5,6 +5,7 @@
 // offline through the real first box, then a box, a progress window and a
 // click on each menu and a drop-down of each page; then the smallest window.
 #include "setwright/ZEQControllerApplication.h"
+#include "support/DesktopFocus.h"
 #include "support/DesktopStart.h"
 
 #include <gtest/gtest.h>
@@ -137,4 +138,18 @@ TEST_F(SetwrightDesktop, TheSmallestWindowHoldsItsContent)
     EXPECT_EQ(window->getWidth(), ZEQControllerApplication::MainWindow::minimumWidth) << window->getBounds().toString();
     EXPECT_EQ(window->getHeight(), ZEQControllerApplication::MainWindow::minimumHeight) << window->getBounds().toString();
     script.saveScreen("desktop-setwright-smallest", window->getScreenBounds());
+}
+
+// The user goes to another program while a firmware update ends: neither
+// "Restoring ZEQ Settings..." nor the box after it takes the focus from that
+// program; the box asks for attention, and answering it brings the user back.
+TEST_F(SetwrightDesktop, AnotherProgramKeepsTheFocus)
+{
+    DesktopScript script(start->screen);
+    anotherProgramKeepsTheFocus(script, start->screen, [this] { return window; }, "Restoring ZEQ Settings...",
+                                { juce::MessageBoxIconType::InfoIcon, "WARNING: ZEQ firmware update failed!",
+                                  "Retry updating ZEQ. If it fails repeatedly,\ncontinue and save data as a backup.\n",
+                                  { { "Retry", 1, {} }, { "Continue", 0, {} } } });
+    script.run();
+    EXPECT_TRUE(script.failures().empty()) << joined(script.failures());
 }

@@ -1,10 +1,11 @@
 // What the desktop tests look for in the program's components: a box by its
 // title, a button by its text, the first control of a kind that the screen
-// shows whole; and work for the progress window.
+// shows whole; and work for the progress window, and a box to show.
 #pragma once
 
 #include "support/WhenModal.h"
 #include "ui/BackgroundTask.h"
+#include "ui/Dialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -97,6 +98,12 @@ public:
 inline void runProgressWindowSoon(const juce::String& title, std::shared_ptr<WorkUntilSeen> work)
 {
     juce::MessageManager::callAsync([title, work] { TaskRunner::get().run({ title, true, false }, *work); });
+}
+
+// Shows the box from the message loop, through the program's dialog seam.
+inline void showBoxSoon(const AlertRequest& box)
+{
+    juce::MessageManager::callAsync([box] { Dialogs::get().alert(box); });
 }
 
 inline std::string joined(const std::vector<std::string>& lines)

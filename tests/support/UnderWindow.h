@@ -37,18 +37,23 @@ public:
     }
 
     // True once this window holds the keyboard focus and the process counts
-    // as the one in front, as a popup menu needs to stay open; runs the
-    // message loop meanwhile, for at most about ten seconds.
+    // as the one in front, as a popup menu needs to stay open; asks for it
+    // until then (a window manager maps the window in its own time), running
+    // the message loop meanwhile, for at most about ten seconds.
     bool holdsFocus()
     {
-        grabKeyboardFocus();
         for (int i = 0; i < 500; ++i) {
+            if (!hasKeyboardFocus(true))
+                grabKeyboardFocus();
             if (hasKeyboardFocus(true) && juce::Process::isForegroundProcess())
                 return true;
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         }
         return false;
     }
+
+    // This window's id on the display.
+    unsigned long id() { return (unsigned long)(juce::pointer_sized_uint)getPeer()->getNativeHandle(); }
 
     // The display's colour at screen point p, now (no message loop).
     juce::uint32 pixelAt(juce::Point<int> p) { return screen.pixelAt(p.x, p.y); }

@@ -2,7 +2,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
+
+#include <poll.h>
+#include <time.h>
 
 namespace
 {
@@ -219,4 +223,108 @@ void XScreen::focusRoot()
     Display* d = connection(display);
     XSetInputFocus(d, DefaultRootWindow(d), RevertToParent, CurrentTime);
     XSync(d, False);
+}
+
+namespace
+{
+// The window a window manager names on the root window as its own, which it
+// focuses when it focuses nothing; None without a window manager.
+Window windowManagerWindow(Display* d)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window found = None;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &items, &after, &data)
+            == Success
+        && data != nullptr && format == 32 && items == 1)
+        found = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+// Waits for an event of the type on the window, reading the connection as
+// events arrive; false when none came within the time.
+bool awaitEvent(Display* d, Window window, int type, int timeoutMs)
+{
+    XEvent event {};
+    timespec start {};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (XCheckTypedWindowEvent(d, window, type, &event))
+            return true;
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (spent >= timeoutMs)
+            return false;
+        pollfd connectionFd { ConnectionNumber(d), POLLIN, 0 };
+        poll(&connectionFd, 1, static_cast<int>(timeoutMs - spent));
+        XEventsQueued(d, QueuedAfterReading);
+    }
+}
+} // namespace
+
+void XScreen::focusNobody()
+{
+    Display* d = connection(display);
+    const Window manager = windowManagerWindow(d);
+    XSetInputFocus(d, manager != None ? manager : DefaultRootWindow(d), RevertToParent, CurrentTime);
+    XSync(d, False);
+}
+
+unsigned long XScreen::openWindow(const std::string& title, int x, int y, int width, int height)
+{
+    Display* d = connection(display);
+    const Window window =
+        XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, (unsigned)width, (unsigned)height, 0, 0, 0x808080);
+    XStoreName(d, window, title.c_str());
+    // Where it asks to be, also under a window manager.
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = USPosition | USSize;
+    hints->x = x;
+    hints->y = y;
+    hints->width = width;
+    hints->height = height;
+    XSetWMNormalHints(d, window, hints);
+    XFree(hints);
+    // Not focused as it maps: it gets the focus when the test gives it.
+    const unsigned long never = 0;
+    XChangeProperty(d, window, XInternAtom(d, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&never), 1);
+    XSelectInput(d, window, StructureNotifyMask);
+    XMapWindow(d, window);
+    XFlush(d);
+    if (awaitEvent(d, window, MapNotify, 10000))
+        return (unsigned long)window;
+    XDestroyWindow(d, window);
+    XSync(d, False);
+    return 0;
+}
+
+void XScreen::takeFocus(unsigned long window)
+{
+    Display* d = connection(display);
+    XSetInputFocus(d, (Window)window, RevertToParent, CurrentTime);
+    XSync(d, False);
+}
+
+void XScreen::closeWindow(unsigned long window)
+{
+    Display* d = connection(display);
+    XDestroyWindow(d, (Window)window);
+    XSync(d, False);
+}
+
+bool XScreen::isUrgent(unsigned long window)
+{
+    Display* d = connection(display);
+    XWMHints* hints = XGetWMHints(d, (Window)window);
+    const bool urgent = hints != nullptr && (hints->flags & XUrgencyHint) != 0;
+    if (hints != nullptr)
+        XFree(hints);
+    return urgent;
 }

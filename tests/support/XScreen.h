@@ -60,6 +60,25 @@ public:
     unsigned long focusedWindow();
     void focusRoot();
 
+    // The focus given to no window: the root window on a bare display, the
+    // window manager's own window (where it puts the focus it gives nobody)
+    // under one.
+    void focusNobody();
+
+    // A window of this connection's own, as another program's, shown at
+    // (x, y) with the title, without the focus: returns its id once it is
+    // mapped (a window manager maps it in its own time), 0 when it is not
+    // within ten seconds.
+    unsigned long openWindow(const std::string& title, int x, int y, int width, int height);
+    // The keyboard focus given to such a window, as its program takes it
+    // when the user clicks there; returns once the display has it.
+    void takeFocus(unsigned long window);
+    void closeWindow(unsigned long window);
+
+    // True when the window asks for the user's attention: the urgency hint
+    // of its window-manager hints.
+    bool isUrgent(unsigned long window);
+
 private:
     void* display; // the connection (an Xlib Display)
 };

@@ -15,10 +15,11 @@ target_link_libraries(zeq-demo-preferences PRIVATE roomwright_lib)
 zeq_test(test_selection_test SOURCES TestSelectionTest.cpp LABELS unit)
 
 # The test's own reading of the display, and its input there, over a
-# connection of its own (the X headers stay in this library's source).
-add_library(zeq_xscreen STATIC ${CMAKE_CURRENT_LIST_DIR}/XScreen.cpp)
+# connection of its own, and the first frames of new windows over another
+# (the X headers stay in this library's sources).
+add_library(zeq_xscreen STATIC ${CMAKE_CURRENT_LIST_DIR}/XScreen.cpp ${CMAKE_CURRENT_LIST_DIR}/FirstFrames.cpp)
 target_include_directories(zeq_xscreen PUBLIC ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(zeq_xscreen PUBLIC X11::X11 X11::Xtst)
+target_link_libraries(zeq_xscreen PUBLIC X11::X11 X11::Xtst Threads::Threads)
 # ... while other clients' windows come and go.
 zeq_test(xscreen_test SOURCES XScreenTest.cpp LIBS zeq_xscreen LABELS gui ALONE XScreenTest.cpp OWN_DISPLAY)
 

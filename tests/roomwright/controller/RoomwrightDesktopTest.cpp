@@ -11,6 +11,7 @@
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "roomwright/tuning/CalibrateComponent.h"
 #include "roomwright/tuning/ZEQCompactChannelComponent.h"
+#include "support/DesktopFocus.h"
 #include "support/DesktopStart.h"
 #include "support/PageDriver.h"
 
@@ -276,4 +277,19 @@ TEST_F(RoomwrightDesktop, TheSmallestWindowHoldsItsContent)
                          window->getScreenBounds());
     }
     tabs().setCurrentTabIndex(0);
+}
+
+// The user goes to another program during a measurement step: neither the
+// progress window nor the "Get ready to measure" box after it takes the focus
+// from that program; the box asks for attention, and answering it brings the
+// user back.
+TEST_F(RoomwrightDesktop, AnotherProgramKeepsTheFocus)
+{
+    DesktopScript script(start->screen);
+    anotherProgramKeepsTheFocus(script, start->screen, [] { return window; }, "Measuring...",
+                                { juce::MessageBoxIconType::InfoIcon, "Measuring",
+                                  "Get ready to measure microphone position: 1 (P1)",
+                                  { { "OK", 1, {} }, { "Cancel", 0, {} } } });
+    script.run();
+    EXPECT_TRUE(script.failures().empty()) << joined(script.failures());
 }
