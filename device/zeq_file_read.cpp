@@ -22,18 +22,6 @@ static const double kAbsent = -1.0;
 static const double kAbsentLevel = -96.0;
 static const double kAbsentLfe = -120.0;
 
-// The path as one line of standard error: control bytes written as \xNN.
-static std::string shown_path(const char* path)
-{
-    std::string out;
-    for (const char* p = path != NULL ? path : ""; *p != '\0'; ++p) {
-        const unsigned char c = (unsigned char)*p;
-        char hex[8];
-        snprintf(hex, sizeof hex, "\\x%02X", c);
-        out += (c < 0x20 || c == 0x7F) ? std::string(hex) : std::string(1, (char)c);
-    }
-    return out;
-}
 
 int zeq_with_dictionary(const char* path, int (*read)(const dictionary* d, void* record, int format),
                         void* record, int format)
@@ -42,7 +30,7 @@ int zeq_with_dictionary(const char* path, int (*read)(const dictionary* d, void*
     if (d == NULL) {
         // A report being gathered tells the caller why, with the file's line.
         if (!zeq_file_report_gathering())
-            fprintf(stderr, "Error: could not load config file \"%s\".\n", shown_path(path).c_str());
+            zeq_file_print_load_error(path);
         return 1;
     }
     int rc = read(d, record, format);

@@ -521,3 +521,15 @@ int zeq_file_report_describe(const zeq_file_report* report, char* text, size_t s
         snprintf(text, size, "%s", report->reason);
     return 0;
 }
+
+void zeq_file_print_load_error(const char* path)
+{
+    std::string shown;
+    for (const char* p = path != NULL ? path : ""; *p != '\0'; ++p) {
+        const unsigned char c = (unsigned char)*p;
+        char hex[8];
+        snprintf(hex, sizeof hex, "\\x%02X", c);
+        shown += (c < 0x20 || c == 0x7F) ? std::string(hex) : std::string(1, (char)c);
+    }
+    fprintf(stderr, "Error: could not load config file \"%s\".\n", shown.c_str());
+}

@@ -76,6 +76,10 @@ int zeq_file_report_list_replaced(const zeq_file_report* const* reports, int cou
 // large, or one that cannot be opened.
 dictionary* zeq_file_load_report(const char* path, zeq_file_report* report);
 
+// Prints "Error: could not load config file "<path>"." on standard error,
+// the path's control bytes written as \xNN so that it stays one line.
+void zeq_file_print_load_error(const char* path);
+
 // ---- Loaders with a report (same results as in zeq_file.h) ----
 
 int zeq_read_file_version_report(int* file_format, int* model, const char* path, zeq_file_report* report);

@@ -214,6 +214,9 @@ private:
     // Settings files (ZEQDelegateFiles.cpp).
     juce::File chooseSettingsFile(bool forSaving);
     void makeFileCurrent(const juce::File& file);
+    // Saves the settings into `target`, which becomes the current file once
+    // written; false when nothing was written (the user was told why).
+    bool saveSettingsTo(const juce::File& target);
     void rememberFolder(const juce::File& file);
     void takeSavedSnapshot();
 

@@ -208,23 +208,30 @@ void ZEQDelegate::openSettings()
 
 bool ZEQDelegate::saveSettings()
 {
+    juce::File target(filePath);
     if (filePath.isEmpty()) {
-        const juce::File file = chooseSettingsFile(true);
-        if (file == juce::File())
+        target = chooseSettingsFile(true);
+        if (target == juce::File())
             return false;
-        makeFileCurrent(file);
+        rememberFolder(target);
     }
+    return saveSettingsTo(target);
+}
 
+bool ZEQDelegate::saveSettingsTo(const juce::File& target)
+{
     // Written beside the file and renamed over it, so a failed save keeps the old file;
     // under the file's lock, so another program saving it meanwhile waits.
-    const std::string path = filePath.toStdString();
-    const int status = saveUnderLock(juce::File(filePath), [&] {
+    const std::string path = target.getFullPathName().toStdString();
+    const int status = saveUnderLock(target, [&] {
         return zeq_settings_file_save(path.c_str(), getModelCode(), &mirror.control, &mirror.setup, &mirror.inputs,
                                       &mirror.presets, &mirror.calibration);
     });
     if (status == ZEQ_ERR_BUSY) {
-        // Nothing was written: the file and what was saved to it stay as they were.
-        errorBox("Another program is saving " + externalText(filePath) + ".\nPlease try to save again in a moment.");
+        // Nothing was written: the current file, and what was saved to it,
+        // stay as they were.
+        errorBox("Another program is saving " + externalText(target.getFullPathName())
+                 + ".\nPlease try to save again in a moment.");
         return false;
     }
     if (status != 0) {
@@ -233,6 +240,7 @@ bool ZEQDelegate::saveSettings()
         savedFlags = SavedFlags();
         return false;
     }
+    makeFileCurrent(target);
     savedFlags.control = savedFlags.setup = savedFlags.inputs = savedFlags.presets = savedFlags.calibration = true;
     takeSavedSnapshot();
     kept = snapshotOfMirror();
@@ -246,9 +254,8 @@ void ZEQDelegate::saveSettingsAs()
     const juce::File file = chooseSettingsFile(true);
     if (file == juce::File())
         return;
-    makeFileCurrent(file);
-    saveSettings();
     rememberFolder(file);
+    saveSettingsTo(file);
 }
 
 void ZEQDelegate::revertToSaved()

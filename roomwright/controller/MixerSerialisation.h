@@ -38,7 +38,7 @@ int writeMixerSections(const ProjectState& project, FILE* file);
 
 // Reads `mixer`, then, when it held every required key, `bmgt` into the
 // project's mixer. 0, or 1 when a required key is missing or the file cannot
-// be loaded ("Error: could not load config file.\n" on standard error).
+// be loaded (the file named on standard error).
 int readMixerSections(ProjectState& project, const char* path);
 
 // The same on a loaded file; on failure `problem` (when not null) says what

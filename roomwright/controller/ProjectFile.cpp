@@ -133,7 +133,7 @@ dictionary* iniLoadReaderDictionary(const char* path)
 {
     dictionary* d = zeq_ini_load(path, nullptr);
     if (d == nullptr)
-        fprintf(stderr, "Error: could not load config file.\n");
+        zeq_file_print_load_error(path);
     return d;
 }
 
@@ -144,7 +144,7 @@ dictionary* iniLoadFileOnce(const char* path, std::string& problem)
     dictionary* d = zeq_file_load_report(path, &report);
     if (d != nullptr)
         return d;
-    fprintf(stderr, "Error: could not load config file.\n");
+    // The caller's box tells the user; nothing on standard error.
     // The library's reason: the line at fault, a NUL byte, the size.
     char reason[ZEQ_FILE_REASON_SIZE + ZEQ_FILE_KEY_SIZE + 32];
     zeq_file_report_describe(&report, reason, sizeof reason);

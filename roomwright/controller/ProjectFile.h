@@ -76,13 +76,14 @@ bool iniFormatKey(char* key, int size, const char* format, va_list args);
 // dictionary.\n" to standard error and returns null when that fails.
 dictionary* iniNewWriterDictionary();
 
-// Loads a file for one reader; prints "Error: could not load config file.\n"
+// Loads a file for one reader; prints "Error: could not load config file "<path>"."
 // to standard error and returns null when iniparser cannot load it or the
 // file is beyond the limits of zeq_ini_load.
 dictionary* iniLoadReaderDictionary(const char* path);
 
-// Loads a file once for all the readers of its sections, as above; when it
-// cannot be loaded, null with `problem` saying why, for the user: the path,
+// Loads a file once for all the readers of its sections; when it cannot be
+// loaded, null with `problem` saying why, for the user's box (nothing goes
+// to standard error): the path,
 // then the settings library's reason (the line the parser cannot read, a NUL
 // byte, a file far too large, one that cannot be opened).
 dictionary* iniLoadFileOnce(const char* path, std::string& problem);

@@ -774,6 +774,21 @@ TEST_F(FilesTest, ASaveThatWaitedInVainForAnotherProgramSaysSoAndKeepsTheFile)
     EXPECT_TRUE(delegate().getSavedFlags().any());
     EXPECT_EQ(window->getName(), "Setwright - shared.zeq");
 
+    // A save as another file kept out the same way leaves the current file
+    // as it was: the next save goes where the title says.
+    const juce::File elsewhere = folder.getChildFile("elsewhere.zeq");
+    const std::string elsewherePath = elsewhere.getFullPathName().toStdString();
+    ASSERT_EQ(zeq_save_lock_take(elsewherePath.c_str(), 0, &otherProgram), 0);
+    dialogs.expectFile(saveTitle, elsewhere);
+    dialogs.expectAlert("Error", 1);
+    delegate().saveSettingsAs();
+    zeq_save_lock_release(otherProgram);
+    EXPECT_EQ(dialogs.last().message, "Another program is saving " + elsewhere.getFullPathName()
+                                          + ".\nPlease try to save again in a moment.");
+    EXPECT_FALSE(elsewhere.existsAsFile());
+    EXPECT_EQ(delegate().getFilePath(), file.getFullPathName());
+    EXPECT_EQ(window->getName(), "Setwright - shared.zeq");
+
     EXPECT_TRUE(delegate().saveSettings());
     EXPECT_EQ(dialogs.pending(), 0);
     zeq_control back {};

@@ -492,12 +492,24 @@ TEST(ProjectFile, ValuesReplacedOnReadingAreListed)
     }
 }
 
+// A file that cannot be loaded fails; standard error names it, or stays
+// quiet where the reason goes to the user's box.
 TEST(ProjectFile, UnloadableFileFails)
 {
     std::unique_ptr<ProjectState> p(newProject());
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(readProjectSections(*p, "/nonexistent/p.zeqc"), 1);
     EXPECT_EQ(readMixerSections(*p, "/nonexistent/p.zeqc"), 1);
     EXPECT_EQ(readPresetSections(*p, "/nonexistent/p.zeqc"), 0);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("Error: could not load config file \"/nonexistent/p.zeqc\".\n"), std::string::npos) << told;
+    EXPECT_EQ(told.find("config file.\n"), std::string::npos) << told;
+
+    std::string problem;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(iniLoadFileOnce("/nonexistent/p.zeqc", problem), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(problem.rfind("/nonexistent/p.zeqc: ", 0), 0u) << problem;
 }
 
 // Values the calibration library would refuse when the project is set up
