@@ -3,6 +3,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
 
 namespace zeqtest {
 
@@ -111,11 +114,22 @@ void zeqSimBlockEndSignals()
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
-void zeqSimWaitForEndSignal()
+void zeqSimWaitForEndSignal(const char *program, int shutdown_ms)
 {
     const sigset_t signals = endSignals();
     int received = 0;
     sigwait(&signals, &received);
+    // The caller's shutdown runs from here; this thread bounds it. The signals
+    // stay blocked in every thread, so the second one comes to this wait.
+    std::thread([program, shutdown_ms, signals] {
+        const timespec limit = {shutdown_ms / 1000, (long)(shutdown_ms % 1000) * 1000000L};
+        const bool again = sigtimedwait(&signals, nullptr, &limit) > 0;
+        if (again)
+            std::fprintf(stderr, "%s: a second end signal; ending now\n", program);
+        else
+            std::fprintf(stderr, "%s: not ended within %d ms of the end signal; ending now\n", program, shutdown_ms);
+        _exit(1);
+    }).detach();
 }
 
 } // namespace zeqtest
