@@ -78,6 +78,28 @@ end_processes() {
   done
 }
 
+# Where there is no display (DISPLAY), starts a virtual one for what this
+# script runs next, ended with the script.
+start_virtual_display() {
+  [ -z "${DISPLAY:-}" ] || return 0
+  local said
+  said=$(mktemp)
+  start_bound Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$said" 2>/dev/null
+  display_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$said" ] && break
+    still_running "$display_pid" || break
+    sleep 0.1
+  done
+  if [ ! -s "$said" ]; then
+    rm -f "$said"
+    echo "$(basename "$0"): the virtual display did not start" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -n 1 "$said")"
+  rm -f "$said"
+}
+
 # The demos: the simulator's socket $1 shows within 5 s, or the demo ends
 # saying $2.
 wait_for_socket() {
