@@ -1,5 +1,7 @@
 #include "zeq_sim_program.h"
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -122,8 +124,23 @@ void zeqSimWaitForEndSignal(const char *program, int shutdown_ms)
     // The caller's shutdown runs from here; this thread bounds it. The signals
     // stay blocked in every thread, so the second one comes to this wait.
     std::thread([program, shutdown_ms, signals] {
-        const timespec limit = {shutdown_ms / 1000, (long)(shutdown_ms % 1000) * 1000000L};
-        const bool again = sigtimedwait(&signals, nullptr, &limit) > 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(shutdown_ms);
+        bool again = false;
+        // Woken early by anything but a signal of its set (the leak checker
+        // stops every thread at exit), it waits on for what is left.
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            const timespec limit = {(time_t)(left.count() / 1000000000), (long)(left.count() % 1000000000)};
+            const int got = sigtimedwait(&signals, nullptr, &limit);
+            if (got > 0) {
+                again = true;
+                break;
+            }
+            if (errno != EINTR)
+                break;
+        }
         if (again)
             std::fprintf(stderr, "%s: a second end signal; ending now\n", program);
         else
