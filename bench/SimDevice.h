@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BenchDialogs.h"
+#include "BenchRuns.h"
 #include "device/sim_env.h"
 #include "setwright/ZEQDelegate.h"
 #include "support/InlineTaskRunner.h"
@@ -16,7 +17,7 @@ struct SimDevice
     SimDevice()
     {
         socket = zeqtest::prepareDriverEnvironment();
-        zeq_usleep_set_scale(1.0);
+        zeq_usleep_set_scale(benchruns::pauseScale(1.0));
         zeqtest::ZeqSimConfig config;
         config.dsp_major = 6;
         config.dsp_minor = 2;

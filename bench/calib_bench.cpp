@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchRuns.h"
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -98,7 +100,7 @@ void BM_mez_submit_responses_16x8(benchmark::State& bench)
     bench.counters["ms_per_response"] = benchmark::Counter(
         double(kMics * kSpks), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_mez_submit_responses_16x8)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_mez_submit_responses_16x8)->Unit(benchmark::kMillisecond)->MinTime(benchruns::minTime(3.0));
 
 void write_floats(const std::string& path, const float* x, size_t n)
 {

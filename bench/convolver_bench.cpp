@@ -3,6 +3,7 @@
 // delay line written on FFTW (r2c/c2r of 4096 points, measured plans, pieces
 // of 2048), timed in the same rounds (paired_timing.h). Argument: response
 // length in samples (600 ms and 4 s at 48 kHz). Pin it: taskset -c 3.
+#include "BenchRuns.h"
 #include "paired_timing.h"
 #include "render/ov_rir.h"
 
@@ -43,8 +44,8 @@ struct fftw_partitioned {
             pieces.push_back(fftwf_alloc_complex(size_t(bins)));
             ring.push_back(fftwf_alloc_complex(size_t(bins)));
         }
-        forward = fftwf_plan_dft_r2c_1d(n, window, ring[0], FFTW_MEASURE);
-        inverse = fftwf_plan_dft_c2r_1d(n, sum, time, FFTW_MEASURE);
+        forward = fftwf_plan_dft_r2c_1d(n, window, ring[0], benchruns::fftwPlanning());
+        inverse = fftwf_plan_dft_c2r_1d(n, sum, time, benchruns::fftwPlanning());
         for (int p = 0; p < parts; ++p) {
             std::fill(window, window + n, 0.0f);
             for (int i = 0; i < kBlock && p * kBlock + i < int(h.size()); ++i)
@@ -115,7 +116,7 @@ void BM_convolver_block_vs_fftw_partitioned(benchmark::State &state)
 }
 
 BENCHMARK(BM_convolver_block_vs_fftw_partitioned)->Arg(28800)->Arg(192000)->ArgNames({"length"})->UseManualTime()
-    ->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+    ->MinTime(benchruns::minTime(2.0))->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -7,6 +7,8 @@
 // a measurement that was not made, or views that did not give their curves,
 // end the benchmarks with an error.
 #include <benchmark/benchmark.h>
+
+#include "BenchRuns.h"
 #include <fftw3.h>
 
 #include "roomwright/controller/ControllerGlobals.h"
@@ -77,7 +79,7 @@ public:
     static constexpr int kSize = 32768, kTransforms = 128;
     FftwAnchor()
         : in(fftwf_alloc_real(kSize)), out(fftwf_alloc_complex(kSize / 2 + 1)),
-          plan(fftwf_plan_dft_r2c_1d(kSize, in, out, FFTW_MEASURE))
+          plan(fftwf_plan_dft_r2c_1d(kSize, in, out, benchruns::fftwPlanning()))
     {
         for (int i = 0; i < kSize; ++i)
             in[i] = std::sin(0.01f * (float)i) * std::exp(-(float)i / 8000.0f);

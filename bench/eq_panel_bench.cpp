@@ -7,9 +7,12 @@
 // a device left offline or steps that reach no device end it with an error.
 #include <benchmark/benchmark.h>
 
+#include "BenchRuns.h"
+
 #include "device/sim_env.h"
 #include "device/zeq_device.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/MEZDelegate.h"
 #include "roomwright/tuning/EQPanel.h"
 #include "support/AppServices.h"
@@ -98,7 +101,7 @@ void steps(benchmark::State& state, Tuned& t)
 void offlineStep(benchmark::State& state)
 {
     Tuned t;
-    connectedDevice = nullptr;
+    closeConnectedDevice();
     steps(state, t);
 }
 
@@ -106,33 +109,36 @@ void onlineStep(benchmark::State& state)
 {
     Tuned t;
     const std::string socket = zeqtest::prepareDriverEnvironment();
-    zeq_usleep_set_scale(1.0);
+    zeq_usleep_set_scale(benchruns::pauseScale(1.0));
     zeqtest::ZeqSim sim;
     if (socket.empty() || !sim.start(socket) || zeq_open(&deviceRecord, 115200) != 0) {
         state.SkipWithError("no simulated device");
         return;
     }
-    connectedDevice = &deviceRecord;
+    attachConnectedDevice();
     sentMixer = currentMixer;
     t.delegate.setMixerState(currentMixer, true);
+    if (connectedDevice != nullptr)
+        connectedDevice->waitForWrites();
     sim.clearLog();
     steps(state, t);
+    if (connectedDevice != nullptr)
+        connectedDevice->waitForWrites();
     const size_t requests = sim.requests().size();
     if (connectedDevice == nullptr)
         state.SkipWithError("the device went offline");
     else if (requests == 0 && state.iterations() > 0 && !state.error_occurred())
         state.SkipWithError("no step reached the device");
     state.counters["requests/step"] = (double)requests / (double)state.iterations();
-    zeq_close(connectedDevice);
-    connectedDevice = nullptr;
+    closeConnectedDevice();
     sim.stop();
     zeqtest::removeSocketDirectory(socket);
 }
 
 } // namespace
 
-BENCHMARK(offlineStep)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(onlineStep)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(offlineStep)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(benchruns::minTime(2.0));
+BENCHMARK(onlineStep)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(benchruns::minTime(2.0));
 
 int main(int argc, char** argv)
 {

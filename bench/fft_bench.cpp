@@ -5,6 +5,7 @@
 // the table-free ones (ov_fft_forward/inverse). For one-core figures pin it:
 // taskset -c 3 build-bench/bench/bench_fft.
 #include "common/ov_fft.h"
+#include "BenchRuns.h"
 #include "paired_timing.h"
 
 #include <fftw3.h>
@@ -33,8 +34,8 @@ struct fftw_pair {
         x = fftwf_alloc_real(size_t(n));
         y = fftwf_alloc_real(size_t(n));
         spectrum = fftwf_alloc_complex(size_t(n / 2 + 1));
-        forward = fftwf_plan_dft_r2c_1d(n, x, spectrum, FFTW_MEASURE);
-        inverse = fftwf_plan_dft_c2r_1d(n, spectrum, y, FFTW_MEASURE);
+        forward = fftwf_plan_dft_r2c_1d(n, x, spectrum, benchruns::fftwPlanning());
+        inverse = fftwf_plan_dft_c2r_1d(n, spectrum, y, benchruns::fftwPlanning());
         const std::vector<float> signal = test_signal(n);
         std::copy(signal.begin(), signal.end(), x);
     }
@@ -91,7 +92,7 @@ void sizes(benchmark::internal::Benchmark *b)
         b->Args({n, 1});
     for (int n : {1024, 32768, 1 << 18})
         b->Args({n, 0});
-    b->ArgNames({"N", "object"})->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMicrosecond);
+    b->ArgNames({"N", "object"})->UseManualTime()->MinTime(benchruns::minTime(1.0))->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_fft_pair_vs_fftw)->Apply(sizes);

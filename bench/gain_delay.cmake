@@ -4,8 +4,8 @@
 if(NOT TARGET zeq_sim)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/peers/zeq-sim ${CMAKE_CURRENT_BINARY_DIR}/zeq-sim)
 endif()
-zeq_bench(bench_gain_delay SOURCES gain_delay_bench.cpp ${PROJECT_SOURCE_DIR}/tests/support/SyntheticMeasurement.cpp
-          LIBS roomwright_lib zeq_sim)
+zeq_bench(bench_gain_delay SOURCES gain_delay_bench.cpp
+          LIBS zeq_synthetic_measurement zeq_sim)
 target_include_directories(bench_gain_delay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(bench_gain_delay PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
 add_dependencies(bench_gain_delay zeq_ftd2xx)

@@ -10,9 +10,12 @@
 // no device end it with an error.
 #include <benchmark/benchmark.h>
 
+#include "BenchRuns.h"
+
 #include "device/sim_env.h"
 #include "device/zeq_device.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/MEZDelegate.h"
 #include "roomwright/measurement/OverviewComponent.h"
 #include "roomwright/tuning/GainDelayPanel.h"
@@ -114,12 +117,12 @@ void gainStep(benchmark::State& state, bool online, bool recompute = true, bool 
     zeqtest::ZeqSim sim;
     if (online) {
         socket = zeqtest::prepareDriverEnvironment();
-        zeq_usleep_set_scale(1.0);
+        zeq_usleep_set_scale(benchruns::pauseScale(1.0));
         if (!sim.start(socket) || zeq_open(&deviceRecord, 115200) != 0) {
             state.SkipWithError("simulated device not reachable");
             return;
         }
-        connectedDevice = &deviceRecord;
+        attachConnectedDevice();
         sentMixer = currentMixer;
     }
     PairedTiming timing;
@@ -142,6 +145,9 @@ void gainStep(benchmark::State& state, bool online, bool recompute = true, bool 
     }
     if (dragged)
         mouse(*slider, false);
+    // A drag's writes go to the link's thread: all of them reached the device.
+    if (connectedDevice != nullptr)
+        connectedDevice->waitForWrites();
     if (!l.dialogs.failed(state)) {
         if (online && connectedDevice == nullptr)
             state.SkipWithError("the device went offline");
@@ -153,8 +159,7 @@ void gainStep(benchmark::State& state, bool online, bool recompute = true, bool 
         state.counters["recomputed_pct"] = 100.0 * (double)recomputed / (double)steps;
     if (online) {
         state.counters["requests_per_step"] = (double)sim.requests().size() / (double)steps;
-        zeq_close(connectedDevice);
-        connectedDevice = nullptr;
+        closeConnectedDevice();
         sim.stop();
         zeqtest::removeSocketDirectory(socket);
     }
@@ -171,8 +176,8 @@ void gainStepApplyOnly(benchmark::State& state) { gainStep(state, false, false);
 
 } // namespace
 
-BENCHMARK(gainStepOffline)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(gainStepApplyOnly)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(gainStepOnline)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(gainStepOnlineUndragged)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(gainStepOffline)->Unit(benchmark::kMillisecond)->Iterations(benchruns::iterations(200));
+BENCHMARK(gainStepApplyOnly)->Unit(benchmark::kMillisecond)->Iterations(benchruns::iterations(200));
+BENCHMARK(gainStepOnline)->Unit(benchmark::kMillisecond)->Iterations(benchruns::iterations(50));
+BENCHMARK(gainStepOnlineUndragged)->Unit(benchmark::kMillisecond)->Iterations(benchruns::iterations(50));
 BENCHMARK_MAIN();

@@ -49,11 +49,11 @@ switches() {
 }
 ticks() { awk '{print $14 + $15}' /proc/"$1"/stat; }
 
-# Waits up to 20 s for a window whose name contains $1; prints its id.
+# Waits up to 20 s for a shown window whose name contains $1; prints its id.
 window_named() {
   local id
   for _ in $(seq 1 200); do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
   done
@@ -61,13 +61,25 @@ window_named() {
   return 1
 }
 
+# True while the window $1 is shown.
+shown() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
 press() { # window name, key (none: only wait for the window)
   local id
-  id=$(window_named "$1")
+  id=$(window_named "$1") || return 1
   [ -n "$2" ] || return 0
-  xdotool windowfocus --sync "$id" >/dev/null 2>&1 || xdotool windowfocus "$id" >/dev/null 2>&1 || true
-  sleep 0.3
-  xdotool key --clearmodifiers "$2"
+  # Again until the window goes: a key sent before it has the focus is lost.
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$id" >/dev/null 2>&1 || xdotool windowfocus "$id" >/dev/null 2>&1 || true
+    sleep 0.3
+    xdotool key --clearmodifiers "$2"
+    for _ in $(seq 1 20); do
+      shown "$id" || return 0
+      sleep 0.1
+    done
+  done
+  echo "the window '$1' did not take the key $2" >&2
+  return 1
 }
 
 # One round of one state: start, reach the state, settle, count. Prints
@@ -75,11 +87,16 @@ press() { # window name, key (none: only wait for the window)
 measure() { # program, keys... (pairs: window name, key)
   local program=$1
   shift
-  rm -rf "$home" && mkdir -p "$home"
-  HOME=$home "$program" >/dev/null 2>&1 &
+  rm -rf "$home" && mkdir -p "$home" && mkdir -m 700 "$home/run"
+  # Its own runtime folder too: a Setwright the user runs meanwhile would
+  # otherwise be the one instance this start defers to.
+  HOME=$home XDG_RUNTIME_DIR=$home/run "$program" >/dev/null 2>&1 &
   pid=$!
   while [ $# -ge 2 ]; do
-    press "$1" "$2"
+    if ! press "$1" "$2"; then
+      kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+      return 1
+    fi
     shift 2
   done
   sleep "$settle"

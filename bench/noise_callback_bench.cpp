@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchRuns.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -114,6 +116,6 @@ void BM_headphone_block(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_headphone_block)->Arg(0)->Arg(1)->ArgNames({"tracker"})->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_headphone_block)->Arg(0)->Arg(1)->ArgNames({"tracker"})->Iterations(benchruns::iterations(300))->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

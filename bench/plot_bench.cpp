@@ -11,6 +11,8 @@
 //   span anchor.
 #include <benchmark/benchmark.h>
 
+#include "ToolkitMain.h"
+
 #include "PairedTiming.h"
 #include "ui/GraphDisplay.h"
 #include "ui/LogTransformation.h"
@@ -26,12 +28,6 @@ namespace {
 constexpr int width = 1400, height = 800;
 // What the analysis views paint behind their plots, and give them.
 const juce::Colour viewBackground { 0xff333333 };
-
-// The toolkit up once for the whole run: its font list is read once.
-void bringUpToolkit()
-{
-    static juce::ScopedJuceInitialiser_GUI toolkit;
-}
 
 struct Curves
 {
@@ -116,7 +112,6 @@ struct SpectraPlot
 {
     SpectraPlot()
     {
-        bringUpToolkit();
         plot.setSize(width, height);
         plot.xTransform = &log;
         plot.xMin = 0.02;
@@ -239,7 +234,6 @@ void sixteenSpectraPointerMove(benchmark::State& state)
 
 void longImpulseResponse(benchmark::State& state)
 {
-    bringUpToolkit();
     GraphDisplay plot(nullptr, 3);
     plot.setSize(width, height);
     plot.setBackgroundColour(viewBackground);
@@ -272,4 +266,7 @@ void longImpulseResponse(benchmark::State& state)
 BENCHMARK(sixteenSpectra)->Unit(benchmark::kMillisecond);
 BENCHMARK(longImpulseResponse)->Unit(benchmark::kMillisecond);
 BENCHMARK(sixteenSpectraPointerMove)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runWithToolkit(argc, argv);
+}

@@ -8,6 +8,7 @@
 // one-thread FFT bound measured in the same process before them. A library
 // error of the processing ends it with that error.
 #include "common/calib_api.h"
+#include "BenchRuns.h"
 #include "paired_timing.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/ProjectState.h"
@@ -95,8 +96,8 @@ struct fft_bound {
             y.push_back(fftwf_alloc_real(n));
             spectrum.push_back(fftwf_alloc_complex(n / 2 + 1));
         }
-        forward = fftwf_plan_dft_r2c_1d(n, x[0], spectrum[0], FFTW_MEASURE);
-        inverse = fftwf_plan_dft_c2r_1d(n, spectrum[0], y[0], FFTW_MEASURE);
+        forward = fftwf_plan_dft_r2c_1d(n, x[0], spectrum[0], benchruns::fftwPlanning());
+        inverse = fftwf_plan_dft_c2r_1d(n, spectrum[0], y[0], benchruns::fftwPlanning());
         for (float *v : x)
             for (int i = 0; i < n; ++i)
                 v[i] = std::sin(0.01f * float(i));
@@ -164,7 +165,7 @@ void threadCounts(benchmark::internal::Benchmark *b)
         b->Arg(all);
 }
 
-BENCHMARK(BM_processing_vs_fft_bound)->Apply(threadCounts)->ArgNames({"threads"})->UseManualTime()->MinTime(5.0)
+BENCHMARK(BM_processing_vs_fft_bound)->Apply(threadCounts)->ArgNames({"threads"})->UseManualTime()->MinTime(benchruns::minTime(5.0))
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

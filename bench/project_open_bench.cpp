@@ -13,6 +13,8 @@
 // A save, load or read that fails ends the benchmark with its error.
 #include <benchmark/benchmark.h>
 
+#include "BenchRuns.h"
+
 #include "common/wav_io.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZDelegate.h"
@@ -114,8 +116,8 @@ struct FftBound
         x = fftwf_alloc_real((size_t)n);
         y = fftwf_alloc_real((size_t)n);
         spectrum = fftwf_alloc_complex((size_t)n / 2 + 1);
-        forward = fftwf_plan_dft_r2c_1d(n, x, spectrum, FFTW_MEASURE);
-        inverse = fftwf_plan_dft_c2r_1d(n, spectrum, y, FFTW_MEASURE);
+        forward = fftwf_plan_dft_r2c_1d(n, x, spectrum, benchruns::fftwPlanning());
+        inverse = fftwf_plan_dft_c2r_1d(n, spectrum, y, benchruns::fftwPlanning());
         for (int i = 0; i < n; ++i)
             x[i] = std::sin(0.01f * (float)i);
     }
@@ -214,7 +216,7 @@ void projectOpenViews(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(projectOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(projectOpenWavRead)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(projectOpenViews)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(projectOpen)->Unit(benchmark::kMillisecond)->Iterations(benchruns::iterations(5));
+BENCHMARK(projectOpenWavRead)->Unit(benchmark::kMillisecond)->Iterations(benchruns::iterations(5));
+BENCHMARK(projectOpenViews)->Unit(benchmark::kMillisecond)->Iterations(benchruns::iterations(5));
 BENCHMARK_MAIN();

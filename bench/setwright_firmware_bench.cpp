@@ -4,6 +4,8 @@
 // of what a 115200-baud line carries (11520 bytes/s, 8N1).
 #include <benchmark/benchmark.h>
 
+#include "BenchRuns.h"
+
 #include <chrono>
 #include <functional>
 
@@ -22,7 +24,7 @@ using Upload = std::function<int(zeq_device*, const zeqtest::ZeqSimImageSet&)>;
 void upload(benchmark::State& state, const Upload& run, size_t bytes, size_t blockBytes)
 {
     const std::string socket = zeqtest::prepareDriverEnvironment();
-    zeq_usleep_set_scale(1.0);
+    zeq_usleep_set_scale(benchruns::pauseScale(1.0));
     zeqtest::ZeqSim sim;
     zeqtest::ZeqSimFlash flash(sim);
     const zeqtest::ZeqSimImageSet images = zeqtest::zeqSimImages();

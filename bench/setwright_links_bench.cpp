@@ -7,6 +7,9 @@
 // cell per strip, ends the benchmark with an error.
 #include <benchmark/benchmark.h>
 
+#include "BenchRuns.h"
+#include "ToolkitMain.h"
+
 #include "SimDevice.h"
 #include "device/zeq_formats.h"
 #include "setwright/ZEQMainComponent.h"
@@ -74,13 +77,9 @@ void linkedFrequencyStep(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(linkedFrequencyStep)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(linkedFrequencyStep)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(benchruns::minTime(2.0));
 
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWithToolkit(argc, argv);
 }

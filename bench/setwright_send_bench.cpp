@@ -5,6 +5,8 @@
 // ends the benchmark with an error.
 #include <benchmark/benchmark.h>
 
+#include "BenchRuns.h"
+
 #include "SimDevice.h"
 #include "device/zeq_commands.h"
 
@@ -47,6 +49,6 @@ void rawEqTransaction(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(delegateSendEq)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(rawEqTransaction)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(delegateSendEq)->Unit(benchmark::kMillisecond)->MinTime(benchruns::minTime(2.0));
+BENCHMARK(rawEqTransaction)->Unit(benchmark::kMillisecond)->MinTime(benchruns::minTime(2.0));
 BENCHMARK_MAIN();

@@ -5,7 +5,7 @@
 # targets are pointed at the copy, so every target that compiles toolkit code
 # or includes its headers sees the patched sources. The copy is made again only
 # when the toolkit, the module list or a patch changes; configure fails when a
-# patch does not apply.
+# patch does not apply exactly (every line of its context as it was).
 find_program(ZEQ_PATCH_PROGRAM patch REQUIRED)
 
 function(zeq_juce_patch_modules)
@@ -49,10 +49,12 @@ function(zeq_juce_patch_modules)
     # compiled into compiles again.
     file(GLOB_RECURSE copied ${copy}.new/*)
     file(TOUCH_NOCREATE ${copied})
+    # No fuzz: a changed toolkit source fails here rather than be patched
+    # where only part of a hunk's context still matches.
     foreach(patch ${patches})
       foreach(pass --dry-run "")
         execute_process(
-          COMMAND ${ZEQ_PATCH_PROGRAM} -p1 --forward --batch --no-backup-if-mismatch --reject-file=-
+          COMMAND ${ZEQ_PATCH_PROGRAM} -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch --reject-file=-
                   ${pass} -d ${copy}.new -i ${patch}
           RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
         if(failed)

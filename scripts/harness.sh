@@ -2,16 +2,17 @@
 # CTest and the programs they start.
 
 # Starts a private JACK server on the dummy backend, logging to $1, and stops
-# it on every exit path. Its own name, so it never meets another server;
+# it on every exit path (the caller's EXIT trap, where it has one, must call
+# stop_jack_server). Its own name, so it never meets another server;
 # synchronous, so a loaded machine delays the cycles instead of dropping audio.
 start_jack_server() {
   export JACK_DEFAULT_SERVER="zeq-test-$$"
   export JACK_NO_AUDIO_RESERVATION=1
   jack_pid=""
-  trap stop_jack_server EXIT
-  trap 'exit 130' INT TERM
-  jackd --no-realtime --sync -n "$JACK_DEFAULT_SERVER" -t 5000 \
-        -d dummy -r 48000 -p 1024 -C 32 -P 32 >"$1" 2>&1 &
+  [ -n "$(trap -p EXIT)" ] || trap stop_jack_server EXIT
+  exit_on_signals
+  start_bound jackd --no-realtime --sync -n "$JACK_DEFAULT_SERVER" -t 5000 \
+        -d dummy -r 48000 -p 1024 -C 32 -P 32 >"$1" 2>&1
   jack_pid=$!
   if ! jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1; then
     echo "$(basename "$0"): the JACK server did not start:" >&2
@@ -20,11 +21,120 @@ start_jack_server() {
   fi
 }
 
+# Stops the server start_jack_server started, together with the processes
+# named (its clients, which might otherwise wait for it). A synchronous server
+# whose client was killed in a cycle may wait for it forever and no longer
+# heed TERM: it is killed then, and the socket and semaphores it left, named
+# after it alone, are removed.
 stop_jack_server() {
-  if [ -n "$jack_pid" ]; then
-    kill "$jack_pid" 2>/dev/null || true
-    wait "$jack_pid" 2>/dev/null || true
+  if [ -n "${jack_pid:-}" ]; then
+    end_processes "$jack_pid" "$@"
+    jack_pid=""
+    rm -f /dev/shm/jack_"$JACK_DEFAULT_SERVER"_* /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_*
+  else
+    end_processes "$@"
   fi
+}
+
+# A signal ends the script through its EXIT trap, which ends what it started.
+exit_on_signals() {
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}
+
+# Runs a command in the background, bound to this script: the system kills
+# it when the script ends, however it ends (killed too), so that nothing the
+# script started outlives it. $! is its process id, as after `&`.
+start_bound() {
+  if command -v setpriv >/dev/null 2>&1; then
+    setpriv --pdeathsig KILL -- "$@" &
+  else
+    "$@" &
+  fi
+}
+
+# True while the process $1 runs (a child that ended unwaited-for does not).
+still_running() {
+  local stat
+  read -r stat 2>/dev/null </proc/"$1"/stat || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
+# Ends the processes named, which this script started, all at once: TERM,
+# then KILL to those still there after 2 s; and waits for them.
+end_processes() {
+  local pid until=$((${EPOCHREALTIME//[^0-9]/} + 2000000))
+  for pid in "$@"; do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pid in "$@"; do
+    while still_running "$pid" && [ "${EPOCHREALTIME//[^0-9]/}" -lt "$until" ]; do
+      sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+
+# Where there is no display (DISPLAY), starts a virtual one for what this
+# script runs next, ended with the script.
+start_virtual_display() {
+  [ -z "${DISPLAY:-}" ] || return 0
+  local said
+  said=$(mktemp)
+  start_bound Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$said" 2>/dev/null
+  display_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$said" ] && break
+    still_running "$display_pid" || break
+    sleep 0.1
+  done
+  if [ ! -s "$said" ]; then
+    rm -f "$said"
+    echo "$(basename "$0"): the virtual display did not start" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -n 1 "$said")"
+  rm -f "$said"
+}
+
+# The demos: the simulator's socket $1 shows within 5 s, or the demo ends
+# saying $2.
+wait_for_socket() {
+  for _ in $(seq 50); do
+    [ -S "$1" ] && return 0
+    still_running "$sim_pid" || break
+    sleep 0.1
+  done
+  echo "$2" >&2
+  exit 1
+}
+
+# The demos: runs their program ($@) until it ends, however it ends, and
+# exits with its status. A signal to the script ends the program too.
+run_demo_program() {
+  start_bound "$@"
+  program_pid=$!
+  local status=0
+  wait "$program_pid" 2>/dev/null || status=$?
+  program_pid=""
+  if [ "$status" -gt 128 ]; then
+    echo "scripts/demo: $(basename "$1") ended by signal $(kill -l "$status")" >&2
+  fi
+  exit "$status"
+}
+
+# The demos' EXIT trap: ends their program, the simulator and the JACK server
+# (those that are up) and removes their temporary folder $run. Another
+# Ctrl+C does not cut it short.
+end_demo() {
+  trap '' HUP INT TERM
+  stop_jack_server ${program_pid:-} ${sim_pid:-}
+  program_pid=""
+  sim_pid=""
+  rm -rf "$run"
 }
 
 # Makes the demos' home folder the home of the program they start: the one

@@ -15,6 +15,7 @@
 #include "device/zeq_save_lock.h"
 #include "device/zeq_status.h"
 #include "settings_file_support.h"
+#include "support/LockTries.h"
 
 namespace {
 
@@ -88,22 +89,25 @@ TEST(SaveLock, OneHolderAtATimeAndNoFileLeft)
     EXPECT_EQ(count_entries_of(dir.dir()), 0);
 }
 
-// A taker waits while the holder finishes, then has the lock.
+// A taker waits while the holder finishes, then has the lock. The holder
+// lets go once the taker has found the lock held and tried again.
 TEST(SaveLock, ATakerGetsTheLockWhenTheHolderLetsGo)
 {
     ScratchDir dir;
     const std::string target = dir.path("settings.zeq");
     zeq_save_lock* holder = nullptr;
     ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &holder), 0);
-    std::thread finish([holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    LockTries tries(target);
+    ASSERT_TRUE(tries.ok());
+    bool waited = false;
+    std::thread finish([&] {
+        waited = tries.waitFor(2);
         zeq_save_lock_release(holder);
     });
     zeq_save_lock* taker = nullptr;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(zeq_save_lock_take(target.c_str(), 10000, &taker), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(zeq_save_lock_take(target.c_str(), 60000, &taker), 0);
     finish.join();
+    EXPECT_TRUE(waited) << "the taker did not try again while the lock was held";
     ASSERT_NE(taker, nullptr);
     EXPECT_TRUE(exists(target + ".saving-lock")); // the taker's own, made after the holder removed its
     zeq_save_lock_release(taker);

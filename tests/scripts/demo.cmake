@@ -3,3 +3,9 @@
 add_test(NAME scripts_demo_home
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/demo_home_test.py ${PROJECT_SOURCE_DIR})
 set_tests_properties(scripts_demo_home PROPERTIES LABELS unit TIMEOUT 120)
+
+# The demos with stand-ins that hang: whenever their program or the script
+# itself ends, nothing of them is left.
+add_test(NAME scripts_demo_end
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/demo_end_test.py ${PROJECT_SOURCE_DIR})
+set_tests_properties(scripts_demo_end PROPERTIES LABELS unit TIMEOUT 240)

@@ -8,13 +8,12 @@ file into its home and says whether an earlier run's file was there.
 Usage: demo_home_test.py <source tree>"""
 import os
 import shutil
-import stat
 import subprocess
 import sys
 import tempfile
 
-SETUP = "#!/bin/sh\nexit 0\n"
-CMAKE = "#!/bin/sh\nexit 0\n"
+import demo_tree
+
 # The simulated device: writes the firmware images, or serves a socket until ended.
 SIM = """#!/usr/bin/python3
 import os, socket, sys, time
@@ -36,34 +35,17 @@ echo "[control]" > "$saved"
 """
 
 
-def put(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text)
-    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
-
-
 def main():
     source = sys.argv[1]
     work = tempfile.mkdtemp(prefix="demo-home-")
     try:
-        root = os.path.join(work, "tree")
-        for name in ("demo", "demo-setwright", "harness.sh", "launcher.sh"):
-            os.makedirs(os.path.join(root, "scripts"), exist_ok=True)
-            shutil.copy2(os.path.join(source, "scripts", name), os.path.join(root, "scripts", name))
-        put(os.path.join(root, "scripts", "setup"), SETUP)
-        put(os.path.join(work, "bin", "cmake"), CMAKE)
-        put(os.path.join(root, "build-demo", "tests", "peers", "zeq-sim", "zeq-sim"), SIM)
-        put(os.path.join(root, "build-demo", "setwright", "Setwright"), SETWRIGHT)
+        root = demo_tree.make_tree(source, work, {demo_tree.SIM: SIM, demo_tree.SETWRIGHT: SETWRIGHT})
         user = os.path.join(work, "user")
         os.makedirs(user)
         log = os.path.join(work, "runs.log")
 
         def run(**extra):
-            env = {k: v for k, v in os.environ.items() if k not in ("ZEQ_DEMO_HOME", "XDG_DATA_HOME")}
-            env.update(PATH=os.path.join(work, "bin") + ":" + env["PATH"], HOME=user, TMPDIR=work,
-                       DEMO_TEST_LOG=log)
-            env.update(extra)
+            env = demo_tree.environment(work, user, DEMO_TEST_LOG=log, **extra)
             done = subprocess.run([os.path.join(root, "scripts", "demo"), "setwright"], env=env,
                                   capture_output=True, text=True, timeout=60)
             if done.returncode != 0:

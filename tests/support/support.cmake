@@ -1,11 +1,6 @@
 zeq_test(scripted_dialogs_test SOURCES ScriptedDialogsTest.cpp LIBS zeq_test_dialogs LABELS gui JUCE)
 zeq_test(inline_task_runner_test SOURCES InlineTaskRunnerTest.cpp LIBS zeq_test_dialogs LABELS gui JUCE)
 
-# A measurement store made in process and processed by the controller.
-add_library(zeq_synthetic_measurement STATIC ${CMAKE_CURRENT_LIST_DIR}/SyntheticMeasurement.cpp)
-target_include_directories(zeq_synthetic_measurement PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(zeq_synthetic_measurement PUBLIC roomwright_lib)
-
 # Names the sound devices in Roomwright's preferences of the current home (scripts/demo).
 add_executable(zeq-demo-preferences ${CMAKE_CURRENT_LIST_DIR}/demo_preferences.cpp)
 target_include_directories(zeq-demo-preferences PRIVATE ${PROJECT_SOURCE_DIR})

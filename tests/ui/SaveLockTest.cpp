@@ -3,6 +3,7 @@
 // same file instead of taking its temporary files for leftovers.
 #include "device/zeq_safe_file.h"
 #include "device/zeq_status.h"
+#include "support/LockTries.h"
 #include "support/SaveLeftovers.h"
 #include "ui/SaveLock.h"
 
@@ -68,7 +69,8 @@ TEST(SaveLock, TheHolderRemovesTheLeftoversOfItsTargetAndNothingElse)
 }
 
 // A second program saving the same file while the first one's temporary file
-// is on its way: the second waits, and both saves complete.
+// is on its way: the second waits, and both saves complete. The first ends
+// its save once the second has found the lock held and tried again.
 TEST(SaveLock, ASaveWaitsForAnotherSaveOfTheSameFile)
 {
     const Folder f;
@@ -77,9 +79,12 @@ TEST(SaveLock, ASaveWaitsForAnotherSaveOfTheSameFile)
     ASSERT_TRUE(firstHolder->isHeld());
     const juce::File firstTemp = saveLeftoverOf(target);
     ASSERT_TRUE(firstTemp.replaceWithText("first"));
+    LockTries tries(target.getFullPathName().toStdString());
+    ASSERT_TRUE(tries.ok());
     int firstCommit = -1;
+    bool waited = false;
     std::thread first([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        waited = tries.waitFor(2);
         firstCommit = zeq_safe_commit(firstTemp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8());
         firstHolder.reset();
     });
@@ -89,6 +94,7 @@ TEST(SaveLock, ASaveWaitsForAnotherSaveOfTheSameFile)
         return target.replaceWithText("second") ? 0 : ZEQ_ERR_FILE;
     });
     first.join();
+    EXPECT_TRUE(waited) << "the second save did not try again while the first held the lock";
     EXPECT_EQ(firstCommit, 0);
     EXPECT_EQ(second, 0);
     EXPECT_EQ(seen, "first"); // the second ran after the first had ended

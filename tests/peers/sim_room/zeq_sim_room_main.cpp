@@ -71,7 +71,7 @@ int main(int argc, char **argv)
                 options.config.fw_major, options.config.fw_minor, options.socket_path.c_str(),
                 room.clientName().c_str(), kOutputs, kMics);
     std::fflush(stdout);
-    zeqtest::zeqSimWaitForEndSignal();
+    zeqtest::zeqSimWaitForEndSignal("zeq-sim-room");
     sim.stop();
     sim.setWriteObserver({});
     return 0;

@@ -37,7 +37,7 @@ int main(int argc, char **argv)
     std::printf("zeq-sim: firmware %d.%02d on %s\n", options.config.fw_major, options.config.fw_minor,
                 options.socket_path.c_str());
     std::fflush(stdout);
-    zeqtest::zeqSimWaitForEndSignal();
+    zeqtest::zeqSimWaitForEndSignal("zeq-sim");
     sim.stop();
     return 0;
 }

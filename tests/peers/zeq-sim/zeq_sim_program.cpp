@@ -1,8 +1,13 @@
 #include "zeq_sim_program.h"
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
 
 namespace zeqtest {
 
@@ -111,11 +116,37 @@ void zeqSimBlockEndSignals()
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
-void zeqSimWaitForEndSignal()
+void zeqSimWaitForEndSignal(const char *program, int shutdown_ms)
 {
     const sigset_t signals = endSignals();
     int received = 0;
     sigwait(&signals, &received);
+    // The caller's shutdown runs from here; this thread bounds it. The signals
+    // stay blocked in every thread, so the second one comes to this wait.
+    std::thread([program, shutdown_ms, signals] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(shutdown_ms);
+        bool again = false;
+        // Woken early by anything but a signal of its set (the leak checker
+        // stops every thread at exit), it waits on for what is left.
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            const timespec limit = {(time_t)(left.count() / 1000000000), (long)(left.count() % 1000000000)};
+            const int got = sigtimedwait(&signals, nullptr, &limit);
+            if (got > 0) {
+                again = true;
+                break;
+            }
+            if (errno != EINTR)
+                break;
+        }
+        if (again)
+            std::fprintf(stderr, "%s: a second end signal; ending now\n", program);
+        else
+            std::fprintf(stderr, "%s: not ended within %d ms of the end signal; ending now\n", program, shutdown_ms);
+        _exit(1);
+    }).detach();
 }
 
 } // namespace zeqtest

@@ -9,6 +9,9 @@
 
 namespace zeqtest {
 
+// How long a simulator may take to end after the end signal.
+constexpr int kZeqSimShutdownMs = 3000;
+
 struct ZeqSimOptions {
     ZeqSimConfig config;
     std::string socket_path;
@@ -23,7 +26,11 @@ bool zeqSimParseOptions(int argc, char **argv, const char *program, ZeqSimOption
 // Blocks SIGINT and SIGTERM in the calling thread and in the threads it
 // starts afterwards; call it first in main.
 void zeqSimBlockEndSignals();
-// Waits for SIGINT or SIGTERM.
-void zeqSimWaitForEndSignal();
+// Waits for SIGINT or SIGTERM. What the caller then does to end (stop the
+// device, close the room's JACK client) may take at most `shutdown_ms`, and
+// ends at once on another end signal: the process then ends by itself with
+// status 1, saying so on standard error as `program`. A JACK server that no
+// longer answers never keeps a simulator up.
+void zeqSimWaitForEndSignal(const char *program, int shutdown_ms = kZeqSimShutdownMs);
 
 } // namespace zeqtest

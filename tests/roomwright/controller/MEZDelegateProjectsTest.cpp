@@ -14,6 +14,7 @@
 #include "ui/ExternalText.h"
 #include "ui/SaveLock.h"
 #include "support/FatalExitTrap.h"
+#include "support/LockTries.h"
 #include "support/TextLines.h"
 #include "support/PythonOracle.h"
 #include "support/SaveLeftovers.h"
@@ -1349,7 +1350,9 @@ TEST_F(CutShortTest, AMoveThatFailsHalfWayInOpenOlderSaveIsReportedAndLosesNothi
 
 // Another window saving the same project holds its lock and has its new
 // project file written beside the target: this window's save waits for it
-// instead of removing that file as a leftover, and both saves complete.
+// instead of removing that file as a leftover, and both saves complete. The
+// other window ends its save once this one has found the lock held and tried
+// again.
 TEST_F(ProjectsTest, ASaveWaitsForAnotherWindowsSaveOfTheSameProject)
 {
     makeProject();
@@ -1359,9 +1362,12 @@ TEST_F(ProjectsTest, ASaveWaitsForAnotherWindowsSaveOfTheSameProject)
     ASSERT_EQ(zeq_save_lock_take(path.c_str(), 0, &otherWindow), 0);
     const juce::File othersFile = saveLeftoverOf(file("shared.zeqc"));
     ASSERT_TRUE(othersFile.replaceWithText(withKey(file("shared.zeqc").loadFileAsString(), "mixer", "gain_trim_ch1", "-5")));
+    LockTries tries(path);
+    ASSERT_TRUE(tries.ok());
     int othersCommit = -1;
+    bool waited = false;
     std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        waited = tries.waitFor(2);
         othersCommit = zeq_safe_commit(othersFile.getFullPathName().toRawUTF8(), path.c_str());
         zeq_save_lock_release(otherWindow);
     });
@@ -1369,6 +1375,7 @@ TEST_F(ProjectsTest, ASaveWaitsForAnotherWindowsSaveOfTheSameProject)
     currentMixer.gain_trim[0] = -7.0f;
     EXPECT_TRUE(delegate.saveMeasurement());
     other.join();
+    EXPECT_TRUE(waited) << "this window's save did not try again while the other held the lock";
     EXPECT_EQ(othersCommit, 0);
     EXPECT_FALSE(delegate.hasUnsavedChanges());
     // This window saved after the other one: its file is the one left.

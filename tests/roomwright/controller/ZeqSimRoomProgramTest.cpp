@@ -1,6 +1,7 @@
 // The zeq-sim-room program that scripts/demo runs: it serves the simulated
 // device on its socket with the room on the test JACK server, takes
-// zeq-sim's flags, and ends cleanly on the end signal.
+// zeq-sim's flags, and ends cleanly on the end signal; and it ends on it
+// also when its JACK server no longer answers.
 #include "device/sim_env.h"
 #include "device/zeq_device.h"
 #include "device/zeq_exchange.h"
@@ -8,35 +9,54 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace
 {
+// Starts `program` with the arguments, after `prepare` ran in the new
+// process; its process id.
+pid_t spawn(const char* program, const std::vector<std::string>& args, const std::function<void()>& prepare)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prepare();
+        std::vector<char*> argv {const_cast<char*>(program)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(program, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 // Starts the program with the arguments; its first line of standard output
-// (empty when none came within 10 s) and its process id.
-pid_t start(const std::vector<std::string>& args, std::string& said)
+// (empty when none came within 10 s) and its process id. `prepare` runs in
+// the new process first.
+pid_t start(const std::vector<std::string>& args, std::string& said, const std::function<void()>& prepare = [] {})
 {
     int out[2];
     if (pipe(out) != 0)
         return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
+    const pid_t pid = spawn(ZEQ_TEST_SIM_ROOM_PROGRAM, args, [&] {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        std::vector<char*> argv {const_cast<char*>("zeq-sim-room")};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ZEQ_TEST_SIM_ROOM_PROGRAM, argv.data());
-        _exit(127);
-    }
+        prepare();
+    });
     close(out[1]);
     pollfd p = {out[0], POLLIN, 0};
     char c;
@@ -52,6 +72,65 @@ int exitStatus(pid_t pid)
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Waits at most `bound_ms` for the child `pid` to end: its exit status, or
+// -2 when it still runs (it is killed then).
+int exitStatusWithin(pid_t pid, int bound_ms)
+{
+    const int ended = (int)syscall(SYS_pidfd_open, pid, 0);
+    pollfd p = {ended, POLLIN, 0};
+    const bool gone = ended >= 0 && poll(&p, 1, bound_ms) == 1;
+    if (ended >= 0)
+        close(ended);
+    if (!gone)
+        kill(pid, SIGKILL);
+    const int status = exitStatus(pid);
+    return gone ? status : -2;
+}
+
+// A JACK server of the test's own on the dummy backend, as scripts/test
+// starts its one, under a name no other server has.
+struct OwnJackServer
+{
+    OwnJackServer()
+    {
+        name = "zeq-sim-room-test-" + std::to_string(getpid());
+        pid = spawn("jackd", {"--no-realtime", "--sync", "-n", name, "-t", "5000", "-d", "dummy", "-r", "48000", "-p",
+                              "1024", "-C", "2", "-P", "2"},
+                    quiet);
+        const pid_t wait = spawn("jack_wait", {"-s", name, "-w", "-t", "10"}, quiet);
+        ready = pid > 0 && wait > 0 && exitStatus(wait) == 0;
+    }
+    // A synchronous server whose client ended in a cycle may no longer heed
+    // TERM: it is killed then, and what it left in /dev/shm, named after it,
+    // removed.
+    ~OwnJackServer()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGCONT);
+        kill(pid, SIGTERM);
+        if (exitStatusWithin(pid, 3000) != -2)
+            return;
+        if (DIR* shm = opendir("/dev/shm")) {
+            const std::string named = "_" + name + "_";
+            while (const dirent* entry = readdir(shm))
+                if (std::strstr(entry->d_name, named.c_str()) != nullptr)
+                    unlinkat(dirfd(shm), entry->d_name, 0);
+            closedir(shm);
+        }
+    }
+    static void quiet()
+    {
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, STDOUT_FILENO);
+        dup2(nowhere, STDERR_FILENO);
+    }
+
+    std::string name;
+    pid_t pid = -1;
+    bool ready = false;
+};
 } // namespace
 
 TEST(ZeqSimRoomProgram, ServesTheDeviceWithTheRoomAndEndsCleanly)
@@ -123,4 +202,60 @@ TEST(ZeqSimRoomProgram, RefusesACommandLineItDoesNotKnow)
     ASSERT_GT(pid, 0);
     EXPECT_EQ(exitStatus(pid), 2);
     EXPECT_TRUE(said.empty());
+}
+
+// As a shell starts a program in the background, INT ignored: TERM and INT
+// both end it, cleanly.
+TEST(ZeqSimRoomProgram, EndsOnTermAndOnIntStartedInTheBackground)
+{
+    for (const int endSignal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(endSignal));
+        const std::string socket = zeqtest::prepareDriverEnvironment();
+        ASSERT_FALSE(socket.empty());
+        std::string said;
+        const pid_t pid = start({"--socket", socket}, said, [] { std::signal(SIGINT, SIG_IGN); });
+        ASSERT_GT(pid, 0);
+        EXPECT_FALSE(said.empty());
+        kill(pid, endSignal);
+        EXPECT_EQ(exitStatusWithin(pid, 10000), 0);
+        zeqtest::removeSocketDirectory(socket);
+    }
+}
+
+// Its JACK server stops answering (as a synchronous server can, waiting for
+// a client killed in a cycle): the end signal still ends the program, which
+// says why it did not close the room's client.
+TEST(ZeqSimRoomProgram, EndsWhenItsJackServerNoLongerAnswers)
+{
+    OwnJackServer server;
+    ASSERT_TRUE(server.ready) << "the test's own JACK server did not start";
+    const std::string socket = zeqtest::prepareDriverEnvironment();
+    ASSERT_FALSE(socket.empty());
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    std::string said;
+    const pid_t pid = start({"--socket", socket}, said, [&] {
+        setenv("JACK_DEFAULT_SERVER", server.name.c_str(), 1);
+        dup2(err[1], STDERR_FILENO);
+        close(err[0]);
+        close(err[1]);
+    });
+    close(err[1]);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(said.find("room on JACK client "), std::string::npos) << said;
+
+    ASSERT_EQ(kill(server.pid, SIGSTOP), 0);
+    kill(pid, SIGTERM);
+    // Bounded: the 10 s a demo has to end.
+    const int status = exitStatusWithin(pid, 10000);
+    kill(server.pid, SIGCONT);
+    std::string complaint;
+    char buffer[256];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+        complaint.append(buffer, (size_t)n);
+    close(err[0]);
+    zeqtest::removeSocketDirectory(socket);
+
+    EXPECT_EQ(status, 1) << "-2: still running after 10 s";
+    EXPECT_NE(complaint.find("zeq-sim-room: not ended within "), std::string::npos) << complaint;
 }
