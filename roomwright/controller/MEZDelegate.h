@@ -375,6 +375,21 @@ public:
     // False when the user cancelled.
     bool exportZEQFile();
 
+private:
+    // What a rebuild of the mixer takes besides the calibration: the clarity
+    // values of the setup record and the switches, tone and upmix of the
+    // first preset. Nothing of the mixer comes from control or inputs.
+    struct RecordsTaken
+    {
+        bool setup;
+        bool firstPreset;
+    };
+    // The rebuild of revertToZEQ from the records `taken` names and the
+    // calibration; what comes from the others stays as it is in the mixer.
+    void rebuildMixerFromRecords(RecordsTaken taken, bool send);
+
+public:
+
     // ==== Audio devices and measurement settings (MEZDelegateMeasurementSettings.cpp) ====
 
     // Refreshes the sound card's device lists into names (the engine is

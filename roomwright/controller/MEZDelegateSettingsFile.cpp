@@ -79,6 +79,12 @@ void showError(const juce::String& message)
 
 void MEZDelegate::revertToZEQ(bool send)
 {
+    // Records that still hold the library's defaults say nothing of the first preset.
+    rebuildMixerFromRecords({true, deviceSettingsSource != 0}, send);
+}
+
+void MEZDelegate::rebuildMixerFromRecords(RecordsTaken taken, bool send)
+{
     if (mixerLocked)
         return;
 
@@ -114,18 +120,19 @@ void MEZDelegate::revertToZEQ(bool send)
     currentMixer.bass_hp_Hz = deviceCalibration.subsonic_freq_Hz;
     currentMixer.sub_overhead_dB = deviceCalibration.sub_overhead_dB;
     currentMixer.limiter = deviceCalibration.limiter;
-    // The switches, tone and upmix levels live in the device's first preset;
-    // records that still hold the library's defaults say nothing of them.
-    if (deviceSettingsSource != 0)
+    // The switches, tone and upmix levels live in the device's first preset.
+    if (taken.firstPreset)
         setMixerFromFirstPreset(currentMixer, devicePresets.preset[kFirstPreset]);
     project.mixer = currentMixer;
 
     // The working mixer keeps its clarity values: the next page edit applies them again.
-    currentMixer.clarity_tuning = deviceSetup.clarity_tuning;
-    for (int b = 0; b < kClarityBands; ++b) {
-        currentMixer.er_ms[b] = deviceSetup.clarity_er_ms[b];
-        currentMixer.r_gain_dB[b] = deviceSetup.clarity_r_gain_dB[b];
-        currentMixer.r_rt60_ms[b] = deviceSetup.clarity_rt60_ms[b];
+    if (taken.setup) {
+        currentMixer.clarity_tuning = deviceSetup.clarity_tuning;
+        for (int b = 0; b < kClarityBands; ++b) {
+            currentMixer.er_ms[b] = deviceSetup.clarity_er_ms[b];
+            currentMixer.r_gain_dB[b] = deviceSetup.clarity_r_gain_dB[b];
+            currentMixer.r_rt60_ms[b] = deviceSetup.clarity_rt60_ms[b];
+        }
     }
     project.clarity = currentProject.clarity;
 
@@ -226,8 +233,8 @@ void MEZDelegate::importZEQFile()
 
     // The library's one reading and verdict, which Setwright's Open shares.
     // The file holds what it holds of the five sections (an offline export
-    // has no control, inputs or presets), but the mixer comes from its
-    // calibration.
+    // has no control, inputs or presets; another writer's file may hold the
+    // calibration alone); the calibration is required.
     const int model = getModelCode();
     const auto read = std::make_unique<zeq_settings_read>();
     read->control = deviceControl;
@@ -266,7 +273,10 @@ void MEZDelegate::importZEQFile()
     deviceInputs = inputs;
     devicePresets = presets;
     deviceCalibration = calibration;
-    revertToZEQ(true);
+    // The mixer takes only what the file holds: what a lacking section would
+    // give stays as the user set it and is not sent. The records keep what
+    // was read, for Revert to ZEQ.
+    rebuildMixerFromRecords({holds(ZEQ_SECTION_SETUP), holds(ZEQ_SECTION_PRESETS)}, true);
 }
 
 bool MEZDelegate::exportZEQFile()

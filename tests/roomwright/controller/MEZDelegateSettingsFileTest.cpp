@@ -11,6 +11,7 @@
 #include "support/SettingsFileVerdicts.h"
 #include "support/WithoutPermissionOverride.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -161,6 +162,49 @@ void expectFirstPresetTuned(const zeq_preset& p)
     EXPECT_NEAR(p.immersion_gain, 7.0 / 26.0, 0.005);
     EXPECT_NEAR(p.clarity, 5.0 / 26.0, 0.005);
     EXPECT_EQ(p.broadcast, 1);
+}
+
+// The first preset's fields away from what the tuning sets: every switch off,
+// tone flat, upmix levels elsewhere.
+void plainFirstPreset(MixerState& m)
+{
+    m.apply_trim = m.apply_eq = m.apply_bm = m.apply_tc = m.apply_corvastic = 0;
+    m.bass_gain = m.treble_gain = 0.0f;
+    m.bass_freq = 100.0f;
+    m.treble_freq = 8000.0f;
+    m.center = m.depth = m.immersion = 1.0f;
+    m.clarity = 10.0f / 26.0f;
+    m.broadcast_upmix = 0;
+}
+
+// A copy of `from` at `to` without the named sections, as another writer
+// would leave the file.
+juce::File copyWithout(const juce::File& from, const juce::File& to, const std::set<juce::String>& dropped)
+{
+    juce::StringArray lines, kept;
+    lines.addLines(from.loadFileAsString());
+    bool dropping = false;
+    for (const juce::String& line : lines) {
+        if (line.startsWith("["))
+            dropping = dropped.count(line.substring(1).upToFirstOccurrenceOf("]", false, false)) != 0;
+        if (!dropping)
+            kept.add(line);
+    }
+    EXPECT_TRUE(to.replaceWithText(kept.joinIntoString("\n") + "\n", false, false, "\n"));
+    return to;
+}
+
+// Writes of the presets' values (group 2) but the clarity tuning (2.19), the
+// apply command (2.14) and the calibration mode (2.20): of these the transfer
+// writes only the first preset's switches, tone and upmix levels.
+bool isFirstPresetWrite(const std::vector<uint8_t>& request)
+{
+    return request.size() >= 3 && request[0] == 0x42 && request[1] != 14 && request[1] != 19 && request[1] != 20;
+}
+
+bool isClarityTuningWrite(const std::vector<uint8_t>& request)
+{
+    return request.size() >= 3 && request[0] == 0x42 && request[1] == 19;
 }
 } // namespace
 
@@ -560,14 +604,22 @@ TEST_F(SettingsFileTest, AnExportHoldsTheFirstPresetAsTheMixerSetsIt)
     EXPECT_STREQ(first.name, "ROOM");
     EXPECT_EQ(read->presets.preset[1].bass_gain_dB, 6.0f);
 
-    // A fresh project importing the file gets the same tuning back.
-    resetOfflineDevice();
-    initMixerState(currentMixer);
-    delegate->project.mixer = currentMixer;
-    importFrom(file);
-    EXPECT_EQ(dialogs.pending(), 0);
-    expectSameFirstPresetFields(currentMixer, tuned);
-    expectSameFirstPresetFields(delegate->project.mixer, tuned);
+    // A fresh project importing the file gets the same tuning back, and so
+    // does one importing a file of another writer that holds the presets and
+    // the calibration only. Before, that one left the mixer as it was.
+    const juce::File presetsOnly =
+        copyWithout(file, folder.getChildFile("presets.zeq"), {"control", "setup", "inputs"});
+    ASSERT_EQ(names(sectionsOf(presetsOnly)), (std::set<std::string> {"version", "presets", "calibration"}));
+    for (const juce::File& imported : {file, presetsOnly}) {
+        SCOPED_TRACE(imported.getFileName());
+        resetOfflineDevice();
+        initMixerState(currentMixer);
+        delegate->project.mixer = currentMixer;
+        importFrom(imported);
+        EXPECT_EQ(dialogs.pending(), 0);
+        expectSameFirstPresetFields(currentMixer, tuned);
+        expectSameFirstPresetFields(delegate->project.mixer, tuned);
+    }
 
     // Revert to ZEQ goes back to the records, as read.
     devicePresets = records;
@@ -598,6 +650,139 @@ TEST_F(SettingsFileTest, OnlineTheDeviceAndTheExportAgreeOnTheFirstPreset)
     expectFirstPresetTuned(onDevice);
     EXPECT_EQ(inFile.hide, onDevice.hide);
     EXPECT_STREQ(inFile.name, onDevice.name);
+}
+
+// Import takes into the mixer only what the file holds. An offline export
+// (version, setup, calibration) and a file of another writer holding the
+// calibration alone leave the switches, tone and upmix as the user set them,
+// though the records' first preset, as read at connection, has them all off;
+// the file without a setup section leaves the clarity values as they were
+// too. Revert to ZEQ still goes back to the records. Before, both imports
+// switched the trims, EQ and tone off and set the bass to +0.00 dB.
+TEST_F(SettingsFileTest, AnImportWithoutPresetsKeepsTheSwitchesToneAndUpmixAsSet)
+{
+    currentMixer.gain_trim[0] = -4.5f;
+    currentMixer.clarity_tuning = 1;
+    currentMixer.er_ms[1] = 70.0f;
+    const juce::File offline = folder.getChildFile("offline.zeq");
+    exportTo(offline);
+    const juce::File calibration = copyWithout(offline, folder.getChildFile("calibration.zeq"), {"setup"});
+    ASSERT_EQ(names(sectionsOf(offline)), (std::set<std::string> {"version", "setup", "calibration"}));
+    ASSERT_EQ(names(sectionsOf(calibration)), (std::set<std::string> {"version", "calibration"}));
+
+    // The records as read at connection: the first preset all off, flat,
+    // and clarity values of their own.
+    deviceSettingsSource = 1;
+    zeq_presets_init(&devicePresets);
+    deviceSetup.clarity_tuning = 0;
+    deviceSetup.clarity_er_ms[1] = 20.0f;
+    const zeq_presets presetsAsRead = devicePresets;
+    const zeq_setup setupAsRead = deviceSetup;
+    ASSERT_EQ(presetsAsRead.preset[kFirstPreset].trim, 0);
+
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        bool holdsSetup;
+    } cases[] = {
+        {"an offline export", offline, true},
+        {"the calibration alone", calibration, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        devicePresets = presetsAsRead;
+        deviceSetup = setupAsRead;
+        initMixerState(currentMixer);
+        tuneFirstPreset(currentMixer);
+        currentMixer.clarity_tuning = c.holdsSetup ? 0 : 1; // away from where the wrong source would put it
+        currentMixer.er_ms[1] = 33.0f;
+        delegate->project.mixer = currentMixer;
+        const MixerState asSet = currentMixer;
+
+        importFrom(c.file);
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(currentMixer.gain_trim[0], -4.5f) << "the calibration is taken";
+        expectSameFirstPresetFields(currentMixer, asSet);
+        expectSameFirstPresetFields(delegate->project.mixer, asSet);
+        EXPECT_EQ(currentMixer.clarity_tuning, 1);
+        EXPECT_EQ(currentMixer.er_ms[1], c.holdsSetup ? 70.0f : 33.0f);
+        EXPECT_EQ(std::memcmp(&presetsAsRead, &devicePresets, sizeof presetsAsRead), 0);
+        if (!c.holdsSetup)
+            EXPECT_EQ(std::memcmp(&setupAsRead, &deviceSetup, sizeof setupAsRead), 0);
+
+        // Revert to ZEQ goes back to the first preset as read.
+        delegate->revertToZEQ(true);
+        EXPECT_EQ(currentMixer.apply_trim, 0);
+        EXPECT_EQ(currentMixer.apply_eq, 0);
+        EXPECT_EQ(currentMixer.apply_tc, 0);
+        EXPECT_EQ(currentMixer.bass_gain, 0.0f);
+    }
+}
+
+// Online, by the simulator's request log: an import of a file without presets
+// writes nothing to the device's first preset, which keeps what the user set
+// (and one without setup writes no clarity values either); a file with
+// presets writes its first preset. Before, the offline export switched the
+// device's trims, EQ and tone off.
+TEST_F(SettingsFileTest, OnlineAnImportWritesOnlyWhatItsFileHolds)
+{
+    // The files, made offline.
+    currentMixer.gain_trim[0] = -4.5f;
+    const juce::File offline = folder.getChildFile("offline.zeq");
+    exportTo(offline);
+    const juce::File calibration = copyWithout(offline, folder.getChildFile("calibration.zeq"), {"setup"});
+    deviceSettingsSource = 1;
+    tuneFirstPreset(currentMixer);
+    const juce::File withPresets = folder.getChildFile("presets.zeq");
+    exportTo(withPresets);
+    resetOfflineDevice();
+    initMixerState(currentMixer);
+
+    goOnline();
+    ASSERT_EQ(devicePresets.preset[kFirstPreset].trim, 0) << "the device's first preset as read is off";
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        bool holdsPresets, holdsSetup;
+    } cases[] = {
+        // The file with presets last: its import replaces the records as read.
+        {"the calibration alone", calibration, false, false},
+        {"an offline export", offline, false, true},
+        {"a file with presets", withPresets, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What the user set: tuned where the file has no presets (the
+        // records' first preset is off), plain where its presets are tuned;
+        // clarity values other than those read.
+        MixerState m = delegate->project.mixer;
+        if (c.holdsPresets)
+            plainFirstPreset(m);
+        else
+            tuneFirstPreset(m);
+        m.er_ms[1] = 55.0f;
+        delegate->setMixerState(m, true);
+        ASSERT_NE(deviceSetup.clarity_er_ms[1], 55.0f);
+        sim.clearLog();
+
+        importFrom(c.file);
+        EXPECT_EQ(dialogs.pending(), 0);
+        const std::vector<bytes> sent = writes();
+        EXPECT_EQ(std::any_of(sent.begin(), sent.end(), isFirstPresetWrite), c.holdsPresets);
+        if (!c.holdsSetup)
+            EXPECT_FALSE(std::any_of(sent.begin(), sent.end(), isClarityTuningWrite));
+        EXPECT_EQ(currentMixer.gain_trim[0], -4.5f) << "the calibration is taken";
+
+        // Either way the device's first preset ends tuned: kept, or the file's.
+        zeq_presets device {};
+        ASSERT_EQ(connectedDevice->exchange([&](zeq_device& d) { return zeq_read_presets(&d, &device); }), 0);
+        expectFirstPresetTuned(device.preset[kFirstPreset]);
+        EXPECT_EQ(currentMixer.apply_trim, 1);
+        EXPECT_EQ(currentMixer.apply_eq, 1);
+        EXPECT_EQ(currentMixer.bass_gain, 3.5f);
+    }
 }
 
 TEST_F(SettingsFileTest, ExportIntoAReadOnlyFolderKeepsTheOldFile)
