@@ -7,7 +7,7 @@
 
 #include <limits>
 
-#include "roomwright/controller/IniSectionReader.h"
+#include "roomwright/controller/ValueRange.h"
 
 namespace mixer_range {
 

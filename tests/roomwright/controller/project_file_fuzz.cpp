@@ -1,12 +1,16 @@
 // Fuzzes the project-file readers: any file is refused or read into a
-// project whose counts and indexes stay inside the record's arrays, and
-// which the writers save again.
+// project whose counts and indexes stay inside the record's arrays, whose
+// mixer values lie in the readers' own ranges, and which the writers save
+// into a file that reads back with nothing replaced.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <string>
+
+#include "device/zeq_file_report.h"
 
 #include "roomwright/controller/MixerSerialisation.h"
 #include "roomwright/controller/MixerValueRanges.h"
@@ -14,14 +18,24 @@
 #include "roomwright/controller/ProjectState.h"
 
 static char g_path[] = "/tmp/project_file_fuzz.XXXXXX";
+static char g_saved[] = "/tmp/project_file_fuzz_saved.XXXXXX";
 static ProjectState g_project;
+
+static void removeFiles()
+{
+    unlink(g_path);
+    unlink(g_saved);
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    int fd = mkstemp(g_path);
-    if (fd < 0)
-        abort();
-    close(fd);
+    atexit(removeFiles);
+    for (char* path : { g_path, g_saved }) {
+        int fd = mkstemp(path);
+        if (fd < 0)
+            abort();
+        close(fd);
+    }
     return 0;
 }
 
@@ -121,6 +135,35 @@ static void checkMixer(const MixerState& x, int channels)
     requireIn(range::testingGainDb, x.hp_immersive_on_gain);
 }
 
+// The project saved into `path` reads back whole: every section, all ten
+// presets, and no value the readers replace.
+static void checkSavedReadsBack(const ProjectState& p, const char* path)
+{
+    FILE* out = fopen(path, "w");
+    require(out != NULL);
+    require(writeProjectSections(p, out) == 0);
+    require(writeMixerSections(p, out) == 0);
+    require(writePresetSections(p, out) == 0);
+    fclose(out);
+    std::string problem;
+    dictionary* d = iniLoadFileOnce(path, problem);
+    require(d != NULL);
+    static ProjectState again;
+    initProjectState(again, 16000);
+    static zeq_file_report replaced;
+    zeq_file_report_init(&replaced);
+    require(readProjectSections(again, d, &problem, &replaced) == 0);
+    require(readMixerSections(again, d, &problem, &replaced) == 0);
+    require(readPresetSections(again, d, &replaced) == kDspPresets);
+    iniparser_freedict(d);
+    if (replaced.replaced_total != 0) {
+        for (int i = 0; i < replaced.replaced_count; i++)
+            fprintf(stderr, "saved %s = \"%s\" read as %s\n", replaced.replaced[i].key, replaced.replaced[i].file_value,
+                    replaced.replaced[i].used_value);
+        abort();
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FILE* f = fopen(g_path, "wb");
@@ -138,11 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int presets = readPresetSections(g_project, g_path);
         for (int q = 0; q < presets; q++)
             checkMixer(g_project.dsp_presets[q], g_project.measurement.nchan_spk);
-        FILE* out = fopen("/dev/null", "w");
-        require(writeProjectSections(g_project, out) == 0);
-        require(writeMixerSections(g_project, out) == 0);
-        require(writePresetSections(g_project, out) == 0);
-        fclose(out);
+        // As the load does: presets not read whole are the mixer's.
+        for (int q = presets; q < kDspPresets; q++)
+            g_project.dsp_presets[q] = g_project.mixer;
+        checkSavedReadsBack(g_project, g_saved);
     }
     return 0;
 }
