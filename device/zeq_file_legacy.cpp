@@ -224,6 +224,7 @@ static int read_old_calibration(const dictionary* d, zeq_calibration* c, int for
 
     float v[ZEQ_NUM_CHANNELS];
     if (zeq_ini_get_floats(d, "calibration:gain_dB", v, kOldChannels) == kOldChannels) {
+        zeq_file_note_not_finite(d, "calibration:gain_dB", v, kOldChannels);
         for (int ch = 0; ch < kOldChannels; ch++)
             c->channel[ch].gain_dB = v[ch];
     } else {

@@ -442,6 +442,7 @@ int zeq_calibration_read_ini(const dictionary* d, void* record, int format)
         float v[ZEQ_NUM_CHANNELS];
         int32_t w[ZEQ_NUM_CHANNELS];
         if (read_channel_floats(d, "calibration:gain_dB", v, channels) == 0) {
+            zeq_file_note_not_finite(d, "calibration:gain_dB", v, channels);
             for (int ch = 0; ch < channels; ch++)
                 c->channel[ch].gain_dB = (format >= 4 && v[ch] < -12.1f) ? -12.1f : v[ch];
         } else {

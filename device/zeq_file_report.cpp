@@ -321,6 +321,15 @@ void zeq_file_note_replaced(const dictionary*, const char* key, const char* used
         pending.replaced.push_back({ key, used != NULL, used != NULL ? used : "" });
 }
 
+void zeq_file_note_not_finite(const dictionary* d, const char* key, const float* values, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (!std::isfinite(values[i])) {
+            zeq_file_note_replaced(d, key, NULL);
+            return;
+        }
+}
+
 void zeq_file_note_alias(const char* file_key, const char* key)
 {
     if (pending.active)
@@ -443,6 +452,17 @@ void zeq_file_report_add_replaced(zeq_file_report* report, const char* key, cons
 {
     const bool in_file = file_value != NULL && file_value[0] != '\0';
     add_replacement(report, 0, key, file_value, in_file, used_value);
+}
+
+void zeq_file_report_update_used(zeq_file_report* report, const zeq_file_report* later)
+{
+    if (report == NULL || later == NULL)
+        return;
+    for (int i = 0; i < report->replaced_count; ++i)
+        for (int k = 0; k < later->replaced_count; ++k)
+            if (strcmp(report->replaced[i].key, later->replaced[k].key) == 0)
+                copy_text(report->replaced[i].used_value, sizeof report->replaced[i].used_value,
+                          later->replaced[k].used_value);
 }
 
 void zeq_file_report_add_replaced_at(zeq_file_report* report, const char* path, const char* key,

@@ -55,6 +55,10 @@ int zeq_file_report_describe(const zeq_file_report* report, char* text, size_t s
 void zeq_file_report_add_replaced(zeq_file_report* report, const char* key, const char* file_value,
                                   const char* used_value);
 
+// For every key that both list, the used value of `later` (a later read of
+// the same file, whose values are the ones kept) replaces the report's.
+void zeq_file_report_update_used(zeq_file_report* report, const zeq_file_report* later);
+
 // The same for a key of the INI file at `path`, whose line is looked up
 // there (the last "key =" inside its "[section]"); file_value is null when
 // the file lacks the key.

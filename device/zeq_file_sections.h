@@ -74,6 +74,11 @@ int zeq_file_fault(const dictionary* d, const char* key);
 // gathered on this thread, if any; zeq_file_report_replaced lists the notes.
 void zeq_file_note_replaced(const dictionary* d, const char* key, const char* used);
 
+// A list read into `count` floats that holds a value that is no finite
+// number ("-inf", "-1e400") is noted as replaced: the record's conversions
+// (a gain below the bottom is the bottom) would otherwise hide it.
+void zeq_file_note_not_finite(const dictionary* d, const char* key, const float* values, int count);
+
 // A reader of an older format that took the file's `file_key` for the newest
 // format's `key` notes it, so that a value the validation replaces there is
 // listed under the key the file has.

@@ -62,18 +62,35 @@ still_running() {
   [ "${stat%% *}" != Z ]
 }
 
-# Ends the processes named, which this script started, all at once: TERM,
-# then KILL to those still there after 2 s; and waits for them.
-end_processes() {
-  local pid until=$((${EPOCHREALTIME//[^0-9]/} + 2000000))
+# Of the process ids given, those of children this script still runs (its
+# jobs not yet ended). A child that ended is reaped at once and its id may
+# already be another process's: no signal goes there.
+own_running() {
+  local running pid
+  running=" $(jobs -pr | tr '\n' ' ') "
   for pid in "$@"; do
+    [[ $running == *" $pid "* ]] && echo "$pid"
+  done
+  return 0
+}
+
+# Ends the processes named, which this script started, all at once: TERM,
+# then KILL to those still running after 2 s; and waits for them. Only those
+# still this script's children are signalled.
+end_processes() {
+  local pid live until=$((${EPOCHREALTIME//[^0-9]/} + 2000000))
+  live=$(own_running "$@")
+  for pid in $live; do
     kill -TERM "$pid" 2>/dev/null || true
   done
-  for pid in "$@"; do
-    while still_running "$pid" && [ "${EPOCHREALTIME//[^0-9]/}" -lt "$until" ]; do
-      sleep 0.05
-    done
+  while [ -n "$live" ] && [ "${EPOCHREALTIME//[^0-9]/}" -lt "$until" ]; do
+    sleep 0.05
+    live=$(own_running $live)
+  done
+  for pid in $(own_running $live); do
     kill -KILL "$pid" 2>/dev/null || true
+  done
+  for pid in "$@"; do
     wait "$pid" 2>/dev/null || true
   done
 }

@@ -36,6 +36,11 @@ bool TrackerReportParser::parseSysex (const uint8_t* body, int length)
     for (int i = 0; i < 3; ++i)
         if (body[i] != makerBytes[i])
             return false;
+    // SysEx data bytes have seven bits: a value made of others would leave
+    // the 14-bit range.
+    for (int i = headerSize; i < length; ++i)
+        if (body[i] > 0x7F)
+            return false;
 
     if (body[3] == orientationReport)
     {

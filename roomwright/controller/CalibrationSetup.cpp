@@ -1,6 +1,8 @@
 #include "roomwright/controller/CalibrationSetup.h"
 
+#include "device/zeq_ini.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/ProjectFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +46,27 @@ mez_params calibrationParams(const ProjectState& project, int positions, const f
     return params;
 }
 
-std::string calibrationSetupProblem(const ProjectState& project, int length, bool fromFile)
+namespace
+{
+// The pause as the words name it: the file's own text where it holds a
+// number, and what was taken where it holds none.
+std::string pauseWords(float pad_s, const dictionary* file)
+{
+    char used[32];
+    std::snprintf(used, sizeof used, "%g s", (double)pad_s);
+    if (file == nullptr)
+        return std::string("sweep_pad_s = ") + used;
+    char text[64];
+    if (!iniGetName(file, "measurement", "sweep_pad_s", text, sizeof text))
+        return std::string("no sweep_pad_s in the file, so ") + used;
+    double v;
+    if (iniQueryDouble(file, "measurement", "sweep_pad_s", &v) != ZEQ_INI_NUMBER)
+        return std::string("sweep_pad_s = ") + text + ", no number, so " + used;
+    return std::string("sweep_pad_s = ") + text + " s";
+}
+} // namespace
+
+std::string calibrationSetupProblem(const ProjectState& project, int length, bool fromFile, const dictionary* file)
 {
     const MeasurementSettings& m = project.measurement;
     const mez_params params = calibrationParams(project, m.nchan_mic, nullptr, length);
@@ -52,15 +74,15 @@ std::string calibrationSetupProblem(const ProjectState& project, int length, boo
     if (status == MEZ_OK)
         return {};
     char text[300];
+    const std::string pause = pauseWords(m.sweep_pad_s, file);
     if (status == MEZ_ERR_BUFFER_SIZE && fromFile)
         std::snprintf(text, sizeof text,
                       "The excitation holds %d samples, too few for a sweep and the pause after it "
-                      "(sweep_pad_s = %g s, %d samples).",
-                      length, (double)m.sweep_pad_s, (int)params.wait_len);
+                      "(%s, %d samples).",
+                      length, pause.c_str(), (int)params.wait_len);
     else if (status == MEZ_ERR_BUFFER_SIZE)
-        std::snprintf(text, sizeof text,
-                      "A sweep of sweep_len_s = %g s with sweep_pad_s = %g s at %g Hz cannot be processed.",
-                      (double)m.sweep_len_s, (double)m.sweep_pad_s, (double)m.sfreq_Hz);
+        std::snprintf(text, sizeof text, "A sweep of sweep_len_s = %g s with %s at %g Hz cannot be processed.",
+                      (double)m.sweep_len_s, pause.c_str(), (double)m.sfreq_Hz);
     else if (status == MEZ_ERR_EQ_COUNT)
         std::snprintf(text, sizeof text, "In [mixer], neq = %d: a loudspeaker has at most %d equalisers.",
                       (int)project.mixer.neq, kMixerEqSlotsUsable);

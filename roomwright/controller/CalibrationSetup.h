@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include <iniparser.h>
+
 // Samples of one loudspeaker's block: sweep and its trailing silence.
 int sweepBlockLength(const MeasurementSettings& m);
 
@@ -19,6 +21,9 @@ mez_params calibrationParams(const ProjectState& project, int positions, const f
 
 // Why the calibration library cannot be set up for the project with a block
 // of `length` samples (read from the excitation file when `fromFile`), in
-// words for the user; empty when it can. Allocates nothing of the library.
-std::string calibrationSetupProblem(const ProjectState& project, int length, bool fromFile);
+// words for the user; empty when it can. `file`, when given, is the project
+// file read: the words quote its own text for the pause, and say what was
+// taken where it holds none or no number. Allocates nothing of the library.
+std::string calibrationSetupProblem(const ProjectState& project, int length, bool fromFile,
+                                    const dictionary* file = nullptr);
 

@@ -123,7 +123,7 @@ int IniSectionReader::requireInt(const char* keyFormat, ...)
 {
     FORMATTED_KEY(key, keyFormat);
     int v;
-    wholeNumber(key.text, true, iniAbsent, &v);
+    wholeNumber(key.text, true, iniAbsent, nullptr, &v);
     return v;
 }
 
@@ -169,9 +169,7 @@ bool IniSectionReader::floatNumber(const char* key, bool required, double absent
 
 double IniSectionReader::limited(const char* key, double value, const ValueRange& range)
 {
-    if (value > range.noneAbove)
-        return value;
-    const double used = value < range.lo ? range.lo : value > range.hi ? range.hi : value;
+    const double used = range.used(value);
     if (used != value)
         replacedFloat(key, used);
     return used;
@@ -223,6 +221,14 @@ double IniSectionReader::requireFloatIn(const ValueRange& range, const char* key
     return floatNumber(key.text, true, iniAbsent, nullptr, &v) ? limited(key.text, v, range) : v;
 }
 
+double IniSectionReader::getFloatInOr(const ValueRange& range, double absent, double fallback, const char* keyFormat,
+                                      ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    double v;
+    return floatNumber(key.text, false, absent, &fallback, &v) ? limited(key.text, v, range) : v;
+}
+
 double IniSectionReader::requireFloatOr(const ValueRange& range, double fallback, const char* keyFormat, ...)
 {
     FORMATTED_KEY(key, keyFormat);
@@ -230,7 +236,7 @@ double IniSectionReader::requireFloatOr(const ValueRange& range, double fallback
     return floatNumber(key.text, true, iniAbsent, &fallback, &v) ? limited(key.text, v, range) : v;
 }
 
-bool IniSectionReader::wholeNumber(const char* key, bool required, int absent, int* value)
+bool IniSectionReader::wholeNumber(const char* key, bool required, int absent, const int* fallback, int* value)
 {
     int v = absent;
     switch (iniQueryInt(dict, section, key, &v)) {
@@ -241,9 +247,14 @@ bool IniSectionReader::wholeNumber(const char* key, bool required, int absent, i
         }
         break;
     case ZEQ_INI_NOT_NUMBER:
-        if (required)
+        if (fallback != nullptr) {
+            *value = replacedInt(key, *fallback);
+        } else if (required) {
             refuse(key, notAWholeNumber);
-        *value = required ? iniAbsent : replacedInt(key, absent);
+            *value = iniAbsent;
+        } else {
+            *value = replacedInt(key, absent);
+        }
         return false;
     default:
         break;
@@ -262,42 +273,57 @@ int IniSectionReader::getIntIn(int lo, int hi, int absent, const char* keyFormat
 {
     FORMATTED_KEY(key, keyFormat);
     int v;
-    return wholeNumber(key.text, false, absent, &v) ? limited(key.text, v, v < lo ? lo : v > hi ? hi : v) : v;
+    return wholeNumber(key.text, false, absent, nullptr, &v) ? limited(key.text, v, v < lo ? lo : v > hi ? hi : v) : v;
 }
 
 int IniSectionReader::requireIntIn(int lo, int hi, const char* keyFormat, ...)
 {
     FORMATTED_KEY(key, keyFormat);
     int v;
-    return wholeNumber(key.text, true, iniAbsent, &v) ? limited(key.text, v, v < lo ? lo : v > hi ? hi : v) : v;
+    return wholeNumber(key.text, true, iniAbsent, nullptr, &v) ? limited(key.text, v, v < lo ? lo : v > hi ? hi : v) : v;
+}
+
+int IniSectionReader::requireIntInOr(int lo, int hi, int fallback, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    int v;
+    return wholeNumber(key.text, true, iniAbsent, &fallback, &v) ? limited(key.text, v, v < lo ? lo : v > hi ? hi : v)
+                                                                 : v;
 }
 
 int IniSectionReader::getSwitch(int absent, const char* keyFormat, ...)
 {
     FORMATTED_KEY(key, keyFormat);
     int v;
-    return wholeNumber(key.text, false, absent, &v) ? limited(key.text, v, v != 0 ? 1 : 0) : v;
+    return wholeNumber(key.text, false, absent, nullptr, &v) ? limited(key.text, v, v != 0 ? 1 : 0) : v;
 }
 
 int IniSectionReader::requireSwitch(const char* keyFormat, ...)
 {
     FORMATTED_KEY(key, keyFormat);
     int v;
-    return wholeNumber(key.text, true, iniAbsent, &v) ? limited(key.text, v, v != 0 ? 1 : 0) : v;
+    return wholeNumber(key.text, true, iniAbsent, nullptr, &v) ? limited(key.text, v, v != 0 ? 1 : 0) : v;
+}
+
+int IniSectionReader::requireSwitchOr(int fallback, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    int v;
+    return wholeNumber(key.text, true, iniAbsent, &fallback, &v) ? limited(key.text, v, v != 0 ? 1 : 0) : v;
 }
 
 int IniSectionReader::getIndex(int count, int fallback, int absent, const char* keyFormat, ...)
 {
     FORMATTED_KEY(key, keyFormat);
     int v;
-    return wholeNumber(key.text, false, absent, &v) ? limited(key.text, v, iniClampIndex(v, count, fallback)) : v;
+    return wholeNumber(key.text, false, absent, nullptr, &v) ? limited(key.text, v, iniClampIndex(v, count, fallback)) : v;
 }
 
 int IniSectionReader::requireIndex(int count, int fallback, const char* keyFormat, ...)
 {
     FORMATTED_KEY(key, keyFormat);
     int v;
-    return wholeNumber(key.text, true, iniAbsent, &v) ? limited(key.text, v, iniClampIndex(v, count, fallback)) : v;
+    return wholeNumber(key.text, true, iniAbsent, nullptr, &v) ? limited(key.text, v, iniClampIndex(v, count, fallback)) : v;
 }
 
 uint64_t IniSectionReader::getMask(uint64_t absent, const char* keyFormat, ...)
@@ -314,18 +340,31 @@ uint64_t IniSectionReader::getMask(uint64_t absent, const char* keyFormat, ...)
     }
 }
 
-uint64_t IniSectionReader::requireMask(const char* keyFormat, ...)
+uint64_t IniSectionReader::requiredMask(const char* key, const uint64_t* fallback)
 {
-    FORMATTED_KEY(key, keyFormat);
     uint64_t v = (uint64_t)iniAbsent;
-    const int found = iniQueryMask(dict, section, key.text, &v);
+    const int found = iniQueryMask(dict, section, key, &v);
     if (found == ZEQ_INI_NOT_NUMBER) {
-        refuse(key.text, notAWholeNumber);
+        if (fallback != nullptr)
+            return replacedMask(key, *fallback);
+        refuse(key, notAWholeNumber);
         return (uint64_t)iniAbsent;
     }
     if (found == ZEQ_INI_ABSENT)
-        noteMissing(key.text);
+        noteMissing(key);
     return found == ZEQ_INI_ABSENT ? (uint64_t)iniAbsent : v;
+}
+
+uint64_t IniSectionReader::requireMask(const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    return requiredMask(key.text, nullptr);
+}
+
+uint64_t IniSectionReader::requireMaskOr(uint64_t fallback, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    return requiredMask(key.text, &fallback);
 }
 
 int IniSectionReader::requireBool(const char* keyFormat, ...)

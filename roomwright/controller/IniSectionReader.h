@@ -8,9 +8,9 @@
 // "any" forms), so that no value that is not finite enters a record. A value
 // that is no number is refused by the require forms (as the key's other bad
 // values are) and replaced by the get forms' value for a missing key, which
-// the replacement report (when given) lists for the user; requireFloatOr
-// takes its fallback. The forms with a range bring a number beyond it to the
-// nearer end and list it too.
+// the replacement report (when given) lists for the user; the require...Or
+// forms take their fallback. The forms with a range bring a number beyond it to the
+// nearer end (or to its "off") and list it too.
 //
 // A reader given a text for its problem writes the first one into it, for the
 // user: the missing key, or a present value the reader refuses (refuse()).
@@ -18,19 +18,13 @@
 
 #include <stdint.h>
 
-#include <limits>
 #include <string>
 
 #include <iniparser.h>
 
-struct zeq_file_report;
+#include "roomwright/controller/ValueRange.h"
 
-// The range of a number read from a file. Values above `noneAbove` stand for
-// "none" and are kept as they are.
-struct ValueRange {
-    double lo, hi;
-    double noneAbove = std::numeric_limits<double>::infinity();
-};
+struct zeq_file_report;
 
 class IniSectionReader {
 public:
@@ -56,6 +50,9 @@ public:
         __attribute__((format(printf, 4, 5)));
     double requireFloatIn(const ValueRange& range, const char* keyFormat, ...)
         __attribute__((format(printf, 3, 4)));
+    // As getFloatIn, but a value that is no number becomes `fallback`, listed.
+    double getFloatInOr(const ValueRange& range, double absent, double fallback, const char* keyFormat, ...)
+        __attribute__((format(printf, 5, 6)));
     // A number the section needs, which has a value of its own: a missing key
     // is noted as for requireFloat; a value that is no number becomes
     // `fallback`, listed.
@@ -63,15 +60,21 @@ public:
         __attribute__((format(printf, 4, 5)));
     int getIntIn(int lo, int hi, int absent, const char* keyFormat, ...) __attribute__((format(printf, 5, 6)));
     int requireIntIn(int lo, int hi, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
+    // As requireFloatOr: a missing key is noted, a value that is no number
+    // becomes `fallback`, listed.
+    int requireIntInOr(int lo, int hi, int fallback, const char* keyFormat, ...)
+        __attribute__((format(printf, 5, 6)));
     // A switch, 0 or 1: any other number is on (1), as the program takes it.
     int getSwitch(int absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
     int requireSwitch(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
+    int requireSwitchOr(int fallback, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
     // An index below `count`: any other number becomes `fallback`.
     int getIndex(int count, int fallback, int absent, const char* keyFormat, ...)
         __attribute__((format(printf, 5, 6)));
     int requireIndex(int count, int fallback, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
     uint64_t getMask(uint64_t absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
     uint64_t requireMask(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
+    uint64_t requireMaskOr(uint64_t fallback, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
 
     // A switch written as a word or digit: a value starting with 1, y, Y, t
     // or T is 1, one starting with 0, n, N, f or F is 0; anything else counts
@@ -111,9 +114,10 @@ private:
     // `anyNumber` takes numbers that no float holds as numbers.
     bool floatNumber(const char* key, bool required, double absent, const double* fallback, double* value,
                      bool anyNumber = false);
-    // The same for a whole number, with -1000 counting as a missing key and
-    // no fallback.
-    bool wholeNumber(const char* key, bool required, int absent, int* value);
+    // The same for a whole number, with -1000 counting as a missing key.
+    bool wholeNumber(const char* key, bool required, int absent, const int* fallback, int* value);
+    // A mask's, for requireMask and requireMaskOr.
+    uint64_t requiredMask(const char* key, const uint64_t* fallback);
     // Their missing key: *value is `absent`, or -1000 with the key noted
     // when required; false.
     template <class T> bool missingNumber(const char* key, bool required, T absent, T* value);

@@ -302,7 +302,12 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
 
     MeasurementSettings& m = currentProject.measurement;
     applyLoudspeakerLayout(currentProject);
-    const bool secondReadFailed = readProjectSections(currentProject, file.get(), nullptr) != 0;
+    // What the second read takes is what the project uses (angles of the
+    // layout, say, for ones that are no number): the box names that.
+    const auto used = std::make_unique<zeq_file_report>();
+    zeq_file_report_init(used.get());
+    const bool secondReadFailed = readProjectSections(currentProject, file.get(), nullptr, used.get()) != 0;
+    zeq_file_report_update_used(replaced.get(), used.get());
     detectEqLinks(0);
 
     if (currentMixer.sub_overhead_dB > kMixerSubOverheadAbsent)
@@ -429,7 +434,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     if (read.length > 0)
         m.sfreq_Hz = read.rate;
     problem = calibrationSetupProblem(currentProject, read.length > 0 ? read.length : sweepBlockLength(m),
-                                      read.length > 0);
+                                      read.length > 0, file.get());
     if (!problem.empty())
         return refuse();
 

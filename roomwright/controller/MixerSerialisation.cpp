@@ -13,50 +13,14 @@
 #include "device/zeq_file_report.h"
 #include "roomwright/controller/IniSectionReader.h"
 #include "roomwright/controller/IniSectionWriter.h"
+#include "roomwright/controller/MixerValueRanges.h"
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/ProjectState.h"
 
 namespace {
 
-// ---- Ranges of values read from files ----
-// Each as the program itself keeps the value (the page that edits it, the
-// device's record and commands, the calibration library), so that its own
-// files read unchanged.
-
-constexpr int kEqTypeCount = 37;  // mez_eq_type 0..36
-constexpr int kCrossoverOrderMax = 5;
-constexpr int kSpeakerSizeMax = 2;  // "Large", "Small 1", "Small 2"
-constexpr int kLimiterMax = 2;      // off, subwoofers, all outputs
-constexpr int kCenterXoMax = 4;     // the upmix renderer's crossover choices
-
-namespace range {
-constexpr double infinity = std::numeric_limits<double>::infinity();
-constexpr ValueRange slotHz { 20, 24000 };  // the calibration library's
-constexpr ValueRange slotGainDb { -20, 20 };
-constexpr ValueRange slotQ { 0.1, 100 };
-constexpr ValueRange gainTrimDb { -120, 12 };  // the channel strip's; -120 is muted
-constexpr ValueRange delayTrimMs { -50, 50 };
-constexpr ValueRange crossoverHz { 20, 24000 };
-constexpr ValueRange bassFreqHz { 40, 1000 };  // tone control, as the device takes it
-constexpr ValueRange trebleFreqHz { 1000, 20000 };
-constexpr ValueRange toneGainDb { -12, 12 };
-constexpr ValueRange eqOnGainDb { -6, 6 };
-constexpr ValueRange bassTrimDb { -10, 10 };
-// Below 20 Hz the filter is off; a negative value leaves it to `bass_hp`.
-constexpr ValueRange subsonicHz { -infinity, 100 };
-// Above 96 dB: no sub overhead chosen (1000 when the file had none).
-constexpr ValueRange subOverheadDb { -20, 20, 96 };
-// The clarity bands travel to the device as one byte each: ms / 5, dB * -10, ms / 50.
-constexpr ValueRange clarityErMs { 0, 255 * 5 };
-constexpr ValueRange clarityGainDb { -25.5, 0 };
-constexpr ValueRange clarityRt60Ms { 0, 255 * 50 };
-constexpr ValueRange upmixLevel { 0, 1 };
-constexpr ValueRange centerGainDb { -10, 10 };  // the device's centre gain
-constexpr ValueRange lfeGainDb { -96, 0 };      // the device's LFE gain; -96 is off
-constexpr ValueRange centerXoHz { 20, 24000 };
-constexpr ValueRange testingGainDb { -20, 20 };  // the Testing page's
-constexpr ValueRange speakerGainDb { -20, 6 };
-} // namespace range
+// The ranges of values read from files.
+namespace range = mixer_range;
 
 // What a trim that is no number becomes.
 constexpr float kTrimFallback = 0.0f;
@@ -166,21 +130,23 @@ int writeBassManagement(dictionary* d, const void* source)
     return w.result();
 }
 
-// The trims of the first `spk` channels.
-void readTrims(IniSectionReader& r, MixerState& m, int spk, bool polarityRequired)
+// The trims of the first `spk` channels. A preset requires the polarity;
+// one that is no number keeps the value `m` holds (the main mixer's).
+void readTrims(IniSectionReader& r, MixerState& m, int spk, bool preset)
 {
     for (int c = 0; c < spk; c++)
         m.gain_trim[c] = (float)r.requireFloatOr(range::gainTrimDb, kTrimFallback, "gain_trim_ch%d", c + 1);
     for (int c = 0; c < spk; c++)
         m.delay_trim[c] = (float)r.requireFloatOr(range::delayTrimMs, kTrimFallback, "delay_trim_ch%d", c + 1);
     for (int c = 0; c < spk; c++)
-        m.polarity[c] = polarityRequired ? r.requireSwitch("polarity_ch%d", c + 1) : r.getSwitch(0, "polarity_ch%d", c + 1);
+        m.polarity[c] = preset ? r.requireSwitchOr(m.polarity[c], "polarity_ch%d", c + 1)
+                               : r.getSwitch(0, "polarity_ch%d", c + 1);
 }
 
 // A slot's type: mez_eq_type 0..36, any other number off.
 int readSlotType(IniSectionReader& r, int absent, int c, int e)
 {
-    return r.getIndex(kEqTypeCount, kOffSlot.type, absent, "type_ch%d_eq%d", c + 1, e + 1);
+    return r.getIndex(range::eqTypeCount, kOffSlot.type, absent, "type_ch%d_eq%d", c + 1, e + 1);
 }
 
 bool readMixer(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
@@ -219,17 +185,19 @@ bool readMixer(const dictionary* d, ProjectState& p, std::string& problem, zeq_f
 }
 
 // Crossover keys of the project and preset sections; the frequency is read
-// as a float, the switches as `flagsRequired` says.
-void readCrossover(IniSectionReader& r, CrossoverSettings& x, int n, bool flagsRequired, float fallbackHz)
+// as a float. A preset requires the switches too, and an order or switch
+// that is no number keeps the value `x` holds (the main mixer's).
+void readCrossover(IniSectionReader& r, CrossoverSettings& x, int n, bool preset, float fallbackHz)
 {
-    x.order = r.requireIntIn(0, kCrossoverOrderMax, "cross_over_%d_order", n);
+    x.order = preset ? r.requireIntInOr(0, range::crossoverOrderMax, x.order, "cross_over_%d_order", n)
+                     : r.requireIntIn(0, range::crossoverOrderMax, "cross_over_%d_order", n);
     x.f_Hz = (float)r.requireFloatOr(range::crossoverHz, fallbackHz, "cross_over_%d_f_Hz", n);
     int32_t CrossoverSettings::*const switches[] = { &CrossoverSettings::lp_inv, &CrossoverSettings::f_overlap,
                                                      &CrossoverSettings::lp_off, &CrossoverSettings::hp_off };
     const char* const keys[] = { "cross_over_%d_lp_inv", "cross_over_%d_f_overlap", "cross_over_%d_lp_off",
                                  "cross_over_%d_hp_off" };
     for (int k = 0; k < 4; k++)
-        x.*switches[k] = flagsRequired ? r.requireSwitch(keys[k], n) : r.getSwitch(0, keys[k], n);
+        x.*switches[k] = preset ? r.requireSwitchOr(x.*switches[k], keys[k], n) : r.getSwitch(0, keys[k], n);
 }
 
 bool readBassManagement(const dictionary* d, ProjectState& p, std::string& problem, zeq_file_report* replaced)
@@ -239,8 +207,8 @@ bool readBassManagement(const dictionary* d, ProjectState& p, std::string& probl
     const int spk = iniLoopCount(p.measurement.nchan_spk, kMixerChannels);
     m.apply_bm = r.getSwitch(0, "apply_bm");
     for (int c = 0; c < spk; c++)
-        m.spk_size[c] = r.requireIntIn(0, kSpeakerSizeMax, "spk_size_ch%d", c + 1);
-    m.limiter = r.getIntIn(0, kLimiterMax, 2, "limiter");
+        m.spk_size[c] = r.requireIntIn(0, range::speakerSizeMax, "spk_size_ch%d", c + 1);
+    m.limiter = r.getIntIn(0, range::limiterMax, 2, "limiter");
     readCrossover(r, m.cross_over_1, 1, false, 80.0f);
     readCrossover(r, m.cross_over_2, 2, false, 100.0f);
     m.bass_gain_dB = (float)r.requireFloatIn(range::bassTrimDb, "bass_gain_dB");
@@ -254,7 +222,10 @@ bool readBassManagement(const dictionary* d, ProjectState& p, std::string& probl
         hz = on >= 1 ? 35.0 : 0.0;
     }
     m.bass_hp_Hz = (float)hz;
-    m.sub_overhead_dB = (float)r.getFloatIn(range::subOverheadDb, 1000.0, "sub_overhead_dB");
+    // None in the file (1000) takes the measurement settings' at the load;
+    // one that is no number takes it here, so that the list names it.
+    const double measured = range::subOverheadDb.used(p.measurement.sub_overhead_dB);
+    m.sub_overhead_dB = (float)r.getFloatInOr(range::subOverheadDb, 1000.0, measured, "sub_overhead_dB");
     return !r.missing();
 }
 
@@ -466,11 +437,15 @@ int readPresetSection(ProjectState& project, int index, const char* section, con
     m = project.mixer;
     const int spk = iniLoopCount(project.measurement.nchan_spk, kMixerChannels);
     const int neq = iniLoopCount(project.mixer.neq, kMixerEqSlots);
+    // Every key is required, so that a section cut short is not taken for a
+    // preset; a value that is damaged costs that value alone: it keeps the
+    // main mixer's (the key's own for trims, slots and crossover
+    // frequencies), listed.
     IniSectionReader r(d, section, nullptr, replaced);
-    m.apply_trim = r.requireSwitch("apply_trim");
-    m.apply_eq = r.requireSwitch("apply_eq");
-    m.apply_tc = r.requireSwitch("apply_tc");
-    m.ch2_uses_ch1_del = r.requireSwitch("ch2_uses_ch1_del");
+    m.apply_trim = r.requireSwitchOr(m.apply_trim, "apply_trim");
+    m.apply_eq = r.requireSwitchOr(m.apply_eq, "apply_eq");
+    m.apply_tc = r.requireSwitchOr(m.apply_tc, "apply_tc");
+    m.ch2_uses_ch1_del = r.requireSwitchOr(m.ch2_uses_ch1_del, "ch2_uses_ch1_del");
     readTrims(r, m, spk, true);
     for (int c = 0; c < spk; c++) {
         for (int e = 0; e < neq; e++) {
@@ -482,20 +457,23 @@ int readPresetSection(ProjectState& project, int index, const char* section, con
             m.grps[c][e] = r.getInt(m.grps[c][e], "grps_ch%d_eq%d", c + 1, e + 1);
         }
     }
-    m.bass_freq = (float)r.requireFloatIn(range::bassFreqHz, "bass_freq");
-    m.bass_gain = (float)r.requireFloatIn(range::toneGainDb, "bass_gain");
-    m.treble_freq = (float)r.requireFloatIn(range::trebleFreqHz, "treble_freq");
-    m.treble_gain = (float)r.requireFloatIn(range::toneGainDb, "treble_gain");
-    m.apply_eq_gain = (float)r.requireFloatIn(range::eqOnGainDb, "apply_eq_gain");
-    m.apply_bm = r.requireSwitch("apply_bm");
+    auto keep = [&](const ValueRange& range, float& value, const char* key) {
+        value = (float)r.requireFloatOr(range, value, "%s", key);
+    };
+    keep(range::bassFreqHz, m.bass_freq, "bass_freq");
+    keep(range::toneGainDb, m.bass_gain, "bass_gain");
+    keep(range::trebleFreqHz, m.treble_freq, "treble_freq");
+    keep(range::toneGainDb, m.treble_gain, "treble_gain");
+    keep(range::eqOnGainDb, m.apply_eq_gain, "apply_eq_gain");
+    m.apply_bm = r.requireSwitchOr(m.apply_bm, "apply_bm");
     for (int c = 0; c < spk; c++)
-        m.spk_size[c] = r.requireIntIn(0, kSpeakerSizeMax, "spk_size_ch%d", c + 1);
+        m.spk_size[c] = r.requireIntInOr(0, range::speakerSizeMax, m.spk_size[c], "spk_size_ch%d", c + 1);
     readCrossover(r, m.cross_over_1, 1, true, 80.0f);
     readCrossover(r, m.cross_over_2, 2, true, 100.0f);
-    m.bass_gain_dB = (float)r.requireFloatIn(range::bassTrimDb, "bass_gain_dB");
-    m.sub_overhead_dB = (float)r.requireFloatIn(range::subOverheadDb, "sub_overhead_dB");
+    keep(range::bassTrimDb, m.bass_gain_dB, "bass_gain_dB");
+    keep(range::subOverheadDb, m.sub_overhead_dB, "sub_overhead_dB");
     readClarityBandKeys(r, m, true);
-    m.clarity_tuning = r.requireSwitch("clarity_tuning");
+    m.clarity_tuning = r.requireSwitchOr(m.clarity_tuning, "clarity_tuning");
     readUpmixKeys(r, m, true);
     readTestingKeys(r, m, spk, true);
     return r.missing() ? 1 : 0;
@@ -529,23 +507,24 @@ void putUpmixKeys(IniSectionWriter& w, const MixerState& m)
 
 void readUpmixKeys(IniSectionReader& r, MixerState& m, bool required)
 {
-    auto level = [&](double startup, const char* key) {
-        return (float)(required ? r.requireFloatIn(range::upmixLevel, "%s", key)
-                                : r.getFloatIn(range::upmixLevel, startup, "%s", key));
+    auto level = [&](float& value, double startup, const char* key) {
+        value = (float)(required ? r.requireFloatOr(range::upmixLevel, value, "%s", key)
+                                 : r.getFloatIn(range::upmixLevel, startup, "%s", key));
     };
-    m.apply_corvastic = required ? r.requireSwitch("apply_corvastic") : r.getSwitch(0, "apply_corvastic");
-    m.center = level(1.0, "center");
+    m.apply_corvastic = required ? r.requireSwitchOr(m.apply_corvastic, "apply_corvastic")
+                                 : r.getSwitch(0, "apply_corvastic");
+    level(m.center, 1.0, "center");
     m.center_gain_dB = (float)r.getFloatIn(range::centerGainDb, 0.0, "center_gain_dB");
     m.lfe_gain_dB = (float)r.getFloatIn(range::lfeGainDb, 0.0, "lfe_gain_dB");
-    m.depth = level(0.5, "depth");
-    m.immersion = level(0.5, "immersion");
-    m.immersion_high = level(0.5, "immersion_high");
-    m.immersion_size = level(0.5, "immersion_size");
-    m.clarity = level(8.0 / 26.0, "clarity");
+    level(m.depth, 0.5, "depth");
+    level(m.immersion, 0.5, "immersion");
+    level(m.immersion_high, 0.5, "immersion_high");
+    level(m.immersion_size, 0.5, "immersion_size");
+    level(m.clarity, 8.0 / 26.0, "clarity");
     m.mono_upmix = r.getSwitch(0, "mono_upmix");
     m.trm_on = r.getSwitch(1, "trm_on");
     m.center_eq = r.getSwitch(0, "center_eq");
-    m.center_xo = r.getIntIn(0, kCenterXoMax, 2, "center_xo");
+    m.center_xo = r.getIntIn(0, range::centerXoMax, 2, "center_xo");
     m.center_xo_Hz = (float)r.getFloatIn(range::centerXoHz, 105.0, "center_xo_Hz");
     m.broadcast_upmix = r.getSwitch(0, "broadcast_upmix");
     m.center_in_dmx = r.getSwitch(1, "center_in_dmx");
@@ -573,18 +552,20 @@ void readClarityBandKeys(IniSectionReader& r, MixerState& m, bool required)
     };
     for (const auto& band : bands)
         for (int b = 0; b < kClarityBands; b++)
-            band.values[b] = (float)(required ? r.requireFloatIn(band.range, band.key, b + 1)
+            band.values[b] = (float)(required ? r.requireFloatOr(band.range, band.values[b], band.key, b + 1)
                                               : r.getFloatIn(band.range, band.startup[b], band.key, b + 1));
 }
 
 void readTestingKeys(IniSectionReader& r, MixerState& m, int spk, bool required)
 {
-    m.gain_dB = (float)r.requireFloatIn(range::testingGainDb, "gain_dB");
+    m.gain_dB = (float)(required ? r.requireFloatOr(range::testingGainDb, m.gain_dB, "gain_dB")
+                                 : r.requireFloatIn(range::testingGainDb, "gain_dB"));
     for (int c = 0; c < spk; c++)
-        m.spk_gain[c] = (float)(required ? r.requireFloatIn(range::speakerGainDb, "spk_gain_%d", c + 1)
+        m.spk_gain[c] = (float)(required ? r.requireFloatOr(range::speakerGainDb, m.spk_gain[c], "spk_gain_%d", c + 1)
                                          : r.getFloatIn(range::speakerGainDb, 0.0, "spk_gain_%d", c + 1));
-    m.spk_L = required ? r.requireMask("spk_L") : r.getMask(1, "spk_L");
-    m.spk_R = required ? r.requireMask("spk_R") : r.getMask(2, "spk_R");
-    m.hp_immersive_on_gain = (float)(required ? r.requireFloatIn(range::testingGainDb, "hp_immersive_on_gain")
-                                              : r.getFloatIn(range::testingGainDb, 0.0, "hp_immersive_on_gain"));
+    m.spk_L = required ? r.requireMaskOr(m.spk_L, "spk_L") : r.getMask(1, "spk_L");
+    m.spk_R = required ? r.requireMaskOr(m.spk_R, "spk_R") : r.getMask(2, "spk_R");
+    m.hp_immersive_on_gain =
+        (float)(required ? r.requireFloatOr(range::testingGainDb, m.hp_immersive_on_gain, "hp_immersive_on_gain")
+                         : r.getFloatIn(range::testingGainDb, 0.0, "hp_immersive_on_gain"));
 }

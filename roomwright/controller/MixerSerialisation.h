@@ -9,14 +9,15 @@
 // keeps it in (the page that edits it, the device, the calibration library),
 // and each value replaced on the way is listed in the reader's report: slot
 // types 0..36 (others become 0), slot frequencies 20..24000 Hz, gains
-// -20..20 dB, Q 0.1..100, gain trims -120 (muted)..12 dB, delay trims
-// -50..50 ms, switches 0 or 1 (any other number is on), loudspeaker sizes
-// and the limiter 0..2, crossover orders 0..5 at 20..24000 Hz, tone control
+// -20..20 dB, Q 0.1..100, gain trims -12.1..12 dB (any trim below is off and
+// reads as the strip's muted -120), delay trims -50..50 ms, switches 0 or 1
+// (any other number is on), loudspeaker sizes and the limiter 0..2,
+// crossover orders 0..5 at 20..24000 Hz, tone control
 // 40..1000 Hz and 1000..20000 Hz at -12..12 dB, the EQ-on gain -6..6 dB, the
 // bass trim -10..10 dB, the subsonic filter up to 100 Hz, the sub overhead
 // -20..20 dB (above 96: none), the clarity bands as the device's bytes hold
 // them, the upmix levels 0..1 and the Testing page's gains as it offers them
-// (MixerSerialisation.cpp has the table). `neq` is read as 6 at least, and a
+// (MixerValueRanges.h has the table). `neq` is read as 6 at least, and a
 // file with more than 20 (what the calibration library takes) is refused.
 #pragma once
 
@@ -58,8 +59,8 @@ int writePresetSections(const ProjectState& project, FILE* file);
 int writePresetSection(const ProjectState& project, int index, const char* section, FILE* file);
 
 // Reads the ten preset sections; returns how many were read completely
-// (0..10), stopping at the first that was not. A file that cannot be loaded
-// reads as one without presets (0).
+// (0..10), stopping at the first that was not (a section missing, or a key
+// of it). A file that cannot be loaded reads as one without presets (0).
 int readPresetSections(ProjectState& project, const char* path);
 
 // The same on a loaded file (null: every key absent); replaced values as for
@@ -69,7 +70,9 @@ int readPresetSections(ProjectState& project, const dictionary* d, zeq_file_repo
 
 // Copies the project's mixer into dsp_presets entry `index` (0..9), then
 // reads the section over it. `d` may be null (every key absent). 0 when the
-// section held every required key, else non-zero.
+// section held every required key, else non-zero. A value that is no number
+// keeps the main mixer's value (the key's own for trims, slots and crossover
+// frequencies), listed in `replaced`, as one out of range is brought into it.
 int readPresetSection(ProjectState& project, int index, const char* section, const dictionary* d,
                       zeq_file_report* replaced = nullptr);
 
@@ -84,18 +87,21 @@ void putUpmixKeys(IniSectionWriter& w, const MixerState& mixer);
 
 // Reads them. With `required` (presets) `apply_corvastic`, `center`,
 // `depth`, `immersion`, `immersion_high`, `immersion_size` and `clarity` are
-// required; without (the project) they have their start-up values.
+// required, and one that is no number keeps the value `mixer` holds; without
+// (the project) they have their start-up values.
 void readUpmixKeys(IniSectionReader& r, MixerState& mixer, bool required);
 
 // The clarity bands `er_ms_%d`, then `r_gain_dB_%d`, then `r_rt60_ms_%d`,
 // indexes from `base`.
 void putClarityBandKeys(IniSectionWriter& w, const MixerState& mixer, int base);
 
-// Reads them (indexes from 1); `required` as above, else the start-up values.
+// Reads them (indexes from 1); `required` as above (a value that is no
+// number keeps the one `mixer` holds), else the start-up values.
 void readClarityBandKeys(IniSectionReader& r, MixerState& mixer, bool required);
 
 // Reads the Testing page's keys `gain_dB` (required), `spk_gain_%d` for the
 // first `spk` channels, `spk_L`, `spk_R` and `hp_immersive_on_gain`; with
-// `required` (presets) all are required, else they have their start-up
-// values. Their writers interleave them with the project's own keys.
+// `required` (presets) all are required and one that is no number keeps the
+// value `mixer` holds, else they have their start-up values (but `gain_dB`,
+// which is refused). Their writers interleave them with the project's own keys.
 void readTestingKeys(IniSectionReader& r, MixerState& mixer, int spk, bool required);

@@ -1,5 +1,6 @@
 // Fuzzes the settings-file loaders: any file gives a clear failure or valid
-// records that save again.
+// records that save again, with finite numbers only.
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,17 +10,46 @@
 #include "device/zeq_file.h"
 #include "device/zeq_validate.h"
 
-// A loaded record must already be valid, and its saver must accept it.
+// Every value the saver wrote is finite: no item of a line but a name's
+// reads as "nan" or "inf".
+static void require_finite(const char* text)
+{
+    char line[4096];
+    for (const char* s = text; *s != '\0';) {
+        size_t n = strcspn(s, "\n");
+        snprintf(line, sizeof line, "%.*s", (int)(n < sizeof line ? n : sizeof line - 1), s);
+        s += n + (s[n] == '\n');
+        const char* eq = strchr(line, '=');
+        if (line[0] == '#' || eq == NULL || strstr(line, "name") != NULL)
+            continue;
+        char* save = NULL;
+        for (char* item = strtok_r((char*)eq + 1, " \t", &save); item != NULL; item = strtok_r(NULL, " \t", &save)) {
+            char* end = NULL;
+            double v = strtod(item, &end);
+            if (end != item && *end == '\0' && !isfinite(v))
+                abort();
+        }
+    }
+}
+
+// A loaded record must already be valid, and its saver must accept it and
+// write only finite numbers.
 template <typename Record, typename Validate, typename Save>
 static void check(const Record& r, Validate validate, Save save)
 {
     Record copy;
     if (validate(&copy, &r) != 0)
         abort();
-    FILE* f = fopen("/dev/null", "w");
+    char* text = NULL;
+    size_t length = 0;
+    FILE* f = open_memstream(&text, &length);
+    if (f == NULL)
+        abort();
     if (save(&r, f) != 0)
         abort();
     fclose(f);
+    require_finite(text);
+    free(text);
 }
 
 // Every loader on the file at `path`.

@@ -4,6 +4,7 @@
 // test's own search of the text it wrote.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,35 @@ TEST(SettingsFileReport, EveryValueReplacedIsListedWithItsLine)
         EXPECT_STREQ(got.used_value, r.used);
         EXPECT_EQ(got.in_file, 1);
         EXPECT_EQ(got.line, key_line(golden, r.section, r.key));
+    }
+}
+
+// A gain list holding a value that is no finite number is listed, whichever
+// its sign: before, "-inf" and "-1e400" muted the channel without a word
+// (a gain below the bottom is the bottom) while "inf" and "nan" were listed.
+TEST(SettingsFileReport, GainsThatAreNoFiniteNumberAreListed)
+{
+    struct Row {
+        const char* value;
+        const char* used; // the channel's gain as saved
+    };
+    const Row rows[] = { { "-inf", "-120.00" }, { "-1e400", "-120.00" }, { "-1e39", "-120.00" },
+                         { "inf", "+12.00" }, { "nan", "+0.00" } };
+    const std::string golden = report_golden();
+    std::string rest;
+    for (int ch = 1; ch < 16; ch++)
+        rest += " +0.00";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.value);
+        const std::string value = r.value + rest;
+        const Loaded l = load_text(with_key(golden, "calibration", "gain_dB", value.c_str()));
+        EXPECT_EQ(l.failed, 0);
+        ASSERT_EQ(l.report.replaced_total, 1);
+        const zeq_file_replacement& got = l.report.replaced[0];
+        EXPECT_STREQ(got.key, "calibration:gain_dB");
+        EXPECT_EQ(std::string(got.file_value).substr(0, strlen(r.value) + 1), std::string(r.value) + " ");
+        EXPECT_EQ(std::string(got.used_value).substr(0, strlen(r.used)), r.used) << got.used_value;
+        EXPECT_EQ(got.line, key_line(golden, "calibration", "gain_dB"));
     }
 }
 

@@ -1,5 +1,6 @@
 // Drives the upmix renderer with parameters and audio taken from arbitrary
-// bytes; aborts on a NaN or Inf in any output.
+// bytes; aborts on a NaN or Inf in any output. The parameters the mixer
+// hands over span what the project readers let into the mixer.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "render/m2n_api.h"
+#include "roomwright/controller/MixerValueRanges.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ struct Bytes {
         --size;
         return (float)*data++ / 255.0f;
     }
+    // A value of the range, its ends included.
+    float in(const ValueRange& r) { return (float)(r.lo + (r.hi - r.lo) * unit()); }
 };
 
 }  // namespace
@@ -32,22 +36,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     config.in_layout = (int)(b.unit() * 255.0f) % M2N_LAYOUTS;
     config.out_layout = (int)(b.unit() * 255.0f) % M2N_LAYOUTS;
     p.enable = b.unit() < 0.9f;
-    p.center = b.unit();
-    p.depth = b.unit();
-    p.immersion = b.unit();
-    p.immersion_high = b.unit();
-    p.immersion_size = b.unit();
-    p.clarity = b.unit();
+    namespace range = mixer_range;
+    p.center = b.in(range::upmixLevel);
+    p.depth = b.in(range::upmixLevel);
+    p.immersion = b.in(range::upmixLevel);
+    p.immersion_high = b.in(range::upmixLevel);
+    p.immersion_size = b.in(range::upmixLevel);
+    p.clarity = b.in(range::upmixLevel);
     p.stereo_upmix = b.unit() < 0.5f;
     p.level_mode = b.unit() < 0.5f;
     p.center_gain_dB = 24.0f * b.unit() - 12.0f;
     p.lfe_gain_dB = 24.0f * b.unit() - 12.0f;
     p.direct_off = b.unit() < 0.2f;
     p.zones_enable = b.unit() < 0.5f;
+    p.clarity_tuning = b.unit() < 0.5f;
+    p.trm_on = b.unit() < 0.5f;
+    p.hp_immersive_on_gain = b.in(range::testingGainDb);
     for (int k = 0; k < 4; ++k) {
-        p.er_ms[k] = 300.0f * b.unit();
-        p.r_gain_dB[k] = -25.0f * b.unit();
-        p.rt60_ms[k] = 5000.0f * b.unit();
+        p.er_ms[k] = b.in(range::clarityErMs);
+        p.r_gain_dB[k] = b.in(range::clarityGainDb);
+        p.rt60_ms[k] = b.in(range::clarityRt60Ms);
         p.zone_floor_dB[k] = -40.0f * b.unit();
     }
     M2nHandle* h = nullptr;

@@ -1,18 +1,26 @@
-// Feeds arbitrary SysEx bodies to the head tracker's report parser.
+// Feeds arbitrary SysEx bodies to the head tracker's report parser: every
+// value it passes on is a 14-bit signed number of 2^-11 steps.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "render/midi/TrackerReportParser.h"
 
 namespace
 {
+// -8192 .. 8191 steps of 2^-11.
+void check (float v)
+{
+    if (! (v >= -4.0f && v <= 8191.0f / 2048.0f && v * 2048.0f == (float) (int) (v * 2048.0f)))
+        std::abort();
+}
+
 struct Sink : Tracker::Listener
 {
-    float sum = 0.0f;
-    void onOrientation (float y, float p, float r) override { sum += y + p + r; }
-    void onQuaternion (float w, float x, float y, float z) override { sum += w + x + y + z; }
-    void onMatrix (const float* m) override { for (int i = 0; i < 9; ++i) sum += m[i]; }
+    void onOrientation (float y, float p, float r) override { for (float v : { y, p, r }) check (v); }
+    void onQuaternion (float w, float x, float y, float z) override { for (float v : { w, x, y, z }) check (v); }
+    void onMatrix (const float* m) override { for (int i = 0; i < 9; ++i) check (m[i]); }
 };
 } // namespace
 

@@ -72,6 +72,9 @@ TEST (TrackerReportParser, ReportsByTypeLengthAndMaker)
         { "state report of length 7", body ({ 0x42, 0x03, 0x01, 0x05 }), false, {} },
         { "two state pairs", body ({ 0x42, 0x05, 0x02, 0x11, 0x06 }), true, { "state 2", "status 1" } },
         { "other report type", body ({ 0x41, 0x00, 0, 0, 0, 0, 0, 0 }), false, {} },
+        // A byte beyond seven bits is no SysEx data: before, 7F FF read as 8.06.
+        { "orientation with a byte of eight bits", body ({ 0x40, 0x00, 0x08, 0x00, 0xFF, 0xFF, 0xFF, 0xFF }), false, {} },
+        { "state with a byte of eight bits", body ({ 0x42, 0x03, 0x81 }), false, {} },
         { "another maker's orientation", { 0x00, 0x20, 0x29, 0x40, 0x00, 0x08, 0x00, 0, 0, 0, 0 }, false, {} },
         { "one-byte maker id", { 0x43, 0x21, 0x42, 0x40, 0x00, 0x08, 0x00, 0, 0, 0, 0 }, false, {} },
         { "header only", body ({ 0x40 }), false, {} },

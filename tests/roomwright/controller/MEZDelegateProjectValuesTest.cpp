@@ -69,3 +69,73 @@ TEST_F(ProjectValuesTest, MixerValuesNotFiniteOrOutOfRangeAreListedAndSavedInRan
         }
     }
 }
+
+// A damaged value in a preset is listed with its section, key and text and
+// keeps the main mixer's value; that preset and every later one stay as
+// saved and switched on, with no box about presets reset. Before, the preset
+// and every later one were reset to the main mixer and switched off, and the
+// only box said "Less presets were in the file, reset additional presets."
+TEST_F(ProjectValuesTest, ADamagedPresetValueIsListedAndThePresetsStay)
+{
+    currentMixer.bass_freq = 120.0f;
+    for (int p = 0; p < kDspPresets; ++p) {
+        dspPresets[p] = currentMixer;
+        dspPresets[p].bass_freq = 200.0f + 10.0f * (float)p;
+        dspPresets[p].gain_trim[0] = -1.0f - (float)p;
+        currentProject.display.preset_on[p] = 1;
+    }
+    delegate.project = currentProject;
+    ASSERT_TRUE(saveAs(file("good.zeqc")));
+    const std::string good = file("good.zeqc").loadFileAsString().toStdString();
+    projectfile::writeText(file("odd.zeqc").getFullPathName().toStdString(),
+                           projectfile::editKey(good, "preset_3", "bass_freq", "12abc"));
+
+    dialogs.expectAlert("Invalid settings found", 1); // Continue
+    ASSERT_TRUE(loadFresh(file("odd.zeqc")));
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_TRUE(dialogs.last().message.contains("\npreset_3:bass_freq: \"12abc\" -> 120.000000\n"))
+        << dialogs.last().message;
+    for (int p = 0; p < kDspPresets; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(currentProject.display.preset_on[p], 1);
+        EXPECT_EQ(dspPresets[p].bass_freq, p == 2 ? 120.0f : 200.0f + 10.0f * (float)p);
+        EXPECT_EQ(dspPresets[p].gain_trim[0], -1.0f - (float)p);
+    }
+}
+
+// The box names the value a damaged key really gets: a loudspeaker's angle
+// that is no number keeps the layout's (before, the box said 0 where the
+// layout's -30 or 30 was used), and a sub overhead that is no number takes
+// the measurement settings' (before, the box said 1000 where that was used).
+TEST_F(ProjectValuesTest, TheBoxNamesTheValueReallyUsed)
+{
+    currentProject.measurement.sub_overhead_dB = 3.5f;
+    currentMixer.sub_overhead_dB = 1.0f;
+    delegate.project = currentProject;
+    ASSERT_TRUE(saveAs(file("good.zeqc")));
+    const std::string good = file("good.zeqc").loadFileAsString().toStdString();
+    struct Case
+    {
+        const char *section, *key;
+        float (*used)();
+    };
+    const Case cases[] = {
+        {"noise", "spk_azi_1_1", [] { return currentProject.noise.spk_azi[0][0]; }},
+        {"noise", "spk_azi_2_1", [] { return currentProject.noise.spk_azi[1][0]; }},
+        {"bmgt", "sub_overhead_dB", [] { return currentMixer.sub_overhead_dB; }},
+    };
+    for (const Case& c : cases) {
+        const std::string sectionKey = std::string(c.section) + ":" + c.key;
+        SCOPED_TRACE(sectionKey);
+        projectfile::writeText(file("odd.zeqc").getFullPathName().toStdString(),
+                               projectfile::editKey(good, c.section, c.key, "12abc"));
+        dialogs.expectAlert("Invalid settings found", 1); // Continue
+        ASSERT_TRUE(loadFresh(file("odd.zeqc")));
+        const float used = c.used();
+        EXPECT_NE(used, 0.0f);
+        char line[128];
+        std::snprintf(line, sizeof line, "\n%s: \"12abc\" -> %f\n", sectionKey.c_str(), (double)used);
+        EXPECT_TRUE(dialogs.last().message.contains(line)) << dialogs.last().message;
+    }
+    EXPECT_EQ(currentMixer.sub_overhead_dB, 3.5f);
+}

@@ -702,8 +702,16 @@ TEST_F(ProjectsTest, FilesTheProcessingCannotTakeAreRefusedAndChangeNothing)
         {"an excitation one sample shorter than the pause", {{"measurement", "sweep_pad_s", "0.5"}}, 23999,
          "The excitation holds 23999 samples, too few for a sweep and the pause after it (sweep_pad_s = 0.5 s, 24000 "
          "samples)."},
+        // The pause the file holds, or that it holds none or no number: before,
+        // these said "sweep_pad_s = 1 s", a value the file does not hold.
         {"the default pause longer than the excitation", {{"measurement", "sweep_pad_s", nullptr}}, 30000,
-         "The excitation holds 30000 samples, too few for a sweep and the pause after it (sweep_pad_s = 1 s, 48000 "
+         "The excitation holds 30000 samples, too few for a sweep and the pause after it (no sweep_pad_s in the file, "
+         "so 1 s, 48000 samples)."},
+        {"a pause that is no number", {{"measurement", "sweep_pad_s", "0,5"}}, 30000,
+         "The excitation holds 30000 samples, too few for a sweep and the pause after it (sweep_pad_s = 0,5, no "
+         "number, so 1 s, 48000 samples)."},
+        {"a pause written otherwise", {{"measurement", "sweep_pad_s", "5e-1"}}, 23999,
+         "The excitation holds 23999 samples, too few for a sweep and the pause after it (sweep_pad_s = 5e-1 s, 24000 "
          "samples)."},
         // Just inside each limit: these load.
         {"20 equalisers", {{"mixer", "neq", "20"}}, 0, nullptr},

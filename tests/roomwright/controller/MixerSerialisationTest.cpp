@@ -251,6 +251,50 @@ TEST(MixerSerialisation, HostilePresetValuesAreBroughtIntoRange)
     EXPECT_EQ(readPresetSection(*back, 10, "preset_11", nullptr), 1);
 }
 
+// The channel strip offers -12.1 (off) to 12 dB and mutes a channel as
+// -120; a trim read below -12.1 is off too and reads as -120, listed, so the
+// strip shows it as off and the next save writes -120, which reads back as it
+// is. Before, -13 was kept as a value the strip cannot show.
+TEST(MixerSerialisation, TrimsBelowTheStripsOffReadAsMuted)
+{
+    struct Case {
+        const char* value;
+        float read;
+        bool listed;
+    };
+    const Case cases[] = {
+        { "-13.031250", -120.0f, true }, // the value the fuzzer found in preset_2
+        { "-12.200000", -120.0f, true },
+        { "-50", -120.0f, true },
+        { "-500", -120.0f, true },
+        { "-120.000000", -120.0f, false }, // what the strip writes for a muted channel
+        { "-12.100000", -12.1f, false },   // the strip's own "off"
+        { "-12.000000", -12.0f, false },
+    };
+    ScratchFolder dir;
+    const std::string text = slotProjectText(dir);
+    for (const char* section : { "mixer", "preset_2" }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(section) + ":gain_trim_ch3 = " + c.value);
+            const std::string sectionKey = std::string(section) + ":gain_trim_ch3";
+            const auto read = readEdited(dir, text, section, "gain_trim_ch3", c.value);
+            ASSERT_EQ(read->failed, 0) << read->problem;
+            ASSERT_EQ(read->presets, kDspPresets);
+            const MixerState& m = section[0] == 'm' ? read->project->mixer : read->project->dsp_presets[1];
+            EXPECT_EQ(m.gain_trim[2], c.read);
+            EXPECT_EQ(listsKey(read->replaced, sectionKey), c.listed);
+
+            writeProject(*read->project, dir.file("saved.zeqc"));
+            const std::string saved = readText(dir.file("saved.zeqc"));
+            const auto again = readAsLoaded(dir, saved);
+            ASSERT_EQ(again->failed, 0) << again->problem;
+            EXPECT_EQ(again->replaced.replaced_total, 0);
+            EXPECT_EQ(storedValue(dir.file("saved.zeqc"), sectionKey.c_str()), c.read == -120.0f ? "-120.000000"
+                                                                                                   : c.value);
+        }
+    }
+}
+
 namespace {
 
 // A float key of the mixer, wherever the project file keeps it, and the range
@@ -308,9 +352,9 @@ const MixerFloatKey kMixerFloatKeys[] = {
 } // namespace
 
 // A mixer value that is not finite or out of its range is replaced (a value
-// that is no number by the key's own value, one out of range by the nearer
-// end) and listed, or refused where the key is required and has no value of
-// its own; what is read and saved again is finite and in range. Before, nan
+// that is no number by the key's own value, or in a preset the main mixer's,
+// one out of range by the nearer end) and listed, or refused where the
+// project's key is required and has no value of its own; what is read and saved again is finite and in range. Before, nan
 // and inf were kept, reached the device and were saved again, and values out
 // of range were clamped without a word.
 TEST(MixerSerialisation, ValuesNotFiniteOrOutOfRangeAreReplacedAndListed)
@@ -322,17 +366,13 @@ TEST(MixerSerialisation, ValuesNotFiniteOrOutOfRangeAreReplacedAndListed)
         for (const char* value : { "nan", "inf", "-inf", "1e400", k.outside }) {
             SCOPED_TRACE(sectionKey + " = " + value);
             const auto read = readEdited(dir, text, k.section, k.key, value);
+            // A preset's value that is no number keeps the main mixer's.
             const bool preset = strncmp(k.section, "preset_", 7) == 0;
-            if (k.required && value != k.outside) {
+            if (k.required && !preset && value != k.outside) {
                 EXPECT_FALSE(listsKey(read->replaced, sectionKey));
-                if (preset) {
-                    EXPECT_EQ(read->failed, 0) << read->problem;
-                    EXPECT_EQ(read->presets, 0);
-                } else {
-                    EXPECT_EQ(read->failed, 1);
-                    EXPECT_EQ(read->problem, "In [" + std::string(k.section) + "], " + k.key + " = " + value
-                                                 + ": it is not a number.");
-                }
+                EXPECT_EQ(read->failed, 1);
+                EXPECT_EQ(read->problem, "In [" + std::string(k.section) + "], " + k.key + " = " + value
+                                             + ": it is not a number.");
                 continue;
             }
             EXPECT_EQ(read->failed, 0) << read->problem;
@@ -390,6 +430,117 @@ TEST(MixerSerialisation, WholeNumbersOutOfRangeAreReplacedAndListed)
         EXPECT_STREQ(read->replaced.replaced[0].file_value, c.value);
         EXPECT_STREQ(read->replaced.replaced[0].used_value, c.used);
     }
+}
+
+namespace {
+
+// A value of a preset section that has no value of its own: its key and the
+// member that holds it.
+struct PresetKey {
+    const char* key;
+    long double (*value)(const MixerState&); // wide enough for a mask
+};
+
+#define PRESET_KEY(key, member) { key, [](const MixerState& m) { return (long double)m.member; } }
+// The preset's float keys that have no value of their own (a project of 2
+// loudspeakers has 29), and whole-number keys it requires.
+const PresetKey kPresetFloatKeys[] = {
+    PRESET_KEY("bass_freq", bass_freq), PRESET_KEY("bass_gain", bass_gain),
+    PRESET_KEY("treble_freq", treble_freq), PRESET_KEY("treble_gain", treble_gain),
+    PRESET_KEY("apply_eq_gain", apply_eq_gain), PRESET_KEY("bass_gain_dB", bass_gain_dB),
+    PRESET_KEY("sub_overhead_dB", sub_overhead_dB),
+    PRESET_KEY("er_ms_1", er_ms[0]), PRESET_KEY("er_ms_2", er_ms[1]),
+    PRESET_KEY("er_ms_3", er_ms[2]), PRESET_KEY("er_ms_4", er_ms[3]),
+    PRESET_KEY("r_gain_dB_1", r_gain_dB[0]), PRESET_KEY("r_gain_dB_2", r_gain_dB[1]),
+    PRESET_KEY("r_gain_dB_3", r_gain_dB[2]), PRESET_KEY("r_gain_dB_4", r_gain_dB[3]),
+    PRESET_KEY("r_rt60_ms_1", r_rt60_ms[0]), PRESET_KEY("r_rt60_ms_2", r_rt60_ms[1]),
+    PRESET_KEY("r_rt60_ms_3", r_rt60_ms[2]), PRESET_KEY("r_rt60_ms_4", r_rt60_ms[3]),
+    PRESET_KEY("center", center), PRESET_KEY("depth", depth), PRESET_KEY("immersion", immersion),
+    PRESET_KEY("immersion_high", immersion_high), PRESET_KEY("immersion_size", immersion_size),
+    PRESET_KEY("clarity", clarity), PRESET_KEY("gain_dB", gain_dB),
+    PRESET_KEY("spk_gain_1", spk_gain[0]), PRESET_KEY("spk_gain_2", spk_gain[1]),
+    PRESET_KEY("hp_immersive_on_gain", hp_immersive_on_gain),
+};
+const PresetKey kPresetWholeKeys[] = {
+    PRESET_KEY("apply_trim", apply_trim), PRESET_KEY("ch2_uses_ch1_del", ch2_uses_ch1_del),
+    PRESET_KEY("polarity_ch2", polarity[1]), PRESET_KEY("apply_bm", apply_bm),
+    PRESET_KEY("spk_size_ch1", spk_size[0]), PRESET_KEY("cross_over_1_order", cross_over_1.order),
+    PRESET_KEY("cross_over_2_hp_off", cross_over_2.hp_off), PRESET_KEY("clarity_tuning", clarity_tuning),
+    PRESET_KEY("apply_corvastic", apply_corvastic), PRESET_KEY("spk_L", spk_L), PRESET_KEY("spk_R", spk_R),
+};
+#undef PRESET_KEY
+
+// The replacement the report lists for "section:key", or null.
+const zeq_file_replacement* listed(const zeq_file_report& report, const std::string& sectionKey)
+{
+    for (int i = 0; i < report.replaced_count; i++)
+        if (sectionKey == report.replaced[i].key)
+            return &report.replaced[i];
+    return nullptr;
+}
+
+} // namespace
+
+// A damaged value in a preset costs that value alone: it keeps the main
+// mixer's value and is listed with its section, key and text; that preset's
+// other values and every later preset load as written. Before, it reset that
+// preset and every later one to the main mixer, with a box that named
+// neither key nor value. A preset section that is missing still ends the
+// presets there.
+TEST(MixerSerialisation, DamagedPresetValueCostsThatValueAlone)
+{
+    ScratchFolder dir;
+    std::unique_ptr<ProjectState> base(slotProject());
+    base->measurement.nchan_spk = 2;
+    Random r(102);
+    randomMixerValues(r, base->mixer, 2, base->mixer.neq);
+    for (int q = 0; q < kDspPresets; q++) {
+        base->dsp_presets[q] = base->mixer;
+        randomMixerValues(r, base->dsp_presets[q], 2, base->mixer.neq);
+    }
+    writeProject(*base, dir.file("base.zeqc"));
+    const std::string text = readText(dir.file("base.zeqc"));
+    const auto asWritten = readAsLoaded(dir, text);
+    ASSERT_EQ(asWritten->failed, 0) << asWritten->problem;
+    ASSERT_EQ(asWritten->presets, kDspPresets);
+    ASSERT_EQ(asWritten->replaced.replaced_total, 0);
+    const MixerState& mainMixer = asWritten->project->mixer;
+
+    const std::vector<PresetKey> floatKeys(std::begin(kPresetFloatKeys), std::end(kPresetFloatKeys));
+    const std::vector<PresetKey> wholeKeys(std::begin(kPresetWholeKeys), std::end(kPresetWholeKeys));
+    auto check = [&](const PresetKey& k, const char* value) {
+        const std::string sectionKey = std::string("preset_3:") + k.key;
+        SCOPED_TRACE(sectionKey + " = \"" + value + "\"");
+        const auto read = readEdited(dir, text, "preset_3", k.key, value);
+        ASSERT_EQ(read->failed, 0) << read->problem;
+        EXPECT_EQ(read->presets, kDspPresets);
+        ASSERT_EQ(read->replaced.replaced_total, 1);
+        const zeq_file_replacement* entry = listed(read->replaced, sectionKey);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(entry->file_value, value);
+        EXPECT_EQ(k.value(read->project->dsp_presets[2]), k.value(mainMixer));
+        for (int q = 0; q < kDspPresets; q++)
+            for (const std::vector<PresetKey>* table : { &floatKeys, &wholeKeys })
+                for (const PresetKey& other : *table)
+                    if (q != 2 || strcmp(other.key, k.key) != 0)
+                        EXPECT_EQ(other.value(read->project->dsp_presets[q]), other.value(asWritten->project->dsp_presets[q]))
+                            << "preset " << q + 1 << ", " << other.key;
+    };
+    for (const PresetKey& k : kPresetFloatKeys)
+        for (const char* value : { "nan", "inf", "-inf", "1e400", "-1e400", "0x1p200", "", "12abc" })
+            check(k, value);
+    for (const PresetKey& k : kPresetWholeKeys)
+        for (const char* value : { "", "12abc", "1.5", "x" })
+            check(k, value);
+
+    // A section or a key missing: the presets end there, as in older files.
+    for (const char* key : { "bass_freq", "spk_L" }) {
+        const auto read = readEdited(dir, text, "preset_3", key, nullptr);
+        EXPECT_EQ(read->presets, 2) << key;
+        EXPECT_EQ(read->replaced.replaced_total, 0) << key;
+    }
+    std::string cut = text.substr(0, text.find("[preset_3]"));
+    EXPECT_EQ(readAsLoaded(dir, cut)->presets, 2);
 }
 
 TEST(MixerSerialisation, FailedEntryWritesNothing)

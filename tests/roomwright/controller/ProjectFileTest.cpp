@@ -460,8 +460,11 @@ TEST(ProjectFile, ValuesReplacedOnReadingAreListed)
         { "distortion", "n_harmonics", "40", "6",
           [](const ProjectState& p) { EXPECT_EQ(p.distortion.n_harmonics, 6); } },
         { "noise", "mic_R_2", "3", "0", [](const ProjectState& p) { EXPECT_EQ(p.noise.mic_R[1], 0); } },
-        { "preset_3", "bass_freq", "1OO", nullptr, nullptr }, // required there: the preset is not read
-        { "preset_3", "bass_gain", "nan", nullptr, nullptr },
+        // Required in a preset, with the main mixer's value in its place.
+        { "preset_3", "bass_freq", "1OO", "100.000000",
+          [](const ProjectState& p) { EXPECT_EQ(p.dsp_presets[2].bass_freq, p.mixer.bass_freq); } },
+        { "preset_3", "bass_gain", "nan", "0.000000",
+          [](const ProjectState& p) { EXPECT_EQ(p.dsp_presets[2].bass_gain, p.mixer.bass_gain); } },
     };
     ScratchFolder dir;
     std::unique_ptr<ProjectState> base(baseline());
@@ -477,13 +480,7 @@ TEST(ProjectFile, ValuesReplacedOnReadingAreListed)
         const auto read = readEdited(dir, text, c.section, c.key, c.value);
         EXPECT_EQ(read->failed, 0) << read->problem;
         const zeq_file_report& replaced = read->replaced;
-        const int presets = read->presets;
-        if (c.used == nullptr) {
-            EXPECT_EQ(presets, 2);
-            EXPECT_EQ(replaced.replaced_total, 0);
-            continue;
-        }
-        EXPECT_EQ(presets, kDspPresets);
+        EXPECT_EQ(read->presets, kDspPresets);
         ASSERT_EQ(replaced.replaced_total, 1);
         EXPECT_EQ(std::string(replaced.replaced[0].key), std::string(c.section) + ":" + c.key);
         EXPECT_STREQ(replaced.replaced[0].file_value, c.value);

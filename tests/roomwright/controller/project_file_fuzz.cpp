@@ -1,24 +1,41 @@
 // Fuzzes the project-file readers: any file is refused or read into a
-// project whose counts and indexes stay inside the record's arrays, and
-// which the writers save again.
+// project whose counts and indexes stay inside the record's arrays, whose
+// mixer values lie in the readers' own ranges, and which the writers save
+// into a file that reads back with nothing replaced.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <string>
+
+#include "device/zeq_file_report.h"
+
 #include "roomwright/controller/MixerSerialisation.h"
+#include "roomwright/controller/MixerValueRanges.h"
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/ProjectState.h"
 
 static char g_path[] = "/tmp/project_file_fuzz.XXXXXX";
+static char g_saved[] = "/tmp/project_file_fuzz_saved.XXXXXX";
 static ProjectState g_project;
+
+static void removeFiles()
+{
+    unlink(g_path);
+    unlink(g_saved);
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    int fd = mkstemp(g_path);
-    if (fd < 0)
-        abort();
-    close(fd);
+    atexit(removeFiles);
+    for (char* path : { g_path, g_saved }) {
+        int fd = mkstemp(path);
+        if (fd < 0)
+            abort();
+        close(fd);
+    }
     return 0;
 }
 
@@ -48,22 +65,103 @@ static void checkIndexes(const ProjectState& p)
     require(p.timedomain.mic >= 0 && p.timedomain.mic < m.nchan_mic);
 }
 
+// A float of the record: finite, and as the reader's own range leaves it.
+static void requireIn(const ValueRange& range, float v)
+{
+    require(std::isfinite(v) && range.holds((double)v));
+}
+
+static void requireSwitch(int v)
+{
+    require(v == 0 || v == 1);
+}
+
+static void requireCrossover(const CrossoverSettings& x)
+{
+    require(x.order >= 0 && x.order <= mixer_range::crossoverOrderMax);
+    requireIn(mixer_range::crossoverHz, x.f_Hz);
+    for (int v : { x.lp_inv, x.f_overlap, x.lp_off, x.hp_off })
+        requireSwitch(v);
+}
+
+// Every value the readers bring into range is in it, as their table says.
 static void checkMixer(const MixerState& x, int channels)
 {
-    require(x.neq >= kMixerEqSlotsMin && x.neq <= kMixerEqSlots);
+    namespace range = mixer_range;
+    require(x.neq >= kMixerEqSlotsMin && x.neq <= kMixerEqSlotsUsable);
+    for (int v : { x.apply_trim, x.apply_eq, x.apply_tc, x.ch2_uses_ch1_del, x.apply_bm, x.ignore_sub,
+                   x.clarity_tuning, x.apply_corvastic, x.mono_upmix, x.trm_on, x.center_eq, x.broadcast_upmix,
+                   x.center_in_dmx })
+        requireSwitch(v);
     for (int c = 0; c < channels; c++) {
-        require(x.gain_trim[c] >= -12.1f && x.gain_trim[c] <= 12.0f);
-        require(x.delay_trim[c] >= -50.0f && x.delay_trim[c] <= 50.0f);
+        requireIn(range::gainTrimDb, x.gain_trim[c]);
+        requireIn(range::delayTrimMs, x.delay_trim[c]);
+        requireSwitch(x.polarity[c]);
+        require(x.spk_size[c] >= 0 && x.spk_size[c] <= range::speakerSizeMax);
+        requireIn(range::speakerGainDb, x.spk_gain[c]);
         for (int e = 0; e < x.neq; e++) {
             const EqSlot& s = x.eq[c][e];
-            require(s.type >= 0 && s.type <= 36);
-            require(s.freq >= 20.0f && s.freq <= 24000.0f);
-            require(s.gain >= -20.0f && s.gain <= 20.0f);
-            require(s.qfct >= 0.1f && s.qfct <= 100.0f);
+            require(s.type >= 0 && s.type < range::eqTypeCount);
+            requireIn(range::slotHz, s.freq);
+            requireIn(range::slotGainDb, s.gain);
+            requireIn(range::slotQ, s.qfct);
         }
     }
-    require(x.cross_over_1.order >= 0 && x.cross_over_1.order <= 5);
-    require(x.cross_over_2.order >= 0 && x.cross_over_2.order <= 5);
+    requireIn(range::bassFreqHz, x.bass_freq);
+    requireIn(range::toneGainDb, x.bass_gain);
+    requireIn(range::trebleFreqHz, x.treble_freq);
+    requireIn(range::toneGainDb, x.treble_gain);
+    requireIn(range::eqOnGainDb, x.apply_eq_gain);
+    require(x.limiter >= 0 && x.limiter <= range::limiterMax);
+    requireCrossover(x.cross_over_1);
+    requireCrossover(x.cross_over_2);
+    requireIn(range::bassTrimDb, x.bass_gain_dB);
+    // A negative subsonic frequency is left to `bass_hp`: 0 or 35 Hz.
+    require(x.bass_hp_Hz >= 0.0f);
+    requireIn(range::subsonicHz, x.bass_hp_Hz);
+    requireIn(range::subOverheadDb, x.sub_overhead_dB);
+    for (int b = 0; b < kClarityBands; b++) {
+        requireIn(range::clarityErMs, x.er_ms[b]);
+        requireIn(range::clarityGainDb, x.r_gain_dB[b]);
+        requireIn(range::clarityRt60Ms, x.r_rt60_ms[b]);
+    }
+    for (float level : { x.center, x.depth, x.immersion, x.immersion_high, x.immersion_size, x.clarity })
+        requireIn(range::upmixLevel, level);
+    requireIn(range::centerGainDb, x.center_gain_dB);
+    requireIn(range::lfeGainDb, x.lfe_gain_dB);
+    require(x.center_xo >= 0 && x.center_xo <= range::centerXoMax);
+    requireIn(range::centerXoHz, x.center_xo_Hz);
+    requireIn(range::testingGainDb, x.gain_dB);
+    requireIn(range::testingGainDb, x.hp_immersive_on_gain);
+}
+
+// The project saved into `path` reads back whole: every section, all ten
+// presets, and no value the readers replace.
+static void checkSavedReadsBack(const ProjectState& p, const char* path)
+{
+    FILE* out = fopen(path, "w");
+    require(out != NULL);
+    require(writeProjectSections(p, out) == 0);
+    require(writeMixerSections(p, out) == 0);
+    require(writePresetSections(p, out) == 0);
+    fclose(out);
+    std::string problem;
+    dictionary* d = iniLoadFileOnce(path, problem);
+    require(d != NULL);
+    static ProjectState again;
+    initProjectState(again, 16000);
+    static zeq_file_report replaced;
+    zeq_file_report_init(&replaced);
+    require(readProjectSections(again, d, &problem, &replaced) == 0);
+    require(readMixerSections(again, d, &problem, &replaced) == 0);
+    require(readPresetSections(again, d, &replaced) == kDspPresets);
+    iniparser_freedict(d);
+    if (replaced.replaced_total != 0) {
+        for (int i = 0; i < replaced.replaced_count; i++)
+            fprintf(stderr, "saved %s = \"%s\" read as %s\n", replaced.replaced[i].key, replaced.replaced[i].file_value,
+                    replaced.replaced[i].used_value);
+        abort();
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -83,11 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int presets = readPresetSections(g_project, g_path);
         for (int q = 0; q < presets; q++)
             checkMixer(g_project.dsp_presets[q], g_project.measurement.nchan_spk);
-        FILE* out = fopen("/dev/null", "w");
-        require(writeProjectSections(g_project, out) == 0);
-        require(writeMixerSections(g_project, out) == 0);
-        require(writePresetSections(g_project, out) == 0);
-        fclose(out);
+        // As the load does: presets not read whole are the mixer's.
+        for (int q = presets; q < kDspPresets; q++)
+            g_project.dsp_presets[q] = g_project.mixer;
+        checkSavedReadsBack(g_project, g_saved);
     }
     return 0;
 }
