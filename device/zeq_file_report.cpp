@@ -450,8 +450,7 @@ void zeq_file_report_replaced(zeq_file_report* report, const dictionary* d, cons
 void zeq_file_report_add_replaced(zeq_file_report* report, const char* key, const char* file_value,
                                   const char* used_value)
 {
-    const bool in_file = file_value != NULL && file_value[0] != '\0';
-    add_replacement(report, 0, key, file_value, in_file, used_value);
+    add_replacement(report, 0, key, file_value, file_value != NULL, used_value);
 }
 
 void zeq_file_report_update_used(zeq_file_report* report, const zeq_file_report* later)

@@ -50,8 +50,9 @@ int zeq_file_report_describe(const zeq_file_report* report, char* text, size_t s
 
 // Adds one replacement (a key, its text in the file, the value used) unless
 // the report lists the key already; reports of other files (the measurement
-// project's values) gather theirs this way. A file_value of "" counts as a
-// key the file lacks; the line is not known.
+// project's values) gather theirs this way. file_value is null when the
+// file lacks the key ("" is a key whose value is empty); the line is not
+// known.
 void zeq_file_report_add_replaced(zeq_file_report* report, const char* key, const char* file_value,
                                   const char* used_value);
 

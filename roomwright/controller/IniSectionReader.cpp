@@ -55,9 +55,9 @@ void IniSectionReader::noteReplaced(const char* key, const char* used)
     if (replaced == nullptr)
         return;
     char value[keySize] = "";
-    iniGetName(dict, section, key, value, keySize);
+    const bool inFile = iniGetName(dict, section, key, value, keySize);
     const std::string joined = std::string(section) + ":" + key;
-    zeq_file_report_add_replaced(replaced, joined.c_str(), value, used);
+    zeq_file_report_add_replaced(replaced, joined.c_str(), inFile ? value : nullptr, used);
 }
 
 int IniSectionReader::replacedInt(const char* key, int absent)

@@ -299,16 +299,18 @@ TEST(SettingsFileReport, TheListGivesLinesAndTellsEmptyFromMissing)
     const Loaded l = load_text(text);
     zeq_file_report project;
     zeq_file_report_init(&project);
-    zeq_file_report_add_replaced(&project, "mixer:gain", "", "0.0"); // a key its file lacks, line unknown
+    zeq_file_report_add_replaced(&project, "mixer:gain", nullptr, "0.0"); // a key its file lacks, line unknown
+    zeq_file_report_add_replaced(&project, "mixer:delay", "", "0.0");     // an empty value, line unknown
     const zeq_file_report* reports[] = { &l.report, &project };
     char list[4096];
-    EXPECT_EQ(zeq_file_report_list_replaced(reports, 2, list, sizeof list), 3);
+    EXPECT_EQ(zeq_file_report_list_replaced(reports, 2, list, sizeof list), 4);
     const std::string box = list;
     const std::string subsonic = std::to_string(key_line(golden, "calibration", "subsonic_freq_Hz"));
     const std::string gain = std::to_string(key_line(golden, "calibration", "eq_on_gain_dB"));
     EXPECT_NE(box.find("\nLine " + gain + ", calibration:eq_on_gain_dB: \"-999\" -> -6.0\n"), std::string::npos) << box;
     EXPECT_NE(box.find("\nLine " + subsonic + ", calibration:subsonic_freq_Hz: \"\" -> 0\n"), std::string::npos) << box;
     EXPECT_NE(box.find("\nmixer:gain: (missing) -> 0.0\n"), std::string::npos) << box;
+    EXPECT_NE(box.find("\nmixer:delay: \"\" -> 0.0\n"), std::string::npos) << box;
 }
 
 // While a report is gathered the file's faults are the report's: nothing of

@@ -518,6 +518,7 @@ TEST(MixerSerialisation, DamagedPresetValueCostsThatValueAlone)
         const zeq_file_replacement* entry = listed(read->replaced, sectionKey);
         ASSERT_NE(entry, nullptr);
         EXPECT_STREQ(entry->file_value, value);
+        EXPECT_EQ(entry->in_file, 1); // an empty value is quoted, not called missing
         EXPECT_EQ(k.value(read->project->dsp_presets[2]), k.value(mainMixer));
         for (int q = 0; q < kDspPresets; q++)
             for (const std::vector<PresetKey>* table : { &floatKeys, &wholeKeys })
