@@ -42,6 +42,8 @@ public:
     }
     // threadShouldExit() calls of the last task.
     int polls() const { return pollCount; }
+    // A task is running now.
+    bool running() const { return busy; }
 
     // While a task runs, the message thread dispatches what arrives, as the
     // progress window's modal loop does: remote messages, timers, posted calls.
@@ -59,6 +61,7 @@ public:
         cancelled = false;
         Context context(*this, request.cancelButton);
         std::atomic<bool> finished { false };
+        busy = true;
         std::thread worker([&] {
             task.run(context);
             finished = true;
@@ -66,6 +69,7 @@ public:
         while (messageLoop && !finished)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(kLoopMs);
         worker.join();
+        busy = false;
         return !cancelled;
     }
 
@@ -109,6 +113,7 @@ private:
     std::atomic<int> cancelAfter { -1 };
     std::atomic<int> pollCount { 0 };
     std::atomic<bool> cancelled { false };
+    std::atomic<bool> busy { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InlineTaskRunner)
 };
