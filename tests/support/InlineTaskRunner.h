@@ -1,8 +1,7 @@
 // Task runner for tests: runs each task on a plain thread and joins it, with
 // no progress window, and by default no message loop meanwhile (see
-// runMessageLoop). Alerts a task raises go straight to the installed dialogs
-// (ScriptedDialogs) from the task's thread. A task with a cancel button can be
-// cancelled after a given number of polls, as a user pressing "Cancel" would.
+// runMessageLoop). A task with a cancel button can be cancelled after a given
+// number of polls, as a user pressing "Cancel" would.
 // Installs itself for its lifetime.
 #pragma once
 
@@ -96,7 +95,6 @@ private:
             std::lock_guard<std::mutex> hold(runner.lock);
             runner.statusSeen.push_back(m);
         }
-        int alert(const AlertRequest& request) override { return Dialogs::get().alert(request); }
 
     private:
         InlineTaskRunner& runner;
