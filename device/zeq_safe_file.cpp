@@ -114,12 +114,17 @@ int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, cha
 
 int zeq_safe_commit(const char* temp, const char* path)
 {
-    if (temp == NULL || path == NULL || path[0] == '\0')
+    return zeq_safe_commit_like(temp, path, path);
+}
+
+int zeq_safe_commit_like(const char* temp, const char* path, const char* like)
+{
+    if (temp == NULL || path == NULL || path[0] == '\0' || like == NULL)
         return ZEQ_ERR_ARGUMENT;
     int fd = open(temp, O_RDONLY);
     if (fd < 0)
         return ZEQ_ERR_FILE;
-    int rc = fchmod(fd, new_file_mode(path)) != 0 || fsync(fd) != 0 ? ZEQ_ERR_FILE : 0;
+    int rc = fchmod(fd, new_file_mode(like)) != 0 || fsync(fd) != 0 ? ZEQ_ERR_FILE : 0;
     close(fd);
     if (rc == 0 && rename(temp, path) != 0)
         rc = ZEQ_ERR_FILE;

@@ -37,6 +37,10 @@ int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, cha
 // `temp` left for the caller to remove.
 int zeq_safe_commit(const char* temp, const char* path);
 
+// As zeq_safe_commit, the file taking the mode of the file `like` (the one
+// it replaces, moved aside meanwhile) when there is one.
+int zeq_safe_commit_like(const char* temp, const char* path, const char* like);
+
 // Gives the file `from` the new name `to` in the same file system, only when
 // nothing has that name yet (never replacing a file another program made
 // meanwhile), and syncs the folder. Returns 0, or ZEQ_ERR_FILE with nothing

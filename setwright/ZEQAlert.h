@@ -8,7 +8,7 @@
 
 namespace ZEQAlert {
 
-// The request ask() shows, for boxes a task raises through its context.
+// The request ask() shows.
 AlertRequest request(const juce::String& title, const juce::String& message, const juce::StringArray& buttons,
                      juce::Component* custom = nullptr);
 

@@ -236,8 +236,14 @@ bool ZEQDelegate::saveSettingsTo(const juce::File& target)
     }
     if (status != 0) {
         errorBox("Could not save Setwright settings.");
-        filePath.clear();
-        savedFlags = SavedFlags();
+        // A name becomes current only once written: after a failed save to
+        // another file, the file that was open stays current, with what was
+        // saved to it. A failed save of the current file leaves none.
+        const bool another = filePath.isNotEmpty() && target != juce::File(filePath);
+        if (!another) {
+            filePath.clear();
+            savedFlags = SavedFlags();
+        }
         return false;
     }
     makeFileCurrent(target);

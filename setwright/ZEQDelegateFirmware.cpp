@@ -298,8 +298,12 @@ void ZEQDelegate::updateHDMI()
         void run(TaskContext& context) override
         {
             context.setProgress(0.0);
-            if (storeFirst && zeq_store_settings(device) != 0)
-                context.alert(ZEQAlert::warning("HDMI", "Could not save HDMI version to eeprom.\n", { "Continue" }));
+            // A failed store ends the task: the user hears of it once it has
+            // ended, and the upload runs as a task of its own.
+            if (storeFirst && zeq_store_settings(device) != 0) {
+                storeFailed = true;
+                return;
+            }
             const UploadProgress shown(device, context);
             const auto& part = images.get(FirmwareImages::hdmiPart);
             const auto& mcu = images.get(FirmwareImages::hdmiMicrocontroller);
@@ -324,12 +328,19 @@ void ZEQDelegate::updateHDMI()
         zeq_device* device;
         const FirmwareImages& images;
         const bool storeFirst;
+        bool storeFailed = false;
         int status = 0;
     };
 
     MyTask task(mirror.handle, images, storeFirst);
     TaskRunner::get().run(firmwareTask("HDMI Firmware"), task);
     int status = task.status;
+    if (task.storeFailed) {
+        ZEQAlert::warn("HDMI", "Could not save HDMI version to eeprom.\n", { "Continue" });
+        MyTask upload(mirror.handle, images, false);
+        TaskRunner::get().run(firmwareTask("HDMI Firmware"), upload);
+        status = upload.status;
+    }
     if (status == 0)
         status = rereadVersion();
     if (status == 0)

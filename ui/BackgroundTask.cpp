@@ -32,21 +32,6 @@ private:
         juce::ThreadWithProgressWindow::setStatusMessage(message);
     }
 
-    int alert(const AlertRequest& request) override
-    {
-        // The message thread runs the progress window's modal loop, which delivers this call.
-        struct Call { const AlertRequest* request; int result; } call { &request, 0 };
-        juce::MessageManager::getInstance()->callFunctionOnMessageThread(
-            [](void* data) -> void* {
-                auto* c = static_cast<Call*>(data);
-                c->result = Dialogs::get().alert(*c->request);
-                return nullptr;
-            },
-            &call);
-        const int result = call.result;
-        return result;
-    }
-
     BackgroundTask& work;
 };
 

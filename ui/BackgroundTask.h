@@ -13,8 +13,8 @@ public:
     // Fraction done 0..1, or -1 for busy without a fraction.
     virtual void setProgress(double progress) = 0;
     virtual void setStatusMessage(const juce::String& message) = 0;
-    // Shows a box on the message thread through the dialog seam and blocks the task until answered.
-    virtual int alert(const AlertRequest& request) = 0;
+    // No task asks the user anything: a question waits for the task's end,
+    // on the message thread, where a Cancel pressed meanwhile is known.
 };
 
 class BackgroundTask

@@ -11,14 +11,19 @@ bool endsInExtension(const juce::File& file, const juce::String& extension)
     return juce::File::areFileNamesCaseSensitive() ? name.endsWith(extension) : name.endsWithIgnoreCase(extension);
 }
 
-juce::File withSaveExtension(const juce::File& chosen, const juce::String& extension)
+juce::File savedNameFor(const juce::File& chosen, const juce::String& extension)
 {
     if (chosen == juce::File() || endsInExtension(chosen, extension))
         return chosen;
     // Appended, not put in place of what follows a dot: "measured.v2" is a
     // name, and its ".v2" no extension of ours.
-    const juce::File named = siblingNamed(chosen, chosen.getFileName() + extension);
-    if (named.exists()) {
+    return siblingNamed(chosen, chosen.getFileName() + extension);
+}
+
+juce::File withSaveExtension(const juce::File& chosen, const juce::String& extension)
+{
+    const juce::File named = savedNameFor(chosen, extension);
+    if (named != chosen && named.exists()) {
         AlertRequest request;
         request.icon = juce::MessageBoxIconType::WarningIcon;
         request.title = "File already exists";

@@ -14,6 +14,9 @@
 // overwritten; an empty File when not.
 juce::File withSaveExtension(const juce::File& chosen, const juce::String& extension);
 
+// The same name, for a caller that asks before overwriting itself: never asks.
+juce::File savedNameFor(const juce::File& chosen, const juce::String& extension);
+
 // True when the name of `file` ends in `extension` after at least one
 // character of its own, compared as the platform compares file names.
 bool endsInExtension(const juce::File& file, const juce::String& extension);

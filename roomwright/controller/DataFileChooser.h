@@ -12,3 +12,7 @@ juce::File chooseDataFile(const juce::String& title, const juce::String& pattern
 // extension gets `extension` (".zeqc"), and when a file of that name exists
 // the user is asked before it is overwritten. An empty File when cancelled.
 juce::File chooseDataFileToSave(const juce::String& title, const juce::String& extension);
+
+// The same without either question: for a save that asks itself, once it
+// knows everything it would replace or remove.
+juce::File chooseDataFileToSaveUnasked(const juce::String& title, const juce::String& extension);

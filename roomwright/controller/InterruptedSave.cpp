@@ -4,7 +4,9 @@
 #include "ui/Dialogs.h"
 #include "ui/SaveLock.h"
 
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,23 +24,29 @@ struct Sources
 };
 
 // The companions as they stand, and the temporary files of their saves, read
-// once each.
+// once each: on the task's thread while it looks, then on the message thread
+// for what is done with them.
 class Folder
 {
 public:
-    Folder(const CompanionNames& n, ReadProgress& p) : names(n), progress(p)
+    explicit Folder(const CompanionNames& n) : names(n)
+    {
+        for (int k = 0; k < 2; ++k)
+            leftovers[k] = saveLeftoversOf(names[k]);
+    }
+
+    // Reads the companions; check progress.cancelled() after it.
+    void read(ReadProgress& progress)
     {
         for (int k = 0; k < 2 && !progress.cancelled(); ++k)
             onDisk[k] = companionFactsOf(names[k], progress);
-        for (int k = 0; k < 2; ++k)
-            leftovers[k] = saveLeftoversOf(names[k]);
     }
 
     const juce::File& companion(int k) const { return names[k]; }
     const std::optional<CompanionFacts>& factsOf(int k) const { return onDisk[k]; }
 
     // Check progress.cancelled() after each.
-    Sources find(const RecordingFacts& wanted)
+    Sources find(const RecordingFacts& wanted, ReadProgress& progress)
     {
         Sources s;
         s.complete = true;
@@ -48,7 +56,7 @@ public:
                 s.of[k] = companion(k);
                 continue;
             }
-            s.of[k] = temporaryHolding(k, facts);
+            s.of[k] = temporaryHolding(k, facts, progress);
             s.complete = s.complete && s.of[k] != juce::File();
             s.renamed = true;
         }
@@ -57,12 +65,12 @@ public:
 
 private:
     // A complete temporary file of a save of companion `k` that holds `facts`.
-    juce::File temporaryHolding(int k, const CompanionFacts& facts)
+    juce::File temporaryHolding(int k, const CompanionFacts& facts, ReadProgress& progress)
     {
         for (const juce::File& f : leftovers[k]) {
-            auto found = read.find(f.getFullPathName());
-            if (found == read.end())
-                found = read.emplace(f.getFullPathName(), companionFactsOf(f, progress)).first;
+            auto found = checked.find(f.getFullPathName());
+            if (found == checked.end())
+                found = checked.emplace(f.getFullPathName(), companionFactsOf(f, progress)).first;
             if (progress.cancelled())
                 return {};
             if (found->second == std::optional<CompanionFacts>(facts))
@@ -72,10 +80,9 @@ private:
     }
 
     const CompanionNames& names;
-    ReadProgress& progress;
     std::optional<CompanionFacts> onDisk[2];
     juce::Array<juce::File> leftovers[2];
-    std::map<juce::String, std::optional<CompanionFacts>> read;
+    std::map<juce::String, std::optional<CompanionFacts>> checked;
 };
 
 juce::String pathOf(const juce::File& f)
@@ -83,25 +90,51 @@ juce::String pathOf(const juce::File& f)
     return f.getFullPathName();
 }
 
+// Gives `from` the name `to`, over nothing.
+bool moveTo(const juce::File& from, const juce::File& to)
+{
+    return zeq_safe_move(pathOf(from).toRawUTF8(), pathOf(to).toRawUTF8()) == 0;
+}
+
+// A copy of `from` named `to`, over nothing: written beside it, then moved.
+bool copyTo(const juce::File& from, const juce::File& to)
+{
+    std::unique_ptr<char, decltype(&std::free)> temp(zeq_safe_temp_name(pathOf(to).toRawUTF8()), &std::free);
+    if (temp == nullptr)
+        return false;
+    const juce::File copy(juce::String::fromUTF8(temp.get()));
+    if (from.copyFileTo(copy) && moveTo(copy, to))
+        return true;
+    copy.deleteFile();
+    return false;
+}
+
 // Moves the recordings of `sources` that are still under temporary names
-// into place, stopping at the first that cannot be moved. `moves` receives
-// a line for each move made or tried; false when one failed.
-bool putInPlace(const Sources& sources, const CompanionNames& names, juce::StringArray& moves)
+// into place, stopping at the first that cannot be moved. A file standing at
+// a name (the older recording a save cut short meant to replace, or a file
+// it had yet to keep apart) is first kept under a new name: `kept` receives
+// a line for it. `moves` receives a line for each move made or tried; false
+// when one failed.
+bool putInPlace(const Sources& sources, const CompanionNames& names, juce::StringArray& kept, juce::StringArray& moves)
 {
     for (int k = 0; k < 2; ++k) {
         if (sources.of[k] == names[k])
             continue;
+        if (names[k].exists() || names[k].isSymbolicLink()) {
+            const juce::File apart = keepRecordingApart(names[k]);
+            if (apart == juce::File()) {
+                moves.add("could not be moved: " + names[k].getFileName());
+                return false;
+            }
+            kept.add(renamedLine(names[k], apart));
+            moves.add("moved: " + renamedLine(names[k], apart));
+        }
         const bool moved = zeq_safe_commit(pathOf(sources.of[k]).toRawUTF8(), pathOf(names[k]).toRawUTF8()) == 0;
         moves.add((moved ? "moved: " : "could not be moved: ") + renamedLine(sources.of[k], names[k]));
         if (!moved)
             return false;
     }
     return true;
-}
-
-bool moveTo(const juce::File& from, const juce::File& to)
-{
-    return zeq_safe_move(pathOf(from).toRawUTF8(), pathOf(to).toRawUTF8()) == 0;
 }
 
 // A project name beside `project`, with its two recordings' names, not yet taken.
@@ -123,14 +156,14 @@ struct NewerSave
     Sources sources;
 };
 
-std::optional<NewerSave> newestCompleteSave(const juce::File& project, Folder& folder, const ReadProgress& progress)
+std::optional<NewerSave> newestCompleteSave(const juce::File& project, Folder& folder, ReadProgress& progress)
 {
     std::optional<NewerSave> newest;
     for (const juce::File& leftover : saveLeftoversOf(project)) {
         const std::optional<RecordingFacts> facts = recordingsStatedIn(leftover);
         if (!facts || !facts->stated || facts->namesNone())
             continue;
-        const Sources sources = folder.find(*facts);
+        const Sources sources = folder.find(*facts, progress);
         if (progress.cancelled())
             return std::nullopt;
         if (sources.complete
@@ -165,7 +198,7 @@ bool keepNewerApart(const NewerSave& newer, const Folder& folder, const Recordin
     size_t done = 0;
     for (; done < steps.size(); ++done) {
         const Step& s = steps[done];
-        if (!(s.copy ? s.from.copyFileTo(s.to) : moveTo(s.from, s.to)))
+        if (!(s.copy ? copyTo(s.from, s.to) : moveTo(s.from, s.to)))
             break;
     }
     if (done == steps.size())
@@ -187,8 +220,7 @@ enum Choice
     kOpenOlder = 2
 };
 
-int askAboutNewerSave(ReadProgress& progress, const juce::File& project, const juce::File& newer,
-                      const juce::File& keptAs)
+int askAboutNewerSave(const juce::File& project, const juce::File& newer, const juce::File& keptAs)
 {
     AlertRequest request;
     request.icon = juce::MessageBoxIconType::QuestionIcon;
@@ -202,7 +234,7 @@ int askAboutNewerSave(ReadProgress& progress, const juce::File& project, const j
     request.buttons = {{"Open Newer Save", kOpenNewer, {}},
                        {"Open Older Save", kOpenOlder, {}},
                        {"Cancel", kCancel, juce::KeyPress(juce::KeyPress::escapeKey)}};
-    return progress.alert(request);
+    return Dialogs::get().alert(request);
 }
 } // namespace
 
@@ -215,29 +247,7 @@ bool InterruptedSave::recover()
 {
     if (!stated.stated)
         return true; // a file from before: it takes whatever is there
-    int64_t bytes = 0;
-    for (const juce::File& companion : {names.excitation, names.measurement}) {
-        bytes += companion.getSize();
-        for (const juce::File& leftover : saveLeftoversOf(companion))
-            bytes += leftover.getSize();
-    }
-    return ReadProgress::run("Checking measurement data...", bytes, [this, bytes](ReadProgress& progress) {
-        progress.expect(bytes);
-        return recover(progress);
-    });
-}
-
-bool InterruptedSave::fail(const juce::String& what, const juce::StringArray& moves)
-{
-    failure = true;
-    kept = what + "\n" + moves.joinIntoString("\n") + "\nNothing was removed. The next open of "
-           + project.getFileName() + " looks again.";
-    return false;
-}
-
-bool InterruptedSave::recover(ReadProgress& progress)
-{
-    // The same order as a save takes them.
+    // The same order as a save takes them, held from the first look to the last move.
     const SaveLock projectLock(project), excitationLock(names.excitation), measurementLock(names.measurement);
     if (!projectLock.isHeld() || !excitationLock.isHeld() || !measurementLock.isHeld())
         return true;
@@ -245,36 +255,52 @@ bool InterruptedSave::recover(ReadProgress& progress)
     if (!now || !now->stated || now->excitation != stated.excitation || now->measurement != stated.measurement)
         return true; // saved again since it was read
 
-    Folder folder(names, progress);
-    if (progress.cancelled())
+    // The files are read, as a task when they are large; what becomes of them
+    // is asked and done here, once that has ended: never after a Cancel.
+    int64_t bytes = 0;
+    for (const juce::File& companion : {names.excitation, names.measurement}) {
+        bytes += companion.getSize();
+        for (const juce::File& leftover : saveLeftoversOf(companion))
+            bytes += leftover.getSize();
+    }
+    Folder folder(names);
+    std::optional<Sources> own;
+    std::optional<NewerSave> newer;
+    const bool looked = ReadProgress::run("Checking measurement data...", bytes, [&](ReadProgress& progress) {
+        progress.expect(bytes);
+        folder.read(progress);
+        if (!stated.namesNone() && !progress.cancelled()) {
+            const Sources found = folder.find(stated, progress);
+            if (found.complete)
+                own = found;
+        }
+        if (!own && !progress.cancelled())
+            newer = newestCompleteSave(project, folder, progress);
+        return !progress.cancelled();
+    });
+    if (!looked)
         return false;
+
     const juce::String cutShort = "A save of " + project.getFullPathName() + " was cut short, and its files could "
                                   "not all be put in order:";
-    juce::StringArray moves;
-    if (!stated.namesNone()) {
-        const Sources own = folder.find(stated);
-        if (progress.cancelled())
-            return false;
-        if (own.complete) {
-            if (own.renamed && !putInPlace(own, names, moves))
-                return fail(cutShort, moves);
-            return true;
-        }
+    juce::StringArray moves, renamed;
+    if (own) {
+        if (own->renamed && !putInPlace(*own, names, renamed, moves))
+            return fail(cutShort, moves);
+        kept = renamedNote(renamed);
+        return true;
     }
-
-    const std::optional<NewerSave> newer = newestCompleteSave(project, folder, progress);
-    if (progress.cancelled())
-        return false;
     if (newer) {
         const juce::File keptAs = keptProjectNameFor(project);
-        switch (askAboutNewerSave(progress, project, newer->file, keptAs)) {
+        switch (askAboutNewerSave(project, newer->file, keptAs)) {
         case kOpenNewer:
-            if (!putInPlace(newer->sources, names, moves))
+            if (!putInPlace(newer->sources, names, renamed, moves))
                 return fail(cutShort, moves);
             if (zeq_safe_commit(pathOf(newer->file).toRawUTF8(), pathOf(project).toRawUTF8()) != 0) {
                 moves.add("could not be moved: " + renamedLine(newer->file, project));
                 return fail(cutShort, moves);
             }
+            kept = renamedNote(renamed);
             return true;
         case kOpenOlder:
             if (!keepNewerApart(*newer, folder, stated, keptAs, moves))
@@ -286,7 +312,6 @@ bool InterruptedSave::recover(ReadProgress& progress)
     }
 
     // What is left at the recordings' names and is not the project's.
-    juce::StringArray renamed;
     for (int k = 0; k < 2; ++k) {
         const juce::File& companion = folder.companion(k);
         if (!companion.existsAsFile() || (folder.factsOf(k) && *folder.factsOf(k) == stated.*kCompanionFields[k]))
@@ -298,4 +323,12 @@ bool InterruptedSave::recover(ReadProgress& progress)
     if (!renamed.isEmpty())
         kept << (kept.isEmpty() ? "" : "\n") << renamedNote(renamed);
     return true;
+}
+
+bool InterruptedSave::fail(const juce::String& what, const juce::StringArray& moves)
+{
+    failure = true;
+    kept = what + "\n" + moves.joinIntoString("\n") + "\nNothing was removed. The next open of "
+           + project.getFileName() + " looks again.";
+    return false;
 }

@@ -2,9 +2,11 @@
 // project is opened and the recordings beside it are not the ones its file
 // names. A save replaces the project file first and its recordings after it,
 // so a project file whose recordings are still under their temporary names
-// is completed. A newer project file left under its temporary name (by saves
-// that replaced the recordings first) that matches the recordings is offered
-// to the user. Recordings that belong to neither are renamed, never deleted.
+// is completed. A newer project file left under its temporary name (by a
+// save cut short before it took its place) that matches the recordings is
+// offered to the user. Recordings that belong to neither are renamed, never
+// deleted, and no recording takes a name another file stands at: that file
+// is kept under a new name first.
 // Everything is done holding the save locks of the project's three files, so
 // a save running in another window is never taken for one cut short.
 #pragma once
@@ -18,9 +20,10 @@ public:
     // `stated`: what the project file, as the load read it, says of its recordings.
     InterruptedSave(const juce::File& project, const RecordingFacts& stated);
 
-    // Looks and acts, as a task behind a progress window when the files are
-    // large; asks the user (through the dialog seam) before a newer save
-    // takes the place of the project file. False when the open is to stop:
+    // Looks, as a task behind a progress window when the files are large,
+    // and acts once that has ended; asks the user (through the dialog seam,
+    // on the message thread) before a newer save takes the place of the
+    // project file. False when the open is to stop:
     // the user cancelled (nothing changed then), or a file could not be moved
     // (failed(); note() says where the files stand, and the next open looks
     // again). Else the project's files, as they are now, are to be read.
@@ -33,7 +36,6 @@ public:
     const juce::String& note() const noexcept { return kept; }
 
 private:
-    bool recover(ReadProgress& progress);
     bool fail(const juce::String& what, const juce::StringArray& moves);
 
     const juce::File project;

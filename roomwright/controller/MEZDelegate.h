@@ -102,9 +102,10 @@ public:
     bool recomputeTimeDomain = false;
     bool recomputeClarity = false;
     bool recordingSaved = false;      // both WAV files of the recording are written or read
-    RecordingFacts recordingFacts;    // what those files hold, while recordingSaved is set
+    RecordingFacts recordingFacts;    // what this program last wrote or read at projectFile's recording
+                                      // names (not stated: nothing); the recording while recordingSaved is set
     CompanionStamp recordingStamps[2]; // how they stood on disk then (excitation, measurement)
-    RecordingFacts absentRecordings;  // what the opened file names as its recordings when they could not be read
+    AbsentRecordings absentRecordings; // what the opened file had of recordings the open could not read
     juce::String projectFile;         // full path of the current project file
     bool noiseRunning = false;        // the test-signal or auralization stream runs
     bool playbackRunning = false;     // the file-playback stream runs
@@ -604,7 +605,10 @@ public:
     // Replaces the applied project by the file's; false when it was rejected,
     // with everything the load touched put back.
     bool loadMeasurement(const juce::String& path);
-    // False only when the user cancelled the file chooser.
+    // False only when the user cancelled (the file chooser, a question, the
+    // check of the recordings); true also after a failure the user was told
+    // of. The project's file changes only once the project is written to the
+    // new one.
     bool saveMeasurement();
     bool saveMeasurementAs();
 

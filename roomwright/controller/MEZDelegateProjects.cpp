@@ -220,11 +220,12 @@ Companions readCompanions(const CompanionNames& names, int speakers, int mics, c
 Companions readCompanionsOfLoad(const CompanionNames& names, int speakers, int mics, const RecordingFacts& stated)
 {
     Companions read;
-    ReadProgress::run("Reading measurement data...", names.excitation.getSize() + names.measurement.getSize(),
-                      [&](ReadProgress& progress) {
-                          read = readCompanions(names, speakers, mics, stated, progress);
-                          return !read.cancelled;
-                      });
+    if (!ReadProgress::run("Reading measurement data...", names.excitation.getSize() + names.measurement.getSize(),
+                           [&](ReadProgress& progress) {
+                               read = readCompanions(names, speakers, mics, stated, progress);
+                               return !read.cancelled;
+                           }))
+        read.cancelled = true;
     return read;
 }
 
@@ -244,6 +245,43 @@ bool confirmReplacing(const juce::File& target, const juce::Array<juce::File>& f
                       + ", but it was not saved with them; they may belong to another project:\n\n" + list
                       + "\nSave, and keep them under new names?";
     request.buttons = {{"Save", 1, {}}, {"Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey)}};
+    return Dialogs::get().alert(request) == 1;
+}
+
+// A file of a list in a box: its name, what it is, and its size.
+juce::String listed(const juce::File& f, const juce::String& what)
+{
+    return f.getFileName() + (what.isEmpty() ? juce::String() : ", " + what) + " ("
+           + juce::File::descriptionOfSizeInBytes(f.getSize()) + ")";
+}
+
+// Asks before a save replaces a project file that is there already, naming
+// all that goes with it: the recordings it replaces or removes, with their
+// sizes, what saves cut short left, and the files it keeps.
+bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save)
+{
+    auto section = [](const juce::String& heading, const juce::StringArray& lines) {
+        return lines.isEmpty() ? juce::String() : "\n\n" + heading + "\n" + lines.joinIntoString("\n");
+    };
+    juce::StringArray replaced, apart, staying;
+    for (const juce::File& f : save.replacing())
+        replaced.add(listed(f, f == target ? juce::String() : juce::String("a recording")));
+    for (const juce::File& f : save.leftovers())
+        replaced.add(listed(f, "left by a save that was cut short"));
+    for (const juce::File& f : save.foreign())
+        apart.add(listed(f, "a recording"));
+    for (const juce::File& f : save.staying())
+        staying.add(listed(f, "a recording"));
+    AlertRequest request;
+    request.icon = juce::MessageBoxIconType::WarningIcon;
+    request.title = "File already exists";
+    request.message = "There's already a file called: " + target.getFullPathName()
+                      + section("Saving over it replaces or removes:", replaced)
+                      + section("These have the names of its recordings, but it was not saved with them; they "
+                                "are kept under new names:",
+                                apart)
+                      + section("These stay as they are:", staying) + "\n\nAre you sure you want to overwrite it?";
+    request.buttons = {{"Overwrite", 1, {}}, {"Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey)}};
     return Dialogs::get().alert(request) == 1;
 }
 
@@ -485,11 +523,18 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
                                    + (kept.isNotEmpty() ? "\n" + kept : juce::String()));
         else if (m.measurement_wav != 0)
             warn("Warning", "The measurement data (" + both + " files) are missing!");
-        // The project keeps naming the recordings it was saved with, so that
-        // they can be put back beside it.
+        // The project keeps the recordings it was saved with, so that they
+        // can be put back beside it: a file that names them names them
+        // again, and one from before takes, as it always did, whatever
+        // stands at their names, which a save leaves as it is.
         recordingSaved = false;
         recordingFacts = {};
-        absentRecordings = stated.stated && !stated.namesNone() ? stated : RecordingFacts {};
+        absentRecordings = {};
+        if (stated.stated && !stated.namesNone())
+            absentRecordings.named = stated;
+        absentRecordings.unnamed = !stated.stated
+                                   && (m.measurement_wav != 0 || companions.excitation.exists()
+                                       || companions.measurement.exists());
         updateLowCutSections();
         initCalibrationLibrary(nullptr, 0, true);
     }
@@ -529,34 +574,35 @@ bool MEZDelegate::saveMeasurement()
     const ProjectGate::Hold saving(projectGate);
     storeTabSelection();
 
-    const juce::String previousFile = projectFile;
+    // The project's file changes only once the project is written to the new one.
+    const juce::File current(projectFile);
+    juce::File target = current;
     const bool chosenNow = !hasSavedProject; // a first save or a save-as
-    if (!hasSavedProject) {
-        const juce::File chosen = chooseDataFileToSave("Save measurement data as...", kProjectExtension);
-        if (chosen == juce::File())
+    if (chosenNow) {
+        // Asked below, once the save knows all it would replace.
+        target = chooseDataFileToSaveUnasked("Save measurement data as...", kProjectExtension);
+        if (target == juce::File())
             return false;
-        projectFile = chosen.getFullPathName();
-        RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());
+        RoomwrightApplication::getPreferences().setLastDataFileDirectory(target.getParentDirectory());
     }
-    auto cancel = [&] {
-        projectFile = previousFile;
-        return false;
-    };
 
-    const juce::File target(projectFile);
+    // What the project wrote or read beside its own file counts only there:
+    // a save under another name writes the recording anew.
+    const bool ownFile = projectFile.isNotEmpty() && target == current;
     ProjectRecordings recordings;
     if (measurementRecording != nullptr && measurementExcitation != nullptr)
         recordings.held = {measurementExcitation, measurementRecording, mezState.buf_len,
                            (int64_t)mezState.buf_len * mezState.num_spks * mezState.num_mics, mezState.fs};
-    // A save-as writes the recording under its new name.
-    recordings.saved = !chosenNow && recordingSaved;
-    recordings.facts = recordingFacts;
-    for (int k = 0; k < 2; ++k)
-        recordings.stamps[k] = recordingStamps[k];
-    // Opened without its recordings, the project still names them, so that
-    // they can be put back beside it; not beside another name.
-    if (recordings.held.excitation == nullptr && target == juce::File(previousFile))
-        recordings.absent = absentRecordings;
+    if (ownFile) {
+        recordings.saved = recordingSaved;
+        recordings.known = recordingFacts;
+        for (int k = 0; k < 2; ++k)
+            recordings.stamps[k] = recordingStamps[k];
+        // Opened without its recordings, the project still has them, so that
+        // they can be put back beside it; not beside another name.
+        if (recordings.held.excitation == nullptr)
+            recordings.absent = absentRecordings;
+    }
 
     // One save of a project at a time, across windows and programs: a second
     // one would take this one's temporary files for leftovers, and the two
@@ -573,13 +619,18 @@ bool MEZDelegate::saveMeasurement()
     }
     if (!ReadProgress::run("Checking measurement data...", save->surveyBytes(),
                            [&save](ReadProgress& progress) { return save->survey(progress); }))
-        return cancel();
-    // Recordings of that name that the project file there was not saved with
-    // are another project's, or an interrupted save's: their names are not
-    // taken without asking.
-    if (save->recordings() == ProjectSaveSet::Recordings::write && !save->foreign().isEmpty()
-        && !confirmReplacing(target, save->foreign()))
-        return cancel();
+        return false;
+    // A file chosen now that is there already is replaced only when the user
+    // says so, knowing all that goes with it. Recordings of that name that
+    // the project file there was not saved with are another project's, or an
+    // interrupted save's: their names are not taken without asking either.
+    if (chosenNow && target.existsAsFile()) {
+        if (!confirmOverwriting(target, *save))
+            return false;
+    } else if (save->recordings() == ProjectSaveSet::Recordings::write && !save->foreign().isEmpty()
+               && !confirmReplacing(target, save->foreign())) {
+        return false;
+    }
 
     // The file always holds the main configuration in its mixer sections.
     auto copy = std::make_unique<ProjectState>(currentProject);
@@ -593,6 +644,7 @@ bool MEZDelegate::saveMeasurement()
     const bool ok = save->write({copy.get(), deviceSettingsSource != 0, applicationName(), {}});
     const juce::String kept = save->note();
     if (ok) {
+        projectFile = target.getFullPathName();
         currentProject.measurement.measurement_wav = wavFlag;
         project.measurement.measurement_wav = wavFlag;
         switch (save->recordings()) {
@@ -632,7 +684,9 @@ bool MEZDelegate::saveMeasurementAs()
     const bool had = hasSavedProject;
     hasSavedProject = false;
     const bool saved = saveMeasurement();
-    if (!saved)
+    // Cancelled or failed, the project keeps the file it had, and a Save
+    // goes there as before.
+    if (!hasSavedProject)
         hasSavedProject = had;
     return saved;
 }

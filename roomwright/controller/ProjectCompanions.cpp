@@ -2,7 +2,6 @@
 
 #include "common/wav_io.h"
 #include "device/zeq_safe_file.h"
-#include "roomwright/controller/IniSectionReader.h"
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/ReadProgress.h"
 #include "ui/NamedFile.h"
@@ -58,7 +57,7 @@ std::optional<CompanionFacts> companionFactsOf(const juce::File& wav, ReadProgre
     return CompanionFacts {(uint64_t)info.frames, (uint64_t)info.channels, wav_data_crc(file.get())};
 }
 
-std::optional<ProjectOnDisk> projectOnDisk(const juce::File& project)
+std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project)
 {
     if (!project.existsAsFile())
         return std::nullopt;
@@ -67,15 +66,7 @@ std::optional<ProjectOnDisk> projectOnDisk(const juce::File& project)
         iniLoadFileOnce(project.getFullPathName().toRawUTF8(), problem), &iniparser_freedict);
     if (d == nullptr)
         return std::nullopt;
-    IniSectionReader measurement(d.get(), "measurement");
-    return ProjectOnDisk {readRecordingSection(d.get()), measurement.getInt(0, "nchan_spk"),
-                          measurement.getInt(0, "nchan_mic")};
-}
-
-std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project)
-{
-    const std::optional<ProjectOnDisk> onDisk = projectOnDisk(project);
-    return onDisk ? std::optional<RecordingFacts>(onDisk->stated) : std::nullopt;
+    return readRecordingSection(d.get());
 }
 
 juce::String companionsUnusable(const wav_info& excitation, const wav_info& measurement, int speakers, int mics)

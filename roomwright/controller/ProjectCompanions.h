@@ -35,17 +35,9 @@ CompanionNames companionsOf(const juce::File& project);
 // cancelled (progress.cancelled()).
 std::optional<CompanionFacts> companionFactsOf(const juce::File& wav, ReadProgress& progress);
 
-// What a project file on disk says of its recordings.
-struct ProjectOnDisk
-{
-    RecordingFacts stated; // not stated: a file from before projects named their recordings
-    int speakers = 0;      // the layout its recording store has
-    int mics = 0;
-};
-
-// None when there is no such file or it cannot be read.
-std::optional<ProjectOnDisk> projectOnDisk(const juce::File& project);
-// Its `stated` alone.
+// What a project file on disk says of its recordings (not stated: a file
+// from before projects named them); none when there is no such file or it
+// cannot be read.
 std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project);
 
 // Why two companions, by their headers, cannot be the recordings of a

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -61,9 +62,13 @@ struct PendingFile
     // ASCII (UTF-8 or not) must name this file, not one read as Latin-1.
     juce::File tempFile() const { return juce::File(juce::String::fromUTF8(temp.get())); }
 
-    bool commit()
+    // Moves the written file over its target; one whose old file is stashed
+    // in `replaced` takes that file's mode.
+    bool commit(const PendingFile* replaced = nullptr)
     {
-        if (zeq_safe_commit(temp.get(), target.getFullPathName().toRawUTF8()) != 0)
+        const std::string path = target.getFullPathName().toStdString();
+        const bool stashed = replaced != nullptr && replaced->temp != nullptr;
+        if (zeq_safe_commit_like(temp.get(), path.c_str(), stashed ? replaced->temp.get() : path.c_str()) != 0)
             return false;
         temp.reset();
         return true;
@@ -85,21 +90,16 @@ struct PendingFile
         return false;
     }
 
+    // Puts the target back, over nothing: should another file have taken
+    // its name meanwhile, it stays under the temporary name rather than
+    // replace that file.
     void unstash()
     {
-        if (temp != nullptr && std::rename(temp.get(), target.getFullPathName().toRawUTF8()) == 0)
-            temp.reset();
+        if (temp != nullptr)
+            zeq_safe_move(temp.get(), target.getFullPathName().toRawUTF8());
+        temp.reset();
     }
 };
-
-bool headerOf(const juce::File& wav, wav_info& info)
-{
-    wav_file* f = wav_open(wav.getFullPathName().toRawUTF8(), WAV_READ, &info);
-    if (f == nullptr)
-        return false;
-    wav_close(f);
-    return true;
-}
 } // namespace
 
 int ProjectWrite::write(FILE* file, void* context)
@@ -137,26 +137,24 @@ int ProjectWrite::write(FILE* file, void* context)
 
 ProjectSaveSet::ProjectSaveSet(const juce::File& t, const ProjectRecordings& r)
     : target(t), names(companionsOf(t)), have(r), projectLock(t), excitationLock(names.excitation),
-      measurementLock(names.measurement), replaced(projectOnDisk(t))
+      measurementLock(names.measurement), replaced(recordingsStatedIn(t))
 {
     if (lockStatus() != 0)
         return;
-    for (const SaveLock* lock : {&projectLock, &excitationLock, &measurementLock})
-        lock->removeLeftovers(&wav_temp_target_length);
-
-    // Files that stand as the held recording was saved are known by their
-    // size and time; the others are read when their checksums decide: whether
-    // they are the recording as saved, or whose they are.
+    // Files that stand as this program last wrote or read them are known by
+    // their size and time; the others are read when their checksums decide:
+    // whether they are the project's, or the replaced file's, or another's.
     const bool held = have.held.excitation != nullptr;
-    const bool savedBefore = held && have.saved && have.facts.stated;
+    const bool known = have.known.stated;
     for (int k = 0; k < 2; ++k) {
         exists[k] = names[k].existsAsFile();
-        knownBySavedStamp[k] = savedBefore && exists[k] && stampOf(names[k]) == have.stamps[k];
+        knownByStamp[k] = known && exists[k] && stampOf(names[k]) == have.stamps[k];
     }
-    const bool mayLeave = (held && !(knownBySavedStamp[0] && knownBySavedStamp[1])) || (!held && !have.absent.stated);
-    const bool ownerNeedsFacts = mayLeave && replaced && !replaced->stated.namesNone();
+    const bool keptAsSaved = held && have.saved && knownByStamp[0] && knownByStamp[1];
+    const bool mayLeave = held ? !keptAsSaved : !have.absent.any();
+    const bool replacedNames = replaced && replaced->stated && !replaced->namesNone();
     for (int k = 0; k < 2; ++k) {
-        toRead[k] = exists[k] && !knownBySavedStamp[k] && (savedBefore || ownerNeedsFacts);
+        toRead[k] = exists[k] && !knownByStamp[k] && mayLeave && (known || replacedNames);
         if (toRead[k])
             bytesToRead += names[k].getSize();
     }
@@ -174,8 +172,8 @@ bool ProjectSaveSet::survey(ReadProgress& progress)
 {
     progress.expect(bytesToRead);
     for (int k = 0; k < 2; ++k) {
-        if (knownBySavedStamp[k])
-            facts[k] = have.facts.*kCompanionFields[k];
+        if (knownByStamp[k])
+            facts[k] = have.known.*kCompanionFields[k];
         else if (toRead[k])
             facts[k] = companionFactsOf(names[k], progress);
         if (progress.cancelled())
@@ -183,40 +181,47 @@ bool ProjectSaveSet::survey(ReadProgress& progress)
     }
 
     if (have.held.excitation != nullptr) {
-        bool asSaved = have.saved && have.facts.stated;
+        bool asSaved = have.saved && have.known.stated;
         for (int k = 0; k < 2; ++k)
-            asSaved = asSaved && facts[k] && *facts[k] == have.facts.*kCompanionFields[k];
+            asSaved = asSaved && facts[k] && *facts[k] == have.known.*kCompanionFields[k];
         mode = asSaved ? Recordings::keep : Recordings::write;
     } else {
-        mode = have.absent.stated ? Recordings::name : Recordings::none;
+        mode = have.absent.any() ? Recordings::name : Recordings::none;
     }
 
     leaving.clear();
     foreignFiles.clear();
-    if (mode == Recordings::write || mode == Recordings::none)
-        for (int k = 0; k < 2; ++k) {
-            if (!exists[k])
-                continue; // a folder there stops a write by itself, before anything is replaced
-            leaving.add(names[k]);
-            if (!ownedByReplacedFile(k))
-                foreignFiles.add(names[k]);
+    replacedFiles.clear();
+    leftoverFiles.clear();
+    stayingFiles.clear();
+    if (target.existsAsFile())
+        replacedFiles.add(target);
+    const bool leave = mode == Recordings::write || mode == Recordings::none;
+    for (int k = 0; k < 2; ++k) {
+        if (!exists[k])
+            continue; // a folder there stops a write by itself, before anything is replaced
+        if (!leave) {
+            stayingFiles.add(names[k]);
+            continue;
         }
+        leaving.add(names[k]);
+        (owned(k) ? replacedFiles : foreignFiles).add(names[k]);
+    }
+    for (const juce::File& f : {target, names.excitation, names.measurement})
+        leftoverFiles.addArray(saveLeftoversOf(f, &wav_temp_target_length));
     return true;
 }
 
-bool ProjectSaveSet::ownedByReplacedFile(int k) const
+bool ProjectSaveSet::owned(int k) const
 {
-    if (!replaced || !facts[k])
+    if (!facts[k])
         return false;
-    const RecordingFacts& stated = replaced->stated;
-    if (stated.stated)
-        return !stated.namesNone() && *facts[k] == stated.*kCompanionFields[k];
-    // A file from before projects named their recordings goes with the pair
-    // its open loads, or with neither.
-    wav_info excitation {}, measurement {};
-    return facts[0] && facts[1] && replaced->speakers > 0 && replaced->mics > 0 && headerOf(names.excitation, excitation)
-           && headerOf(names.measurement, measurement)
-           && companionsUnusable(excitation, measurement, replaced->speakers, replaced->mics).isEmpty();
+    // Written or read there for this project, and still as it was.
+    if (have.known.stated && *facts[k] == have.known.*kCompanionFields[k])
+        return true;
+    // Named by the project file the save replaces.
+    const bool named = replaced && replaced->stated && !replaced->namesNone();
+    return named && *facts[k] == (*replaced).*kCompanionFields[k];
 }
 
 int32_t ProjectSaveSet::measurementWav(int32_t current) const
@@ -237,9 +242,9 @@ bool ProjectSaveSet::write(ProjectWrite content)
     // none, so that companions left from before are not taken for its own.
     namedFacts = {true, {}, {}};
     if (mode == Recordings::keep)
-        namedFacts = have.facts;
+        namedFacts = have.known;
     else if (mode == Recordings::name)
-        namedFacts = have.absent;
+        namedFacts = have.absent.named; // not stated for a file from before: it still takes what is there
     bool ok = true;
     if (mode == Recordings::write) {
         const HeldRecording& h = have.held;
@@ -258,17 +263,18 @@ bool ProjectSaveSet::write(ProjectWrite content)
         ok = ok && (f->temp == nullptr || !f->target.isDirectory());
 
     // The files that must leave the names go before the new project file
-    // takes its place. The replaced file's own are replaced by the new
-    // recordings, or wait under temporary names until the new file is in
-    // place (an open of the old one finds them there should the save stop);
-    // any other file is kept under a new name.
+    // takes its place. The project's own and the replaced file's wait under
+    // temporary names until the new file is in place (an open of the old one
+    // finds them there should the save stop), and are removed then; any other
+    // file is kept under a new name. The new recordings then take names
+    // nothing stands at.
     PendingFile stale[2] = {{names.excitation}, {names.measurement}};
     juce::File keptAs[2];
     for (int k = 0; k < 2 && ok; ++k) {
         if (foreignFiles.contains(names[k])) {
             keptAs[k] = keepRecordingApart(names[k]);
             ok = keptAs[k] != juce::File();
-        } else if (mode == Recordings::none && leaving.contains(names[k])) {
+        } else if (leaving.contains(names[k])) {
             ok = stale[k].stash();
         }
     }
@@ -281,7 +287,7 @@ bool ProjectSaveSet::write(ProjectWrite content)
                 keptAs[k] = juce::File();
         }
     }
-    if (ok && mode == Recordings::write && !(measurement.commit() && excitation.commit())) {
+    if (ok && mode == Recordings::write && !(measurement.commit(&stale[1]) && excitation.commit(&stale[0]))) {
         ok = false;
         measurement.keep();
         excitation.keep();
@@ -293,5 +299,10 @@ bool ProjectSaveSet::write(ProjectWrite content)
         const bool onDisk = ok && (mode == Recordings::write || mode == Recordings::keep);
         stamps[k] = onDisk ? stampOf(names[k]) : CompanionStamp {};
     }
+    // What earlier saves cut short left goes once the new project is whole:
+    // until then the project file on disk may name what they hold.
+    if (ok)
+        for (const juce::File& f : leftoverFiles)
+            f.deleteFile();
     return ok;
 }

@@ -3,17 +3,20 @@
 // of them were written, and what becomes of the files that stand at the
 // recordings' names.
 //
-// What a save may remove: a file at a recording's name is replaced or
-// removed only when the project file that the save replaces goes with it,
-// that is, when an open of that file takes it as its recording (it names the
-// file's frames, channels and checksum, or, for a file from before projects
-// named their recordings, the pair is what its open loads). Whatever else
-// must leave a recording's name is moved to a name beside it that says what
-// it is, and the user is told. Apart from those, a save removes only the
-// temporary files of saves of the same three files.
+// What a save may replace or remove at a recording's name: a file this
+// program wrote or read there for the open project and that is still as it
+// was then, or one the project file the save replaces names by its frames,
+// channels and checksum. A layout that fits proves nothing: a file from
+// before projects named their recordings owns none. Whatever else must leave
+// a recording's name is moved to a name beside it that says what it is, and
+// the user is asked first when the save writes a recording there. Apart from
+// those, a save removes only the temporary files of saves of the same three
+// files, once the new project is whole, and nothing at all before the user
+// can no longer cancel (write()).
 //
-// The project file names its recordings and replaces its old self before
-// they replace theirs, so a save cut short at any point leaves either the old
+// The files a save replaces wait under temporary names while the project
+// file replaces its old self, and the new recordings take the names so
+// emptied after it, so a save cut short at any point leaves either the old
 // project whole, or the new project file in place with its recordings under
 // their temporary names, where the next open finds them (InterruptedSave).
 // Saves of one project take turns (SaveLock).
@@ -38,14 +41,15 @@ struct HeldRecording
     float rate = 0.0f;                 // Hz
 };
 
-// What the open project has of its recordings.
+// What the open project has of its recordings, at the save's target.
 struct ProjectRecordings
 {
     HeldRecording held;
-    bool saved = false;        // the held recording was written to or read from the names of the save's target
-    RecordingFacts facts;      // what it was written or read as, while `saved`
+    bool saved = false;        // the held recording is what `known` says stands at the names
+    RecordingFacts known;      // what this program last wrote or read at the target's recording names for
+                               // this project (not stated: nothing)
     CompanionStamp stamps[2];  // how those files stood then
-    RecordingFacts absent;     // what the opened file names as its recordings when they could not be read
+    AbsentRecordings absent;   // what the opened file had of recordings the open could not read
 };
 
 // The project file's content: the project and mixer writers, the recordings
@@ -68,12 +72,12 @@ public:
     {
         write, // writes the held recording there
         keep,  // the held recording is there as saved: untouched
-        name,  // the project names recordings it could not read: untouched
+        name,  // the project has recordings it could not read: the files there untouched
         none   // the project has no recording: the files there leave
     };
 
-    // Takes the save locks of the three files (waiting for another save of
-    // them) and removes what saves of them cut short left.
+    // Takes the save locks of the three files, waiting for another save of
+    // them. Nothing on disk changes before write().
     ProjectSaveSet(const juce::File& target, const ProjectRecordings& recordings);
 
     // 0 when the locks are held, else why not (ZEQ_ERR_BUSY: another save runs).
@@ -87,16 +91,24 @@ public:
     bool survey(ReadProgress& progress);
 
     Recordings recordings() const { return mode; }
-    // The files that must leave the recordings' names and that the project
-    // file the save replaces does not go with.
+    // The files that must leave the recordings' names and that neither the
+    // project nor the project file the save replaces owns: kept under new names.
     const juce::Array<juce::File>& foreign() const { return foreignFiles; }
+    // The files write() replaces or removes: the project file, when there is
+    // one, then the recordings it owns that leave their names.
+    const juce::Array<juce::File>& replacing() const { return replacedFiles; }
+    // What saves of the three files cut short left, which write() removes.
+    const juce::Array<juce::File>& leftovers() const { return leftoverFiles; }
+    // The files at the recordings' names that the save leaves as they are.
+    const juce::Array<juce::File>& staying() const { return stayingFiles; }
     // `measurement_wav` of the saved file, from the project's `current` value.
     int32_t measurementWav(int32_t current) const;
 
     // Writes the three files and puts them in place, the files that must
-    // leave the names moved first. False when a step failed: the old project
-    // file and its recordings are then as they were, or the new project file
-    // is in place and names its recordings under their temporary names.
+    // leave the names moved first, then removes the leftovers. False when a
+    // step failed: the old project file and its recordings are then as they
+    // were, or the new project file is in place and names its recordings
+    // under their temporary names; the leftovers stay.
     bool write(ProjectWrite content);
 
     // After a write: what the saved project file names, and how those
@@ -107,22 +119,22 @@ public:
     juce::String note() const { return renamedNote(renamed); }
 
 private:
-    bool ownedByReplacedFile(int k) const;
+    bool owned(int k) const;
 
     const juce::File target;
     const CompanionNames names;
     const ProjectRecordings have;
     // In the order every save and open takes them.
     const SaveLock projectLock, excitationLock, measurementLock;
-    const std::optional<ProjectOnDisk> replaced; // the project file the save replaces
+    const std::optional<RecordingFacts> replaced; // what the project file the save replaces names
 
     bool exists[2] {};
-    bool knownBySavedStamp[2] {};
+    bool knownByStamp[2] {};
     bool toRead[2] {};
     int64_t bytesToRead = 0;
     std::optional<CompanionFacts> facts[2];
     Recordings mode = Recordings::none;
-    juce::Array<juce::File> leaving, foreignFiles;
+    juce::Array<juce::File> leaving, foreignFiles, replacedFiles, leftoverFiles, stayingFiles;
 
     RecordingFacts namedFacts;
     CompanionStamp stamps[2];

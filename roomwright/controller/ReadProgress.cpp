@@ -19,10 +19,10 @@ bool ReadProgress::run(const juce::String& title, int64_t bytes, const std::func
         const std::function<bool(ReadProgress&)>& read;
         bool result = false;
     } task(read);
-    // A cancel the read saw is in what it returned; one it did not see came
-    // after its last step, which then completed.
-    TaskRunner::get().run({title, true, true}, task);
-    return task.result;
+    // A cancel the read did not see came after its last step: the user
+    // asked to stop all the same.
+    const bool finished = TaskRunner::get().run({title, true, true}, task);
+    return finished && task.result;
 }
 
 void ReadProgress::expect(int64_t units)
@@ -41,7 +41,3 @@ bool ReadProgress::advance(int64_t units)
     return !stopped;
 }
 
-int ReadProgress::alert(const AlertRequest& request)
-{
-    return context != nullptr ? context->alert(request) : Dialogs::get().alert(request);
-}

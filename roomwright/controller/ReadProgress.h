@@ -19,8 +19,9 @@ public:
 
     // Runs `read`, which reads about `bytes` bytes of recordings: on this
     // (the message) thread when they are few, else as a task titled `title`.
-    // Returns what `read` returned; a read the user cancelled returns what it
-    // returns on seeing cancelled().
+    // Returns what `read` returned, and false when the user cancelled, also
+    // after its last step. Whatever is to be asked on what was read is asked
+    // after: a task never asks.
     static bool run(const juce::String& title, int64_t bytes, const std::function<bool(ReadProgress&)>& read);
 
     // Without a task: no progress shown, never cancelled.
@@ -32,10 +33,6 @@ public:
     // Counts `units` done; false once the user has cancelled.
     bool advance(int64_t units);
     bool cancelled() const noexcept { return stopped; }
-
-    // A box through the dialog seam: from a task, on the message thread while
-    // the task waits for the answer.
-    int alert(const AlertRequest& request);
 
 private:
     TaskContext* context = nullptr;

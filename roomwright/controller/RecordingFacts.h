@@ -34,6 +34,17 @@ struct RecordingFacts
     bool namesNone() const { return stated && excitation.frames == 0 && measurement.frames == 0; }
 };
 
+// Recordings an opened project has that the open could not read (missing,
+// damaged, too large for memory): a save of the project leaves the files at
+// their names as they are and names what the opened file named.
+struct AbsentRecordings
+{
+    RecordingFacts named; // what the file names (stated: a file that names its recordings)
+    bool unnamed = false; // a file from before projects named their recordings, with recordings the open did not read
+
+    bool any() const { return unnamed || (named.stated && !named.namesNone()); }
+};
+
 // Appends the section `recordings` to the open project file when the facts
 // are stated; nothing otherwise. 0, or 1 or 5 as the project writers.
 int writeRecordingSection(const RecordingFacts& facts, FILE* file);

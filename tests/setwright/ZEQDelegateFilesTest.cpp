@@ -744,6 +744,46 @@ TEST_F(FilesTest, ASaveIntoAReadOnlyFolderKeepsTheOldFileAndClearsTheSavedState)
     EXPECT_EQ(locked.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
 }
 
+// A Save As to another file that fails leaves the file that was open
+// current, with what was saved to it: the title, Revert To Saved, and the
+// next save, which writes there without asking. Before, the failure forgot
+// the open file.
+TEST_F(FilesTest, AFailedSaveAsToAnotherFileKeepsTheFileThatWasOpen)
+{
+    startOnline();
+    const juce::File file = folder.getChildFile("open.zeq");
+    dialogs.expectFile(saveTitle, file);
+    delegate().saveSettingsAs();
+    ASSERT_TRUE(delegate().getSavedFlags().any());
+    const juce::File locked = folder.getChildFile("locked");
+    ASSERT_TRUE(locked.createDirectory());
+    ASSERT_EQ(chmod(locked.getFullPathName().toRawUTF8(), 0555), 0);
+    zeq_control control = delegate().getMirror().control;
+    control.volume_dB = -12.0f;
+    delegate().sendControl(control, false);
+
+    dialogs.expectFile(saveTitle, locked.getChildFile("other.zeq"));
+    dialogs.expectAlert("Error", 1);
+    {
+        FileAccessAs user(nobody);
+        delegate().saveSettingsAs();
+    }
+    EXPECT_EQ(dialogs.last().message, "Could not save Setwright settings.");
+    EXPECT_EQ(locked.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ(delegate().getFilePath(), file.getFullPathName());
+    EXPECT_TRUE(delegate().getSavedFlags().any());
+    EXPECT_EQ(window->getName(), "Setwright - open.zeq");
+    juce::ApplicationCommandInfo info(ZEQCommandIDs::revertToSaved);
+    delegate().getCommandInfo(ZEQCommandIDs::revertToSaved, info);
+    EXPECT_EQ(info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+
+    EXPECT_TRUE(delegate().saveSettings());
+    EXPECT_EQ(dialogs.pending(), 0);
+    zeq_control back {};
+    ASSERT_EQ(zeq_control_load(&back, file.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ(back.volume_dB, -12.0f);
+}
+
 // Another program saving the same file holds its lock throughout the wait:
 // nothing is written, the box says why, and the file stays the current one,
 // so the next save writes to it without asking.

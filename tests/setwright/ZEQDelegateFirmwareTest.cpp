@@ -661,6 +661,9 @@ TEST_P(HdmiTable, BranchesAndUpload)
 INSTANTIATE_TEST_SUITE_P(Setwright, HdmiTable, ::testing::ValuesIn(hdmiCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The failed store is told on the message thread once its task has ended,
+// and the upload runs as a task of its own. Before, the task asked from its
+// thread while the progress window waited for it.
 TEST_F(FirmwareFlow, HdmiFailedStoreIsReportedAndTheUpdateGoesOn)
 {
     sim_.onApplication(0, 18, refusing);
@@ -671,10 +674,12 @@ TEST_F(FirmwareFlow, HdmiFailedStoreIsReportedAndTheUpdateGoesOn)
     config.hdmi_minor = 51;
     startOnlineOn(config);
     dialogs.expectAlert(about, aboutHdmi);
-    dialogs.expectAlert("HDMI", 1, [](const ScriptedDialogs::Request& r) {
+    dialogs.expectAlert("HDMI", 1, [this](const ScriptedDialogs::Request& r) {
         EXPECT_EQ(r.message, "Could not save HDMI version to eeprom.\n");
         ASSERT_EQ(r.buttons.size(), 1u);
         EXPECT_EQ(r.buttons[0].text, "Continue");
+        EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+        EXPECT_FALSE(tasks.running());
     });
     dialogs.expectAlert(hdmiFinished, 1);
     delegate().showAbout();

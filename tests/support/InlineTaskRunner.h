@@ -1,8 +1,7 @@
 // Task runner for tests: runs each task on a plain thread and joins it, with
 // no progress window, and by default no message loop meanwhile (see
-// runMessageLoop). Alerts a task raises go straight to the installed dialogs
-// (ScriptedDialogs) from the task's thread. A task with a cancel button can be
-// cancelled after a given number of polls, as a user pressing "Cancel" would.
+// runMessageLoop). A task with a cancel button can be cancelled after a given
+// number of polls, as a user pressing "Cancel" would.
 // Installs itself for its lifetime.
 #pragma once
 
@@ -42,6 +41,8 @@ public:
     }
     // threadShouldExit() calls of the last task.
     int polls() const { return pollCount; }
+    // A task is running now.
+    bool running() const { return busy; }
 
     // While a task runs, the message thread dispatches what arrives, as the
     // progress window's modal loop does: remote messages, timers, posted calls.
@@ -59,6 +60,7 @@ public:
         cancelled = false;
         Context context(*this, request.cancelButton);
         std::atomic<bool> finished { false };
+        busy = true;
         std::thread worker([&] {
             task.run(context);
             finished = true;
@@ -66,6 +68,7 @@ public:
         while (messageLoop && !finished)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(kLoopMs);
         worker.join();
+        busy = false;
         return !cancelled;
     }
 
@@ -92,7 +95,6 @@ private:
             std::lock_guard<std::mutex> hold(runner.lock);
             runner.statusSeen.push_back(m);
         }
-        int alert(const AlertRequest& request) override { return Dialogs::get().alert(request); }
 
     private:
         InlineTaskRunner& runner;
@@ -109,6 +111,7 @@ private:
     std::atomic<int> cancelAfter { -1 };
     std::atomic<int> pollCount { 0 };
     std::atomic<bool> cancelled { false };
+    std::atomic<bool> busy { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InlineTaskRunner)
 };

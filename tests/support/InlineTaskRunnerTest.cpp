@@ -67,19 +67,3 @@ TEST(InlineTaskRunner, CancelsAfterTheGivenPollsOnlyWithACancelButton)
         EXPECT_EQ(rounds, c.expectRounds);
     }
 }
-
-TEST(InlineTaskRunner, AlertsOfATaskGoToTheInstalledDialogs)
-{
-    ScriptedDialogs scripted;
-    InlineTaskRunner runner;
-    scripted.expectAlert("Update", 1);
-    int answer = -1;
-    LambdaTask task([&](TaskContext& c) {
-        AlertRequest r;
-        r.title = "Update";
-        r.buttons = { { "Continue", 1, {} }, { "Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey) } };
-        answer = c.alert(r);
-    });
-    EXPECT_TRUE(runner.run({ "Updating...", true, false }, task));
-    EXPECT_EQ(answer, 1);
-}

@@ -111,6 +111,9 @@ void makeMeasurement(MEZDelegate& delegate, const SyntheticRoom& room)
     measurementRecording = store;
     measurementLoaded = 1;
     ++measurementGeneration;
+    // A new recording, as a completed run leaves it: not saved anywhere yet.
+    delegate.recordingSaved = false;
+    delegate.absentRecordings = {};
     delegate.initCalibrationLibrary(measurementExcitation, length, false);
 }
 } // namespace synthetic

@@ -108,43 +108,6 @@ TEST(ProgressWindowRunner, WindowWithoutCancelButtonClosesOnlyWhenTheThreadEnds)
     EXPECT_TRUE(finished);
 }
 
-TEST(ProgressWindowRunner, TaskAlertShowsItsBoxWhileTheTaskWaits)
-{
-    std::atomic<bool> answered { false };
-    int answer = -1;
-    LambdaTask task([&](TaskContext& c) {
-        AlertRequest r;
-        r.icon = juce::MessageBoxIconType::QuestionIcon;
-        r.title = "Update";
-        r.message = "Go on?";
-        r.buttons = { { "Continue", 1, juce::KeyPress(juce::KeyPress::returnKey) },
-                      { "Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey) } };
-        answer = c.alert(r);
-        answered = true;
-    });
-
-    bool taskWaited = false;
-    bool progressStillOpen = false;
-    WhenModal driver([&](juce::Component&) {
-        auto* box = WhenModal::alertWindow();
-        if (box == nullptr || box->getName() != "Update")
-            return false;
-        taskWaited = !answered;
-        auto* progress = WhenModal::findAlertWindow("Updating...");
-        progressStillOpen = progress != nullptr && progress->isVisible() && progress->isCurrentlyModal(false);
-        auto* go = WhenModal::findButton(*box, "Continue");
-        if (go != nullptr)
-            go->triggerClick();
-        return go != nullptr;
-    });
-
-    EXPECT_TRUE(TaskRunner::get().run({ "Updating...", true, false }, task));
-    EXPECT_TRUE(driver.done());
-    EXPECT_TRUE(taskWaited);
-    EXPECT_TRUE(progressStillOpen);
-    EXPECT_EQ(answer, 1);
-}
-
 // A task of a known size asks for the percentage: its window's bar keeps it.
 TEST(ProgressWindowRunner, PercentageShownOnlyWhereTheTaskAsks)
 {

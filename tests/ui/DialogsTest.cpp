@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(JuceDialogs, AlertWithCustomComponentAnsweredByKeys)
 {
     struct Case { juce::KeyPress key; int expected; const char* why; };
@@ -183,6 +185,13 @@ TEST(JuceDialogs, BoxesHoldTheirIconAndTextInsideAnOutline)
         { juce::MessageBoxIconType::WarningIcon, "File already exists",
           "There's already a file called: " + deepPath + "\n\nAre you sure you want to overwrite it?",
           { "Overwrite", "Cancel" }, nullptr },
+        { juce::MessageBoxIconType::WarningIcon, "File already exists",
+          "There's already a file called: " + deepPath + "\n\nSaving over it replaces or removes:\n"
+              "room-measurement-final.zeqc (84.1 KB)\nroom-measurement-final_excitation.wav, a recording (46.9 KB)\n"
+              "room-measurement-final_measurement.wav, a recording (41.2 MB)\n"
+              "room-measurement-final_measurement.wav.saving-Ab12Cd, left by a save that was cut short (41.2 MB)"
+              "\n\nAre you sure you want to overwrite it?",
+          { "Overwrite", "Cancel" }, nullptr },
         { juce::MessageBoxIconType::QuestionIcon, "Do you want to save the changes you made?",
           "Your changes will be lost if you don't save them.", { "Save", "Don't Save", "Cancel" }, nullptr },
         { juce::MessageBoxIconType::WarningIcon, "ERROR!", "Audio output device error - Please choose another one.",
@@ -247,7 +256,13 @@ TEST(JuceDialogs, BoxesHoldTheirIconAndTextInsideAnOutline)
                 for (juce::Component* c : window->getChildren())
                     if (dynamic_cast<juce::Button*>(c) != nullptr || c == box.custom)
                         controls = controls.isEmpty() ? c->getBounds() : controls.getUnion(c->getBounds());
-                screens::save(shot, juce::String("box-") + look.name + "-" + juce::String(box.title).retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+                // A second box of the same title gets its number after it.
+                const auto earlier = std::count_if(std::begin(boxes), &box, [&box](const Box& b) {
+                    return juce::String(b.title) == box.title;
+                });
+                screens::save(shot, juce::String("box-") + look.name + "-"
+                                        + juce::String(box.title).retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
+                                        + (earlier > 0 ? juce::String(earlier + 1) : juce::String()));
                 return WhenModal::pressKey(modal, juce::KeyPress(juce::KeyPress::escapeKey))
                     || (modal.exitModalState(0), true);
             });

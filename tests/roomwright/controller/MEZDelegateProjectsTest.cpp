@@ -270,6 +270,15 @@ std::vector<juce::MemoryBlock> recordingsBelow(const juce::File& dir)
     return found;
 }
 
+// Every file of the folder, by name, with its bytes.
+std::map<juce::String, juce::MemoryBlock> folderBytes(const juce::File& dir)
+{
+    std::map<juce::String, juce::MemoryBlock> found;
+    for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false))
+        found[f.getFileName()] = fileBytes(f);
+    return found;
+}
+
 // Every file of `before` is still below `dir`, byte for byte, under any name.
 void expectAllKept(const std::vector<juce::MemoryBlock>& before, const juce::File& dir)
 {
@@ -299,10 +308,11 @@ void patchChunk(const juce::File& f, const char* id, int offset, uint16_t value)
 // Recordings a project cannot use, opened and then saved, as a file from
 // before projects named their recordings (which takes the files it finds)
 // and as one that names them. The open warns and leaves the recording out;
-// the save keeps every file that was in the folder, byte for byte: a file
-// that must leave a recording's name is renamed and the user told, never
-// deleted. Before, the save deleted both recordings of the older file, or
-// the one left beside a missing one.
+// the save leaves every file at the recordings' names as it is, where the
+// next open finds it again: the older file is saved as one that names no
+// recordings, so that it still takes them once they are whole. Before, the
+// save deleted both recordings of the older file, or the one left beside a
+// missing one, and later renamed them.
 TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecordingAndASaveKeepsThem)
 {
     makeProject();
@@ -379,25 +389,22 @@ TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecordingAndASav
                 EXPECT_TRUE(text.endsWith("files) are missing!")) << text;
             EXPECT_FALSE(delegate.hasMeasurement());
 
-            // Saved into the same file: nothing of the folder is lost, and
-            // what had to leave a recording's name is named to the user.
+            // Saved into the same file, without a word: every file stands
+            // where it stood, as it was.
+            std::map<juce::String, juce::MemoryBlock> standing;
+            for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, true))
+                if (f != file("c.zeqc"))
+                    standing[f.getFullPathName()] = fileBytes(f);
             currentMixer.gain_trim[0] = -6.0f;
             const size_t asked = dialogs.requests().size();
-            if (!namesThem)
-                dialogs.expectAlert("Warning", 1, [&](const ScriptedDialogs::Request&) {
-                    // The save is over: another save of the project need not wait for the box.
-                    const SaveLock other(file("c.zeqc"), 0);
-                    EXPECT_TRUE(other.isHeld());
-                });
             ASSERT_TRUE(delegate.saveMeasurement());
             EXPECT_FALSE(delegate.hasUnsavedChanges());
+            EXPECT_EQ(dialogs.requests().size(), asked);
             expectAllKept(before, folder.getFile());
-            if (!namesThem) {
-                ASSERT_EQ(dialogs.requests().size(), asked + 1);
-                const juce::String note = dialogs.last().message;
-                EXPECT_TRUE(note.startsWith("So that nothing is lost, the files there were renamed:\n")) << note;
-                EXPECT_TRUE(note.contains(" (unmatched recording).wav")) << note;
-            }
+            for (const auto& [path, bytes] : standing)
+                EXPECT_TRUE(fileBytes(juce::File(path)) == bytes) << path;
+            EXPECT_EQ(folder.getFile().findChildFiles(juce::File::findFiles, true).size(), (int)standing.size() + 1);
+            EXPECT_EQ(file("c.zeqc").loadFileAsString().contains("[recordings]"), namesThem);
             EXPECT_EQ(dialogs.pending(), 0);
         }
     }
@@ -1167,7 +1174,11 @@ TEST_F(ProjectsTest, RecordingsOfAnotherProjectGiveWayOnlyWhenTheUserSays)
 
     dialogs.expectFile("Save measurement data as...", file("measured"));
     dialogs.expectAlert("Recordings of another project", 1);
-    dialogs.expectAlert("Warning", 1);
+    dialogs.expectAlert("Warning", 1, [&](const ScriptedDialogs::Request&) {
+        // The save is over: another save of the project need not wait for the box.
+        const SaveLock other(file("measured.zeqc"), 0);
+        EXPECT_TRUE(other.isHeld());
+    });
     EXPECT_TRUE(delegate.saveMeasurementAs());
     const juce::String told = dialogs.last().message;
     for (const auto& [name, bytes] : {std::pair<const char*, const juce::MemoryBlock*>("measured_excitation", &excitation),
@@ -1322,9 +1333,7 @@ TEST_F(CutShortTest, ASaveCutShortBetweenItsRenamesIsFoundAndLosesNothing)
 TEST_F(CutShortTest, AMoveThatFailsHalfWayInOpenOlderSaveIsReportedAndLosesNothing)
 {
     const CutShortSave cut = cutShortSave("a");
-    std::map<juce::String, juce::MemoryBlock> before;
-    for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
-        before[f.getFileName()] = fileBytes(f);
+    const std::map<juce::String, juce::MemoryBlock> before = folderBytes(folder.getFile());
     const juce::File blocker = file("a (interrupted save)_measurement.wav");
     const juce::String openBefore = delegate.projectFile;
 
@@ -1390,4 +1399,301 @@ TEST_F(ProjectsTest, ASaveWaitsForAnotherWindowsSaveOfTheSameProject)
     ASSERT_TRUE(loadFresh(file("shared.zeqc")));
     EXPECT_EQ(currentMixer.gain_trim[0], -7.0f);
     EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3);
+}
+
+namespace
+{
+// The size a box shows after "<name>, a recording (" or "<name> (": its
+// number and unit, as bytes; -1 when the box does not list the file.
+double sizeShownFor(const juce::String& message, const juce::String& listed)
+{
+    const int at = message.indexOf(listed + " (");
+    if (at < 0)
+        return -1;
+    const juce::String shown = message.substring(at + listed.length() + 2).upToFirstOccurrenceOf(")", false, false);
+    const juce::String unit = shown.fromLastOccurrenceOf(" ", false, false);
+    const double value = shown.upToLastOccurrenceOf(" ", false, false).getDoubleValue();
+    const std::map<juce::String, double> units = {{"bytes", 1.0}, {"KB", 1024.0}, {"MB", 1024.0 * 1024.0},
+                                                  {"GB", 1024.0 * 1024.0 * 1024.0}};
+    const auto found = units.find(unit);
+    return found == units.end() ? -1 : value * found->second;
+}
+
+// The size is shown to within the rounding of its last digit.
+void expectSizeShown(const juce::String& message, const juce::String& listed, const juce::File& f)
+{
+    const double shown = sizeShownFor(message, listed), size = (double)f.getSize();
+    EXPECT_NEAR(shown, size, std::max(1.0, size * 0.06)) << listed << "\n" << message;
+}
+} // namespace
+
+// A project from before projects named their recordings, opened while its
+// recordings could not be read (away, as on a drive not yet mounted, or one
+// cut short by a copy that stopped), then put back as they were: a save
+// keeps them at their names without a word, and the project opens with them
+// again. Before, the save deleted both, because their layout fitted the file.
+TEST_F(ProjectsTest, RecordingsPutBackAfterAnOpenWithoutThemAreKeptBySave)
+{
+    const std::vector<float> recording = ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("old.zeqc")));
+    asOlderFile(file("old.zeqc"));
+    const juce::String older = file("old.zeqc").loadFileAsString();
+    const juce::File excitation = file("old_excitation.wav"), measurement = file("old_measurement.wav");
+    const juce::MemoryBlock excitationBytes = fileBytes(excitation), measurementBytes = fileBytes(measurement);
+    auto putBack = [&] {
+        ASSERT_TRUE(excitation.replaceWithData(excitationBytes.getData(), excitationBytes.getSize()));
+        ASSERT_TRUE(measurement.replaceWithData(measurementBytes.getData(), measurementBytes.getSize()));
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> away;
+    };
+    const Case cases[] = {
+        {"both away", [&] { ASSERT_TRUE(excitation.deleteFile() && measurement.deleteFile()); }},
+        {"the measurement away", [&] { ASSERT_TRUE(measurement.deleteFile()); }},
+        {"the measurement cut short",
+         [&] { ASSERT_TRUE(measurement.replaceWithData(measurementBytes.getData(), measurementBytes.getSize() / 2)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(file("old.zeqc").replaceWithText(older));
+        putBack();
+        c.away();
+        dialogs.expectAlert("Warning", 1);
+        ASSERT_TRUE(loadFresh(file("old.zeqc")));
+        ASSERT_FALSE(delegate.hasMeasurement());
+
+        putBack();
+        currentMixer.gain_trim[1] = -4.0f;
+        const size_t asked = dialogs.requests().size();
+        ASSERT_TRUE(delegate.saveMeasurement());
+        EXPECT_EQ(dialogs.requests().size(), asked);
+        EXPECT_TRUE(fileBytes(excitation) == excitationBytes);
+        EXPECT_TRUE(fileBytes(measurement) == measurementBytes);
+        EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3);
+
+        ASSERT_TRUE(loadFresh(file("old.zeqc")));
+        EXPECT_TRUE(loadedRecordingIs(recording));
+        EXPECT_EQ(currentMixer.gain_trim[1], -4.0f);
+        EXPECT_EQ(dialogs.requests().size(), asked);
+    }
+}
+
+// Save As onto the open project's own file keeps its recordings as they
+// are, as Save does: here recordings another program wrote, in 24 bits, or
+// a measurement longer than the project needs, of a project from before
+// projects named their recordings. The question before overwriting says
+// they stay. Before, Save As wrote them anew: in 16 bits, and only the
+// blocks the project uses.
+TEST_F(ProjectsTest, SaveAsOntoTheProjectsOwnFileKeepsItsRecordings)
+{
+    struct Case
+    {
+        const char* name;
+        wav_sample_type type;
+        int64_t extraFrames;
+    };
+    const Case cases[] = {{"24-bit recordings", WAV_S24, 0}, {"a longer measurement", WAV_S16, 48000}};
+    const juce::File project = file("own.zeqc");
+    const juce::File excitation = file("own_excitation.wav"), measurement = file("own_measurement.wav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> recording = ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(project));
+        rewriteRecordings(project, c.type, c.extraFrames);
+        asOlderFile(project);
+        const juce::MemoryBlock excitationBytes = fileBytes(excitation), measurementBytes = fileBytes(measurement);
+        ASSERT_TRUE(loadFresh(project));
+        ASSERT_TRUE(loadedRecordingIs(recording));
+
+        currentMixer.gain_trim[1] = -4.0f;
+        dialogs.expectFile("Save measurement data as...", project);
+        dialogs.expectAlert("File already exists", 1);
+        ASSERT_TRUE(delegate.saveMeasurementAs());
+        const juce::String question = dialogs.last().message;
+        EXPECT_TRUE(question.contains("Saving over it replaces or removes:\nown.zeqc (")) << question;
+        EXPECT_TRUE(question.contains("These stay as they are:\nown_excitation.wav, a recording (")) << question;
+        EXPECT_TRUE(question.contains("\nown_measurement.wav, a recording (")) << question;
+        expectSizeShown(question, "own_measurement.wav, a recording", measurement);
+        EXPECT_TRUE(fileBytes(excitation) == excitationBytes);
+        EXPECT_TRUE(fileBytes(measurement) == measurementBytes);
+
+        ASSERT_TRUE(loadFresh(project));
+        EXPECT_TRUE(loadedRecordingIs(recording));
+        EXPECT_EQ(currentMixer.gain_trim[1], -4.0f);
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+}
+
+// Save As over another project: the one question before overwriting names
+// every file the save replaces or removes, that project's recordings with
+// their sizes, and Cancel changes nothing. Overwrite then does what it
+// said. Before, the chooser named only the project file, and its
+// recordings went without a word.
+TEST_F(ProjectsTest, SaveAsOverAnotherProjectNamesItsRecordingsWithTheirSizes)
+{
+    const std::vector<float> older = ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("room1.zeqc")));
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    ASSERT_TRUE(saveAs(file("room2.zeqc")));
+    const std::map<juce::String, juce::MemoryBlock> before = folderBytes(folder.getFile());
+
+    dialogs.expectFile("Save measurement data as...", file("room1")); // typed without its extension
+    dialogs.expectAlert("File already exists", 0);
+    EXPECT_FALSE(delegate.saveMeasurementAs());
+    const std::vector<ScriptedDialogs::Request> requests = dialogs.requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_FALSE(requests[requests.size() - 2].file.warnAboutOverwriting) << "asked twice";
+    const juce::String question = dialogs.last().message;
+    EXPECT_TRUE(question.startsWith("There's already a file called: " + file("room1.zeqc").getFullPathName()
+                                    + "\n\nSaving over it replaces or removes:\nroom1.zeqc ("))
+        << question;
+    EXPECT_TRUE(question.endsWith("\n\nAre you sure you want to overwrite it?")) << question;
+    expectSizeShown(question, "room1.zeqc", file("room1.zeqc"));
+    expectSizeShown(question, "room1_excitation.wav, a recording", file("room1_excitation.wav"));
+    expectSizeShown(question, "room1_measurement.wav, a recording", file("room1_measurement.wav"));
+    EXPECT_FALSE(question.contains("room2")) << question;
+    // Cancelled: nothing changed, on disk or in the program.
+    EXPECT_TRUE(folderBytes(folder.getFile()) == before);
+    EXPECT_EQ(delegate.projectFile, file("room2.zeqc").getFullPathName());
+    EXPECT_TRUE(delegate.hasSavedProject);
+
+    dialogs.expectFile("Save measurement data as...", file("room1"));
+    dialogs.expectAlert("File already exists", 1);
+    EXPECT_TRUE(delegate.saveMeasurementAs());
+    EXPECT_EQ(delegate.projectFile, file("room1.zeqc").getFullPathName());
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 6);
+    for (const char* name : {"room1.zeqc", "room2.zeqc"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(loadFresh(file(name)));
+        EXPECT_TRUE(loadedRecordingIs(newer));
+        EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+    }
+    EXPECT_EQ(dialogs.pending(), 0);
+}
+
+// A Save As that fails (a folder the user cannot write, a full disk) leaves
+// the project with the file it had: the next Save writes there without
+// asking and keeps its recordings. Before, the project pointed at the file
+// it never wrote, and the next Save asked for a name.
+TEST_F(ProjectsTest, AFailedSaveAsLeavesTheProjectWithTheFileItHad)
+{
+    const juce::File locked = file("locked");
+    ASSERT_TRUE(locked.createDirectory());
+    std::optional<WithoutPermissionOverride> asUser;
+    rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    struct Case
+    {
+        const char* name;
+        juce::File target;
+        std::function<void()> block, unblock;
+    };
+    const Case cases[] = {
+        {"a folder that cannot be written", locked.getChildFile("new.zeqc"),
+         [&] {
+             locked.setReadOnly(true, false);
+             asUser.emplace();
+         },
+         [&] {
+             asUser.reset();
+             locked.setReadOnly(false, false);
+         }},
+        {"writes beyond 4 KiB fail", file("new.zeqc"),
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small = limit;
+             small.rlim_cur = 4096;
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] { setrlimit(RLIMIT_FSIZE, &limit); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> recording = ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(file("own.zeqc")));
+        const juce::MemoryBlock measurement = fileBytes(file("own_measurement.wav"));
+        currentMixer.gain_trim[1] = -4.0f;
+
+        dialogs.expectFile("Save measurement data as...", c.target);
+        dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
+        c.block();
+        const bool result = delegate.saveMeasurementAs();
+        c.unblock();
+        EXPECT_TRUE(result);
+        EXPECT_FALSE(c.target.exists());
+        EXPECT_EQ(delegate.projectFile, file("own.zeqc").getFullPathName());
+        EXPECT_TRUE(delegate.hasSavedProject);
+        EXPECT_TRUE(delegate.hasUnsavedChanges());
+
+        const size_t asked = dialogs.requests().size();
+        ASSERT_TRUE(delegate.saveMeasurement());
+        EXPECT_EQ(dialogs.requests().size(), asked);
+        EXPECT_FALSE(delegate.hasUnsavedChanges());
+        EXPECT_TRUE(fileBytes(file("own_measurement.wav")) == measurement);
+        ASSERT_TRUE(loadFresh(file("own.zeqc")));
+        EXPECT_TRUE(loadedRecordingIs(recording));
+        EXPECT_EQ(currentMixer.gain_trim[1], -4.0f);
+    }
+    EXPECT_EQ(dialogs.pending(), 0);
+}
+
+// A save cut short between its renames: the project file in place names
+// recordings that are only under their temporary names. A Save As aimed at
+// it lists them among what it would remove, and Cancel keeps every one: the
+// project then opens whole. Before, the save removed them before asking.
+TEST_F(CutShortTest, ACancelledSaveRemovesNothingThatASaveCutShortLeft)
+{
+    const std::vector<float> older = ownProject(1.0f, -1.0f);
+    const juce::File project = file("a.zeqc");
+    ASSERT_TRUE(saveAs(project));
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    ASSERT_TRUE(saveAs(file("b.zeqc")));
+    cutShortAfterItsFile(project, file("b.zeqc"));
+    const std::map<juce::String, juce::MemoryBlock> before = folderBytes(folder.getFile());
+
+    ownProject(0.25f, -3.0f);
+    dialogs.expectFile("Save measurement data as...", project);
+    dialogs.expectAlert("File already exists", 0);
+    EXPECT_FALSE(delegate.saveMeasurementAs());
+    const juce::String question = dialogs.last().message;
+    EXPECT_EQ(question.upToFirstOccurrenceOf("\n\nAre you sure", false, false).fromFirstOccurrenceOf("\n\n", false, false)
+                  .retainCharacters("\n").length(),
+              5)
+        << "the project file and four recordings a save cut short left:\n" << question;
+    for (const auto& [name, bytes] : before)
+        if (name != "a.zeqc")
+            expectSizeShown(question, name + ", left by a save that was cut short", file(name));
+    EXPECT_TRUE(folderBytes(folder.getFile()) == before);
+
+    const size_t asked = dialogs.requests().size();
+    ASSERT_TRUE(loadFresh(project));
+    EXPECT_TRUE(loadedRecordingIs(newer));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+    EXPECT_EQ(dialogs.requests().size(), asked);
+}
+
+// "Open Newer Save" where the cut-short save had yet to keep a file of
+// another project apart: that file is kept under a new name, byte for byte,
+// and the user told, before the newer recording takes its name. Before, the
+// newer recording was renamed over it.
+TEST_F(CutShortTest, OpenNewerSaveKeepsAFileAtTheRecordingsNamesUnderANewName)
+{
+    const CutShortSave cut = cutShortSave("a");
+    const juce::File measurement = file("a_measurement.wav");
+    ASSERT_TRUE(measurement.moveFileTo(saveLeftoverOf(measurement)));
+    writeSilence(measurement, 5000);
+    const juce::MemoryBlock stranger = fileBytes(measurement);
+
+    dialogs.expectAlert("Newer save found", 1);
+    dialogs.expectAlert("Warning", 1);
+    ASSERT_TRUE(loadFresh(cut.project));
+    const juce::File kept = file("a_measurement (unmatched recording).wav");
+    EXPECT_TRUE(dialogs.last().message.contains("a_measurement.wav -> " + kept.getFileName())) << dialogs.last().message;
+    EXPECT_TRUE(fileBytes(kept) == stranger);
+    EXPECT_TRUE(loadedRecordingIs(cut.newer));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+    EXPECT_FALSE(cut.leftover.exists());
+    EXPECT_EQ(dialogs.pending(), 0);
 }

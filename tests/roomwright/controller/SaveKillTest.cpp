@@ -139,6 +139,16 @@ protected:
         ProjectsTest::TearDown();
     }
 
+    // In every copy, the recordings of "p.zeqc" are these, byte for byte.
+    void expectRecordingsInEveryCopy(const juce::MemoryBlock& excitation, const juce::MemoryBlock& measurement)
+    {
+        for (const std::string& copy : copies) {
+            SCOPED_TRACE(copy);
+            EXPECT_TRUE(fileBytes(juce::File(copy).getChildFile("p_excitation.wav")) == excitation);
+            EXPECT_TRUE(fileBytes(juce::File(copy).getChildFile("p_measurement.wav")) == measurement);
+        }
+    }
+
     // Opens the project in every copy: it is the older or the newer one,
     // whole (its recording and its mixer), and opens without a box; or, where
     // it never existed, there is no project file.
@@ -223,22 +233,13 @@ TEST_F(SaveKillTest, ASaveThatKeepsTheRecordings)
 
 // A project from before projects named their recordings, whose measurement
 // file it cannot use (stereo), saved without a recording: wherever the save
-// stops, both files are in the folder, byte for byte, under one name or
-// another. Before, the save deleted them.
+// stops, both files are in the folder, byte for byte, at their names. Before,
+// the save deleted them.
 TEST_F(SaveKillTest, RecordingsAnOlderProjectCannotUseAreNeverLost)
 {
     ownProject(1.0f, -1.0f);
     ASSERT_TRUE(saveAs(file("p.zeqc")));
-    juce::StringArray lines, older;
-    lines.addLines(file("p.zeqc").loadFileAsString());
-    bool inRecordings = false;
-    for (const juce::String& line : lines) {
-        if (line.startsWith("["))
-            inRecordings = line == "[recordings]";
-        if (!inRecordings)
-            older.add(line);
-    }
-    ASSERT_TRUE(file("p.zeqc").replaceWithText(older.joinIntoString("\n")));
+    asOlderFile(file("p.zeqc"));
     wav_info info {};
     info.channels = 2;
     info.sample_rate = 48000.0f;
@@ -255,16 +256,85 @@ TEST_F(SaveKillTest, RecordingsAnOlderProjectCannotUseAreNeverLost)
     ASSERT_TRUE(loadFresh(file("p.zeqc")));
     ASSERT_FALSE(delegate.hasMeasurement());
     currentMixer.gain_trim[0] = -2.0f;
-    dialogs.expectAlert("Warning", 1); // the files renamed
     watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
     ASSERT_GT(copies.size(), 2u);
-    for (const std::string& copy : copies) {
-        SCOPED_TRACE(copy);
-        int found = 0;
-        for (const juce::File& f : juce::File(copy).findChildFiles(juce::File::findFiles, false)) {
-            const juce::MemoryBlock bytes = fileBytes(f);
-            found += (bytes == excitation ? 1 : 0) + (bytes == measurement ? 2 : 0);
-        }
-        EXPECT_EQ(found, 3);
-    }
+    expectRecordingsInEveryCopy(excitation, measurement);
+}
+
+// A project from before projects named their recordings, opened while its
+// recordings were away, then put back and saved: wherever the save stops,
+// the project opens with them.
+TEST_F(SaveKillTest, RecordingsPutBackAfterAnOpenWithoutThem)
+{
+    const std::vector<float> recording = ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    asOlderFile(file("p.zeqc"));
+    const juce::File away = folder.getFile().getSiblingFile(folder.getFile().getFileName() + "-away");
+    ASSERT_TRUE(away.createDirectory());
+    for (const char* name : {"p_excitation.wav", "p_measurement.wav"})
+        ASSERT_TRUE(file(name).moveFileTo(away.getChildFile(name)));
+    dialogs.expectAlert("Warning", 1); // they are missing
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    ASSERT_FALSE(delegate.hasMeasurement());
+    for (const char* name : {"p_excitation.wav", "p_measurement.wav"})
+        ASSERT_TRUE(away.getChildFile(name).moveFileTo(file(name)));
+    ASSERT_TRUE(away.deleteRecursively());
+
+    currentMixer.gain_trim[0] = -2.0f;
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+    const Found found = openEveryCopy(&recording, -1.0f, &recording, -2.0f);
+    EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 0);
+}
+
+// Save As onto the project's own file, whose recordings are 24-bit files of
+// another program: wherever the save stops, they are there byte for byte.
+TEST_F(SaveKillTest, SaveAsOntoItsOwnFileKeepsRecordingsItDidNotWrite)
+{
+    const std::vector<float> recording = ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    rewriteRecordings(file("p.zeqc"), WAV_S24, 0);
+    asOlderFile(file("p.zeqc"));
+    const juce::MemoryBlock excitation = fileBytes(file("p_excitation.wav"));
+    const juce::MemoryBlock measurement = fileBytes(file("p_measurement.wav"));
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+
+    currentMixer.gain_trim[0] = -2.0f;
+    watchSave([this] { ASSERT_TRUE(saveAs(file("p.zeqc"))); });
+    expectRecordingsInEveryCopy(excitation, measurement);
+    const Found found = openEveryCopy(&recording, -1.0f, &recording, -2.0f);
+    EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 0);
+}
+
+// Save As of another project over this one, the user having said Overwrite:
+// wherever the save stops, one of the two projects opens whole.
+TEST_F(SaveKillTest, SaveAsOverAnotherProject)
+{
+    const std::vector<float> older = ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    ASSERT_TRUE(saveAs(file("q.zeqc")));
+    watchSave([this] { ASSERT_TRUE(saveAs(file("p.zeqc"))); });
+    const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
+    EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 2);
+}
+
+// A save over a project that a save cut short left with its recordings
+// under temporary names: wherever this save stops, the project opens whole,
+// as the cut-short save made it or as this one makes it.
+TEST_F(SaveKillTest, ASaveOverWhatASaveCutShortLeft)
+{
+    ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    const std::vector<float> cutShort = ownProject(0.5f, -2.0f);
+    ASSERT_TRUE(saveAs(file("b.zeqc")));
+    cutShortAfterItsFile(file("p.zeqc"), file("b.zeqc"));
+
+    const std::vector<float> newer = ownProject(0.25f, -3.0f);
+    watchSave([this] { ASSERT_TRUE(saveAs(file("p.zeqc"))); });
+    const Found found = openEveryCopy(&cutShort, -2.0f, &newer, -3.0f);
+    EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 2);
 }

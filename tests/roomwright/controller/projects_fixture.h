@@ -4,16 +4,21 @@
 #pragma once
 
 #include "OfflineController.h"
+#include "common/wav_io.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/ProjectCompanions.h"
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"
+#include "support/SaveLeftovers.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SyntheticMeasurement.h"
+#include "ui/SaveFileExtension.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -88,9 +93,12 @@ protected:
         delegate.project = currentProject;
     }
 
+    // Saves as `target`, answering "Overwrite" when a project of that name is there.
     bool saveAs(const juce::File& target)
     {
         dialogs.expectFile("Save measurement data as...", target);
+        if (savedNameFor(target, ".zeqc").existsAsFile())
+            dialogs.expectAlert("File already exists", 1);
         return delegate.saveMeasurementAs();
     }
 
@@ -115,6 +123,59 @@ protected:
         currentMixer.gain_trim[0] = trim_dB;
         delegate.project = currentProject;
         return recordingCopy();
+    }
+
+    // The project file as the program wrote it before projects named their
+    // recordings: without its section `recordings`.
+    static void asOlderFile(const juce::File& project)
+    {
+        juce::StringArray lines, older;
+        lines.addLines(project.loadFileAsString());
+        bool inRecordings = false;
+        for (const juce::String& line : lines) {
+            if (line.startsWith("["))
+                inRecordings = line == "[recordings]";
+            if (!inRecordings)
+                older.add(line);
+        }
+        ASSERT_TRUE(project.replaceWithText(older.joinIntoString("\n")));
+    }
+
+    // The open recording written again beside `project`, as another program
+    // may have written it: samples of `type`, and `extra` silent frames after
+    // the measurement's last block.
+    static void rewriteRecordings(const juce::File& project, wav_sample_type type, int64_t extra)
+    {
+        const juce::String stem = project.getFileNameWithoutExtension();
+        const juce::File folder = project.getParentDirectory();
+        std::vector<float> measurement = recordingCopy();
+        measurement.resize(measurement.size() + (size_t)extra, 0.0f);
+        const std::vector<float> excitation(measurementExcitation, measurementExcitation + mezState.buf_len);
+        const std::pair<const char*, const std::vector<float>*> files[] = {{"_excitation.wav", &excitation},
+                                                                           {"_measurement.wav", &measurement}};
+        for (const auto& [name, samples] : files) {
+            wav_info info {};
+            info.channels = 1;
+            info.sample_rate = mezState.fs;
+            info.sample_type = type;
+            wav_file* w = wav_open(folder.getChildFile(stem + name).getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+            ASSERT_NE(w, nullptr);
+            ASSERT_EQ(wav_write_frames(w, samples->data(), (int)samples->size()), (int)samples->size());
+            ASSERT_EQ(wav_close(w), 0);
+        }
+    }
+
+    // The project laid out as a save of `other` (a saved project beside it)
+    // over it left it, cut short once the project file had taken its place:
+    // the old recordings and the new ones under temporary names.
+    static void cutShortAfterItsFile(const juce::File& project, const juce::File& other)
+    {
+        const CompanionNames names = companionsOf(project), others = companionsOf(other);
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_TRUE(names[k].moveFileTo(saveLeftoverOf(names[k])));
+            ASSERT_TRUE(others[k].moveFileTo(saveLeftoverOf(names[k])));
+        }
+        ASSERT_TRUE(other.moveFileTo(project));
     }
 
     AppServices services;
