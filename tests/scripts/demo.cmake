@@ -9,3 +9,10 @@ set_tests_properties(scripts_demo_home PROPERTIES LABELS unit TIMEOUT 120)
 add_test(NAME scripts_demo_end
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/demo_end_test.py ${PROJECT_SOURCE_DIR})
 set_tests_properties(scripts_demo_end PROPERTIES LABELS unit TIMEOUT 240)
+
+# The demo with the real JACK server and simulated room: at its end, however
+# Roomwright ends, the terminal shows nothing but the script's own line.
+add_test(NAME scripts_demo_terminal
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/demo_terminal_test.py ${PROJECT_SOURCE_DIR}
+                 $<TARGET_FILE:zeq-sim-room>)
+set_tests_properties(scripts_demo_terminal PROPERTIES LABELS unit TIMEOUT 240)
