@@ -45,12 +45,16 @@ exit_on_signals() {
 
 # Runs a command in the background, bound to this script: the system kills
 # it when the script ends, however it ends (killed too), so that nothing the
-# script started outlives it. $! is its process id, as after `&`.
+# script started outlives it. In a session of its own: Ctrl+C and a closed
+# terminal reach the script alone, which ends what it started in order. $! is
+# its process id, as after `&`.
 start_bound() {
+  local own=()
+  command -v setsid >/dev/null 2>&1 && own=(setsid)
   if command -v setpriv >/dev/null 2>&1; then
-    setpriv --pdeathsig KILL -- "$@" &
+    setpriv --pdeathsig KILL -- "${own[@]}" "$@" &
   else
-    "$@" &
+    "${own[@]}" "$@" &
   fi
 }
 
@@ -145,12 +149,14 @@ run_demo_program() {
 
 # The demos' EXIT trap: ends their program, the simulator and the JACK server
 # (those that are up) and removes their temporary folder $run. Another
-# Ctrl+C does not cut it short.
+# Ctrl+C does not cut it short. The server goes last: clients that lose it
+# say so on the terminal.
 end_demo() {
   trap '' HUP INT TERM
-  stop_jack_server ${program_pid:-} ${sim_pid:-}
+  end_processes ${program_pid:-} ${sim_pid:-}
   program_pid=""
   sim_pid=""
+  stop_jack_server
   rm -rf "$run"
 }
 

@@ -51,7 +51,8 @@ public:
         MainWindow(const juce::String& name, juce::ApplicationCommandManager& commands);
         ~MainWindow() override;
 
-        // Start-up steps from sizing to showing: the window at `size`, centred;
+        // Start-up steps from sizing to showing: the window at `size` (less
+        // where its frame would not fit the display), centred;
         // the connection; the main component; the title. False when the
         // connection failed and the application must quit.
         bool connectAndShow(juce::Point<int> size);

@@ -1,6 +1,7 @@
 #include "setwright/ZEQControllerApplication.h"
 
 #include "setwright/ZEQMainComponent.h"
+#include "ui/WindowFrame.h"
 #include "ui/WindowTitle.h"
 
 namespace {
@@ -45,10 +46,11 @@ juce::Rectangle<int> ZEQControllerApplication::MainWindow::userArea()
 
 bool ZEQControllerApplication::MainWindow::connectAndShow(juce::Point<int> size)
 {
-    centreWithSize(size.x, size.y);
+    // Whole on the display, with the frame a window manager puts round it.
+    setBounds(WindowFrame::centred(size, WindowFrame::expected(*this), userArea(), { minimumWidth, minimumHeight }));
     if (!delegate.connect())
         return false;
-    auto* main = new ZEQMainComponent(&delegate, size.x, size.y);
+    auto* main = new ZEQMainComponent(&delegate, getWidth(), getHeight());
     setContentOwned(main, true);
     delegate.refreshPages(main);
     updateTitle(delegate.isOnline());

@@ -1,6 +1,7 @@
 #include "ui/BackgroundTask.h"
 
 #include "ui/CORVASTICLookAndFeel.h"
+#include "ui/DisplayFocus.h"
 #include "ui/ModalLoop.h"
 #include "ui/QueuedDisplayEvents.h"
 #include "ui/WindowRules.h"
@@ -41,6 +42,8 @@ public:
     bool run(const TaskSpec& request, BackgroundTask& task) override
     {
         WindowRules::attach();
+        // The progress window's loop runs on after the window went.
+        const DisplayFocus::NestedLoop nested;
         bool finished = false;
         {
             ProgressWindowTask window(request, task);

@@ -9,7 +9,21 @@ namespace DisplayFocus {
 namespace {
 
 int userRequests = 0;
+int nestedLoops = 0;
 bool passed = false; // the focus goes to the program's next window
+// The window that took the pass: it may take the focus until it shows.
+juce::Component::SafePointer<juce::Component> passedTo;
+
+// The pass ends once the program is back in its message loop.
+void endPassWhenBack()
+{
+    if (nestedLoops == 0)
+        juce::MessageManager::callAsync([] {
+            // Run by a loop begun meanwhile, it is left for that loop's end.
+            if (nestedLoops == 0)
+                passed = false;
+        });
+}
 
 // Where the focus was last seen, how often another program was seen to take
 // it, and whether this program ever held it.
@@ -138,8 +152,10 @@ bool mayTakeFocus(juce::ComponentPeer& peer)
     if (::Display* d = display()) {
         juce::XWindowSystemUtilities::ScopedXLock lock;
         if (!isMapped(d, windowOf(peer))) {
-            if (std::exchange(passed, false))
+            if (std::exchange(passed, false) || passedTo == &peer.getComponent()) {
+                passedTo = &peer.getComponent();
                 return true;
+            }
             if (programHeld)
                 setNoFocusOnMap(d, windowOf(peer));
         }
@@ -153,7 +169,18 @@ bool mayTakeFocus(juce::ComponentPeer& peer)
 void passToNextWindow()
 {
     passed = true;
-    juce::MessageManager::callAsync([] { passed = false; });
+    endPassWhenBack();
+}
+
+NestedLoop::NestedLoop()
+{
+    ++nestedLoops;
+}
+
+NestedLoop::~NestedLoop()
+{
+    if (--nestedLoops == 0 && passed)
+        endPassWhenBack();
 }
 
 void askForAttention(juce::Component& window)

@@ -32,19 +32,35 @@ int takenByOthers();
 
 // The toolkit's question before a window takes the focus or comes in front:
 // no while another program holds the focus, unless the user asks (a mouse
-// button is down on the program's window, or a UserRequest lives). A window
-// about to show then maps behind, without the focus; once the program has held
-// the focus, the window manager is also asked not to focus it as it maps (a
-// program just started, which the user has not been in yet, leaves its first
-// windows to the window manager's rules for new programs).
+// button is down on the program's window, or a UserRequest lives), or the
+// window shows next after one the user answered (passToNextWindow): that
+// window takes the focus on each ask until it shows. A window refused maps
+// without the focus; once the program has held the focus, the window manager
+// is also asked not to focus it as it maps (a program just started, which the
+// user has not been in yet, leaves its first windows to the window manager's
+// rules for new programs).
 bool mayTakeFocus(juce::ComponentPeer& peer);
 
 // Called as a window of the program closes with the focus and no other
 // window of it shows to take it (a box at the start, before the main window):
 // the window that shows next, before the program goes back to its message
 // loop, takes the focus even when the window manager has meanwhile handed it
-// on to another program.
+// on to another program. The loops of boxes, menus and progress windows
+// (NestedLoop) are not that loop: a box answered at the start passes the
+// focus over the progress windows of the work that follows to the window
+// shown after them.
 void passToNextWindow();
+
+// Spans a loop the program runs inside its message loop: a box's, a menu's or
+// a progress window's. Nests.
+class NestedLoop
+{
+public:
+    NestedLoop();
+    ~NestedLoop();
+
+    JUCE_DECLARE_NON_COPYABLE(NestedLoop)
+};
 
 // Marks a window that waits for the user for their attention: the window
 // manager's urgency hint, for a box that shows while another program holds

@@ -141,9 +141,9 @@ juce::File run(const FileRequest& request)
     if (!folders)
         answerReturn(browser, filter, request);
     if (juce::TextEditor* name = filenameBox(browser)) {
-        // Saving starts with the cursor in the name box (see below).
-        if (request.kind == FileRequest::Kind::save)
-            name->setExplicitFocusOrder(1);
+        // Every chooser starts with the cursor in the name box (see below):
+        // a name or path typed at once is taken.
+        name->setExplicitFocusOrder(1);
         // The name box keeps Escape from the box's "Cancel": it cancels here too.
         name->onEscapeKey = [&browser] {
             if (juce::Component* box = browser.getTopLevelComponent(); box != nullptr && box->isCurrentlyModal(false))
@@ -156,9 +156,8 @@ juce::File run(const FileRequest& request)
                                    browser.findColour(juce::AlertWindow::backgroundColourId), nullptr);
     box.centreWithDefaultSize(nullptr);
     // A window takes the keyboard focus itself when it opens; without it,
-    // the focus goes to the first in focus order: the name box of a save.
-    if (request.kind == FileRequest::Kind::save)
-        box.setWantsKeyboardFocus(false);
+    // the focus goes to the first in focus order: the name box.
+    box.setWantsKeyboardFocus(false);
     const bool chosen = ModalLoop::run(box) != 0;
     box.setVisible(false);
     return chosen ? browser.getSelectedFile(0) : juce::File();

@@ -3,7 +3,7 @@
 // Each entry stands for the file of its name in the folder shown. Return in
 // the name box takes the file named there at once (a name, or a full path):
 // opening, also with the type's extension when the name lacks it, or says
-// that no such file exists. A save chooser opens with the cursor in the name
+// that no such file exists. Every chooser opens with the cursor in the name
 // box. Modal on the message thread.
 #pragma once
 

@@ -18,6 +18,7 @@ namespace ModalLoop {
 void runUntil(const std::function<bool()>& done)
 {
     auto* messages = juce::MessageManager::getInstance();
+    const DisplayFocus::NestedLoop nested;
     while (!done() && !messages->hasStopMessageBeenSent())
         juce::dispatchNextMessageOnSystemQueue(false);
 }

@@ -522,7 +522,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
                                    + (kept.isNotEmpty() ? juce::String(kNotTheseRecordings) : read.problem)
                                    + (kept.isNotEmpty() ? "\n" + kept : juce::String()));
         else if (m.measurement_wav != 0)
-            warn("Warning", "The measurement data (" + both + " files) are missing!");
+            warn("Warning", companionsMissing(companions));
         // The project keeps the recordings it was saved with, so that they
         // can be put back beside it: a file that names them names them
         // again, and one from before takes, as it always did, whatever

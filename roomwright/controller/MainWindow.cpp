@@ -4,6 +4,7 @@
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/MainComponent.h"
 #include "roomwright/controller/WindowBounds.h"
+#include "ui/WindowFrame.h"
 #include "ui/WindowTitle.h"
 
 namespace
@@ -51,13 +52,16 @@ bool RoomwrightApplication::MainWindow::setupWindow()
 
     delegate.initCalibrationLibrary(nullptr, 0, true);
 
-    // Headless there is no display: the window keeps the content's size.
-    if (const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()) {
-        MEZPreferences& preferences = RoomwrightApplication::getPreferences();
-        setBounds(WindowBounds::restore(display->userArea, getHeight(), preferences.getLastWindowWidth(),
-                                        preferences.getLastWindowHeight(), preferences.getLastWindowX(),
-                                        preferences.getLastWindowY()));
-    }
+    // On the display it was last on, whole. Headless there is no display:
+    // the window keeps the content's size.
+    MEZPreferences& preferences = RoomwrightApplication::getPreferences();
+    const WindowBounds::Stored last {preferences.getLastWindowWidth(), preferences.getLastWindowHeight(),
+                                     preferences.getLastWindowX(), preferences.getLastWindowY()};
+    const juce::Displays& displays = juce::Desktop::getInstance().getDisplays();
+    if (const juce::Displays::Display* display =
+            last.complete() ? displays.getDisplayForRect(last.bounds()) : displays.getPrimaryDisplay())
+        setBounds(WindowBounds::restore(display->userArea, WindowFrame::expected(*this),
+                                        {content->getRequiredWidth(), kMinHeight}, getHeight(), last));
 
     sizeLimits.set(content->getRequiredWidth(), kMinHeight, kMaxSize, kMaxSize);
 

@@ -74,8 +74,13 @@ juce::String companionsUnusable(const wav_info& excitation, const wav_info& meas
     const bool rateKnown = std::find(std::begin(kCompanionRates), std::end(kCompanionRates), excitation.sample_rate)
                            != std::end(kCompanionRates);
     const int64_t length = excitation.frames;
-    if (excitation.channels != 1 || measurement.channels != 1)
+    // Only the file that is not mono is named.
+    if (excitation.channels != 1 && measurement.channels != 1)
         return "they must be mono.";
+    if (excitation.channels != 1)
+        return "the excitation file must be mono.";
+    if (measurement.channels != 1)
+        return "the measurement file must be mono.";
     if (!rateKnown)
         return "their sample rate must be 44100, 48000 or 96000 Hz.";
     if (measurement.sample_rate != excitation.sample_rate)
@@ -85,6 +90,18 @@ juce::String companionsUnusable(const wav_info& excitation, const wav_info& meas
     if (measurement.frames < length * (int64_t)speakers * (int64_t)mics)
         return "the measurement file is shorter than the project needs.";
     return {};
+}
+
+juce::String companionsMissing(const CompanionNames& names)
+{
+    juce::StringArray missing;
+    for (int k = 0; k < 2; ++k)
+        if (!names[k].existsAsFile())
+            missing.add(names[k].getFullPathName());
+    if (missing.size() == 1)
+        return "The measurement data (" + missing[0] + " file) is missing!";
+    return "The measurement data (" + names.excitation.getFullPathName() + " and "
+           + names.measurement.getFullPathName() + " files) are missing!";
 }
 
 CompanionStamp stampOf(const juce::File& file)

@@ -45,6 +45,10 @@ std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project);
 // shows after "cannot be used: "); empty when they can.
 juce::String companionsUnusable(const wav_info& excitation, const wav_info& measurement, int speakers, int mics);
 
+// What the load says of companions that are not there: the one missing, or
+// both ("The measurement data (... files) are missing!").
+juce::String companionsMissing(const CompanionNames& names);
+
 // How a file stood on disk when the program last wrote or read it: a file of
 // the same size and time is taken to hold what it held then.
 struct CompanionStamp

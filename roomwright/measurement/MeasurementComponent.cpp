@@ -103,6 +103,10 @@ const char* const kHelpSteps[] = {
     "Step 4:\nMake sure your measurement microphone is set up vertically (pointing \ntowards the ceiling). Place it at "
     "the first measurement position and \nstart measuring by clicking the Measure button.",
 };
+// Said instead of offering the guidance while a measurement exists.
+const char* const kHelpAfterMeasurement =
+    "Help is for a new measurement. It is offered again once a \nchange of the measurement settings discards this "
+    "one.";
 const char* const kHelpSubOverhead =
     "\nIf the subwoofer is clearly too loud\nrelative to the other loudspeakers, increase sub overhead.";
 const char* const kNoPeak = "Peak: --- dBfs";
@@ -424,7 +428,6 @@ void MeasurementComponent::refreshPage()
     constexpr auto quiet = juce::dontSendNotification;
 
     // Guidance.
-    helpText.setEnabled(true);
     if (helpStep == 0) {
         helpButton.setEnabled(true);
         nextButton.setVisible(false);
@@ -441,9 +444,13 @@ void MeasurementComponent::refreshPage()
             text += kHelpSubOverhead;
         helpText.setText(text, quiet);
     }
+    // The guidance is for a new measurement: while one exists it cannot be
+    // started, and the text says so rather than offer it. A guidance under
+    // way keeps its step's text, readable.
     if (measurementLoaded != 0) {
         helpButton.setEnabled(false);
-        helpText.setEnabled(false);
+        if (helpStep == 0)
+            helpText.setText(kHelpAfterMeasurement, quiet);
     }
 
     // Positions.

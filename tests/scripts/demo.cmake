@@ -9,3 +9,16 @@ set_tests_properties(scripts_demo_home PROPERTIES LABELS unit TIMEOUT 120)
 add_test(NAME scripts_demo_end
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/demo_end_test.py ${PROJECT_SOURCE_DIR})
 set_tests_properties(scripts_demo_end PROPERTIES LABELS unit TIMEOUT 240)
+
+# The demo with the real JACK server and simulated room: at its end, however
+# Roomwright ends, the terminal shows nothing but the script's own line. Where
+# it may, it runs in a /dev/shm of its own, as the audio tests do: the JACK
+# servers it starts register nowhere else.
+set(own_shm)
+if(ZEQ_PRIVATE_JACK)
+  set(own_shm ${PROJECT_SOURCE_DIR}/tests/support/with_jack_server)
+endif()
+add_test(NAME scripts_demo_terminal
+         COMMAND ${own_shm} /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/demo_terminal_test.py ${PROJECT_SOURCE_DIR}
+                 $<TARGET_FILE:zeq-sim-room>)
+set_tests_properties(scripts_demo_terminal PROPERTIES LABELS unit TIMEOUT 240)

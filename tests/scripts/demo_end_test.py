@@ -14,7 +14,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 import demo_tree
 
@@ -74,28 +73,17 @@ def started(pids_file):
         return {}
 
 
-def poll(condition, bound_s):
-    """True once `condition` holds, polled until `bound_s` has passed."""
-    end = time.monotonic() + bound_s
-    while True:
-        if condition():
-            return True
-        if time.monotonic() > end:
-            return False
-        time.sleep(0.05)
-
-
 def run_case(script, end, program, helpers, pids_file):
     """Ends the demo started as `script` by `end` once its program runs;
     what went wrong, or None."""
-    if not poll(lambda: program in started(pids_file), 30.0):
+    if not demo_tree.poll(lambda: program in started(pids_file), 30.0):
         return "the program did not start"
     ours = started(pids_file)
     missing = [h for h in helpers if h not in ours]
     if missing:
         return "%s did not start" % ", ".join(missing)
     end(script.pid, ours[program])
-    if not poll(lambda: script.poll() is not None and not session_processes(script.pid)
+    if not demo_tree.poll(lambda: script.poll() is not None and not session_processes(script.pid)
                 and not any(alive(p) for p in ours.values()), BOUND_S):
         left = sorted(set(session_processes(script.pid)) | {p for p in ours.values() if alive(p)})
         return "still running after %.0f s: %s" % (BOUND_S, left)

@@ -4,7 +4,9 @@ builds and starts (the build tools, the simulated device, Setwright), and
 checks where Setwright's home folder is: the demos' lasting home,
 ~/.local/share/zeq-demo or the folder ZEQ_DEMO_HOME names, so a settings file
 saved in one run is still there in the next. The stand-in Setwright saves a
-file into its home and says whether an earlier run's file was there.
+file into its home and says whether an earlier run's file was there. The
+build takes as many jobs as ZEQ_JOBS says, as `scripts/demo` does (it took
+every core).
 Usage: demo_home_test.py <source tree>"""
 import os
 import shutil
@@ -39,7 +41,11 @@ def main():
     source = sys.argv[1]
     work = tempfile.mkdtemp(prefix="demo-home-")
     try:
-        root = demo_tree.make_tree(source, work, {demo_tree.SIM: SIM, demo_tree.SETWRIGHT: SETWRIGHT})
+        builds = os.path.join(work, "builds.log")
+        # The build tool notes how many jobs each build was given.
+        cmake = '#!/bin/sh\n[ "$1" = --build ] && echo "$*" | sed -n "s/.* -j \\([^ ]*\\).*/\\1/p" >> "%s"\nexit 0\n' % builds
+        root = demo_tree.make_tree(source, work, {demo_tree.SIM: SIM, demo_tree.SETWRIGHT: SETWRIGHT},
+                                   {"cmake": cmake})
         user = os.path.join(work, "user")
         os.makedirs(user)
         log = os.path.join(work, "runs.log")
@@ -65,6 +71,13 @@ def main():
         named = os.path.join(work, "named home")
         expect("first run with ZEQ_DEMO_HOME", run(ZEQ_DEMO_HOME=named), "home=%s found=no" % named)
         expect("second run with ZEQ_DEMO_HOME", run(ZEQ_DEMO_HOME=named), "home=%s found=yes" % named)
+        with open(builds) as f:
+            jobs = f.read().splitlines()
+        every_core = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip()
+        expect("jobs of the build", jobs, [every_core] * 4)
+        run(ZEQ_JOBS="3")
+        with open(builds) as f:
+            expect("jobs of the build with ZEQ_JOBS=3", f.read().splitlines()[-1], "3")
         expect("the default home still holds its file",
                os.path.isfile(os.path.join(default, "saved.zeq")), True)
         leftovers = [n for n in os.listdir(work) if n.startswith("setwright-demo.")]

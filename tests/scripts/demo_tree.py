@@ -5,6 +5,7 @@ build are the stand-ins the test gives."""
 import os
 import shutil
 import stat
+import time
 
 SCRIPTS = ("demo", "demo-setwright", "harness.sh", "launcher.sh")
 # Where the demos find what they built, beneath the tree.
@@ -45,8 +46,19 @@ def make_tree(source, work, programs, tools=None):
 def environment(work, user, **extra):
     """The environment of a demo run: the stand-in tools first on the PATH,
     `user` as the home folder, temporary folders in `work`, and no demo home
-    named unless `extra` names one."""
-    env = {k: v for k, v in os.environ.items() if k not in ("ZEQ_DEMO_HOME", "XDG_DATA_HOME")}
+    or number of build jobs named unless `extra` names one."""
+    env = {k: v for k, v in os.environ.items() if k not in ("ZEQ_DEMO_HOME", "XDG_DATA_HOME", "ZEQ_JOBS")}
     env.update(PATH=os.path.join(work, "bin") + ":" + env["PATH"], HOME=user, TMPDIR=work)
     env.update(extra)
     return env
+
+
+def poll(condition, bound_s):
+    """True once `condition` holds, polled until `bound_s` has passed."""
+    end = time.monotonic() + bound_s
+    while True:
+        if condition():
+            return True
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.05)

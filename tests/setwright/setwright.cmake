@@ -40,6 +40,10 @@ zeq_test(setwright_desktop SOURCES SetwrightDesktopTest.cpp LIBS setwright_lib z
          WINDOW_MANAGER)
 zeq_test(setwright_desktop_bare SOURCES SetwrightDesktopTest.cpp LIBS setwright_lib zeq_xscreen LABELS gui JUCE
          OWN_DISPLAY)
+# Started from a terminal under a window manager, with the start-up box
+# answered from the keyboard: the focus, and the window whole on the display.
+zeq_test(setwright_start SOURCES SetwrightStartTest.cpp LIBS setwright_lib zeq_xscreen LABELS gui JUCE
+         WINDOW_MANAGER SCREEN 1600x1200)
 
 # Commands, menus, main component; the channel map table and Setwright's own drawing.
 setwright_sim_test(setwright_commands SOURCES ZEQDelegateCommandsTest.cpp)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/WhenModal.h"
+#include "support/XScreen.h"
 #include "ui/BackgroundTask.h"
 #include "ui/Dialogs.h"
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -76,6 +78,108 @@ inline juce::Component* tabButton(juce::TabbedComponent& tabs, const juce::Strin
 {
     const int index = tabs.getTabNames().indexOf(name);
     return index >= 0 ? tabs.getTabbedButtonBar().getTabButton(index) : nullptr;
+}
+
+// The X window of a window on the desktop.
+inline unsigned long nativeWindowOf(juce::Component& window)
+{
+    return (unsigned long)(juce::pointer_sized_uint)window.getPeer()->getNativeHandle();
+}
+
+// The whole window on the screen: its own area and the frame round it.
+inline juce::Rectangle<int> frameOf(juce::Component& window)
+{
+    const auto frame = window.getPeer()->getFrameSizeIfPresent();
+    return (frame ? *frame : juce::BorderSize<int>()).addedTo(window.getScreenBounds());
+}
+
+// True when the window holds the keyboard focus: at the display, and in the
+// toolkit.
+inline bool holdsFocus(juce::Component& window)
+{
+    return window.getPeer() != nullptr && window.getPeer()->isFocused() && window.hasKeyboardFocus(true);
+}
+
+// The main display's user area, where a whole window lies.
+inline juce::Rectangle<int> userArea()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+}
+
+// Runs the message loop until the condition holds, for at most `limitMs`.
+inline bool until(const std::function<bool()>& condition, int limitMs = 10000)
+{
+    const juce::uint32 end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
+    while (!condition()) {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    return true;
+}
+
+// A dot in a window's corner (on the screen), in a colour of its own that
+// changes with each look: once the screen shows the new colour, every paint
+// the window asked for before has reached the screen (the toolkit paints all
+// that is due in one pass, and the display server draws one program's
+// images in order).
+class PaintMark final : public juce::Component
+{
+public:
+    static constexpr int kSize = 4;
+
+    explicit PaintMark(juce::Component& w) : window(w)
+    {
+        setAlwaysOnTop(true);
+        setInterceptsMouseClicks(false, false);
+        // Beside the window's content, as a window's own parts are.
+        window.juce::Component::addAndMakeVisible(this);
+    }
+    ~PaintMark() override { window.removeChildComponent(this); }
+
+    // Waits until the screen shows what the window painted so far; false
+    // when it does not within `limitMs`.
+    bool painted(XScreen& screen, int limitMs = 10000)
+    {
+        odd = !odd;
+        // The corner of the part of the window that is on the screen.
+        const auto shown = window.getScreenBounds().getIntersection(screenArea());
+        setBounds(juce::Rectangle<int>(kSize, kSize).withPosition(window.getLocalPoint(nullptr, shown.getBottomRight())
+                                                                  - juce::Point<int>(kSize, kSize)));
+        repaint();
+        const juce::uint32 wanted = colour().getARGB() & 0xFFFFFFu;
+        return until([&] {
+            const auto at = getScreenBounds().getCentre();
+            return screen.pixelAt(at.x, at.y) == wanted;
+        }, limitMs);
+    }
+
+    void paint(juce::Graphics& g) override { g.fillAll(colour()); }
+
+private:
+    static juce::Rectangle<int> screenArea()
+    {
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            return display->totalArea;
+        return {};
+    }
+    juce::Colour colour() const { return juce::Colour(odd ? 0xffff00ffu : 0xff00ffffu); }
+
+    juce::Component& window;
+    bool odd = false;
+};
+
+// Returns once the window manager has handled all that came to it before:
+// a window of the test's own, shown without the focus and closed again
+// (the window manager maps windows in the order they ask). False when it is
+// not shown within ten seconds.
+inline bool windowManagerCaughtUp(XScreen& screen)
+{
+    const unsigned long probe = screen.openWindow("Probe", 0, 0, 8, 8);
+    if (probe == 0)
+        return false;
+    screen.closeWindow(probe);
+    return true;
 }
 
 // Work behind the program's progress window that lasts until the test has

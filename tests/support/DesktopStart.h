@@ -2,15 +2,46 @@
 // own, the test's connection to the display, whether a window manager runs
 // there, and what the start showed: the first box ("Can not connect to ZEQ")
 // answered "Continue Offline" by a click, with a note of whether the screen
-// showed another window of the program behind it.
+// showed another window of the program behind it; or the start-up boxes
+// answered from the keyboard. And another program's window, as a terminal's
+// beside the program.
 #pragma once
 
 #include "support/DesktopFinders.h"
 #include "support/DesktopScript.h"
 #include "support/TemporaryHome.h"
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
 #include <vector>
+
+// Another program's window (a terminal's, say) on a connection of its own,
+// away from where the programs' windows show, holding the keyboard focus
+// from the start; closed at the end.
+struct OtherProgram
+{
+    explicit OtherProgram(const std::string& title) : window(screen.openWindow(title, 40, 40, 480, 240))
+    {
+        if (window != 0)
+            takeFocus();
+    }
+    ~OtherProgram()
+    {
+        if (window != 0)
+            screen.closeWindow(window);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    // As a click into it gives it.
+    void takeFocus() { screen.takeFocus(window); }
+    bool holdsFocus() { return window != 0 && screen.focusedWindow() == window; }
+
+    XScreen screen;
+    const unsigned long window;
+};
 
 struct DesktopStart
 {
@@ -32,6 +63,57 @@ struct DesktopStart
             })
             .answerBox("\"Continue Offline\"", [box] { return desktop::boxShowing(box); },
                        [](juce::AlertWindow& b) { return desktop::buttonOf(b, "Continue Offline"); });
+    }
+
+    // The steps that answer a box from the keyboard: once the screen shows
+    // it and it holds the keyboard focus (as a user sees it has), the key
+    // goes to whatever window holds the focus, as a keyboard sends it, and
+    // the box must close. `alongside` runs in the same step, right after the
+    // key, before the program has read it.
+    DesktopScript& answerByKey(DesktopScript& script, const juce::String& title, unsigned long keysym,
+                               std::function<void()> alongside = {})
+    {
+        auto box = [title] { return desktop::boxShowing(title); };
+        return script.until("the box \"" + title.toStdString() + "\" shows", box, 60000)
+            .untilBoxShown("the screen shows the box \"" + title.toStdString() + "\"", box)
+            .until("the box \"" + title.toStdString() + "\" holds the keyboard focus",
+                   [this, box] { return box() != nullptr && screen.focusedWindow() == desktop::nativeWindowOf(*box()); })
+            .until("a key for \"" + title.toStdString() + "\"", [this, keysym, alongside] {
+                if (!screen.pressKey(keysym))
+                    return false;
+                // The key is where it went before anything else happens.
+                screen.sync();
+                if (alongside)
+                    alongside();
+                return true;
+            })
+            .until("the key closes the box \"" + title.toStdString() + "\"", [box] { return box() == nullptr; });
+    }
+
+    // The step in which the user comes to the box (a click into it, as far
+    // as the focus goes): the box takes the keyboard focus.
+    DesktopScript& comeToBox(DesktopScript& script, const juce::String& title)
+    {
+        auto box = [title] { return desktop::boxShowing(title); };
+        return script.untilBoxShown("the screen shows the box \"" + title.toStdString() + "\"", box, 60000)
+            .then([this, box] { screen.takeFocus(desktop::nativeWindowOf(*box())); });
+    }
+
+    // The main window shown at the end of a start, frame and all, once the
+    // window manager framed it (empty when it never did). Checks that all of
+    // it lies on the display, and saves what the screen shows once the
+    // window's paint reached it (build/screens/desktop-<name>-<shot>.png).
+    juce::Rectangle<int> wholeWindow(juce::Component& window, const juce::String& shot)
+    {
+        if (!desktop::until([&] { return (bool)window.getPeer()->getFrameSizeIfPresent(); })) {
+            ADD_FAILURE() << "the window was never framed";
+            return {};
+        }
+        const juce::Rectangle<int> whole = desktop::frameOf(window);
+        EXPECT_TRUE(desktop::userArea().contains(whole)) << whole.toString() << " on " << desktop::userArea().toString();
+        EXPECT_TRUE(desktop::PaintMark(window).painted(screen)) << "the window's paint did not reach the screen";
+        DesktopScript(screen).saveScreen("desktop-" + name + "-" + shot, DesktopScript::screenArea());
+        return whole;
     }
 
     TemporaryHome home;

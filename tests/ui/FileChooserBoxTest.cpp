@@ -1,11 +1,11 @@
 // The programs' file chooser from the keyboard: Return in the name box takes
 // the file named there at once (a name, a name without the type's extension,
-// a full path), or says that there is no such file or folder; a save chooser
-// opens with the cursor in the name box, so a name typed at once is saved;
+// a full path), or says that there is no such file or folder; every chooser
+// opens with the cursor in the name box, so a name typed at once is taken;
 // Escape in the name box cancels. Before, a name without its extension and
 // Return did nothing without a word, a full path to a file to save only
-// changed the folder, the keys typed into a new save chooser went elsewhere,
-// and the name box kept Escape from "Cancel".
+// changed the folder, the keys typed into a new chooser went elsewhere, and
+// the name box kept Escape from "Cancel".
 #include "support/ChooserDriver.h"
 #include "support/ScriptedDialogs.h"
 #include "support/WhenModal.h"
@@ -115,33 +115,59 @@ TEST(FileChooserBox, ReturnTakesTheFileNamedAtOnceOrSaysThereIsNone)
     EXPECT_EQ(dir.folder.getChildFile("alpha.zeqc").loadFileAsString(), "a"); // choosing writes nothing
 }
 
-// The cursor is in the name box when a save chooser opens: a name typed at
-// once and Return save under that name.
-TEST(FileChooserBox, ASaveChooserOpensWithTheCursorInTheNameBox)
+// Every chooser opens with the cursor in the name box: what is typed at once
+// goes there, and Return opens or saves what it names (a folder chooser is
+// left with Escape). Before, an open or folder chooser took no typing until
+// the name box was clicked.
+TEST(FileChooserBox, EveryChooserOpensWithTheCursorInTheNameBox)
 {
     cd::ProjectFolder dir;
     ScriptedDialogs dialogs;
     cd::RealChoosers choosers(dialogs);
-    for (const Look& look : looks) {
-        SCOPED_TRACE(look.name);
-        DefaultLook lf(look.variant);
-        Seen seen;
-        bool nameFocused = false;
-        const WhenModal::Step type = typeAndReturn("fresh", seen, dialogs, false);
-        WhenModal driver(
-            [&](juce::Component& modal) {
-                if (juce::FileBrowserComponent* browser = cd::frontBrowser(modal); browser != nullptr && !seen.typed)
-                    if (juce::TextEditor* name = cd::nameBox(*browser); name != nullptr && cd::readList(*browser)) {
+    using Kind = FileRequest::Kind;
+    struct Case
+    {
+        Kind kind;
+        const char* name;
+        juce::String typed;
+        juce::String chosen; // empty: left with Escape
+    };
+    const Case cases[] = {
+        {Kind::open, "open", "beta", dir.path("beta.zeqc")},
+        {Kind::save, "save", "fresh", dir.path("fresh")},
+        {Kind::folder, "folder", "rooms", {}},
+    };
+    for (const Look& look : looks)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(juce::String(c.name) + ", " + look.name);
+            DefaultLook lf(look.variant);
+            bool typed = false, nameFocused = false;
+            juce::String inNameBox;
+            WhenModal driver(
+                [&](juce::Component& modal) {
+                    juce::FileBrowserComponent* browser = cd::frontBrowser(modal);
+                    juce::TextEditor* name = browser != nullptr && cd::readList(*browser) != nullptr
+                                                 ? cd::nameBox(*browser)
+                                                 : nullptr;
+                    if (name == nullptr)
+                        return false;
+                    if (!typed) {
                         nameFocused = name->hasKeyboardFocus(false);
-                        cd::saveScreen(modal, juce::String("chooser-save-opened-") + look.name);
+                        cd::saveScreen(modal, juce::String("chooser-") + c.name + "-opened-" + look.name);
+                        // Where the keys go, without a click first.
+                        typed = cd::typeKeys(modal, c.typed);
+                        inNameBox = name->getText();
+                        return false;
                     }
-                return type(modal);
-            },
-            10, 500);
-        const juce::File chosen = Dialogs::get().chooseFile(cd::projectRequest(dir.folder, FileRequest::Kind::save));
-        EXPECT_FALSE(driver.gaveUp());
-        EXPECT_TRUE(nameFocused);
-        EXPECT_EQ(chosen.getFullPathName(), dir.path("fresh"));
-        EXPECT_TRUE(seen.windows.isEmpty()) << seen.windows.joinIntoString(", ");
-    }
+                    return WhenModal::pressKey(modal, juce::KeyPress(c.chosen.isEmpty() ? juce::KeyPress::escapeKey
+                                                                                        : juce::KeyPress::returnKey));
+                },
+                10, 500);
+            const juce::File chosen = Dialogs::get().chooseFile(cd::projectRequest(dir.folder, c.kind));
+            EXPECT_TRUE(driver.done());
+            EXPECT_TRUE(nameFocused);
+            EXPECT_EQ(inNameBox, c.typed);
+            EXPECT_EQ(chosen.getFullPathName(), c.chosen);
+            EXPECT_TRUE(dialogs.requests().empty());
+        }
 }

@@ -343,15 +343,26 @@ TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecordingAndASav
         ASSERT_TRUE(f.getChildFile("notes.txt").replaceWithText("the user's"));
     };
     const char* const unreadable = "they cannot be read.";
+    // The "missing" warning names the one file that is not there.
+    const juce::String measurementMissing = "(" + measurement.getFullPathName() + " file) is missing!";
+    const juce::String excitationMissing = "(" + excitation.getFullPathName() + " file) is missing!";
     struct Case
     {
         const char* name;
         std::function<void()> damage;
-        const char* warning; // null: the "missing" warning
+        juce::String warning; // how the warning ends
     };
     const Case cases[] = {
-        {"stereo measurement", [&] { writeWav(measurement, 2, 48000.0f, (int64_t)length * 4); }, "they must be mono."},
-        {"stereo excitation", [&] { writeWav(excitation, 2, 48000.0f, length); }, "they must be mono."},
+        {"stereo measurement", [&] { writeWav(measurement, 2, 48000.0f, (int64_t)length * 4); },
+         "cannot be used: the measurement file must be mono."},
+        {"stereo excitation", [&] { writeWav(excitation, 2, 48000.0f, length); },
+         "cannot be used: the excitation file must be mono."},
+        {"both stereo",
+         [&] {
+             writeWav(excitation, 2, 48000.0f, length);
+             writeWav(measurement, 2, 48000.0f, (int64_t)length * 4);
+         },
+         "cannot be used: they must be mono."},
         {"short", [&] { writeWav(measurement, 1, 48000.0f, (int64_t)length * 4 - 1); },
          "the measurement file is shorter than the project needs."},
         {"12345 Hz",
@@ -364,10 +375,10 @@ TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecordingAndASav
         {"truncated", [&] { truncate(measurement); }, unreadable},
         {"broken header", [&] { patchChunk(excitation, "RIFF", 0, 0x4f4e); }, unreadable},
         {"unknown format tag", [&] { patchChunk(measurement, "fmt ", 8, 0x55); }, unreadable},
-        {"measurement deleted", [&] { measurement.deleteFile(); }, nullptr},
-        {"excitation deleted", [&] { excitation.deleteFile(); }, nullptr},
-        {"a folder at the measurement's name", [&] { folderAt(measurement); }, nullptr},
-        {"a folder at the excitation's name", [&] { folderAt(excitation); }, nullptr},
+        {"measurement deleted", [&] { measurement.deleteFile(); }, measurementMissing},
+        {"excitation deleted", [&] { excitation.deleteFile(); }, excitationMissing},
+        {"a folder at the measurement's name", [&] { folderAt(measurement); }, measurementMissing},
+        {"a folder at the excitation's name", [&] { folderAt(excitation); }, excitationMissing},
     };
     for (const bool namesThem : {false, true}) {
         for (const Case& c : cases) {
@@ -383,10 +394,8 @@ TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecordingAndASav
             dialogs.expectAlert("Warning", 1);
             ASSERT_TRUE(loadFresh(file("c.zeqc")));
             const juce::String text = dialogs.last().message;
-            if (!namesThem && c.warning != nullptr)
-                EXPECT_TRUE(text.endsWith(c.warning)) << text;
-            else if (!namesThem)
-                EXPECT_TRUE(text.endsWith("files) are missing!")) << text;
+            if (!namesThem)
+                EXPECT_TRUE(text.startsWith("The measurement data (") && text.endsWith(c.warning)) << text;
             EXPECT_FALSE(delegate.hasMeasurement());
 
             // Saved into the same file, without a word: every file stands
@@ -408,6 +417,16 @@ TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecordingAndASav
             EXPECT_EQ(dialogs.pending(), 0);
         }
     }
+
+    // Both deleted: the warning names both.
+    makeProject();
+    ASSERT_TRUE(saveAs(file("both.zeqc")));
+    ASSERT_TRUE(file("both_excitation.wav").deleteFile() && file("both_measurement.wav").deleteFile());
+    dialogs.expectAlert("Warning", 1);
+    ASSERT_TRUE(loadFresh(file("both.zeqc")));
+    EXPECT_EQ(dialogs.last().message, "The measurement data (" + file("both_excitation.wav").getFullPathName() + " and "
+                                          + file("both_measurement.wav").getFullPathName() + " files) are missing!");
+    EXPECT_FALSE(delegate.hasMeasurement());
 
     // Deleted companions of a project that never had any: no warning.
     makeProject();

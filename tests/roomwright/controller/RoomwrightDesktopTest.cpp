@@ -28,54 +28,6 @@ juce::JUCEApplicationBase* createRoomwright()
     return new RoomwrightApplication();
 }
 
-// A dot in a window's corner (on the screen), in a colour of its own that changes with each
-// look: once the screen shows the new colour, every paint the window asked
-// for before has reached the screen (the toolkit paints all that is due in
-// one pass, and the display server draws one program's images in order).
-class PaintMark final : public juce::Component
-{
-public:
-    static constexpr int kSize = 4;
-
-    explicit PaintMark(juce::Component& w) : window(w)
-    {
-        setAlwaysOnTop(true);
-        setInterceptsMouseClicks(false, false);
-        // Beside the window's content, as a window's own parts are.
-        window.juce::Component::addAndMakeVisible(this);
-    }
-    ~PaintMark() override { window.removeChildComponent(this); }
-
-    // Waits until the screen shows what the window painted so far; false
-    // when it does not within `limitMs`.
-    bool painted(XScreen& screen, int limitMs = 10000)
-    {
-        odd = !odd;
-        // The corner of the part of the window that is on the screen.
-        const auto shown = window.getScreenBounds().getIntersection(DesktopScript::screenArea());
-        setBounds(juce::Rectangle<int>(kSize, kSize).withPosition(window.getLocalPoint(nullptr, shown.getBottomRight())
-                                                                  - juce::Point<int>(kSize, kSize)));
-        repaint();
-        const juce::uint32 wanted = colour().getARGB() & 0xFFFFFFu;
-        const juce::uint32 end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
-        while (juce::Time::getMillisecondCounter() < end) {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-            const auto at = getScreenBounds().getCentre();
-            if (screen.pixelAt(at.x, at.y) == wanted)
-                return true;
-        }
-        return false;
-    }
-
-    void paint(juce::Graphics& g) override { g.fillAll(colour()); }
-
-private:
-    juce::Colour colour() const { return juce::Colour(odd ? 0xffff00ffu : 0xff00ffffu); }
-
-    juce::Component& window;
-    bool odd = false;
-};
-
 } // namespace roomwrightdesktop
 
 using namespace roomwrightdesktop;

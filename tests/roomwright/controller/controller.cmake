@@ -18,6 +18,11 @@ zeq_test(roomwright_desktop SOURCES RoomwrightDesktopTest.cpp LIBS roomwright_li
          WINDOW_MANAGER)
 zeq_test(roomwright_desktop_bare SOURCES RoomwrightDesktopTest.cpp LIBS roomwright_lib zeq_xscreen LABELS gui JUCE
          OWN_DISPLAY)
+# Started from a terminal under a window manager, with the start-up boxes
+# answered from the keyboard: the focus, and where the window comes back.
+# A display wide enough for the smallest window with its frame.
+zeq_test(roomwright_start SOURCES RoomwrightStartTest.cpp LIBS roomwright_lib zeq_xscreen LABELS gui JUCE
+         WINDOW_MANAGER SCREEN 1600x1200)
 
 # Device connection, offline choices, the communication-error dialog and the
 # start-up state, against the simulated device through the stand-in driver.

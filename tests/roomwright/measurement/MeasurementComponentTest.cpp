@@ -412,14 +412,30 @@ TEST_F(MeasurementPageTest, GuidanceEnablesOneGroupPerStep)
     EXPECT_EQ(page->getHelpStep(), 0);
     EXPECT_EQ(child<juce::Label>(*page, "peak label").getText(), "Peak: --- dBfs");
 
-    // While a measurement exists the guidance cannot be started.
+    // While a measurement exists the guidance cannot be started, and the
+    // text, readable, says so instead of offering it; a guidance under way
+    // keeps its step's text, readable. Before, both showed greyed and the
+    // text still offered the guidance.
     measurementLoaded = 1;
     page->refresh();
     EXPECT_FALSE(help.isEnabled());
-    EXPECT_FALSE(text.isEnabled());
+    EXPECT_TRUE(text.isEnabled());
+    EXPECT_TRUE(text.getText().startsWith("Help is for a new measurement. It is offered again"))
+        << text.getText();
+    page->setSize(1280, page->getHeight()); // as in the smallest window
+    showAndSave(*page, "measurement_page_help_after_measurement");
+    measurementLoaded = 0;
+    page->refresh();
+    click(help);
+    measurementLoaded = 1;
+    page->refresh();
+    EXPECT_TRUE(text.isEnabled());
+    EXPECT_TRUE(text.getText().startsWith("Step 1:")) << text.getText();
+    click(cancel);
     measurementLoaded = 0;
     page->refresh();
     EXPECT_TRUE(help.isEnabled());
+    EXPECT_TRUE(text.getText().startsWith("Help gives you step-by-step guide")) << text.getText();
 }
 
 TEST_F(MeasurementPageTest, WithoutAMeasurementEditsApplyAtOnce)
