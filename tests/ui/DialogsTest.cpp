@@ -208,8 +208,9 @@ TEST(JuceDialogs, BoxesHoldTheirIconAndTextInsideAnOutline)
         { juce::MessageBoxIconType::WarningIcon, "Recordings of another project",
           "These files have the names of the recordings of room-measurement-final.zeqc, but it was not saved with "
           "them; they may belong to another project:\n\n" + deepPath.upToLastOccurrenceOf(".", false, false)
-              + "_excitation.wav\n" + deepPath.upToLastOccurrenceOf(".", false, false) + "_measurement.wav\n\nReplace them?",
-          { "Replace", "Cancel" }, nullptr },
+              + "_excitation.wav\n" + deepPath.upToLastOccurrenceOf(".", false, false)
+              + "_measurement.wav\n\nSave, and keep them under new names?",
+          { "Save", "Cancel" }, nullptr },
     };
     for (const Look& look : looks)
     {
