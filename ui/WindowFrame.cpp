@@ -132,12 +132,9 @@ juce::Rectangle<int> centred(juce::Point<int> size, juce::BorderSize<int> frame,
                              juce::Point<int> least)
 {
     const juce::Point<int> own = fitted(size, frame, area, least);
-    const juce::Rectangle<int> whole(own.x + frame.getLeftAndRight(), own.y + frame.getTopAndBottom());
-    const int x = placed(area.getCentreX() - whole.getWidth() / 2, whole.getWidth(), area.getX(), area.getWidth(),
-                         false);
-    const int y = placed(area.getCentreY() - whole.getHeight() / 2, whole.getHeight(), area.getY(), area.getHeight(),
-                         true);
-    return { x + frame.getLeft(), y + frame.getTop(), own.x, own.y };
+    const auto whole = juce::Rectangle<int>(own.x + frame.getLeftAndRight(), own.y + frame.getTopAndBottom())
+                           .withCentre(area.getCentre());
+    return keptInside(frame.subtractedFrom(whole), frame, area, least);
 }
 
 juce::Rectangle<int> keptInside(juce::Rectangle<int> wanted, juce::BorderSize<int> frame, juce::Rectangle<int> area,

@@ -3,7 +3,8 @@
 // byte 3 is 0x40 for orientation (byte 4: 0 angles, 1 quaternion, 2 matrix,
 // values as 14-bit pairs hi, lo, signed, 2^-11 per step) or 0x42 for state
 // pairs (type, value) from byte 4 on. Anything else, any other length, or a
-// byte beyond seven bits, is ignored. The flags and states are the tracker's; they are kept and passed on.
+// byte beyond seven bits, is ignored. The flags and states are the tracker's;
+// they are kept and passed on.
 #pragma once
 
 #include "render/midi/TrackerListener.h"

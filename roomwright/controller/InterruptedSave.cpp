@@ -161,7 +161,7 @@ std::optional<NewerSave> newestCompleteSave(const juce::File& project, Folder& f
     std::optional<NewerSave> newest;
     for (const juce::File& leftover : saveLeftoversOf(project)) {
         const std::optional<RecordingFacts> facts = recordingsStatedIn(leftover);
-        if (!facts || !facts->stated || facts->namesNone())
+        if (!facts || !facts->namesSome())
             continue;
         const Sources sources = folder.find(*facts, progress);
         if (progress.cancelled())

@@ -390,7 +390,6 @@ private:
     void rebuildMixerFromRecords(RecordsTaken taken, bool send);
 
 public:
-
     // ==== Audio devices and measurement settings (MEZDelegateMeasurementSettings.cpp) ====
 
     // Refreshes the sound card's device lists into names (the engine is

@@ -530,7 +530,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         recordingSaved = false;
         recordingFacts = {};
         absentRecordings = {};
-        if (stated.stated && !stated.namesNone())
+        if (stated.namesSome())
             absentRecordings.named = stated;
         absentRecordings.unnamed = !stated.stated
                                    && (m.measurement_wav != 0 || companions.excitation.exists()

@@ -152,7 +152,7 @@ ProjectSaveSet::ProjectSaveSet(const juce::File& t, const ProjectRecordings& r)
     }
     const bool keptAsSaved = held && have.saved && knownByStamp[0] && knownByStamp[1];
     const bool mayLeave = held ? !keptAsSaved : !have.absent.any();
-    const bool replacedNames = replaced && replaced->stated && !replaced->namesNone();
+    const bool replacedNames = replaced && replaced->namesSome();
     for (int k = 0; k < 2; ++k) {
         toRead[k] = exists[k] && !knownByStamp[k] && mayLeave && (known || replacedNames);
         if (toRead[k])
@@ -220,7 +220,7 @@ bool ProjectSaveSet::owned(int k) const
     if (have.known.stated && *facts[k] == have.known.*kCompanionFields[k])
         return true;
     // Named by the project file the save replaces.
-    const bool named = replaced && replaced->stated && !replaced->namesNone();
+    const bool named = replaced && replaced->namesSome();
     return named && *facts[k] == (*replaced).*kCompanionFields[k];
 }
 

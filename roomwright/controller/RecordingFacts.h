@@ -32,6 +32,8 @@ struct RecordingFacts
 
     // The file says it was saved without a recording.
     bool namesNone() const { return stated && excitation.frames == 0 && measurement.frames == 0; }
+    // The file names the recordings it was saved with.
+    bool namesSome() const { return stated && !namesNone(); }
 };
 
 // Recordings an opened project has that the open could not read (missing,
@@ -42,7 +44,7 @@ struct AbsentRecordings
     RecordingFacts named; // what the file names (stated: a file that names its recordings)
     bool unnamed = false; // a file from before projects named their recordings, with recordings the open did not read
 
-    bool any() const { return unnamed || (named.stated && !named.namesNone()); }
+    bool any() const { return unnamed || named.namesSome(); }
 };
 
 // Appends the section `recordings` to the open project file when the facts

@@ -32,7 +32,6 @@ void quit(ZEQControllerApplication& app)
 }
 
 const juce::String kFirstBox = "Can not connect to ZEQ";
-constexpr unsigned long kEscape = 0xff1b; // X keysym
 } // namespace setwrightstart
 
 using namespace setwrightstart;
@@ -57,14 +56,12 @@ TEST(SetwrightStart, AfterTheBoxAnsweredFromTheKeyboardTheWindowHoldsTheFocusWho
         // Started again, the user comes to the box the terminal shows it behind.
         if (again)
             session.comeToBox(script, kFirstBox);
-        session.answerByKey(script, kFirstBox, kEscape); // "Continue Offline"
+        session.answerByKey(script, kFirstBox, DesktopStart::escapeKey); // "Continue Offline"
         ZEQControllerApplication::MainWindow* window = start(app, script);
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(script.failures().empty()) << joined(script.failures());
 
-        EXPECT_TRUE(until([&] { return holdsFocus(*window); }))
-            << "the display's focus is on " << session.screen.focusedWindow() << ", the window is "
-            << nativeWindowOf(*window);
+        session.expectHoldsFocus(*window);
         const juce::Rectangle<int> frame = session.wholeWindow(*window, again ? "start-again" : "start");
         const juce::Point<int> off = frame.getCentre() - userArea().getCentre();
         EXPECT_TRUE(std::abs(off.x) <= 1 && std::abs(off.y) <= 1) << "centred: " << frame.toString();
@@ -91,16 +88,12 @@ TEST(SetwrightStart, AnotherProgramTheUserWentToMeanwhileKeepsTheFocus)
     session.comeToBox(script, kFirstBox);
     // The key, then at once the click into the other program (before the
     // program has read the key).
-    session.answerByKey(script, kFirstBox, kEscape, [&] { other.takeFocus(); });
+    session.answerByKey(script, kFirstBox, DesktopStart::escapeKey, [&] { other.takeFocus(); });
     ZEQControllerApplication::MainWindow* window = start(app, script);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(script.failures().empty()) << joined(script.failures());
 
-    // All the program asked of the display and the window manager is done.
-    window->getPeer()->isFocused();
-    ASSERT_TRUE(windowManagerCaughtUp(other.screen));
-    EXPECT_TRUE(window->isShowing());
-    EXPECT_TRUE(other.holdsFocus()) << "the focus was taken from the other program";
+    session.expectFocusKeptBy(other, *window);
     session.wholeWindow(*window, "start-elsewhere");
     quit(app);
 }

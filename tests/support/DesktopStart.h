@@ -45,6 +45,8 @@ struct OtherProgram
 
 struct DesktopStart
 {
+    static constexpr unsigned long escapeKey = 0xff1b, returnKey = 0xff0d; // X keysyms
+
     explicit DesktopStart(const juce::String& program) : name(program.toLowerCase()), title(program) {}
 
     // "-managed" under a window manager, "-bare" without: a screenshot's ending.
@@ -97,6 +99,24 @@ struct DesktopStart
         auto box = [title] { return desktop::boxShowing(title); };
         return script.untilBoxShown("the screen shows the box \"" + title.toStdString() + "\"", box, 60000)
             .then([this, box] { screen.takeFocus(desktop::nativeWindowOf(*box())); });
+    }
+
+    // The window takes the display's keyboard focus (within a moment).
+    void expectHoldsFocus(juce::Component& window)
+    {
+        EXPECT_TRUE(desktop::until([&] { return desktop::holdsFocus(window); }))
+            << "the display's focus is on " << screen.focusedWindow() << ", the window is "
+            << desktop::nativeWindowOf(window);
+    }
+
+    // The window shows, and once all the program asked of the display and
+    // the window manager is done, `other` still holds the focus.
+    void expectFocusKeptBy(OtherProgram& other, juce::Component& window)
+    {
+        window.getPeer()->isFocused();
+        ASSERT_TRUE(desktop::windowManagerCaughtUp(other.screen));
+        EXPECT_TRUE(window.isShowing());
+        EXPECT_TRUE(other.holdsFocus()) << "the focus was taken from the other program";
     }
 
     // The main window shown at the end of a start, frame and all, once the

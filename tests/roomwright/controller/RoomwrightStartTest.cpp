@@ -61,7 +61,6 @@ private:
 };
 
 const juce::String kFirstBox = "Can not connect to ZEQ", kSetupBox = "Choose Loudspeaker Setup";
-constexpr unsigned long kEscape = 0xff1b, kReturn = 0xff0d; // X keysyms
 } // namespace roomwrightstart
 
 using namespace roomwrightstart;
@@ -88,15 +87,13 @@ TEST(RoomwrightStart, AfterTheBoxesAnsweredFromTheKeyboardTheWindowHoldsTheFocus
         // shows it behind.
         if (again)
             start.comeToBox(script, kFirstBox);
-        start.answerByKey(script, kFirstBox, kEscape); // "Continue Offline"
-        start.answerByKey(script, kSetupBox, kReturn);   // "Continue"
+        start.answerByKey(script, kFirstBox, DesktopStart::escapeKey); // "Continue Offline"
+        start.answerByKey(script, kSetupBox, DesktopStart::returnKey);   // "Continue"
         RoomwrightApplication::MainWindow* window = roomwright.start(script);
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(script.failures().empty()) << joined(script.failures());
 
-        EXPECT_TRUE(until([&] { return holdsFocus(*window); }))
-            << "the display's focus is on " << start.screen.focusedWindow() << ", the window is "
-            << nativeWindowOf(*window);
+        start.expectHoldsFocus(*window);
         const juce::Rectangle<int> frame = start.wholeWindow(*window, again ? "start-again" : "start");
         if (again)
             EXPECT_EQ(frame.toString(), firstFrame.toString()) << "where it was closed";
@@ -127,19 +124,15 @@ TEST(RoomwrightStart, AnotherProgramTheUserWentToMeanwhileKeepsTheFocus)
     Roomwright roomwright;
     DesktopScript script(start.screen);
     start.comeToBox(script, kFirstBox);
-    start.answerByKey(script, kFirstBox, kEscape);
+    start.answerByKey(script, kFirstBox, DesktopStart::escapeKey);
     // The key, then at once the click into the other program (before the
     // program has read the key).
-    start.answerByKey(script, kSetupBox, kReturn, [&] { other.takeFocus(); });
+    start.answerByKey(script, kSetupBox, DesktopStart::returnKey, [&] { other.takeFocus(); });
     RoomwrightApplication::MainWindow* window = roomwright.start(script);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(script.failures().empty()) << joined(script.failures());
 
-    // All the program asked of the display and the window manager is done.
-    window->getPeer()->isFocused();
-    ASSERT_TRUE(windowManagerCaughtUp(other.screen));
-    EXPECT_TRUE(window->isShowing());
-    EXPECT_TRUE(other.holdsFocus()) << "the focus was taken from the other program";
+    start.expectFocusKeptBy(other, *window);
     start.wholeWindow(*window, "start-elsewhere");
     EXPECT_EQ(window->getWidth(), 1300);
     EXPECT_EQ(window->getHeight(), 760);
