@@ -117,7 +117,9 @@ int zeq_safe_commit(const char* temp, const char* path)
     return zeq_safe_commit_like(temp, path, path);
 }
 
-int zeq_safe_commit_like(const char* temp, const char* path, const char* like)
+// The written temporary file given the mode of `like` and flushed to disk,
+// ready to take its name.
+static int ready_to_commit(const char* temp, const char* path, const char* like)
 {
     if (temp == NULL || path == NULL || path[0] == '\0' || like == NULL)
         return ZEQ_ERR_ARGUMENT;
@@ -126,11 +128,23 @@ int zeq_safe_commit_like(const char* temp, const char* path, const char* like)
         return ZEQ_ERR_FILE;
     int rc = fchmod(fd, new_file_mode(like)) != 0 || fsync(fd) != 0 ? ZEQ_ERR_FILE : 0;
     close(fd);
+    return rc;
+}
+
+int zeq_safe_commit_like(const char* temp, const char* path, const char* like)
+{
+    int rc = ready_to_commit(temp, path, like);
     if (rc == 0 && rename(temp, path) != 0)
         rc = ZEQ_ERR_FILE;
     if (rc == 0)
         sync_folder(path);
     return rc;
+}
+
+int zeq_safe_commit_new(const char* temp, const char* path, const char* like)
+{
+    int rc = ready_to_commit(temp, path, like);
+    return rc == 0 ? zeq_safe_move(temp, path) : rc;
 }
 
 int zeq_safe_move(const char* from, const char* to)

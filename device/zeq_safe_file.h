@@ -41,6 +41,11 @@ int zeq_safe_commit(const char* temp, const char* path);
 // it replaces, moved aside meanwhile) when there is one.
 int zeq_safe_commit_like(const char* temp, const char* path, const char* like);
 
+// As zeq_safe_commit_like, but only when nothing has the name `path` yet: a
+// file put there meanwhile is never replaced. Returns 0, or ZEQ_ERR_FILE with
+// `temp` left for the caller and the file at `path` untouched.
+int zeq_safe_commit_new(const char* temp, const char* path, const char* like);
+
 // Gives the file `from` the new name `to` in the same file system, only when
 // nothing has that name yet (never replacing a file another program made
 // meanwhile), and syncs the folder. Returns 0, or ZEQ_ERR_FILE with nothing

@@ -1,6 +1,7 @@
 #include "roomwright/controller/InterruptedSave.h"
 
 #include "device/zeq_safe_file.h"
+#include "roomwright/controller/FileStamp.h"
 #include "ui/Dialogs.h"
 #include "ui/SaveLock.h"
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,7 @@ public:
 
     const juce::File& companion(int k) const { return names[k]; }
     const std::optional<CompanionFacts>& factsOf(int k) const { return onDisk[k]; }
+    const std::optional<CompanionFacts> (&facts() const)[2] { return onDisk; }
 
     // Check progress.cancelled() after each.
     Sources find(const RecordingFacts& wanted, ReadProgress& progress)
@@ -113,8 +116,8 @@ bool copyTo(const juce::File& from, const juce::File& to)
 // into place, stopping at the first that cannot be moved. A file standing at
 // a name (the older recording a save cut short meant to replace, or a file
 // it had yet to keep apart) is first kept under a new name: `kept` receives
-// a line for it. `moves` receives a line for each move made or tried; false
-// when one failed.
+// a line for it; one put there after that is never replaced. `moves`
+// receives a line for each move made or tried; false when one failed.
 bool putInPlace(const Sources& sources, const CompanionNames& names, juce::StringArray& kept, juce::StringArray& moves)
 {
     for (int k = 0; k < 2; ++k) {
@@ -129,7 +132,8 @@ bool putInPlace(const Sources& sources, const CompanionNames& names, juce::Strin
             kept.add(renamedLine(names[k], apart));
             moves.add("moved: " + renamedLine(names[k], apart));
         }
-        const bool moved = zeq_safe_commit(pathOf(sources.of[k]).toRawUTF8(), pathOf(names[k]).toRawUTF8()) == 0;
+        const std::string to = pathOf(names[k]).toStdString();
+        const bool moved = zeq_safe_commit_new(pathOf(sources.of[k]).toRawUTF8(), to.c_str(), to.c_str()) == 0;
         moves.add((moved ? "moved: " : "could not be moved: ") + renamedLine(sources.of[k], names[k]));
         if (!moved)
             return false;
@@ -254,6 +258,7 @@ bool InterruptedSave::recover()
     const std::optional<RecordingFacts> now = recordingsStatedIn(project);
     if (!now || !now->stated || now->excitation != stated.excitation || now->measurement != stated.measurement)
         return true; // saved again since it was read
+    const FileStamp projectSeen = stampOf(project);
 
     // The files are read, as a task when they are large; what becomes of them
     // is asked and done here, once that has ended: never after a Cancel.
@@ -294,6 +299,11 @@ bool InterruptedSave::recover()
         const juce::File keptAs = keptProjectNameFor(project);
         switch (askAboutNewerSave(project, newer->file, keptAs)) {
         case kOpenNewer:
+            // The project file it replaces is looked at again: the question was up meanwhile.
+            if (stampOf(project) != projectSeen) {
+                moves.add("not replaced, as it changed meanwhile: " + project.getFileName());
+                return fail(cutShort, moves);
+            }
             if (!putInPlace(newer->sources, names, renamed, moves))
                 return fail(cutShort, moves);
             if (zeq_safe_commit(pathOf(newer->file).toRawUTF8(), pathOf(project).toRawUTF8()) != 0) {
@@ -311,7 +321,9 @@ bool InterruptedSave::recover()
         }
     }
 
-    // What is left at the recordings' names and is not the project's.
+    // What is left at the recordings' names and is not the project's: the
+    // project opens without its recordings.
+    unlikeText = companionsUnlike(names, stated, folder.facts());
     for (int k = 0; k < 2; ++k) {
         const juce::File& companion = folder.companion(k);
         if (!companion.existsAsFile() || (folder.factsOf(k) && *folder.factsOf(k) == stated.*kCompanionFields[k]))

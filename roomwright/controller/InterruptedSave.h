@@ -34,6 +34,10 @@ public:
     // What was renamed, and to what, or what could not be moved, for the
     // user; empty when nothing was.
     const juce::String& note() const noexcept { return kept; }
+    // When the project opens without its recordings: which files stood at
+    // their names that it was not saved with, and how they differ
+    // (companionsUnlike); empty otherwise.
+    const juce::String& unlike() const noexcept { return unlikeText; }
 
 private:
     bool fail(const juce::String& what, const juce::StringArray& moves);
@@ -41,6 +45,6 @@ private:
     const juce::File project;
     const CompanionNames names;
     const RecordingFacts stated;
-    juce::String kept;
+    juce::String kept, unlikeText;
     bool failure = false;
 };

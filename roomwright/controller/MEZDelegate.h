@@ -10,6 +10,7 @@
 
 #include "roomwright/controller/ProjectGate.h"
 #include "roomwright/controller/ProjectState.h"
+#include "roomwright/controller/FileStamp.h"
 #include "roomwright/controller/ProjectCompanions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -104,7 +105,7 @@ public:
     bool recordingSaved = false;      // both WAV files of the recording are written or read
     RecordingFacts recordingFacts;    // what this program last wrote or read at projectFile's recording
                                       // names (not stated: nothing); the recording while recordingSaved is set
-    CompanionStamp recordingStamps[2]; // how they stood on disk then (excitation, measurement)
+    FileStamp recordingStamps[2]; // how they stood on disk then (excitation, measurement)
     AbsentRecordings absentRecordings; // what the opened file had of recordings the open could not read
     juce::String projectFile;         // full path of the current project file
     bool noiseRunning = false;        // the test-signal or auralization stream runs

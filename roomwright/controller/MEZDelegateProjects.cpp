@@ -111,7 +111,7 @@ struct Companions
     juce::String problem;
     bool missing = false;
     RecordingFacts facts;     // what was read, for the next save that keeps these files
-    CompanionStamp stamps[2]; // how they stood before they were read
+    FileStamp stamps[2]; // how they stood before they were read
     bool cancelled = false;   // the user stopped the read
 };
 
@@ -290,7 +290,8 @@ bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save)
 struct Reload
 {
     bool active = false;
-    juce::String kept;
+    juce::String kept;   // what it renamed, and to what
+    juce::String unlike; // the files it found at the recordings' names that are not the project's
 };
 Reload reload;
 } // namespace
@@ -451,11 +452,13 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         backup.restore();
         return false;
     }
-    // Recordings missing or another save's: what a save cut short left. It is
+    // Recordings missing or another save's, or a file at a recording's name
+    // of a project saved without any: what a save cut short left. It is
     // looked for with the open project put back whole (the question it may
     // ask runs a modal loop), and the files are read again afterwards.
+    const bool anyAtTheirNames = companions.excitation.existsAsFile() || companions.measurement.existsAsFile();
     if (!reload.active && stated.stated
-        && (read.problem == kNotTheseRecordings || (read.missing && !stated.namesNone()))) {
+        && (read.problem == kNotTheseRecordings || (read.missing && (!stated.namesNone() || anyAtTheirNames)))) {
         backup.restore();
         InterruptedSave interrupted(juce::File(path), stated);
         if (!interrupted.recover()) {
@@ -463,12 +466,12 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
                 showErrorBox("Could not open measurement project.\n" + interrupted.note());
             return false;
         }
-        reload = {true, interrupted.note()};
+        reload = {true, interrupted.note(), interrupted.unlike()};
         const bool loaded = loadMeasurement(path);
         reload = {};
         return loaded;
     }
-    const juce::String kept = reload.kept;
+    const juce::String kept = reload.kept, unlike = reload.unlike;
     if (read.length > 0)
         m.sfreq_Hz = read.rate;
     problem = calibrationSetupProblem(currentProject, read.length > 0 ? read.length : sweepBlockLength(m),
@@ -515,14 +518,16 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         if (kept.isNotEmpty())
             warn("Warning", kept);
     } else {
+        // Only the files that are wrong are named, with what is wrong.
         const juce::String both = companions.excitation.getFullPathName() + " and "
                                   + companions.measurement.getFullPathName();
-        if (read.problem.isNotEmpty() || kept.isNotEmpty())
-            warn("Warning", "The measurement data (" + both + " files) cannot be used: "
-                                   + (kept.isNotEmpty() ? juce::String(kNotTheseRecordings) : read.problem)
-                                   + (kept.isNotEmpty() ? "\n" + kept : juce::String()));
-        else if (m.measurement_wav != 0)
-            warn("Warning", companionsMissing(companions));
+        juce::String why = unlike;
+        if (why.isEmpty() && read.problem.isNotEmpty())
+            why = "The measurement data (" + both + " files) cannot be used: " + read.problem;
+        else if (why.isEmpty() && (m.measurement_wav != 0 || kept.isNotEmpty()))
+            why = companionsMissing(companions);
+        if (why.isNotEmpty())
+            warn("Warning", why + (kept.isNotEmpty() ? "\n" + kept : juce::String()));
         // The project keeps the recordings it was saved with, so that they
         // can be put back beside it: a file that names them names them
         // again, and one from before takes, as it always did, whatever

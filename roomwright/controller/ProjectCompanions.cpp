@@ -104,11 +104,51 @@ juce::String companionsMissing(const CompanionNames& names)
            + names.measurement.getFullPathName() + " files) are missing!";
 }
 
-CompanionStamp stampOf(const juce::File& file)
+namespace
 {
-    if (!file.existsAsFile())
+juce::String channels(uint64_t n)
+{
+    return juce::String((juce::int64)n) + (n == 1 ? " channel" : " channels");
+}
+
+// How the file that holds `found` differs from the recording `wanted`.
+juce::String differenceFrom(const std::optional<CompanionFacts>& found, const CompanionFacts& wanted)
+{
+    if (!found)
+        return "cannot be read";
+    if (found->channels != wanted.channels)
+        return "has " + channels(found->channels) + ", not " + juce::String((juce::int64)wanted.channels);
+    if (found->frames != wanted.frames)
+        return "has " + juce::String((juce::int64)found->frames) + " frames, not "
+               + juce::String((juce::int64)wanted.frames);
+    return "holds other samples of the same length";
+}
+} // namespace
+
+juce::String companionsUnlike(const CompanionNames& names, const RecordingFacts& stated,
+                              const std::optional<CompanionFacts> (&found)[2])
+{
+    juce::StringArray paths, differences;
+    int last = 0;
+    for (int k = 0; k < 2; ++k) {
+        const CompanionFacts& wanted = stated.*kCompanionFields[k];
+        if (!names[k].existsAsFile() || (found[k] && *found[k] == wanted))
+            continue;
+        paths.add(names[k].getFullPathName());
+        differences.add(names[k].getFileName() + " " + differenceFrom(found[k], wanted));
+        last = k;
+    }
+    if (paths.isEmpty())
         return {};
-    return {file.getSize(), file.getLastModificationTime()};
+    const bool one = paths.size() == 1;
+    const juce::String head = "The measurement data (" + paths.joinIntoString(" and ") + (one ? " file" : " files")
+                              + ") cannot be used: ";
+    if (stated.namesNone())
+        return head + "this project was saved without a recording.";
+    if (one)
+        return head + "it is not the recording this project was saved with: it "
+               + differenceFrom(found[last], stated.*kCompanionFields[last]) + ".";
+    return head + "they are not the recordings this project was saved with: " + differences.joinIntoString("; ") + ".";
 }
 
 juce::File keptNameFor(const juce::File& file, const juce::String& tag)
@@ -121,12 +161,17 @@ juce::File keptNameFor(const juce::File& file, const juce::String& tag)
     return kept;
 }
 
-juce::File keepRecordingApart(const juce::File& file)
+juce::File keepApart(const juce::File& file, const juce::String& tag)
 {
-    const juce::File kept = keptNameFor(file, "unmatched recording");
+    const juce::File kept = keptNameFor(file, tag);
     if (zeq_safe_move(file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) != 0)
         return {};
     return kept;
+}
+
+juce::File keepRecordingApart(const juce::File& file)
+{
+    return keepApart(file, "unmatched recording");
 }
 
 juce::String renamedLine(const juce::File& from, const juce::File& to)

@@ -49,24 +49,23 @@ juce::String companionsUnusable(const wav_info& excitation, const wav_info& meas
 // both ("The measurement data (... files) are missing!").
 juce::String companionsMissing(const CompanionNames& names);
 
-// How a file stood on disk when the program last wrote or read it: a file of
-// the same size and time is taken to hold what it held then.
-struct CompanionStamp
-{
-    int64_t size = -1; // -1: no file
-    juce::Time modified;
-
-    bool operator==(const CompanionStamp& o) const { return size == o.size && modified == o.modified; }
-};
-CompanionStamp stampOf(const juce::File& file);
+// What the load says of the files at the recordings' names that are not the
+// ones the project file `stated` names, `found` holding what each one held
+// (none: it could not be read): only the files that differ, each with what
+// differs (channels, length or samples); empty when none does.
+juce::String companionsUnlike(const CompanionNames& names, const RecordingFacts& stated,
+                              const std::optional<CompanionFacts> (&found)[2]);
 
 // A name beside `file`, not yet taken, for keeping it apart: its name with
 // `tag` ("unmatched recording") in brackets before the extension, and a
 // number after it when that is taken too.
 juce::File keptNameFor(const juce::File& file, const juce::String& tag);
 
-// Moves the recording `file` to a kept name tagged "unmatched recording".
+// Moves `file` to a kept name tagged `tag`, never over another file.
 // Returns where it went, or no file when it could not be moved.
+juce::File keepApart(const juce::File& file, const juce::String& tag);
+
+// Moves the recording `file` to a kept name tagged "unmatched recording".
 juce::File keepRecordingApart(const juce::File& file);
 
 // A line for renamedNote: "old name -> new name".

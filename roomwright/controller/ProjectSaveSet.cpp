@@ -62,13 +62,23 @@ struct PendingFile
     // ASCII (UTF-8 or not) must name this file, not one read as Latin-1.
     juce::File tempFile() const { return juce::File(juce::String::fromUTF8(temp.get())); }
 
-    // Moves the written file over its target; one whose old file is stashed
-    // in `replaced` takes that file's mode.
-    bool commit(const PendingFile* replaced = nullptr)
+    // Moves the written file over its target.
+    bool commit()
+    {
+        const std::string path = target.getFullPathName().toStdString();
+        if (zeq_safe_commit(temp.get(), path.c_str()) != 0)
+            return false;
+        temp.reset();
+        return true;
+    }
+
+    // Gives the written file its target's name where nothing stands; one
+    // whose old file is stashed in `replaced` takes that file's mode.
+    bool commitNew(const PendingFile* replaced = nullptr)
     {
         const std::string path = target.getFullPathName().toStdString();
         const bool stashed = replaced != nullptr && replaced->temp != nullptr;
-        if (zeq_safe_commit_like(temp.get(), path.c_str(), stashed ? replaced->temp.get() : path.c_str()) != 0)
+        if (zeq_safe_commit_new(temp.get(), path.c_str(), stashed ? replaced->temp.get() : path.c_str()) != 0)
             return false;
         temp.reset();
         return true;
@@ -142,13 +152,15 @@ ProjectSaveSet::ProjectSaveSet(const juce::File& t, const ProjectRecordings& r)
     if (lockStatus() != 0)
         return;
     // Files that stand as this program last wrote or read them are known by
-    // their size and time; the others are read when their checksums decide:
-    // whether they are the project's, or the replaced file's, or another's.
+    // their stamps; the others are read when their checksums decide: whether
+    // they are the project's, or the replaced file's, or another's.
     const bool held = have.held.excitation != nullptr;
     const bool known = have.known.stated;
+    targetSeen = stampOf(target);
     for (int k = 0; k < 2; ++k) {
-        exists[k] = names[k].existsAsFile();
-        knownByStamp[k] = known && exists[k] && stampOf(names[k]) == have.stamps[k];
+        seen[k] = stampOf(names[k]);
+        exists[k] = seen[k].exists();
+        knownByStamp[k] = known && exists[k] && seen[k] == have.stamps[k];
     }
     const bool keptAsSaved = held && have.saved && knownByStamp[0] && knownByStamp[1];
     const bool mayLeave = held ? !keptAsSaved : !have.absent.any();
@@ -207,8 +219,12 @@ bool ProjectSaveSet::survey(ReadProgress& progress)
         leaving.add(names[k]);
         (owned(k) ? replacedFiles : foreignFiles).add(names[k]);
     }
-    for (const juce::File& f : {target, names.excitation, names.measurement})
-        leftoverFiles.addArray(saveLeftoversOf(f, &wav_temp_target_length));
+    leftoversSeen.clear();
+    if (mode != Recordings::name)
+        for (const juce::File& f : {target, names.excitation, names.measurement})
+            leftoverFiles.addArray(saveLeftoversOf(f, &wav_temp_target_length));
+    for (const juce::File& f : leftoverFiles)
+        leftoversSeen.push_back(stampOf(f));
     return true;
 }
 
@@ -219,9 +235,22 @@ bool ProjectSaveSet::owned(int k) const
     // Written or read there for this project, and still as it was.
     if (have.known.stated && *facts[k] == have.known.*kCompanionFields[k])
         return true;
-    // Named by the project file the save replaces.
+    return namedByReplaced(k);
+}
+
+bool ProjectSaveSet::namedByReplaced(int k) const
+{
     const bool named = replaced && replaced->namesSome();
-    return named && *facts[k] == (*replaced).*kCompanionFields[k];
+    return named && facts[k] && *facts[k] == (*replaced).*kCompanionFields[k];
+}
+
+bool ProjectSaveSet::keepApart(const juce::File& file, const juce::String& tag)
+{
+    const juce::File kept = ::keepApart(file, tag);
+    if (kept == juce::File())
+        return false;
+    renamed.add(renamedLine(file, kept));
+    return true;
 }
 
 int32_t ProjectSaveSet::measurementWav(int32_t current) const
@@ -262,47 +291,65 @@ bool ProjectSaveSet::write(ProjectWrite content)
     for (const PendingFile* f : {&excitation, &measurement, &file})
         ok = ok && (f->temp == nullptr || !f->target.isDirectory());
 
-    // The files that must leave the names go before the new project file
-    // takes its place. The project's own and the replaced file's wait under
-    // temporary names until the new file is in place (an open of the old one
-    // finds them there should the save stop), and are removed then; any other
-    // file is kept under a new name. The new recordings then take names
-    // nothing stands at.
+    // The recordings the project file on disk names wait under temporary
+    // names, where an open of it finds them, while the new file takes its
+    // place; everything else stays at its name until then. A file that is
+    // not as the survey saw it is not the one it judged: it is kept apart,
+    // once the new file is in place.
     PendingFile stale[2] = {{names.excitation}, {names.measurement}};
-    juce::File keptAs[2];
-    for (int k = 0; k < 2 && ok; ++k) {
-        if (foreignFiles.contains(names[k])) {
-            keptAs[k] = keepRecordingApart(names[k]);
-            ok = keptAs[k] != juce::File();
-        } else if (leaving.contains(names[k])) {
+    const bool replacedAsSeen = stampOf(target) == targetSeen;
+    for (int k = 0; k < 2 && ok; ++k)
+        if (leaving.contains(names[k]) && replacedAsSeen && namedByReplaced(k) && asSeen(k))
             ok = stale[k].stash();
-        }
-    }
-    ok = ok && file.commit();
+    // The project file replaces the one the survey saw; whatever else stands
+    // there now is kept, never replaced.
+    if (ok && targetSeen.exists() && stampOf(target) == targetSeen)
+        ok = file.commit();
+    else if (ok)
+        ok = (!(target.exists() || target.isSymbolicLink()) || keepApart(target, "changed during save"))
+             && file.commitNew();
     if (!ok) {
-        for (int k = 0; k < 2; ++k) {
-            stale[k].unstash();
-            if (keptAs[k] != juce::File()
-                && zeq_safe_move(keptAs[k].getFullPathName().toRawUTF8(), names[k].getFullPathName().toRawUTF8()) == 0)
-                keptAs[k] = juce::File();
-        }
+        for (PendingFile& f : stale)
+            f.unstash();
+        return false;
     }
-    if (ok && mode == Recordings::write && !(measurement.commit(&stale[1]) && excitation.commit(&stale[0]))) {
-        ok = false;
+
+    // The new project file is in place: the other files leave the names,
+    // the project's own to be removed, any other kept under a new name, and
+    // the new recordings take the names without replacing what may have
+    // been put there meanwhile.
+    for (int k = 0; k < 2 && ok; ++k) {
+        if (!leaving.contains(names[k]) || stale[k].temp != nullptr)
+            continue;
+        if (owned(k) && asSeen(k))
+            ok = stale[k].stash();
+        else if (names[k].exists() || names[k].isSymbolicLink())
+            ok = keepApart(names[k], "unmatched recording");
+    }
+    PendingFile* const fresh[2] = {&excitation, &measurement};
+    for (int k : {1, 0}) {
+        if (!ok || mode != Recordings::write)
+            break;
+        if (names[k].exists() || names[k].isSymbolicLink())
+            ok = keepApart(names[k], "unmatched recording");
+        ok = ok && fresh[k]->commitNew(&stale[k]);
+    }
+    if (!ok) {
+        // The project file in place names them.
         measurement.keep();
         excitation.keep();
     }
 
     for (int k = 0; k < 2; ++k) {
-        if (keptAs[k] != juce::File())
-            renamed.add(renamedLine(names[k], keptAs[k]));
         const bool onDisk = ok && (mode == Recordings::write || mode == Recordings::keep);
-        stamps[k] = onDisk ? stampOf(names[k]) : CompanionStamp {};
+        stamps[k] = onDisk ? stampOf(names[k]) : FileStamp {};
     }
     // What earlier saves cut short left goes once the new project is whole:
     // until then the project file on disk may name what they hold.
     if (ok)
-        for (const juce::File& f : leftoverFiles)
-            f.deleteFile();
+        for (int i = 0; i < leftoverFiles.size(); ++i)
+            if (stampOf(leftoverFiles[i]) == leftoversSeen[(size_t)i])
+                leftoverFiles[i].deleteFile();
     return ok;
 }
+

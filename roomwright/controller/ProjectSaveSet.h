@@ -12,22 +12,31 @@
 // the user is asked first when the save writes a recording there. Apart from
 // those, a save removes only the temporary files of saves of the same three
 // files, once the new project is whole, and nothing at all before the user
-// can no longer cancel (write()).
+// can no longer cancel (write()). Every file is looked at again just before
+// it is moved or removed: one that is no longer as the survey saw it, or one
+// put at a name the survey found free, is kept under a new name, never
+// replaced or removed.
 //
-// The files a save replaces wait under temporary names while the project
-// file replaces its old self, and the new recordings take the names so
-// emptied after it, so a save cut short at any point leaves either the old
-// project whole, or the new project file in place with its recordings under
-// their temporary names, where the next open finds them (InterruptedSave).
+// The recordings the project file being replaced names wait under temporary
+// names while the new project file replaces it, where an open of the old file
+// finds them should the save stop; every other file leaves its name only once
+// the new project file is in place, so that a project file that names no
+// recordings (one from before they were named) keeps its recordings at their
+// names until it is replaced. The new recordings then take the names so
+// emptied. A save cut short at any point leaves either the old project whole,
+// or the new project file in place with its recordings under their temporary
+// names, where the next open finds them (InterruptedSave).
 // Saves of one project take turns (SaveLock).
 #pragma once
 
+#include "roomwright/controller/FileStamp.h"
 #include "roomwright/controller/ProjectCompanions.h"
 #include "roomwright/controller/ReadProgress.h"
 #include "ui/SaveLock.h"
 
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 struct ProjectState;
 
@@ -48,7 +57,7 @@ struct ProjectRecordings
     bool saved = false;        // the held recording is what `known` says stands at the names
     RecordingFacts known;      // what this program last wrote or read at the target's recording names for
                                // this project (not stated: nothing)
-    CompanionStamp stamps[2];  // how those files stood then
+    FileStamp stamps[2];       // how those files stood then
     AbsentRecordings absent;   // what the opened file had of recordings the open could not read
 };
 
@@ -98,28 +107,34 @@ public:
     // one, then the recordings it owns that leave their names.
     const juce::Array<juce::File>& replacing() const { return replacedFiles; }
     // What saves of the three files cut short left, which write() removes.
+    // None while the project has recordings it could not read: they may be
+    // among them.
     const juce::Array<juce::File>& leftovers() const { return leftoverFiles; }
     // The files at the recordings' names that the save leaves as they are.
     const juce::Array<juce::File>& staying() const { return stayingFiles; }
     // `measurement_wav` of the saved file, from the project's `current` value.
     int32_t measurementWav(int32_t current) const;
 
-    // Writes the three files and puts them in place, the files that must
-    // leave the names moved first, then removes the leftovers. False when a
-    // step failed: the old project file and its recordings are then as they
-    // were, or the new project file is in place and names its recordings
-    // under their temporary names; the leftovers stay.
+    // Writes the three files and puts them in place, then removes the
+    // leftovers. False when a step failed: the old project file and its
+    // recordings are then as they were, or the new project file is in place
+    // and names its recordings under their temporary names; the leftovers stay.
     bool write(ProjectWrite content);
 
     // After a write: what the saved project file names, and how those
     // recordings stand on disk.
     const RecordingFacts& named() const { return namedFacts; }
-    const CompanionStamp& stamp(int k) const { return stamps[k]; }
+    const FileStamp& stamp(int k) const { return stamps[k]; }
     // The files kept under new names, for the user; empty for none.
     juce::String note() const { return renamedNote(renamed); }
 
 private:
     bool owned(int k) const;
+    bool namedByReplaced(int k) const;
+    // The file at recording name `k` is still as the survey saw it.
+    bool asSeen(int k) const { return stampOf(names[k]) == seen[k]; }
+    // Moves what stands at `file`'s name to a kept name tagged `tag`, for the note.
+    bool keepApart(const juce::File& file, const juce::String& tag);
 
     const juce::File target;
     const CompanionNames names;
@@ -128,6 +143,8 @@ private:
     const SaveLock projectLock, excitationLock, measurementLock;
     const std::optional<RecordingFacts> replaced; // what the project file the save replaces names
 
+    FileStamp targetSeen; // how the project file stood when the save began
+    FileStamp seen[2];    // how the files at the recordings' names stood then
     bool exists[2] {};
     bool knownByStamp[2] {};
     bool toRead[2] {};
@@ -135,9 +152,10 @@ private:
     std::optional<CompanionFacts> facts[2];
     Recordings mode = Recordings::none;
     juce::Array<juce::File> leaving, foreignFiles, replacedFiles, leftoverFiles, stayingFiles;
+    std::vector<FileStamp> leftoversSeen;
 
     RecordingFacts namedFacts;
-    CompanionStamp stamps[2];
+    FileStamp stamps[2];
     juce::StringArray renamed;
 
     JUCE_DECLARE_NON_COPYABLE(ProjectSaveSet)

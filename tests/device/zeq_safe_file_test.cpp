@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -130,4 +131,31 @@ TEST(SafeMove, RenamesOnlyToAFreeName)
     EXPECT_EQ(zeq_safe_move(from.c_str(), dir.path("again.wav").c_str()), ZEQ_ERR_FILE); // gone
     EXPECT_EQ(zeq_safe_move(nullptr, free.c_str()), ZEQ_ERR_ARGUMENT);
     EXPECT_EQ(zeq_safe_move(free.c_str(), ""), ZEQ_ERR_ARGUMENT);
+}
+
+// A written file put in place only where nothing stands: a file put at the
+// name meanwhile stays, and so does the written one, for the caller.
+TEST(SafeCommit, NewNeverReplacesAFilePutThereMeanwhile)
+{
+    ScratchDir dir;
+    const std::string target = dir.path("p_measurement.wav"), like = dir.path("old.wav");
+    write_text(like, "old");
+    chmod(like.c_str(), 0640);
+    char* temp = zeq_safe_temp_name(target.c_str());
+    ASSERT_NE(temp, nullptr);
+    write_text(temp, "new");
+    write_text(target, "put there meanwhile");
+    EXPECT_EQ(zeq_safe_commit_new(temp, target.c_str(), like.c_str()), ZEQ_ERR_FILE);
+    EXPECT_EQ(read_text(target), "put there meanwhile");
+    EXPECT_EQ(read_text(temp), "new");
+
+    ASSERT_EQ(unlink(target.c_str()), 0);
+    EXPECT_EQ(zeq_safe_commit_new(temp, target.c_str(), like.c_str()), 0);
+    EXPECT_EQ(read_text(target), "new");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(count_entries(dir.dir()), 2);
+    EXPECT_EQ(zeq_safe_commit_new(nullptr, target.c_str(), like.c_str()), ZEQ_ERR_ARGUMENT);
+    free(temp);
 }

@@ -79,6 +79,14 @@ int ScriptedDialogs::pending() const
     return static_cast<int>(queue.size());
 }
 
+int ScriptedDialogs::dropPending()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    const int dropped = static_cast<int>(queue.size());
+    queue.clear();
+    return dropped;
+}
+
 ScriptedDialogs::Answer ScriptedDialogs::answer(Request request)
 {
     Answer next { request.kind, {}, 0, {}, {} };

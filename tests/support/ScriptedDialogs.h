@@ -72,6 +72,9 @@ public:
     Request last() const;
     // Answers still waiting in the queue.
     int pending() const;
+    // Drops the answers still waiting, for a box that may or may not come;
+    // returns how many there were.
+    int dropPending();
 
     // True when the box's title speaks of an error, a warning, a failure,
     // something invalid or something that could not be done or was not

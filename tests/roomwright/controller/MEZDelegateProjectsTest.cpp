@@ -24,10 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <algorithm>
 #include <cmath>
@@ -116,13 +118,23 @@ wav_file* openMono16(const juce::File& f)
     return wav_open(f.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
 }
 
-void writeSilence(const juce::File& f, int64_t frames)
+// A 16-bit file of `frames` silent frames of `channels` channels at `rate`.
+void writeZeros(const juce::File& f, int channels, float rate, int64_t frames)
 {
-    wav_file* w = openMono16(f);
+    wav_info info {};
+    info.channels = channels;
+    info.sample_rate = rate;
+    info.sample_type = WAV_S16;
+    wav_file* w = wav_open(f.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
     ASSERT_NE(w, nullptr);
-    const std::vector<float> zeros((size_t)frames, 0.0f);
+    const std::vector<float> zeros((size_t)frames * (size_t)channels, 0.0f);
     ASSERT_EQ(wav_write_frames(w, zeros.data(), (int)frames), (int)frames);
     ASSERT_EQ(wav_close(w), 0);
+}
+
+void writeSilence(const juce::File& f, int64_t frames)
+{
+    writeZeros(f, 1, 48000.0f, frames);
 }
 } // namespace
 
@@ -323,17 +335,6 @@ TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecordingAndASav
     ASSERT_TRUE(excitation.copyFileTo(goodExcitation) && measurement.copyFileTo(goodMeasurement));
     const int length = mezState.buf_len;
 
-    auto writeWav = [](const juce::File& f, int channels, float rate, int64_t frames) {
-        wav_info info {};
-        info.channels = channels;
-        info.sample_rate = rate;
-        info.sample_type = WAV_S16;
-        wav_file* w = wav_open(f.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
-        ASSERT_NE(w, nullptr);
-        const std::vector<float> zeros((size_t)frames * channels, 0.0f);
-        ASSERT_EQ(wav_write_frames(w, zeros.data(), (int)frames), (int)frames);
-        ASSERT_EQ(wav_close(w), 0);
-    };
     auto truncate = [](const juce::File& f) {
         const juce::MemoryBlock data = fileBytes(f);
         ASSERT_TRUE(f.replaceWithData(data.getData(), data.getSize() - 1000));
@@ -353,25 +354,25 @@ TEST_F(ProjectsTest, CompanionsThatCannotBeUsedGiveAWarningAndNoRecordingAndASav
         juce::String warning; // how the warning ends
     };
     const Case cases[] = {
-        {"stereo measurement", [&] { writeWav(measurement, 2, 48000.0f, (int64_t)length * 4); },
+        {"stereo measurement", [&] { writeZeros(measurement, 2, 48000.0f, (int64_t)length * 4); },
          "cannot be used: the measurement file must be mono."},
-        {"stereo excitation", [&] { writeWav(excitation, 2, 48000.0f, length); },
+        {"stereo excitation", [&] { writeZeros(excitation, 2, 48000.0f, length); },
          "cannot be used: the excitation file must be mono."},
         {"both stereo",
          [&] {
-             writeWav(excitation, 2, 48000.0f, length);
-             writeWav(measurement, 2, 48000.0f, (int64_t)length * 4);
+             writeZeros(excitation, 2, 48000.0f, length);
+             writeZeros(measurement, 2, 48000.0f, (int64_t)length * 4);
          },
          "cannot be used: they must be mono."},
-        {"short", [&] { writeWav(measurement, 1, 48000.0f, (int64_t)length * 4 - 1); },
+        {"short", [&] { writeZeros(measurement, 1, 48000.0f, (int64_t)length * 4 - 1); },
          "the measurement file is shorter than the project needs."},
         {"12345 Hz",
          [&] {
-             writeWav(excitation, 1, 12345.0f, length);
-             writeWav(measurement, 1, 12345.0f, (int64_t)length * 4);
+             writeZeros(excitation, 1, 12345.0f, length);
+             writeZeros(measurement, 1, 12345.0f, (int64_t)length * 4);
          },
          "their sample rate must be 44100, 48000 or 96000 Hz."},
-        {"another rate", [&] { writeWav(measurement, 1, 44100.0f, (int64_t)length * 4); }, "their sample rates differ."},
+        {"another rate", [&] { writeZeros(measurement, 1, 44100.0f, (int64_t)length * 4); }, "their sample rates differ."},
         {"truncated", [&] { truncate(measurement); }, unreadable},
         {"broken header", [&] { patchChunk(excitation, "RIFF", 0, 0x4f4e); }, unreadable},
         {"unknown format tag", [&] { patchChunk(measurement, "fmt ", 8, 0x55); }, unreadable},
@@ -973,13 +974,11 @@ TEST_F(ProjectsTest, RecordingsOfAnotherSaveAreNoticedAndLeftOut)
     auto ownRecordingsBack = [&] {
         ASSERT_TRUE(file("keep_e.wav").copyFileTo(excitation) && file("keep_m.wav").copyFileTo(measurement));
     };
-    const juce::String notTheirs = "The measurement data (" + excitation.getFullPathName() + " and "
-                                   + measurement.getFullPathName()
-                                   + " files) cannot be used: they are not the recordings this project was saved with.";
-    // The box says so, and names where the files there that are not the
-    // project's are kept: renamed, byte for byte, never deleted. (A null
-    // block: that file is the project's own and stays.)
-    auto noticedAndKept = [&](const juce::MemoryBlock* wasExcitation, const juce::MemoryBlock* wasMeasurement) {
+    // The box names the files that are not the project's, and says why,
+    // and where they are kept: renamed, byte for byte, never deleted. (A
+    // null block: that file is the project's own, stays, and is not named.)
+    auto noticedAndKept = [&](const juce::String& notTheirs, const juce::MemoryBlock* wasExcitation,
+                              const juce::MemoryBlock* wasMeasurement) {
         const juce::String text = dialogs.last().message;
         EXPECT_TRUE(text.startsWith(notTheirs + "\nSo that nothing is lost, the files there were renamed:\n")) << text;
         for (const auto& [companion, was] : {std::pair<juce::File, const juce::MemoryBlock*>(excitation, wasExcitation),
@@ -1013,7 +1012,10 @@ TEST_F(ProjectsTest, RecordingsOfAnotherSaveAreNoticedAndLeftOut)
     ASSERT_TRUE(loadFresh(file("a.zeqc")));
     // The same sweep: only the recording is another.
     const juce::MemoryBlock recordingB = bytesOf(file("b_measurement.wav"));
-    noticedAndKept(nullptr, &recordingB);
+    noticedAndKept("The measurement data (" + measurement.getFullPathName()
+                       + " file) cannot be used: it is not the recording this project was saved with: it holds "
+                         "other samples of the same length.",
+                   nullptr, &recordingB);
     EXPECT_FALSE(delegate.hasMeasurement());
 
     // Its own recordings load without a word, also after a save that keeps them.
@@ -1036,8 +1038,75 @@ TEST_F(ProjectsTest, RecordingsOfAnotherSaveAreNoticedAndLeftOut)
     dialogs.expectAlert("Warning", 1);
     ASSERT_TRUE(loadFresh(file("a.zeqc")));
     const juce::MemoryBlock ownExcitation = bytesOf(file("keep_e.wav")), ownRecording = bytesOf(file("keep_m.wav"));
-    noticedAndKept(&ownExcitation, &ownRecording);
+    noticedAndKept("The measurement data (" + excitation.getFullPathName() + " and " + measurement.getFullPathName()
+                       + " files) cannot be used: this project was saved without a recording.",
+                   &ownExcitation, &ownRecording);
     EXPECT_FALSE(delegate.hasMeasurement());
+}
+
+// A project that names its recordings, beside files at their names that are
+// not all those: the box names only the files that differ, with what differs
+// (channels, length or samples), and keeps them under new names; the file
+// that is the project's stays where it is. Before, the box named both files
+// as unusable, the untouched one too, and did not say what was wrong.
+TEST_F(ProjectsTest, TheBoxNamesOnlyTheRecordingThatIsNotTheProjectsAndWhatDiffers)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("n.zeqc")));
+    const juce::File excitation = file("n_excitation.wav"), measurement = file("n_measurement.wav");
+    const juce::MemoryBlock ownExcitation = fileBytes(excitation), ownMeasurement = fileBytes(measurement);
+    const int64_t length = mezState.buf_len, total = length * 4;
+    const juce::String e = excitation.getFullPathName(), m = measurement.getFullPathName();
+    const juce::String notIt = " file) cannot be used: it is not the recording this project was saved with: it ";
+    struct Case
+    {
+        const char* name;
+        std::function<void()> damage;
+        juce::String box; // up to the note of the files kept apart
+        bool excitationKept, measurementKept;
+    };
+    const Case cases[] = {
+        {"a stereo copy of the excitation", [&] { writeZeros(excitation, 2, 48000.0f, length); },
+         "The measurement data (" + e + notIt + "has 2 channels, not 1.", true, false},
+        {"a longer measurement", [&] { writeZeros(measurement, 1, 48000.0f, total + 480); },
+         "The measurement data (" + m + notIt + "has " + juce::String(total + 480) + " frames, not "
+             + juce::String(total) + ".",
+         false, true},
+        {"another measurement of the same length", [&] { writeZeros(measurement, 1, 48000.0f, total); },
+         "The measurement data (" + m + notIt + "holds other samples of the same length.", false, true},
+        {"both",
+         [&] {
+             writeZeros(excitation, 2, 48000.0f, length);
+             writeZeros(measurement, 1, 48000.0f, total);
+         },
+         "The measurement data (" + e + " and " + m
+             + " files) cannot be used: they are not the recordings this project was saved with: n_excitation.wav "
+               "has 2 channels, not 1; n_measurement.wav holds other samples of the same length.",
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+            if (f != file("n.zeqc"))
+                ASSERT_TRUE(f.deleteFile());
+        ASSERT_TRUE(excitation.replaceWithData(ownExcitation.getData(), ownExcitation.getSize()));
+        ASSERT_TRUE(measurement.replaceWithData(ownMeasurement.getData(), ownMeasurement.getSize()));
+        c.damage();
+        const juce::MemoryBlock wasExcitation = fileBytes(excitation), wasMeasurement = fileBytes(measurement);
+
+        dialogs.expectAlert("Warning", 1);
+        ASSERT_TRUE(loadFresh(file("n.zeqc")));
+        EXPECT_FALSE(delegate.hasMeasurement());
+        const juce::String text = dialogs.last().message;
+        EXPECT_TRUE(text.startsWith(c.box + "\nSo that nothing is lost, the files there were renamed:\n")) << text;
+        const std::pair<juce::File, std::pair<bool, const juce::MemoryBlock*>> files[] = {
+            {excitation, {c.excitationKept, &wasExcitation}}, {measurement, {c.measurementKept, &wasMeasurement}}};
+        for (const auto& [companion, kept] : files) {
+            const juce::File apart = file(companion.getFileNameWithoutExtension() + " (unmatched recording).wav");
+            EXPECT_EQ(text.contains(companion.getFileName() + " -> " + apart.getFileName()), kept.first);
+            EXPECT_TRUE(fileBytes(kept.first ? apart : companion) == *kept.second) << companion.getFileName();
+        }
+    }
 }
 
 // A file written before projects named their recordings takes the
@@ -1340,6 +1409,27 @@ TEST_F(CutShortTest, ASaveCutShortBetweenItsRenamesIsFoundAndLosesNothing)
         EXPECT_EQ(currentMixer.gain_trim[1], -4.5f);
         EXPECT_EQ(dialogs.requests().size(), asked);
     }
+}
+
+// "Open Newer Save" looks at the project file again before the newer one
+// replaces it: one edited while the question was up stays as it is, and the
+// open stops with a box that says so; the newer save stays where it was.
+// Before, the edited file was replaced.
+TEST_F(CutShortTest, OpenNewerSaveReplacesNoProjectFileThatChangedWhileTheQuestionWasUp)
+{
+    const CutShortSave cut = cutShortSave("a");
+    const juce::File edited = file("edited.tmp");
+    dialogs.expectAlert("Newer save found", 1, [&](const ScriptedDialogs::Request&) {
+        ASSERT_TRUE(edited.replaceWithText(cut.project.loadFileAsString() + "\n; a note of the user's\n"));
+        ASSERT_EQ(std::rename(edited.getFullPathName().toRawUTF8(), cut.project.getFullPathName().toRawUTF8()), 0);
+    });
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(loadFresh(cut.project));
+    const juce::String message = dialogs.last().message;
+    EXPECT_TRUE(message.contains("not replaced, as it changed meanwhile: a.zeqc")) << message;
+    EXPECT_TRUE(cut.project.loadFileAsString().contains("; a note of the user's"));
+    EXPECT_TRUE(cut.leftover.existsAsFile());
+    EXPECT_TRUE(fileBytes(file("a_measurement.wav")) == cut.newerRecording);
 }
 
 // "Open Older Save" moves the newer save's files to a project of their own.
@@ -1715,4 +1805,130 @@ TEST_F(CutShortTest, OpenNewerSaveKeepsAFileAtTheRecordingsNamesUnderANewName)
     EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
     EXPECT_FALSE(cut.leftover.exists());
     EXPECT_EQ(dialogs.pending(), 0);
+}
+
+// Files that change while the "File already exists" question is up (another
+// program writes at a name, or a name the check found free is taken): the
+// save looks again before it moves or removes a file, and what is not as
+// it was is kept under a new name, byte for byte, and named in the box that
+// follows; the project is saved all the same. Before, a changed recording
+// was removed with the old ones, and a file put at a free name or at the
+// project file's was replaced.
+TEST_F(ProjectsTest, FilesThatChangeWhileTheQuestionIsUpAreKeptUnderNewNames)
+{
+    struct Case
+    {
+        const char* name;
+        const char* changed;     // the file that changes while the question is up
+        bool freeAtFirst;        // it is not there when the save looks
+        const char* keptAs;      // where it is kept
+    };
+    const Case cases[] = {
+        {"another recording written at the measurement's name", "room1_measurement.wav", false,
+         "room1_measurement (unmatched recording).wav"},
+        {"a file put at the excitation's name, free before", "room1_excitation.wav", true,
+         "room1_excitation (unmatched recording).wav"},
+        {"the project file edited", "room1.zeqc", false, "room1 (changed during save).zeqc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+            ASSERT_TRUE(f.deleteFile());
+        ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(file("room1.zeqc")));
+        const std::vector<float> newer = ownProject(0.5f, -2.0f);
+        ASSERT_TRUE(saveAs(file("room2.zeqc")));
+        if (c.freeAtFirst)
+            ASSERT_TRUE(file(c.changed).deleteFile());
+
+        juce::MemoryBlock written;
+        dialogs.expectFile("Save measurement data as...", file("room1.zeqc"));
+        dialogs.expectAlert("File already exists", 1, [&](const ScriptedDialogs::Request&) {
+            const juce::String bytes = "written while the question was up";
+            written = juce::MemoryBlock(bytes.toRawUTF8(), bytes.getNumBytesAsUTF8());
+            // Another file at the name, as a copy or a save of another program makes it.
+            const juce::File beside = file("beside.tmp");
+            ASSERT_TRUE(beside.replaceWithData(written.getData(), written.getSize()));
+            ASSERT_EQ(std::rename(beside.getFullPathName().toRawUTF8(), file(c.changed).getFullPathName().toRawUTF8()), 0);
+        });
+        dialogs.expectAlert("Warning", 1);
+        EXPECT_TRUE(delegate.saveMeasurementAs());
+        EXPECT_EQ(delegate.projectFile, file("room1.zeqc").getFullPathName());
+        const juce::String told = dialogs.last().message;
+        EXPECT_TRUE(told.contains(juce::String(c.changed) + " -> " + c.keptAs)) << told;
+        EXPECT_TRUE(fileBytes(file(c.keptAs)) == written);
+
+        ASSERT_TRUE(loadFresh(file("room1.zeqc")));
+        EXPECT_TRUE(loadedRecordingIs(newer));
+        EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+}
+
+namespace
+{
+// The file `f` given `bytes` in a way that keeps its size and time, as a
+// copy that keeps the time (cp -p, rsync -t, tar, touch -r) does: in place
+// (the same inode), or as a new file renamed over it. In place, it returns
+// once the file's change time, which no program can set back, has moved
+// on, as it does whenever a file is written a tick after its stamp.
+void replaceKeepingTime(const juce::File& f, const juce::MemoryBlock& bytes, bool inPlace)
+{
+    const std::string path = f.getFullPathName().toStdString();
+    struct stat was;
+    ASSERT_EQ(stat(path.c_str(), &was), 0);
+    ASSERT_EQ((size_t)was.st_size, bytes.getSize());
+    const struct timespec times[2] = {was.st_atim, was.st_mtim};
+    if (inPlace) {
+        juce::FileOutputStream out(f);
+        ASSERT_TRUE(out.openedOk() && out.setPosition(0) && out.write(bytes.getData(), bytes.getSize()));
+        out.flush();
+    } else {
+        const juce::File beside = f.getSiblingFile("copy.tmp");
+        ASSERT_TRUE(beside.replaceWithData(bytes.getData(), bytes.getSize()));
+        ASSERT_EQ(std::rename(beside.getFullPathName().toRawUTF8(), path.c_str()), 0);
+    }
+    struct stat now;
+    do {
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        ASSERT_EQ(stat(path.c_str(), &now), 0);
+        if (now.st_ctim.tv_sec == was.st_ctim.tv_sec && now.st_ctim.tv_nsec == was.st_ctim.tv_nsec)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (now.st_ctim.tv_sec == was.st_ctim.tv_sec && now.st_ctim.tv_nsec == was.st_ctim.tv_nsec);
+    ASSERT_EQ(now.st_size, was.st_size);
+    ASSERT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+    ASSERT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+}
+} // namespace
+
+// Another project's measurement of the same layout put at the open project's
+// measurement name by a copy that keeps the size and time of the file it
+// replaces: the next save reads it before it trusts it, asks before it takes
+// its name, and keeps it under a new name. Before, size and time alone made
+// it the project's own, and a save of a new recording removed it.
+TEST_F(ProjectsTest, ACopyThatKeepsTheTimeIsReadBeforeItIsTrusted)
+{
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written over in place" : "a new file renamed over it");
+        for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+            ASSERT_TRUE(f.deleteFile());
+        ownProject(0.5f, -2.0f);
+        ASSERT_TRUE(saveAs(file("q.zeqc")));
+        ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(file("p.zeqc")));
+        ASSERT_TRUE(loadFresh(file("p.zeqc")));
+        const juce::MemoryBlock others = fileBytes(file("q_measurement.wav"));
+        replaceKeepingTime(file("p_measurement.wav"), others, inPlace);
+
+        const std::vector<float> again = ownProject(0.25f, -3.0f);
+        dialogs.expectAlert("Recordings of another project", 1);
+        dialogs.expectAlert("Warning", 1);
+        EXPECT_TRUE(delegate.saveMeasurement());
+        EXPECT_TRUE(dialogs.last().message.contains("p_measurement.wav -> p_measurement (unmatched recording).wav"))
+            << dialogs.last().message;
+        EXPECT_TRUE(fileBytes(file("p_measurement (unmatched recording).wav")) == others);
+        ASSERT_TRUE(loadFresh(file("p.zeqc")));
+        EXPECT_TRUE(loadedRecordingIs(again));
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
 }

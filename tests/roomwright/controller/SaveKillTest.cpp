@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,7 +116,34 @@ namespace
 struct Found
 {
     int older = 0, newer = 0, none = 0;
+    int keptApart = 0; // opens that kept files at the recordings' names under new names, and said so
 };
+
+// Every file of the folder, by name, with its bytes; the locks of saves
+// (empty, and gone with the save) aside.
+std::map<std::string, juce::MemoryBlock> folderFiles(const juce::File& dir)
+{
+    std::map<std::string, juce::MemoryBlock> found;
+    for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false))
+        if (!f.getFileName().endsWith(".saving-lock"))
+            found[f.getFileName().toStdString()] = fileBytes(f);
+    return found;
+}
+
+// Every file of `before` is in `dir`, byte for byte, under any name.
+bool allStillIn(const std::map<std::string, juce::MemoryBlock>& before, const juce::File& dir)
+{
+    std::map<std::string, juce::MemoryBlock> after = folderFiles(dir);
+    for (const auto& [name, bytes] : before) {
+        const auto same = std::find_if(after.begin(), after.end(), [&](const auto& f) { return f.second == bytes; });
+        if (same == after.end()) {
+            ADD_FAILURE() << name << " is gone";
+            return false;
+        }
+        after.erase(same);
+    }
+    return true;
+}
 
 class SaveKillTest : public ProjectsTest
 {
@@ -164,19 +193,55 @@ protected:
                 ++found.none;
                 continue;
             }
-            const size_t asked = dialogs.requests().size();
+            // The open removes nothing. Files it finds at the recordings'
+            // names that the project was not saved with, it may keep under
+            // new names, and then says so; it asks nothing else.
+            const auto before = folderFiles(juce::File(copy));
+            dialogs.expectAlert("Warning", 1);
             EXPECT_TRUE(loadFresh(project));
-            EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
-            const bool isNewer = currentMixer.gain_trim[0] == newerTrim;
-            EXPECT_TRUE(isNewer || currentMixer.gain_trim[0] == olderTrim) << currentMixer.gain_trim[0];
+            if (dialogs.dropPending() == 0) {
+                EXPECT_TRUE(dialogs.last().message.contains("So that nothing is lost, the files there were renamed"))
+                    << dialogs.last().title << ": " << dialogs.last().message;
+                ++found.keptApart;
+            }
+            EXPECT_TRUE(allStillIn(before, juce::File(copy)));
+            const float trim = currentMixer.gain_trim[0];
+            const bool isNewer = trim == newerTrim;
+            EXPECT_TRUE(isNewer || trim == olderTrim) << trim;
             const std::vector<float>* recording = isNewer ? newer : older;
-            if (recording != nullptr)
-                EXPECT_TRUE(loadedRecordingIs(*recording)) << (isNewer ? "newer" : "older");
-            else
-                EXPECT_FALSE(delegate.hasMeasurement()) << (isNewer ? "newer" : "older");
+            expectRecording(recording, isNewer ? "newer" : "older");
             ++(isNewer ? found.newer : found.older);
+
+            // One more Save keeps what opened, and asks nothing.
+            const size_t beforeSave = dialogs.requests().size();
+            EXPECT_TRUE(delegate.saveMeasurement());
+            EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
+            EXPECT_TRUE(loadFresh(project));
+            EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
+            EXPECT_EQ(currentMixer.gain_trim[0], trim);
+            expectRecording(recording, "after one more save");
         }
         return found;
+    }
+
+    // "p.zeqc" saved as the program wrote it before projects named their
+    // recordings, and opened with them; what it recorded is returned.
+    std::vector<float> openedOlderProject()
+    {
+        const std::vector<float> recording = ownProject(1.0f, -1.0f);
+        EXPECT_TRUE(saveAs(file("p.zeqc")));
+        asOlderFile(file("p.zeqc"));
+        EXPECT_TRUE(loadFresh(file("p.zeqc")));
+        EXPECT_TRUE(loadedRecordingIs(recording));
+        return recording;
+    }
+
+    static void expectRecording(const std::vector<float>* recording, const char* which)
+    {
+        if (recording != nullptr)
+            EXPECT_TRUE(loadedRecordingIs(*recording)) << which;
+        else
+            EXPECT_FALSE(measurementRecording != nullptr) << which;
     }
 };
 } // namespace
@@ -192,6 +257,7 @@ TEST_F(SaveKillTest, ANewRecordingOverTheOldOne)
     watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
     ASSERT_FALSE(delegate.hasUnsavedChanges());
     const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
+    EXPECT_EQ(found.keptApart, 0); // found without a word
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 2); // the project file in place, then each recording
 }
@@ -201,6 +267,7 @@ TEST_F(SaveKillTest, TheFirstSaveOfAProject)
     const std::vector<float> newer = ownProject(0.5f, -2.0f);
     watchSave([this] { ASSERT_TRUE(saveAs(file("p.zeqc"))); });
     const Found found = openEveryCopy(nullptr, 0.0f, &newer, -2.0f);
+    EXPECT_EQ(found.keptApart, 0); // found without a word
     EXPECT_GT(found.none, 0);
     EXPECT_GT(found.newer, 2);
 }
@@ -215,6 +282,7 @@ TEST_F(SaveKillTest, ASaveWithoutTheRecording)
     currentMixer.gain_trim[0] = -2.0f;
     watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
     const Found found = openEveryCopy(&older, -1.0f, nullptr, -2.0f);
+    EXPECT_EQ(found.keptApart, 0); // found without a word
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 0);
 }
@@ -227,6 +295,7 @@ TEST_F(SaveKillTest, ASaveThatKeepsTheRecordings)
     currentMixer.gain_trim[0] = -2.0f;
     watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
     const Found found = openEveryCopy(&older, -1.0f, &older, -2.0f);
+    EXPECT_EQ(found.keptApart, 0); // found without a word
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 0);
 }
@@ -283,6 +352,7 @@ TEST_F(SaveKillTest, RecordingsPutBackAfterAnOpenWithoutThem)
     currentMixer.gain_trim[0] = -2.0f;
     watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
     const Found found = openEveryCopy(&recording, -1.0f, &recording, -2.0f);
+    EXPECT_EQ(found.keptApart, 0); // found without a word
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 0);
 }
@@ -303,6 +373,7 @@ TEST_F(SaveKillTest, SaveAsOntoItsOwnFileKeepsRecordingsItDidNotWrite)
     watchSave([this] { ASSERT_TRUE(saveAs(file("p.zeqc"))); });
     expectRecordingsInEveryCopy(excitation, measurement);
     const Found found = openEveryCopy(&recording, -1.0f, &recording, -2.0f);
+    EXPECT_EQ(found.keptApart, 0); // found without a word
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 0);
 }
@@ -317,6 +388,7 @@ TEST_F(SaveKillTest, SaveAsOverAnotherProject)
     ASSERT_TRUE(saveAs(file("q.zeqc")));
     watchSave([this] { ASSERT_TRUE(saveAs(file("p.zeqc"))); });
     const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
+    EXPECT_EQ(found.keptApart, 0); // found without a word
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 2);
 }
@@ -335,6 +407,68 @@ TEST_F(SaveKillTest, ASaveOverWhatASaveCutShortLeft)
     const std::vector<float> newer = ownProject(0.25f, -3.0f);
     watchSave([this] { ASSERT_TRUE(saveAs(file("p.zeqc"))); });
     const Found found = openEveryCopy(&cutShort, -2.0f, &newer, -3.0f);
+    EXPECT_EQ(found.keptApart, 0); // found without a word
+    EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 2);
+}
+
+// Projects from before projects named their recordings, each opened with its
+// recordings, then saved in a way that moves them: wherever the save stops,
+// the older project opens whole, with its recordings at their names, or the
+// newer one does. Before, a save stopped after it had moved the recordings
+// aside and before it replaced the project file left the older file, which
+// names no recordings, without any; the next save then removed them.
+
+// A new recording saved over the older project's own.
+TEST_F(SaveKillTest, ANewRecordingOverAnOlderProject)
+{
+    const std::vector<float> older = openedOlderProject();
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    delegate.recordingSaved = false;
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+    const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
+    EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 2);
+}
+
+// The older project saved without its recording.
+TEST_F(SaveKillTest, AnOlderProjectSavedWithoutItsRecording)
+{
+    const std::vector<float> older = openedOlderProject();
+    delegate.initCalibrationLibrary(nullptr, 0, true);
+    currentMixer.gain_trim[0] = -2.0f;
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+    const Found found = openEveryCopy(&older, -1.0f, nullptr, -2.0f);
+    EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 0);
+}
+
+// Save As onto the older project's own file, with a new recording.
+TEST_F(SaveKillTest, SaveAsOntoAnOlderProjectsOwnFile)
+{
+    const std::vector<float> older = openedOlderProject();
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    watchSave([this] { ASSERT_TRUE(saveAs(file("p.zeqc"))); });
+    const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
+    EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 2);
+}
+
+// Save As of another project over the older one: its recordings, which no
+// file names, are kept under new names once the new project file is in place.
+TEST_F(SaveKillTest, ASaveOverAnOlderProject)
+{
+    const std::vector<float> older = ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    asOlderFile(file("p.zeqc"));
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    ASSERT_TRUE(saveAs(file("q.zeqc")));
+    dialogs.expectFile("Save measurement data as...", file("p.zeqc"));
+    dialogs.expectAlert("File already exists", 1);
+    dialogs.expectAlert("Warning", 1); // where they were kept
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurementAs()); });
+    EXPECT_TRUE(dialogs.last().message.contains("p_measurement.wav -> p_measurement (unmatched recording).wav"));
+    const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 2);
 }
