@@ -19,6 +19,9 @@
 // them, the upmix levels 0..1 and the Testing page's gains as it offers them
 // (MixerValueRanges.h has the table). `neq` is read as 6 at least, and a
 // file with more than 20 (what the calibration library takes) is refused.
+//
+// A value in the file is never taken for a missing key: -1000, which the
+// readers return for one, is a value out of range like any other.
 #pragma once
 
 #include <stdio.h>
