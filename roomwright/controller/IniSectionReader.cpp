@@ -288,11 +288,26 @@ int IniSectionReader::requireIntInOr(int lo, int hi, int fallback, const char* k
                                                                  : v;
 }
 
+int IniSectionReader::getIntInOr(int lo, int hi, int absent, int fallback, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    int v;
+    return wholeNumber(key.text, false, absent, &fallback, &v) ? limited(key.text, v, v < lo ? lo : v > hi ? hi : v)
+                                                               : v;
+}
+
 int IniSectionReader::getSwitch(int absent, const char* keyFormat, ...)
 {
     FORMATTED_KEY(key, keyFormat);
     int v;
     return wholeNumber(key.text, false, absent, nullptr, &v) ? limited(key.text, v, v != 0 ? 1 : 0) : v;
+}
+
+int IniSectionReader::getSwitchOr(int absent, int fallback, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    int v;
+    return wholeNumber(key.text, false, absent, &fallback, &v) ? limited(key.text, v, v != 0 ? 1 : 0) : v;
 }
 
 int IniSectionReader::requireSwitch(const char* keyFormat, ...)

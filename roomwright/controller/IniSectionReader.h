@@ -67,8 +67,13 @@ public:
     // becomes `fallback`, listed.
     int requireIntInOr(int lo, int hi, int fallback, const char* keyFormat, ...)
         __attribute__((format(printf, 5, 6)));
+    // As getFloatInOr for whole numbers.
+    int getIntInOr(int lo, int hi, int absent, int fallback, const char* keyFormat, ...)
+        __attribute__((format(printf, 6, 7)));
     // A switch, 0 or 1: any other number is on (1), as the program takes it.
     int getSwitch(int absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
+    // As getSwitch, but a value that is no number becomes `fallback`, listed.
+    int getSwitchOr(int absent, int fallback, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
     int requireSwitch(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
     int requireSwitchOr(int fallback, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
     // An index below `count`: any other number becomes `fallback`.

@@ -511,23 +511,34 @@ void readUpmixKeys(IniSectionReader& r, MixerState& m, bool required)
         value = (float)(required ? r.requireFloatOr(range::upmixLevel, value, "%s", key)
                                  : r.getFloatIn(range::upmixLevel, startup, "%s", key));
     };
+    // Keys a file may lack: missing, they have their start-up values; in a
+    // preset, one that is no number keeps the value `m` holds, as every
+    // other key of a preset does.
+    auto value = [&](const ValueRange& range, float& field, double startup, const char* key) {
+        field = (float)(required ? r.getFloatInOr(range, startup, field, "%s", key)
+                                 : r.getFloatIn(range, startup, "%s", key));
+    };
+    auto flag = [&](int32_t& field, int startup, const char* key) {
+        field = required ? r.getSwitchOr(startup, field, "%s", key) : r.getSwitch(startup, "%s", key);
+    };
     m.apply_corvastic = required ? r.requireSwitchOr(m.apply_corvastic, "apply_corvastic")
                                  : r.getSwitch(0, "apply_corvastic");
     level(m.center, 1.0, "center");
-    m.center_gain_dB = (float)r.getFloatIn(range::centerGainDb, 0.0, "center_gain_dB");
-    m.lfe_gain_dB = (float)r.getFloatIn(range::lfeGainDb, 0.0, "lfe_gain_dB");
+    value(range::centerGainDb, m.center_gain_dB, 0.0, "center_gain_dB");
+    value(range::lfeGainDb, m.lfe_gain_dB, 0.0, "lfe_gain_dB");
     level(m.depth, 0.5, "depth");
     level(m.immersion, 0.5, "immersion");
     level(m.immersion_high, 0.5, "immersion_high");
     level(m.immersion_size, 0.5, "immersion_size");
     level(m.clarity, 8.0 / 26.0, "clarity");
-    m.mono_upmix = r.getSwitch(0, "mono_upmix");
-    m.trm_on = r.getSwitch(1, "trm_on");
-    m.center_eq = r.getSwitch(0, "center_eq");
-    m.center_xo = r.getIntIn(0, range::centerXoMax, 2, "center_xo");
-    m.center_xo_Hz = (float)r.getFloatIn(range::centerXoHz, 105.0, "center_xo_Hz");
-    m.broadcast_upmix = r.getSwitch(0, "broadcast_upmix");
-    m.center_in_dmx = r.getSwitch(1, "center_in_dmx");
+    flag(m.mono_upmix, 0, "mono_upmix");
+    flag(m.trm_on, 1, "trm_on");
+    flag(m.center_eq, 0, "center_eq");
+    m.center_xo = required ? r.getIntInOr(0, range::centerXoMax, 2, m.center_xo, "center_xo")
+                           : r.getIntIn(0, range::centerXoMax, 2, "center_xo");
+    value(range::centerXoHz, m.center_xo_Hz, 105.0, "center_xo_Hz");
+    flag(m.broadcast_upmix, 0, "broadcast_upmix");
+    flag(m.center_in_dmx, 1, "center_in_dmx");
 }
 
 void putClarityBandKeys(IniSectionWriter& w, const MixerState& m, int base)

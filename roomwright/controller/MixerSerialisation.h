@@ -90,8 +90,9 @@ void putUpmixKeys(IniSectionWriter& w, const MixerState& mixer);
 
 // Reads them. With `required` (presets) `apply_corvastic`, `center`,
 // `depth`, `immersion`, `immersion_high`, `immersion_size` and `clarity` are
-// required, and one that is no number keeps the value `mixer` holds; without
-// (the project) they have their start-up values.
+// required, and any key that is no number keeps the value `mixer` holds;
+// without (the project) such a key has its start-up value. A key that is
+// not required has its start-up value when missing.
 void readUpmixKeys(IniSectionReader& r, MixerState& mixer, bool required);
 
 // The clarity bands `er_ms_%d`, then `r_gain_dB_%d`, then `r_rt60_ms_%d`,

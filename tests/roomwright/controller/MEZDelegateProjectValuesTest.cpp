@@ -86,10 +86,12 @@ TEST_F(ProjectValuesTest, MixerValuesNotFiniteOrOutOfRangeAreListedAndSavedInRan
 // and every later one were reset to the main mixer and switched off, and the
 // only box said "Less presets were in the file, reset additional presets."
 // -1000, the readers' mark for a missing key, did the same; it is a value out
-// of range like any other.
+// of range like any other. A damaged `trm_on` took its start-up value (1),
+// not the main mixer's.
 TEST_F(ProjectValuesTest, ADamagedPresetValueIsListedAndThePresetsStay)
 {
     currentMixer.bass_freq = 120.0f;
+    currentMixer.trm_on = 0;
     for (int p = 0; p < kDspPresets; ++p) {
         dspPresets[p] = currentMixer;
         dspPresets[p].bass_freq = 200.0f + 10.0f * (float)p;
@@ -113,6 +115,7 @@ TEST_F(ProjectValuesTest, ADamagedPresetValueIsListedAndThePresetsStay)
         {"bass_freq", "12abc", "120.000000", [](const MixerState& m) { return m.bass_freq; }, 120.0f},
         // Below the channel strip's off: muted.
         {"gain_trim_ch1", "-1000", "-120.000000", [](const MixerState& m) { return m.gain_trim[0]; }, -120.0f},
+        {"trm_on", "nan", "0", [](const MixerState& m) { return (float)m.trm_on; }, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("preset_3:") + c.key + " = " + c.value);

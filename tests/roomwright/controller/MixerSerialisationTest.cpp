@@ -447,6 +447,7 @@ TEST(MixerSerialisation, WholeNumbersOutOfRangeAreReplacedAndListed)
         { "corvastic", "center_xo", "-1000", "0" },
         { "preset_2", "polarity_ch1", "-1000", "1" },
         { "preset_2", "spk_size_ch1", "-1000", "0" },
+        { "preset_2", "center_in_dmx", "-1000", "1" },
     };
     ScratchFolder dir;
     const std::string text = slotProjectText(dir);
@@ -478,8 +479,8 @@ struct PresetKey {
 constexpr double kNoNumber = NAN;
 
 #define PRESET_KEY(key, member, low) { key, [](const MixerState& m) { return (long double)m.member; }, low }
-// The preset's float keys that have no value of their own (a project of 2
-// loudspeakers has 29), and whole-number keys it requires.
+// The preset's float keys that have no value of their own or one only for a
+// missing key (32 for a project of 2 loudspeakers), and its whole-number keys.
 const PresetKey kPresetFloatKeys[] = {
     PRESET_KEY("bass_freq", bass_freq, 40), PRESET_KEY("bass_gain", bass_gain, -12),
     PRESET_KEY("treble_freq", treble_freq, 1000), PRESET_KEY("treble_gain", treble_gain, -12),
@@ -496,6 +497,10 @@ const PresetKey kPresetFloatKeys[] = {
     PRESET_KEY("clarity", clarity, 0), PRESET_KEY("gain_dB", gain_dB, -20),
     PRESET_KEY("spk_gain_1", spk_gain[0], -20), PRESET_KEY("spk_gain_2", spk_gain[1], -20),
     PRESET_KEY("hp_immersive_on_gain", hp_immersive_on_gain, -20),
+    // Upmix keys with a start-up value for a missing key; a damaged one kept
+    // that start-up value before, not the main mixer's.
+    PRESET_KEY("center_gain_dB", center_gain_dB, -10), PRESET_KEY("lfe_gain_dB", lfe_gain_dB, -96),
+    PRESET_KEY("center_xo_Hz", center_xo_Hz, 20),
 };
 const PresetKey kPresetWholeKeys[] = {
     PRESET_KEY("apply_trim", apply_trim, 1), PRESET_KEY("ch2_uses_ch1_del", ch2_uses_ch1_del, 1),
@@ -504,6 +509,10 @@ const PresetKey kPresetWholeKeys[] = {
     PRESET_KEY("cross_over_2_hp_off", cross_over_2.hp_off, 1), PRESET_KEY("clarity_tuning", clarity_tuning, 1),
     PRESET_KEY("apply_corvastic", apply_corvastic, 1), PRESET_KEY("spk_L", spk_L, kNoNumber),
     PRESET_KEY("spk_R", spk_R, kNoNumber),
+    // As the upmix floats above.
+    PRESET_KEY("trm_on", trm_on, 1), PRESET_KEY("center_in_dmx", center_in_dmx, 1),
+    PRESET_KEY("mono_upmix", mono_upmix, 1), PRESET_KEY("center_eq", center_eq, 1),
+    PRESET_KEY("broadcast_upmix", broadcast_upmix, 1), PRESET_KEY("center_xo", center_xo, 0),
 };
 #undef PRESET_KEY
 
@@ -522,11 +531,11 @@ const zeq_file_replacement* listed(const zeq_file_report& report, const std::str
 // mixer's value and is listed with its section, key and text; that preset's
 // other values and every later preset load as written. Before, it reset that
 // preset and every later one to the main mixer, with a box that named
-// neither key nor value. A value of -1000, the readers' mark for a missing
-// key, is present and out of range: it is brought into the range and listed
-// like any other (before, it was taken for a missing key and reset the
-// presets from there on). A preset section that is missing still ends the
-// presets there.
+// neither key nor value; and nine upmix keys took their start-up values. A
+// value of -1000, the readers' mark for a missing key, is present and out of
+// range: it is brought into the range and listed like any other (before, it
+// was taken for a missing key and reset the presets from there on). A preset
+// section that is missing still ends the presets there.
 TEST(MixerSerialisation, DamagedPresetValueCostsThatValueAlone)
 {
     ScratchFolder dir;
@@ -534,6 +543,18 @@ TEST(MixerSerialisation, DamagedPresetValueCostsThatValueAlone)
     base->measurement.nchan_spk = 2;
     Random r(102);
     randomMixerValues(r, base->mixer, 2, base->mixer.neq);
+    // The main mixer's upmix values differ from the start-up ones, so that
+    // a fallback to those shows.
+    MixerState& m = base->mixer;
+    m.trm_on = 0;
+    m.center_in_dmx = 0;
+    m.mono_upmix = 1;
+    m.center_eq = 1;
+    m.broadcast_upmix = 1;
+    m.center_xo = 3;
+    m.center_xo_Hz = 150.0f;
+    m.center_gain_dB = -4.5f;
+    m.lfe_gain_dB = -7.0f;
     for (int q = 0; q < kDspPresets; q++) {
         base->dsp_presets[q] = base->mixer;
         randomMixerValues(r, base->dsp_presets[q], 2, base->mixer.neq);
