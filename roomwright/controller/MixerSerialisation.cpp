@@ -25,6 +25,12 @@ namespace range = mixer_range;
 // What a trim that is no number becomes.
 constexpr float kTrimFallback = 0.0f;
 
+// The sub overhead of a `bmgt` without one: the load takes the measurement
+// settings' for any mixer value above kSubOverheadNoneMost. A "none" (above
+// 96) that the file holds is kept at or below it.
+constexpr double kSubOverheadAbsent = 1000.0;
+constexpr double kSubOverheadNoneMost = 100.0;
+
 // The slot a missing type stands for: off at 2000 Hz, 0 dB, Q 1.
 constexpr EqSlot kOffSlot = { 0, 2000.0f, 0.0f, 1.0f };
 
@@ -222,10 +228,14 @@ bool readBassManagement(const dictionary* d, ProjectState& p, std::string& probl
         hz = on >= 1 ? 35.0 : 0.0;
     }
     m.bass_hp_Hz = (float)hz;
-    // None in the file (1000) takes the measurement settings' at the load;
-    // one that is no number takes it here, so that the list names it.
-    const double measured = range::subOverheadDb.used(p.measurement.sub_overhead_dB);
-    m.sub_overhead_dB = (float)r.getFloatInOr(range::subOverheadDb, 1000.0, measured, "sub_overhead_dB");
+    // A file without a sub overhead takes the measurement settings' at the
+    // load; a value that is no number takes it here, so that the list names it.
+    const double measured = std::min(range::subOverheadDb.used(p.measurement.sub_overhead_dB), kSubOverheadNoneMost);
+    const double overhead = r.getFloatInOr(range::subOverheadDb, kSubOverheadAbsent, measured, "sub_overhead_dB");
+    // A "none" (above 96) that the file holds stays one: above 100, the load
+    // would take it for a file without a sub overhead.
+    const bool present = r.has("sub_overhead_dB");
+    m.sub_overhead_dB = (float)(present ? std::min(overhead, kSubOverheadNoneMost) : overhead);
     return !r.missing();
 }
 

@@ -21,7 +21,9 @@
 // file with more than 20 (what the calibration library takes) is refused.
 //
 // A value in the file is never taken for a missing key: -1000, which the
-// readers return for one, is a value out of range like any other.
+// readers return for one, is a value out of range like any other. So is a
+// `bmgt` sub overhead of "none" above 100, what the load takes for a file
+// without one: it reads as the none of 100, not listed.
 #pragma once
 
 #include <stdio.h>

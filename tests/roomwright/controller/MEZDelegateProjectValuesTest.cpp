@@ -171,3 +171,32 @@ TEST_F(ProjectValuesTest, TheBoxNamesTheValueReallyUsed)
     }
     EXPECT_EQ(currentMixer.sub_overhead_dB, 3.5f);
 }
+
+// The mixer's sub overhead, when the file has none, is the measurement
+// settings'; a "none" (above 96) that the file holds is a value and stays
+// none, with nothing to list. Before, a saved none of 1000 read as a file
+// without one and took the measurement settings' value.
+TEST_F(ProjectValuesTest, ASavedNoSubOverheadStaysNone)
+{
+    currentProject.measurement.sub_overhead_dB = 3.5f;
+    currentMixer.sub_overhead_dB = 1000.0f;
+    const std::string good = savedText();
+    ASSERT_FALSE(good.empty());
+    struct Case
+    {
+        const char* value; // null: no key
+        bool none;         // else the measurement settings' 3.5
+    };
+    for (const Case& c : {Case {nullptr, false}, Case {"1000.000000", true}, Case {"500", true}, Case {"98", true}}) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "no key");
+        projectfile::writeText(file("odd.zeqc").getFullPathName().toStdString(),
+                               projectfile::editKey(good, "bmgt", "sub_overhead_dB", c.value));
+        const size_t boxes = dialogs.requests().size();
+        ASSERT_TRUE(loadFresh(file("odd.zeqc")));
+        EXPECT_EQ(dialogs.requests().size(), boxes) << dialogs.last().message;
+        if (c.none)
+            EXPECT_FALSE(subOverheadChosen(currentMixer.sub_overhead_dB)) << currentMixer.sub_overhead_dB;
+        else
+            EXPECT_EQ(currentMixer.sub_overhead_dB, 3.5f);
+    }
+}

@@ -165,6 +165,14 @@ TEST(MixerSerialisation, MixerEdgeCases)
               EXPECT_EQ(p.mixer.sub_overhead_dB, 1000.0f);
               EXPECT_EQ(p.mixer.ignore_sub, 0);
           } },
+        // A sub overhead above 96 is none; one in the file stays none rather
+        // than being taken for a file without one, which the load fills from
+        // the measurement settings (anything above 100 it takes for that).
+        // Before, a present 1000 was taken for a missing one.
+        { "sub overhead 1000 is none, not missing", { { "bmgt", "sub_overhead_dB", "1000" } }, 0,
+          [](const ProjectState& p) { EXPECT_EQ(p.mixer.sub_overhead_dB, 100.0f); } },
+        { "sub overhead 98 is none", { { "bmgt", "sub_overhead_dB", "98" } }, 0,
+          [](const ProjectState& p) { EXPECT_EQ(p.mixer.sub_overhead_dB, 98.0f); } },
         { "missing crossover order", { { "bmgt", "cross_over_2_order", nullptr } }, 1, nullptr },
         { "hostile values are brought into range",
           { { "mixer", "type_ch1_eq1", "99" }, { "mixer", "type_ch1_eq2", "-3" },
