@@ -123,7 +123,8 @@ int IniSectionReader::requireInt(const char* keyFormat, ...)
 {
     FORMATTED_KEY(key, keyFormat);
     int v;
-    wholeNumber(key.text, true, iniAbsent, nullptr, &v);
+    if (wholeNumber(key.text, true, iniAbsent, nullptr, &v) && v == iniAbsent)
+        noteMissing(key.text);
     return v;
 }
 
@@ -146,11 +147,8 @@ bool IniSectionReader::floatNumber(const char* key, bool required, double absent
         found = ZEQ_INI_NOT_NUMBER;
     switch (found) {
     case ZEQ_INI_NUMBER:
-        if (!required || v != iniAbsent) {
-            *value = v;
-            return true;
-        }
-        break;
+        *value = v;
+        return true;
     case ZEQ_INI_NOT_NUMBER:
         if (fallback != nullptr) {
             *value = replacedFloat(key, *fallback);
@@ -187,7 +185,8 @@ double IniSectionReader::requireFloat(const char* keyFormat, ...)
 {
     FORMATTED_KEY(key, keyFormat);
     double v;
-    floatNumber(key.text, true, iniAbsent, nullptr, &v);
+    if (floatNumber(key.text, true, iniAbsent, nullptr, &v) && v == iniAbsent)
+        noteMissing(key.text);
     return v;
 }
 
@@ -203,7 +202,8 @@ double IniSectionReader::requireAnyFloat(const char* keyFormat, ...)
 {
     FORMATTED_KEY(key, keyFormat);
     double v;
-    floatNumber(key.text, true, iniAbsent, nullptr, &v, true);
+    if (floatNumber(key.text, true, iniAbsent, nullptr, &v, true) && v == iniAbsent)
+        noteMissing(key.text);
     return v;
 }
 
@@ -241,11 +241,8 @@ bool IniSectionReader::wholeNumber(const char* key, bool required, int absent, c
     int v = absent;
     switch (iniQueryInt(dict, section, key, &v)) {
     case ZEQ_INI_NUMBER:
-        if (v != iniAbsent) {
-            *value = v;
-            return true;
-        }
-        break;
+        *value = v;
+        return true;
     case ZEQ_INI_NOT_NUMBER:
         if (fallback != nullptr) {
             *value = replacedInt(key, *fallback);
@@ -291,11 +288,26 @@ int IniSectionReader::requireIntInOr(int lo, int hi, int fallback, const char* k
                                                                  : v;
 }
 
+int IniSectionReader::getIntInOr(int lo, int hi, int absent, int fallback, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    int v;
+    return wholeNumber(key.text, false, absent, &fallback, &v) ? limited(key.text, v, v < lo ? lo : v > hi ? hi : v)
+                                                               : v;
+}
+
 int IniSectionReader::getSwitch(int absent, const char* keyFormat, ...)
 {
     FORMATTED_KEY(key, keyFormat);
     int v;
     return wholeNumber(key.text, false, absent, nullptr, &v) ? limited(key.text, v, v != 0 ? 1 : 0) : v;
+}
+
+int IniSectionReader::getSwitchOr(int absent, int fallback, const char* keyFormat, ...)
+{
+    FORMATTED_KEY(key, keyFormat);
+    int v;
+    return wholeNumber(key.text, false, absent, &fallback, &v) ? limited(key.text, v, v != 0 ? 1 : 0) : v;
 }
 
 int IniSectionReader::requireSwitch(const char* keyFormat, ...)

@@ -1,7 +1,11 @@
 // Reads the keys of one section of a loaded project file. Every get formats
 // its key from a printf format and the indexes behind it. The require forms
-// note a missing key (or, for numbers, the value -1000) and return -1000;
-// missing() then tells the reader to stop after this section.
+// note a missing key and return -1000; missing() then tells the reader to
+// stop after this section. The plain requireInt and requireFloat forms take
+// a present -1000 for a missing key too, as the project sections' own checks
+// do with what they return; the forms with a range and the switches never
+// take a present value for a missing one: -1000 is a number there like any
+// other, brought into the range and listed.
 //
 // Numbers are read whole and in decimal, and a float must be one that a
 // float holds: "nan", "inf" and "1e400" are no numbers here (but for the
@@ -44,7 +48,6 @@ public:
     double requireAnyFloat(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
 
     // ---- Numbers with a range: one beyond it becomes the nearer end, listed ----
-    // In the whole-number forms a present -1000 counts as a missing key.
 
     double getFloatIn(const ValueRange& range, double absent, const char* keyFormat, ...)
         __attribute__((format(printf, 4, 5)));
@@ -64,8 +67,13 @@ public:
     // becomes `fallback`, listed.
     int requireIntInOr(int lo, int hi, int fallback, const char* keyFormat, ...)
         __attribute__((format(printf, 5, 6)));
+    // As getFloatInOr for whole numbers.
+    int getIntInOr(int lo, int hi, int absent, int fallback, const char* keyFormat, ...)
+        __attribute__((format(printf, 6, 7)));
     // A switch, 0 or 1: any other number is on (1), as the program takes it.
     int getSwitch(int absent, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
+    // As getSwitch, but a value that is no number becomes `fallback`, listed.
+    int getSwitchOr(int absent, int fallback, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
     int requireSwitch(const char* keyFormat, ...) __attribute__((format(printf, 2, 3)));
     int requireSwitchOr(int fallback, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
     // An index below `count`: any other number becomes `fallback`.
@@ -108,13 +116,13 @@ private:
     void noteReplaced(const char* key, const char* used);
     // The number of a float key into *value: true when the file holds one.
     // Otherwise *value is what stands for it: for a missing key `absent`
-    // (noted when required, as a required -1000 is); for a value that is no
-    // number `fallback` when given, else `absent` for a get (both listed),
-    // else -1000 with the value refused.
+    // (noted when required); for a value that is no number `fallback` when
+    // given, else `absent` for a get (both listed), else -1000 with the value
+    // refused.
     // `anyNumber` takes numbers that no float holds as numbers.
     bool floatNumber(const char* key, bool required, double absent, const double* fallback, double* value,
                      bool anyNumber = false);
-    // The same for a whole number, with -1000 counting as a missing key.
+    // The same for a whole number.
     bool wholeNumber(const char* key, bool required, int absent, const int* fallback, int* value);
     // A mask's, for requireMask and requireMaskOr.
     uint64_t requiredMask(const char* key, const uint64_t* fallback);

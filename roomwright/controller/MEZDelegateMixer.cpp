@@ -14,6 +14,7 @@
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MixerEqSections.h"
+#include "roomwright/controller/MixerValueRanges.h"
 #include "roomwright/tuning/CalibrateComponent.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@
 namespace
 {
 constexpr int kClarityModelBlock = ROOMFIT_BLOCK;
-constexpr float kMutedGainDb = -12.1f; // the channel strip's "off"
 constexpr float kToneControlQ = 2.0f;
 
 // The calibration library's accepted ranges; values leave the mixer clamped
@@ -192,9 +192,10 @@ void MEZDelegate::applyMixerState(const MixerState& mixer, bool markClarity)
         const NoiseSettings& noise = currentProject.noise;
         OvHrtfConfig& config = auralizationRendererConfig;
         for (int i = 0; i < speakerCount(measurement); ++i)
-            config.mute[i] = hasBit(currentProject.display.spk_include, i) && currentMixer.gain_trim[i] > kMutedGainDb
-                                 ? 0
-                                 : 1;
+            config.mute[i] =
+                hasBit(currentProject.display.spk_include, i) && currentMixer.gain_trim[i] > mixer_range::gainTrimOffDb
+                    ? 0
+                    : 1;
 
         const int p = std::clamp((int)noise.auralization_select, 0, kAuralizationPresets - 1);
         config.reference_ear_distance = noise.mic_LR_dist[p];

@@ -12,6 +12,7 @@
 #include "roomwright/controller/DataFileChooser.h"
 #include "roomwright/controller/FirstPreset.h"
 #include "roomwright/controller/MEZPreferences.h"
+#include "roomwright/controller/MixerValueRanges.h"
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "roomwright/tuning/ResetMixerDialog.h"
@@ -26,8 +27,6 @@
 
 namespace
 {
-constexpr float kDeviceGainOffDb = -12.1f; // the device's "off"
-constexpr float kMixerGainOffDb = -120.0f;
 constexpr int kSubOutput = 15;
 constexpr int kResetResultContinue = 1;
 const EqSlot kResetSlot {0, 2000.0f, 0.0f, 1.0f};
@@ -97,7 +96,9 @@ void MEZDelegate::rebuildMixerFromRecords(RecordsTaken taken, bool send)
     currentMixer.ch2_uses_ch1_del = 0;
     for (int i = 0; i < nchan; ++i) {
         const zeq_channel& channel = deviceCalibration.channel[outputOf(i)];
-        currentMixer.gain_trim[i] = channel.gain_dB == kDeviceGainOffDb ? kMixerGainOffDb : channel.gain_dB;
+        // The device's off is the strip's muted channel.
+        currentMixer.gain_trim[i] =
+            channel.gain_dB == mixer_range::gainTrimOffDb ? mixer_range::mutedGainTrimDb : channel.gain_dB;
         currentMixer.delay_trim[i] = channel.delay_ms;
         currentMixer.polarity[i] = channel.polarity;
         for (int j = 0; j < cells; ++j) {

@@ -12,6 +12,7 @@
 #include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/FirstPreset.h"
 #include "roomwright/controller/MixerEqSections.h"
+#include "roomwright/controller/MixerValueRanges.h"
 #include "ui/BackgroundTask.h"
 
 #include <algorithm>
@@ -25,8 +26,6 @@ namespace
 {
 // The device's ranges. Values are brought into them before a write: a write
 // the device refuses would look like a broken link and be retried without end.
-constexpr float kGainMinDb = -12.1f; // the device's "off"
-constexpr float kGainMaxDb = 12.0f;
 constexpr float kDelayMaxMs = 50.0f;
 constexpr float kSubsonicMinHz = 20.0f; // below: off
 constexpr float kSubsonicMaxHz = 100.0f;
@@ -165,8 +164,10 @@ private:
             const float sentDelay = sent.delay_trim[sentSynced ? 0 : i];
             if (differs(mixer.gain_trim[i], sent.gain_trim[i]) || differs(delay, sentDelay)
                 || differs(mixer.spk_size[i], sent.spk_size[i]) || differs(mixer.polarity[i], sent.polarity[i])) {
-                const int status = zeq_set_output(device, within(mixer.gain_trim[i], kGainMinDb, kGainMaxDb),
-                                                  within(delay, -kDelayMaxMs, kDelayMaxMs), flag(mixer.polarity[i]),
+                // A muted channel (-120) goes to the device as its off.
+                const float gain = within(mixer.gain_trim[i], mixer_range::gainTrimOffDb, mixer_range::gainTrimMaxDb);
+                const int status = zeq_set_output(device, gain, within(delay, -kDelayMaxMs, kDelayMaxMs),
+                                                  flag(mixer.polarity[i]),
                                                   within((int)mixer.spk_size[i], 0, kLargestSpeakerSize),
                                                   (unsigned)output);
                 if (status == ZEQ_ERR_ARGUMENT) {

@@ -25,6 +25,12 @@ namespace range = mixer_range;
 // What a trim that is no number becomes.
 constexpr float kTrimFallback = 0.0f;
 
+// The sub overhead of a `bmgt` without one: the load takes the measurement
+// settings' for any mixer value above kSubOverheadNoneMost. A "none" (above
+// 96) that the file holds is kept at or below it.
+constexpr double kSubOverheadAbsent = 1000.0;
+constexpr double kSubOverheadNoneMost = 100.0;
+
 // The slot a missing type stands for: off at 2000 Hz, 0 dB, Q 1.
 constexpr EqSlot kOffSlot = { 0, 2000.0f, 0.0f, 1.0f };
 
@@ -222,10 +228,14 @@ bool readBassManagement(const dictionary* d, ProjectState& p, std::string& probl
         hz = on >= 1 ? 35.0 : 0.0;
     }
     m.bass_hp_Hz = (float)hz;
-    // None in the file (1000) takes the measurement settings' at the load;
-    // one that is no number takes it here, so that the list names it.
-    const double measured = range::subOverheadDb.used(p.measurement.sub_overhead_dB);
-    m.sub_overhead_dB = (float)r.getFloatInOr(range::subOverheadDb, 1000.0, measured, "sub_overhead_dB");
+    // A file without a sub overhead takes the measurement settings' at the
+    // load; a value that is no number takes it here, so that the list names it.
+    const double measured = std::min(range::subOverheadDb.used(p.measurement.sub_overhead_dB), kSubOverheadNoneMost);
+    const double overhead = r.getFloatInOr(range::subOverheadDb, kSubOverheadAbsent, measured, "sub_overhead_dB");
+    // A "none" (above 96) that the file holds stays one: above 100, the load
+    // would take it for a file without a sub overhead.
+    const bool present = r.has("sub_overhead_dB");
+    m.sub_overhead_dB = (float)(present ? std::min(overhead, kSubOverheadNoneMost) : overhead);
     return !r.missing();
 }
 
@@ -511,23 +521,34 @@ void readUpmixKeys(IniSectionReader& r, MixerState& m, bool required)
         value = (float)(required ? r.requireFloatOr(range::upmixLevel, value, "%s", key)
                                  : r.getFloatIn(range::upmixLevel, startup, "%s", key));
     };
+    // Keys a file may lack: missing, they have their start-up values; in a
+    // preset, one that is no number keeps the value `m` holds, as every
+    // other key of a preset does.
+    auto value = [&](const ValueRange& range, float& field, double startup, const char* key) {
+        field = (float)(required ? r.getFloatInOr(range, startup, field, "%s", key)
+                                 : r.getFloatIn(range, startup, "%s", key));
+    };
+    auto flag = [&](int32_t& field, int startup, const char* key) {
+        field = required ? r.getSwitchOr(startup, field, "%s", key) : r.getSwitch(startup, "%s", key);
+    };
     m.apply_corvastic = required ? r.requireSwitchOr(m.apply_corvastic, "apply_corvastic")
                                  : r.getSwitch(0, "apply_corvastic");
     level(m.center, 1.0, "center");
-    m.center_gain_dB = (float)r.getFloatIn(range::centerGainDb, 0.0, "center_gain_dB");
-    m.lfe_gain_dB = (float)r.getFloatIn(range::lfeGainDb, 0.0, "lfe_gain_dB");
+    value(range::centerGainDb, m.center_gain_dB, 0.0, "center_gain_dB");
+    value(range::lfeGainDb, m.lfe_gain_dB, 0.0, "lfe_gain_dB");
     level(m.depth, 0.5, "depth");
     level(m.immersion, 0.5, "immersion");
     level(m.immersion_high, 0.5, "immersion_high");
     level(m.immersion_size, 0.5, "immersion_size");
     level(m.clarity, 8.0 / 26.0, "clarity");
-    m.mono_upmix = r.getSwitch(0, "mono_upmix");
-    m.trm_on = r.getSwitch(1, "trm_on");
-    m.center_eq = r.getSwitch(0, "center_eq");
-    m.center_xo = r.getIntIn(0, range::centerXoMax, 2, "center_xo");
-    m.center_xo_Hz = (float)r.getFloatIn(range::centerXoHz, 105.0, "center_xo_Hz");
-    m.broadcast_upmix = r.getSwitch(0, "broadcast_upmix");
-    m.center_in_dmx = r.getSwitch(1, "center_in_dmx");
+    flag(m.mono_upmix, 0, "mono_upmix");
+    flag(m.trm_on, 1, "trm_on");
+    flag(m.center_eq, 0, "center_eq");
+    m.center_xo = required ? r.getIntInOr(0, range::centerXoMax, 2, m.center_xo, "center_xo")
+                           : r.getIntIn(0, range::centerXoMax, 2, "center_xo");
+    value(range::centerXoHz, m.center_xo_Hz, 105.0, "center_xo_Hz");
+    flag(m.broadcast_upmix, 0, "broadcast_upmix");
+    flag(m.center_in_dmx, 1, "center_in_dmx");
 }
 
 void putClarityBandKeys(IniSectionWriter& w, const MixerState& m, int base)

@@ -19,6 +19,11 @@
 // them, the upmix levels 0..1 and the Testing page's gains as it offers them
 // (MixerValueRanges.h has the table). `neq` is read as 6 at least, and a
 // file with more than 20 (what the calibration library takes) is refused.
+//
+// A value in the file is never taken for a missing key: -1000, which the
+// readers return for one, is a value out of range like any other. So is a
+// `bmgt` sub overhead of "none" above 100, what the load takes for a file
+// without one: it reads as the none of 100, not listed.
 #pragma once
 
 #include <stdio.h>
@@ -87,8 +92,9 @@ void putUpmixKeys(IniSectionWriter& w, const MixerState& mixer);
 
 // Reads them. With `required` (presets) `apply_corvastic`, `center`,
 // `depth`, `immersion`, `immersion_high`, `immersion_size` and `clarity` are
-// required, and one that is no number keeps the value `mixer` holds; without
-// (the project) they have their start-up values.
+// required, and any key that is no number keeps the value `mixer` holds;
+// without (the project) such a key has its start-up value. A key that is
+// not required has its start-up value when missing.
 void readUpmixKeys(IniSectionReader& r, MixerState& mixer, bool required);
 
 // The clarity bands `er_ms_%d`, then `r_gain_dB_%d`, then `r_rt60_ms_%d`,

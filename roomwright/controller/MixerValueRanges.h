@@ -21,10 +21,14 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr ValueRange slotHz { 20, 24000 }; // the calibration library's
 constexpr ValueRange slotGainDb { -20, 20 };
 constexpr ValueRange slotQ { 0.1, 100 };
-// The channel strip's -12.1 (its "off", in single precision) to 12 dB; any
-// trim below it is off too and reads as the strip's muted -120.
+// The gain trim of the channel strip and the device: -12.1 (their "off", in
+// single precision) to 12 dB. The strip keeps a muted channel as -120, which
+// the device receives as its off; a trim read below the off is off too and
+// reads as that.
+constexpr float gainTrimOffDb = -12.1f;
+constexpr float gainTrimMaxDb = 12.0f;
 constexpr float mutedGainTrimDb = -120.0f;
-constexpr ValueRange gainTrimDb { (double)-12.1f, 12, infinity, mutedGainTrimDb };
+constexpr ValueRange gainTrimDb { gainTrimOffDb, gainTrimMaxDb, infinity, mutedGainTrimDb };
 constexpr ValueRange delayTrimMs { -50, 50 };
 constexpr ValueRange crossoverHz { 20, 24000 };
 constexpr ValueRange bassFreqHz { 40, 1000 }; // tone control, as the device takes it

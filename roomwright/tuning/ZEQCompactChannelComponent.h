@@ -6,6 +6,7 @@
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
+#include "roomwright/controller/MixerValueRanges.h"
 #include "ui/MenuComboBox.h"
 #include "ui/SliderWithEndPoints.h"
 
@@ -21,10 +22,11 @@ class ZEQCompactChannelComponent : public juce::Component,
 {
 public:
     static constexpr int stripWidth = 528, stripHeight = 24;
-    // The gain slider's minimum: -12.1 in single precision, the device's "off".
-    static constexpr double gainMinimum = (double)-12.1f;
-    static constexpr double gainMaximum = 12.0;
-    static constexpr float mutedGainDb = -120.0f;
+    // The gain slider's minimum is the device's "off", in single precision;
+    // a channel set to it is kept as muted.
+    static constexpr double gainMinimum = mixer_range::gainTrimOffDb;
+    static constexpr double gainMaximum = mixer_range::gainTrimMaxDb;
+    static constexpr float mutedGainDb = mixer_range::mutedGainTrimDb;
     static constexpr double delayMinimum = -50.0, delayMaximum = 50.0;
     // Size combo: 0 shown, 1 shown disabled, 2 hidden.
     enum SizeMode { sizeShown = 0, sizeDisabled = 1, sizeHidden = 2 };

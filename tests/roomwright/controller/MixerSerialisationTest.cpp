@@ -133,15 +133,22 @@ TEST(MixerSerialisation, MixerEdgeCases)
               expectOffSlot(p.mixer.eq[1][2], "slot 3");
               EXPECT_EQ(p.mixer.eq[1][3].type, 5);
           } },
-        { "type -1000 counts as missing", { { "mixer", "type_ch1_eq1", "-1000" }, { "mixer", "freq_ch1_eq1", nullptr } },
-          0, [](const ProjectState& p) { expectOffSlot(p.mixer.eq[0][0], "slot 1"); } },
+        // -1000 is a type like 99, off, not a missing one: the slot's other
+        // keys are read. Before, it was taken for a missing type.
+        { "type -1000 is a type out of range", { { "mixer", "type_ch1_eq1", "-1000" } }, 0,
+          [](const ProjectState& p) {
+              EXPECT_EQ(p.mixer.eq[0][0].type, 0);
+              EXPECT_EQ(p.mixer.eq[0][0].freq, 100.0f);
+              EXPECT_EQ(p.mixer.eq[0][0].gain, 3.0f);
+          } },
         { "missing frequency of a typed slot", { { "mixer", "freq_ch1_eq2", nullptr } }, 1, nullptr },
         { "missing gain trim", { { "mixer", "gain_trim_ch3", nullptr } }, 1, nullptr },
+        // A polarity of -1000 is a number, so inverted, as any but 0 is.
         { "polarity absent and -1000",
           { { "mixer", "polarity_ch1", nullptr }, { "mixer", "polarity_ch2", "-1000" } }, 0,
           [](const ProjectState& p) {
               EXPECT_EQ(p.mixer.polarity[0], 0);
-              EXPECT_EQ(p.mixer.polarity[1], 0);
+              EXPECT_EQ(p.mixer.polarity[1], 1);
           } },
         { "only bass_hp 1", { { "bmgt", "bass_hp_Hz", nullptr }, { "bmgt", "bass_hp", "1" } }, 0,
           [](const ProjectState& p) { EXPECT_EQ(p.mixer.bass_hp_Hz, 35.0f); } },
@@ -152,12 +159,20 @@ TEST(MixerSerialisation, MixerEdgeCases)
         { "neither subsonic key", { { "bmgt", "bass_hp_Hz", nullptr }, { "bmgt", "bass_hp", nullptr } }, 1, nullptr },
         { "negative bass_hp", { { "bmgt", "bass_hp_Hz", nullptr }, { "bmgt", "bass_hp", "-1" } }, 1, nullptr },
         { "bmgt defaults", { { "bmgt", "limiter", nullptr }, { "bmgt", "sub_overhead_dB", nullptr },
-                             { "bmgt", "ignore_sub", "-1000" } }, 0,
+                             { "bmgt", "ignore_sub", nullptr } }, 0,
           [](const ProjectState& p) {
               EXPECT_EQ(p.mixer.limiter, 2);
               EXPECT_EQ(p.mixer.sub_overhead_dB, 1000.0f);
               EXPECT_EQ(p.mixer.ignore_sub, 0);
           } },
+        // A sub overhead above 96 is none; one in the file stays none rather
+        // than being taken for a file without one, which the load fills from
+        // the measurement settings (anything above 100 it takes for that).
+        // Before, a present 1000 was taken for a missing one.
+        { "sub overhead 1000 is none, not missing", { { "bmgt", "sub_overhead_dB", "1000" } }, 0,
+          [](const ProjectState& p) { EXPECT_EQ(p.mixer.sub_overhead_dB, 100.0f); } },
+        { "sub overhead 98 is none", { { "bmgt", "sub_overhead_dB", "98" } }, 0,
+          [](const ProjectState& p) { EXPECT_EQ(p.mixer.sub_overhead_dB, 98.0f); } },
         { "missing crossover order", { { "bmgt", "cross_over_2_order", nullptr } }, 1, nullptr },
         { "hostile values are brought into range",
           { { "mixer", "type_ch1_eq1", "99" }, { "mixer", "type_ch1_eq2", "-3" },
@@ -267,6 +282,7 @@ TEST(MixerSerialisation, TrimsBelowTheStripsOffReadAsMuted)
         { "-12.200000", -120.0f, true },
         { "-50", -120.0f, true },
         { "-500", -120.0f, true },
+        { "-1000", -120.0f, true }, // the readers' mark for a missing key, present
         { "-120.000000", -120.0f, false }, // what the strip writes for a muted channel
         { "-12.100000", -12.1f, false },   // the strip's own "off"
         { "-12.000000", -12.0f, false },
@@ -306,6 +322,7 @@ struct MixerFloatKey {
     const char* outside; // a value beyond the range
     bool required;       // no value of its own: a value that is no number is refused
     double noneAbove;    // values above it mean "none" and stay (infinity: no such values)
+    bool negativeDefers = false; // a negative value leaves the key to another one
 };
 
 constexpr double kNoNone = HUGE_VAL;
@@ -324,7 +341,7 @@ const MixerFloatKey kMixerFloatKeys[] = {
     { "mixer", "apply_eq_gain", -6, 6, "1e3", false, kNoNone },               // EQ page, device record
     { "bmgt", "cross_over_1_f_Hz", 20, 24000, "25000", false, kNoNone },      // calibration library
     { "bmgt", "bass_gain_dB", -10, 10, "11", true, kNoNone },                 // crossover page, device
-    { "bmgt", "bass_hp_Hz", 0, 100, "500", false, kNoNone },                  // subsonic page, device
+    { "bmgt", "bass_hp_Hz", 0, 100, "500", false, kNoNone, true },            // subsonic page, device; bass_hp
     { "bmgt", "sub_overhead_dB", -20, 20, "50", false, 96 },                  // sub overhead page, device
     { "clarity", "er_ms_1", 0, 1275, "2000", false, kNoNone },                // device: one byte of 5 ms
     { "clarity", "r_gain_dB_2", -25.5, 0, "3", false, kNoNone },              // device: one byte of -0.1 dB
@@ -356,19 +373,24 @@ const MixerFloatKey kMixerFloatKeys[] = {
 // one out of range by the nearer end) and listed, or refused where the
 // project's key is required and has no value of its own; what is read and saved again is finite and in range. Before, nan
 // and inf were kept, reached the device and were saved again, and values out
-// of range were clamped without a word.
+// of range were clamped without a word. -1000, the readers' mark for a
+// missing key, is out of range for every key here: it was taken for a
+// missing key, which refused the project or reset the presets.
 TEST(MixerSerialisation, ValuesNotFiniteOrOutOfRangeAreReplacedAndListed)
 {
     ScratchFolder dir;
     const std::string text = slotProjectText(dir);
     for (const MixerFloatKey& k : kMixerFloatKeys) {
         const std::string sectionKey = std::string(k.section) + ":" + k.key;
-        for (const char* value : { "nan", "inf", "-inf", "1e400", k.outside }) {
+        for (const char* value : { "nan", "inf", "-inf", "1e400", k.outside, "-1000" }) {
             SCOPED_TRACE(sectionKey + " = " + value);
+            const bool number = value == k.outside || strcmp(value, "-1000") == 0;
+            if (number && value[0] == '-' && k.negativeDefers)
+                continue;
             const auto read = readEdited(dir, text, k.section, k.key, value);
             // A preset's value that is no number keeps the main mixer's.
             const bool preset = strncmp(k.section, "preset_", 7) == 0;
-            if (k.required && !preset && value != k.outside) {
+            if (k.required && !preset && !number) {
                 EXPECT_FALSE(listsKey(read->replaced, sectionKey));
                 EXPECT_EQ(read->failed, 1);
                 EXPECT_EQ(read->problem, "In [" + std::string(k.section) + "], " + k.key + " = " + value
@@ -416,6 +438,24 @@ TEST(MixerSerialisation, WholeNumbersOutOfRangeAreReplacedAndListed)
         { "preset_2", "apply_bm", "3", "1" },
         { "preset_2", "type_ch1_eq2", "37", "0" },
         { "preset_2", "cross_over_1_order", "6", "5" },
+        // -1000, the readers' mark for a missing key, is a number like any
+        // other. Before, it was taken for a missing key: read as the key's
+        // value for one without a word, or, where the key is required,
+        // refusing the project or resetting the presets from there on.
+        { "mixer", "polarity_ch2", "-1000", "1" },
+        { "mixer", "type_ch1_eq3", "-1000", "0" },
+        { "mixer", "neq", "-1000", "6" },
+        { "bmgt", "spk_size_ch2", "-1000", "0" },
+        { "bmgt", "limiter", "-1000", "0" },
+        { "bmgt", "cross_over_1_order", "-1000", "0" },
+        { "bmgt", "ignore_sub", "-1000", "1" },
+        { "gui", "selected_tab_1", "-1000", "0" },
+        { "measurement", "spk_test_sweep", "-1000", "0" },
+        { "corvastic", "trm_on", "-1000", "1" },
+        { "corvastic", "center_xo", "-1000", "0" },
+        { "preset_2", "polarity_ch1", "-1000", "1" },
+        { "preset_2", "spk_size_ch1", "-1000", "0" },
+        { "preset_2", "center_in_dmx", "-1000", "1" },
     };
     ScratchFolder dir;
     const std::string text = slotProjectText(dir);
@@ -434,39 +474,53 @@ TEST(MixerSerialisation, WholeNumbersOutOfRangeAreReplacedAndListed)
 
 namespace {
 
-// A value of a preset section that has no value of its own: its key and the
-// member that holds it.
+// A value of a preset section whose damage keeps the main mixer's value: its
+// key, the member that holds it, and what -1000 (out of range for each)
+// reads as: the low end of the key's range, as the page or the device keeps
+// it (a switch: on, as any number but 0 is).
 struct PresetKey {
     const char* key;
     long double (*value)(const MixerState&); // wide enough for a mask
+    double atMinus1000;                      // NaN: no number (a mask is digits only)
 };
 
-#define PRESET_KEY(key, member) { key, [](const MixerState& m) { return (long double)m.member; } }
-// The preset's float keys that have no value of their own (a project of 2
-// loudspeakers has 29), and whole-number keys it requires.
+constexpr double kNoNumber = NAN;
+
+#define PRESET_KEY(key, member, low) { key, [](const MixerState& m) { return (long double)m.member; }, low }
+// The preset's float keys that have no value of their own or one only for a
+// missing key (32 for a project of 2 loudspeakers), and its whole-number keys.
 const PresetKey kPresetFloatKeys[] = {
-    PRESET_KEY("bass_freq", bass_freq), PRESET_KEY("bass_gain", bass_gain),
-    PRESET_KEY("treble_freq", treble_freq), PRESET_KEY("treble_gain", treble_gain),
-    PRESET_KEY("apply_eq_gain", apply_eq_gain), PRESET_KEY("bass_gain_dB", bass_gain_dB),
-    PRESET_KEY("sub_overhead_dB", sub_overhead_dB),
-    PRESET_KEY("er_ms_1", er_ms[0]), PRESET_KEY("er_ms_2", er_ms[1]),
-    PRESET_KEY("er_ms_3", er_ms[2]), PRESET_KEY("er_ms_4", er_ms[3]),
-    PRESET_KEY("r_gain_dB_1", r_gain_dB[0]), PRESET_KEY("r_gain_dB_2", r_gain_dB[1]),
-    PRESET_KEY("r_gain_dB_3", r_gain_dB[2]), PRESET_KEY("r_gain_dB_4", r_gain_dB[3]),
-    PRESET_KEY("r_rt60_ms_1", r_rt60_ms[0]), PRESET_KEY("r_rt60_ms_2", r_rt60_ms[1]),
-    PRESET_KEY("r_rt60_ms_3", r_rt60_ms[2]), PRESET_KEY("r_rt60_ms_4", r_rt60_ms[3]),
-    PRESET_KEY("center", center), PRESET_KEY("depth", depth), PRESET_KEY("immersion", immersion),
-    PRESET_KEY("immersion_high", immersion_high), PRESET_KEY("immersion_size", immersion_size),
-    PRESET_KEY("clarity", clarity), PRESET_KEY("gain_dB", gain_dB),
-    PRESET_KEY("spk_gain_1", spk_gain[0]), PRESET_KEY("spk_gain_2", spk_gain[1]),
-    PRESET_KEY("hp_immersive_on_gain", hp_immersive_on_gain),
+    PRESET_KEY("bass_freq", bass_freq, 40), PRESET_KEY("bass_gain", bass_gain, -12),
+    PRESET_KEY("treble_freq", treble_freq, 1000), PRESET_KEY("treble_gain", treble_gain, -12),
+    PRESET_KEY("apply_eq_gain", apply_eq_gain, -6), PRESET_KEY("bass_gain_dB", bass_gain_dB, -10),
+    PRESET_KEY("sub_overhead_dB", sub_overhead_dB, -20),
+    PRESET_KEY("er_ms_1", er_ms[0], 0), PRESET_KEY("er_ms_2", er_ms[1], 0),
+    PRESET_KEY("er_ms_3", er_ms[2], 0), PRESET_KEY("er_ms_4", er_ms[3], 0),
+    PRESET_KEY("r_gain_dB_1", r_gain_dB[0], -25.5f), PRESET_KEY("r_gain_dB_2", r_gain_dB[1], -25.5f),
+    PRESET_KEY("r_gain_dB_3", r_gain_dB[2], -25.5f), PRESET_KEY("r_gain_dB_4", r_gain_dB[3], -25.5f),
+    PRESET_KEY("r_rt60_ms_1", r_rt60_ms[0], 0), PRESET_KEY("r_rt60_ms_2", r_rt60_ms[1], 0),
+    PRESET_KEY("r_rt60_ms_3", r_rt60_ms[2], 0), PRESET_KEY("r_rt60_ms_4", r_rt60_ms[3], 0),
+    PRESET_KEY("center", center, 0), PRESET_KEY("depth", depth, 0), PRESET_KEY("immersion", immersion, 0),
+    PRESET_KEY("immersion_high", immersion_high, 0), PRESET_KEY("immersion_size", immersion_size, 0),
+    PRESET_KEY("clarity", clarity, 0), PRESET_KEY("gain_dB", gain_dB, -20),
+    PRESET_KEY("spk_gain_1", spk_gain[0], -20), PRESET_KEY("spk_gain_2", spk_gain[1], -20),
+    PRESET_KEY("hp_immersive_on_gain", hp_immersive_on_gain, -20),
+    // Upmix keys with a start-up value for a missing key; a damaged one kept
+    // that start-up value before, not the main mixer's.
+    PRESET_KEY("center_gain_dB", center_gain_dB, -10), PRESET_KEY("lfe_gain_dB", lfe_gain_dB, -96),
+    PRESET_KEY("center_xo_Hz", center_xo_Hz, 20),
 };
 const PresetKey kPresetWholeKeys[] = {
-    PRESET_KEY("apply_trim", apply_trim), PRESET_KEY("ch2_uses_ch1_del", ch2_uses_ch1_del),
-    PRESET_KEY("polarity_ch2", polarity[1]), PRESET_KEY("apply_bm", apply_bm),
-    PRESET_KEY("spk_size_ch1", spk_size[0]), PRESET_KEY("cross_over_1_order", cross_over_1.order),
-    PRESET_KEY("cross_over_2_hp_off", cross_over_2.hp_off), PRESET_KEY("clarity_tuning", clarity_tuning),
-    PRESET_KEY("apply_corvastic", apply_corvastic), PRESET_KEY("spk_L", spk_L), PRESET_KEY("spk_R", spk_R),
+    PRESET_KEY("apply_trim", apply_trim, 1), PRESET_KEY("ch2_uses_ch1_del", ch2_uses_ch1_del, 1),
+    PRESET_KEY("polarity_ch2", polarity[1], 1), PRESET_KEY("apply_bm", apply_bm, 1),
+    PRESET_KEY("spk_size_ch1", spk_size[0], 0), PRESET_KEY("cross_over_1_order", cross_over_1.order, 0),
+    PRESET_KEY("cross_over_2_hp_off", cross_over_2.hp_off, 1), PRESET_KEY("clarity_tuning", clarity_tuning, 1),
+    PRESET_KEY("apply_corvastic", apply_corvastic, 1), PRESET_KEY("spk_L", spk_L, kNoNumber),
+    PRESET_KEY("spk_R", spk_R, kNoNumber),
+    // As the upmix floats above.
+    PRESET_KEY("trm_on", trm_on, 1), PRESET_KEY("center_in_dmx", center_in_dmx, 1),
+    PRESET_KEY("mono_upmix", mono_upmix, 1), PRESET_KEY("center_eq", center_eq, 1),
+    PRESET_KEY("broadcast_upmix", broadcast_upmix, 1), PRESET_KEY("center_xo", center_xo, 0),
 };
 #undef PRESET_KEY
 
@@ -485,8 +539,11 @@ const zeq_file_replacement* listed(const zeq_file_report& report, const std::str
 // mixer's value and is listed with its section, key and text; that preset's
 // other values and every later preset load as written. Before, it reset that
 // preset and every later one to the main mixer, with a box that named
-// neither key nor value. A preset section that is missing still ends the
-// presets there.
+// neither key nor value; and nine upmix keys took their start-up values. A
+// value of -1000, the readers' mark for a missing key, is present and out of
+// range: it is brought into the range and listed like any other (before, it
+// was taken for a missing key and reset the presets from there on). A preset
+// section that is missing still ends the presets there.
 TEST(MixerSerialisation, DamagedPresetValueCostsThatValueAlone)
 {
     ScratchFolder dir;
@@ -494,6 +551,18 @@ TEST(MixerSerialisation, DamagedPresetValueCostsThatValueAlone)
     base->measurement.nchan_spk = 2;
     Random r(102);
     randomMixerValues(r, base->mixer, 2, base->mixer.neq);
+    // The main mixer's upmix values differ from the start-up ones, so that
+    // a fallback to those shows.
+    MixerState& m = base->mixer;
+    m.trm_on = 0;
+    m.center_in_dmx = 0;
+    m.mono_upmix = 1;
+    m.center_eq = 1;
+    m.broadcast_upmix = 1;
+    m.center_xo = 3;
+    m.center_xo_Hz = 150.0f;
+    m.center_gain_dB = -4.5f;
+    m.lfe_gain_dB = -7.0f;
     for (int q = 0; q < kDspPresets; q++) {
         base->dsp_presets[q] = base->mixer;
         randomMixerValues(r, base->dsp_presets[q], 2, base->mixer.neq);
@@ -508,7 +577,8 @@ TEST(MixerSerialisation, DamagedPresetValueCostsThatValueAlone)
 
     const std::vector<PresetKey> floatKeys(std::begin(kPresetFloatKeys), std::end(kPresetFloatKeys));
     const std::vector<PresetKey> wholeKeys(std::begin(kPresetWholeKeys), std::end(kPresetWholeKeys));
-    auto check = [&](const PresetKey& k, const char* value) {
+    // `expected`: what the value reads as; NaN for the main mixer's.
+    auto check = [&](const PresetKey& k, const char* value, double expected = kNoNumber) {
         const std::string sectionKey = std::string("preset_3:") + k.key;
         SCOPED_TRACE(sectionKey + " = \"" + value + "\"");
         const auto read = readEdited(dir, text, "preset_3", k.key, value);
@@ -519,7 +589,10 @@ TEST(MixerSerialisation, DamagedPresetValueCostsThatValueAlone)
         ASSERT_NE(entry, nullptr);
         EXPECT_STREQ(entry->file_value, value);
         EXPECT_EQ(entry->in_file, 1); // an empty value is quoted, not called missing
-        EXPECT_EQ(k.value(read->project->dsp_presets[2]), k.value(mainMixer));
+        if (std::isnan(expected))
+            EXPECT_EQ(k.value(read->project->dsp_presets[2]), k.value(mainMixer));
+        else
+            EXPECT_EQ(k.value(read->project->dsp_presets[2]), (long double)(float)expected);
         for (int q = 0; q < kDspPresets; q++)
             for (const std::vector<PresetKey>* table : { &floatKeys, &wholeKeys })
                 for (const PresetKey& other : *table)
@@ -533,6 +606,9 @@ TEST(MixerSerialisation, DamagedPresetValueCostsThatValueAlone)
     for (const PresetKey& k : kPresetWholeKeys)
         for (const char* value : { "", "12abc", "1.5", "x" })
             check(k, value);
+    for (const std::vector<PresetKey>* table : { &floatKeys, &wholeKeys })
+        for (const PresetKey& k : *table)
+            check(k, "-1000", k.atMinus1000);
 
     // A section or a key missing: the presets end there, as in older files.
     for (const char* key : { "bass_freq", "spk_L" }) {

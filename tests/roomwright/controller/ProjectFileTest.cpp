@@ -194,7 +194,7 @@ TEST(ProjectFile, RandomProjectsRoundTrip)
             m.gain_trim[0] = -120.0f; // muted
             m.gain_trim[1] = 12.0f;
             m.apply_eq_gain = -6.0f;
-            m.sub_overhead_dB = 1000.0f; // none
+            m.sub_overhead_dB = 100.0f; // none, as the readers keep one (more is a file without one)
             m.bass_hp_Hz = 100.0f;
             m.lfe_gain_dB = -96.0f;
             m.r_gain_dB[0] = -25.5f;
