@@ -4,9 +4,11 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 namespace zeqtest {
 
@@ -178,8 +180,24 @@ std::string SimRoom::describe() const
 
 int SimRoom::process(unsigned frames, void* self)
 {
-    static_cast<SimRoom*>(self)->run(frames);
+    SimRoom* room = static_cast<SimRoom*>(self);
+    room->run(frames);
+    room->cycles_.fetch_add(1, std::memory_order_relaxed);
     return 0;
+}
+
+bool SimRoom::cycling(int wait_ms) const
+{
+    if (!started_)
+        return false;
+    const unsigned long before = cycles_.load(std::memory_order_relaxed);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    while (cycles_.load(std::memory_order_relaxed) == before) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void SimRoom::run(unsigned frames)

@@ -87,6 +87,10 @@ public:
     // the one recorded input can stand for a microphone moved between positions.
     void setMicOffset(int offset) { micOffset_.store(offset); }
     int micOffset() const { return micOffset_.load(); }
+    // Whether the server runs the room's cycles: true once one more has run
+    // within wait_ms. A synchronous server that waits for a client killed in
+    // a cycle runs none, nor answers the room's requests.
+    bool cycling(int wait_ms) const;
 
     // ---- Ports and patching ----
     const std::string& clientName() const { return name_; } // the JACK client's name
@@ -123,6 +127,7 @@ private:
     unsigned seed_ = 1;
     std::atomic<int> live_{-1};
     std::atomic<int> micOffset_{0};
+    std::atomic<unsigned long> cycles_{0};    // cycles run, counted by the audio thread
     std::vector<std::vector<float>> micOut_;  // per microphone: this period's signal
     std::vector<float> period_;               // one port's samples of this period
     std::vector<void*> inPorts_, outPorts_;

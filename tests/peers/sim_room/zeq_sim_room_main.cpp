@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "sim_room.h"
 #include "sim_room_bridge.h"
 #include "zeq_sim.h"
@@ -22,6 +24,9 @@ const char *const kClientName = "zeq-sim-room";
 // "9 + 6H" with a subwoofer: outputs 0..15, one loudspeaker of the room each.
 constexpr int kRoomFormat = 83;
 constexpr int kWithSubwoofer = 1;
+// A server that runs no cycle of the room for this long no longer runs it
+// (the room's period is about 21 ms).
+constexpr int kStalledMs = 500;
 
 // Every loudspeaker at its own distance and level from each microphone, with
 // one resonance or dip per path.
@@ -74,5 +79,10 @@ int main(int argc, char **argv)
     zeqtest::zeqSimWaitForEndSignal("zeq-sim-room");
     sim.stop();
     sim.setWriteObserver({});
+    // A synchronous server that waits for a client killed in a cycle would
+    // never answer the room's close: the program ends without it, at once,
+    // and the server's own end, which follows, takes the client away.
+    if (!room.cycling(kStalledMs))
+        _exit(0);
     return 0;
 }
