@@ -4,11 +4,9 @@
 #include <jack/jack.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
-#include <thread>
 
 namespace zeqtest {
 
@@ -85,11 +83,7 @@ SimRoom::SimRoom(int speakers, int mics, const std::string& name)
 
 SimRoom::~SimRoom()
 {
-    if (client_ != nullptr) {
-        if (started_)
-            jack_deactivate(J(client_));
-        jack_client_close(J(client_));
-    }
+    close();
 }
 
 bool SimRoom::setPath(int speaker, int mic, const RoomPath& path)
@@ -128,6 +122,21 @@ bool SimRoom::start()
     }
     started_ = true;
     return true;
+}
+
+void SimRoom::stop()
+{
+    if (client_ != nullptr && started_)
+        jack_deactivate(J(client_));
+    started_ = false;
+}
+
+void SimRoom::close()
+{
+    stop();
+    if (client_ != nullptr)
+        jack_client_close(J(client_));
+    client_ = nullptr;
 }
 
 std::string SimRoom::speakerPort(int speaker) const
@@ -184,20 +193,6 @@ int SimRoom::process(unsigned frames, void* self)
     room->run(frames);
     room->cycles_.fetch_add(1, std::memory_order_relaxed);
     return 0;
-}
-
-bool SimRoom::cycling(int wait_ms) const
-{
-    if (!started_)
-        return false;
-    const unsigned long before = cycles_.load(std::memory_order_relaxed);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-    while (cycles_.load(std::memory_order_relaxed) == before) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 void SimRoom::run(unsigned frames)

@@ -72,6 +72,10 @@ public:
     void setMonoFeed(bool mono) { monoFeed_ = mono; }
     // Activates the client; the paths then stay fixed.
     bool start();
+    // Deactivates the client: the room runs no more cycles.
+    void stop();
+    // Stops the room and closes its client (destruction does it too).
+    void close();
 
     // ---- While running ----
     // -1: every loudspeaker sounds; s: only loudspeaker s (0-based) is fed.
@@ -87,10 +91,10 @@ public:
     // the one recorded input can stand for a microphone moved between positions.
     void setMicOffset(int offset) { micOffset_.store(offset); }
     int micOffset() const { return micOffset_.load(); }
-    // Whether the server runs the room's cycles: true once one more has run
-    // within wait_ms. A synchronous server that waits for a client killed in
-    // a cycle runs none, nor answers the room's requests.
-    bool cycling(int wait_ms) const;
+    // The cycles the server has run the room for, from any thread: a
+    // synchronous server that waits for a client killed in a cycle runs no
+    // more, nor answers the room's requests.
+    unsigned long cycles() const { return cycles_.load(std::memory_order_relaxed); }
 
     // ---- Ports and patching ----
     const std::string& clientName() const { return name_; } // the JACK client's name

@@ -126,30 +126,33 @@ struct OwnJackServer
     bool ready = false;
 };
 
-// Starts a JACK client of the server named `server` that stops in its first
-// cycle, and kills it there, as a program killed in a cycle dies: a
-// synchronous server then waits for it for good. False where the client did
-// not get there within 10 s.
-bool killAClientInACycle(const std::string& server)
+// Starts a JACK client of the server named `server` and kills it once it
+// runs: `inACycle`, once it stopped in its first cycle, which leaves a
+// synchronous server waiting for it for good; else while it runs its cycles,
+// which does so within a cycle. False where the client did not get there
+// within 10 s.
+bool killAClient(const std::string& server, bool inACycle)
 {
     const char* source = std::getenv("ZEQ_SOURCE_DIR");
     if (source == nullptr)
         return false;
-    const std::string ready = testing::TempDir() + "zeq-stall-" + std::to_string(getpid());
+    const std::string ready = testing::TempDir() + "zeq-client-" + std::to_string(getpid());
+    const std::string never = ready + "-quit";
     unlink(ready.c_str());
-    const std::string peer = std::string(source) + "/tests/peers/jack_loopback/jack_stall_client.py";
-    const pid_t client =
-        spawn("/usr/bin/python3", {peer, ready}, [&] { setenv("JACK_DEFAULT_SERVER", server.c_str(), 1); });
-    bool stalled = false;
-    for (int i = 0; i < 200 && !stalled; ++i) {
-        stalled = access(ready.c_str(), F_OK) == 0;
-        if (!stalled)
+    std::vector<std::string> args = {std::string(source) + "/tests/peers/jack_loopback/jack_stall_client.py", ready};
+    if (!inACycle)
+        args.push_back(never);
+    const pid_t client = spawn("/usr/bin/python3", args, [&] { setenv("JACK_DEFAULT_SERVER", server.c_str(), 1); });
+    bool runs = false;
+    for (int i = 0; i < 200 && !runs; ++i) {
+        runs = access(ready.c_str(), F_OK) == 0;
+        if (!runs)
             usleep(50000);
     }
     kill(client, SIGKILL);
     exitStatus(client);
     unlink(ready.c_str());
-    return stalled;
+    return runs;
 }
 } // namespace
 
@@ -243,9 +246,10 @@ TEST(ZeqSimRoomProgram, EndsOnTermAndOnIntStartedInTheBackground)
 }
 
 // Its JACK server no longer runs the room: the server is stopped, or, as a
-// synchronous server does, it waits for a client killed in a cycle. The end
-// signal ends the program at once, cleanly and quietly: it leaves the room's
-// client to the server's end rather than wait for an answer that never comes.
+// synchronous server does, it waits for a client killed in a cycle, before
+// or while the room ends. The end signal ends the program at once, cleanly
+// and quietly: it leaves the room's client to the server's end rather than
+// wait for an answer that never comes.
 TEST(ZeqSimRoomProgram, EndsWhenItsJackServerNoLongerAnswers)
 {
     struct Case
@@ -255,7 +259,9 @@ TEST(ZeqSimRoomProgram, EndsWhenItsJackServerNoLongerAnswers)
     };
     const Case cases[] = {
         {"the server stopped", [](const OwnJackServer& server) { return kill(server.pid, SIGSTOP) == 0; }},
-        {"a client killed in a cycle", [](const OwnJackServer& server) { return killAClientInACycle(server.name); }},
+        {"a client killed in a cycle", [](const OwnJackServer& server) { return killAClient(server.name, true); }},
+        // The server comes to wait while the room ends, whichever step of it.
+        {"a client killed as the room ends", [](const OwnJackServer& server) { return killAClient(server.name, false); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
