@@ -1,16 +1,21 @@
 # Sourced by scripts/test, scripts/tsan and the demos: what they need around
 # CTest and the programs they start.
 
+harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 # Starts a private JACK server on the dummy backend, logging to $1, and stops
 # it on every exit path (the caller's EXIT trap, where it has one, must call
 # stop_jack_server). Its own name, so it never meets another server;
 # synchronous, so a loaded machine delays the cycles instead of dropping audio.
+# Servers of earlier runs that were killed give back their places in the
+# user's JACK registry first, so that they never keep this one from starting.
 start_jack_server() {
   export JACK_DEFAULT_SERVER="zeq-test-$$"
   export JACK_NO_AUDIO_RESERVATION=1
   jack_pid=""
   [ -n "$(trap -p EXIT)" ] || trap stop_jack_server EXIT
   exit_on_signals
+  forget_dead_jack_servers
   start_bound jackd --no-realtime --sync -n "$JACK_DEFAULT_SERVER" -t 5000 \
         -d dummy -r 48000 -p 1024 -C 32 -P 32 >"$1" 2>&1
   jack_pid=$!
@@ -24,16 +29,23 @@ start_jack_server() {
 # Stops the server start_jack_server started, together with the processes
 # named (its clients, which might otherwise wait for it). A synchronous server
 # whose client was killed in a cycle may wait for it forever and no longer
-# heed TERM: it is killed then, and the socket and semaphores it left, named
-# after it alone, are removed.
+# heed TERM: it is killed then, and its entry in the JACK registry, its shared
+# memory, socket and semaphores are removed.
 stop_jack_server() {
   if [ -n "${jack_pid:-}" ]; then
     end_processes "$jack_pid" "$@"
     jack_pid=""
-    rm -f /dev/shm/jack_"$JACK_DEFAULT_SERVER"_* /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_*
+    forget_dead_jack_servers
   else
     end_processes "$@"
   fi
+}
+
+# Removes from the user's JACK registry the project's servers (zeq-test-...)
+# that no longer run, and what they left in /dev/shm (scripts/jack-sweep).
+forget_dead_jack_servers() {
+  [ -e /dev/shm/jack-shm-registry ] || return 0
+  "$harness_dir/jack-sweep" || true
 }
 
 # A signal ends the script through its EXIT trap, which ends what it started.

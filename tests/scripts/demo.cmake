@@ -22,3 +22,14 @@ add_test(NAME scripts_demo_terminal
          COMMAND ${own_shm} /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/demo_terminal_test.py ${PROJECT_SOURCE_DIR}
                  $<TARGET_FILE:zeq-sim-room>)
 set_tests_properties(scripts_demo_terminal PROPERTIES LABELS unit TIMEOUT 240)
+
+# The demo with the real JACK server and simulated room, and a Roomwright
+# killed in a cycle, which leaves the server waiting for it: from a JACK
+# registry full of dead servers' entries, demo after demo starts and ends,
+# however it ends, and leaves nothing in the registry or /dev/shm. In a
+# /dev/shm of its own, so the machine's registry is never touched; skipped
+# where this user may not make one.
+add_test(NAME scripts_demo_registry
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/demo_registry_test.py ${PROJECT_SOURCE_DIR}
+                 $<TARGET_FILE:zeq-sim-room>)
+set_tests_properties(scripts_demo_registry PROPERTIES LABELS unit TIMEOUT 240 SKIP_RETURN_CODE 77)

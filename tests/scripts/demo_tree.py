@@ -7,7 +7,7 @@ import shutil
 import stat
 import time
 
-SCRIPTS = ("demo", "demo-setwright", "harness.sh", "launcher.sh")
+SCRIPTS = ("demo", "demo-setwright", "harness.sh", "launcher.sh", "jack-sweep")
 # Where the demos find what they built, beneath the tree.
 ROOMWRIGHT = "build-demo/roomwright/roomwright"
 SETWRIGHT = "build-demo/setwright/Setwright"

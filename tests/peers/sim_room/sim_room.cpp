@@ -83,11 +83,7 @@ SimRoom::SimRoom(int speakers, int mics, const std::string& name)
 
 SimRoom::~SimRoom()
 {
-    if (client_ != nullptr) {
-        if (started_)
-            jack_deactivate(J(client_));
-        jack_client_close(J(client_));
-    }
+    close();
 }
 
 bool SimRoom::setPath(int speaker, int mic, const RoomPath& path)
@@ -126,6 +122,21 @@ bool SimRoom::start()
     }
     started_ = true;
     return true;
+}
+
+void SimRoom::stop()
+{
+    if (client_ != nullptr && started_)
+        jack_deactivate(J(client_));
+    started_ = false;
+}
+
+void SimRoom::close()
+{
+    stop();
+    if (client_ != nullptr)
+        jack_client_close(J(client_));
+    client_ = nullptr;
 }
 
 std::string SimRoom::speakerPort(int speaker) const
@@ -178,7 +189,9 @@ std::string SimRoom::describe() const
 
 int SimRoom::process(unsigned frames, void* self)
 {
-    static_cast<SimRoom*>(self)->run(frames);
+    SimRoom* room = static_cast<SimRoom*>(self);
+    room->run(frames);
+    room->cycles_.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }
 

@@ -72,6 +72,10 @@ public:
     void setMonoFeed(bool mono) { monoFeed_ = mono; }
     // Activates the client; the paths then stay fixed.
     bool start();
+    // Deactivates the client: the room runs no more cycles.
+    void stop();
+    // Stops the room and closes its client (destruction does it too).
+    void close();
 
     // ---- While running ----
     // -1: every loudspeaker sounds; s: only loudspeaker s (0-based) is fed.
@@ -87,6 +91,10 @@ public:
     // the one recorded input can stand for a microphone moved between positions.
     void setMicOffset(int offset) { micOffset_.store(offset); }
     int micOffset() const { return micOffset_.load(); }
+    // The cycles the server has run the room for, from any thread: a
+    // synchronous server that waits for a client killed in a cycle runs no
+    // more, nor answers the room's requests.
+    unsigned long cycles() const { return cycles_.load(std::memory_order_relaxed); }
 
     // ---- Ports and patching ----
     const std::string& clientName() const { return name_; } // the JACK client's name
@@ -123,6 +131,7 @@ private:
     unsigned seed_ = 1;
     std::atomic<int> live_{-1};
     std::atomic<int> micOffset_{0};
+    std::atomic<unsigned long> cycles_{0};    // cycles run, counted by the audio thread
     std::vector<std::vector<float>> micOut_;  // per microphone: this period's signal
     std::vector<float> period_;               // one port's samples of this period
     std::vector<void*> inPorts_, outPorts_;

@@ -4,8 +4,13 @@
 // room's JACK client is the sound card (its one measurement output feeds the
 // device's input). The device starts with a setup that uses all 16
 // loudspeakers of the room. Takes zeq-sim's flags; --speakers sets another.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
+
+#include <unistd.h>
 
 #include "sim_room.h"
 #include "sim_room_bridge.h"
@@ -22,6 +27,11 @@ const char *const kClientName = "zeq-sim-room";
 // "9 + 6H" with a subwoofer: outputs 0..15, one loudspeaker of the room each.
 constexpr int kRoomFormat = 83;
 constexpr int kWithSubwoofer = 1;
+// A server that runs no cycle of the room for this long no longer runs it
+// (the room's period is about 21 ms); one that takes longer to close the
+// stopped room's client no longer answers.
+constexpr int kStalledMs = 500;
+constexpr int kCloseMs = 1000;
 
 // Every loudspeaker at its own distance and level from each microphone, with
 // one resonance or dip per path.
@@ -38,6 +48,44 @@ bool furnish(zeqtest::SimRoom &room)
         }
     room.setNoise(kNoise);
     return true;
+}
+
+// Stops the room and closes its client, in a thread of its own, watched. A
+// synchronous server that waits for a client killed in a cycle, before or
+// while the room ends, runs no more cycles and never answers: the program
+// then ends at once, without the answer. The server's own end, which
+// follows, takes the client away (one that is stopped may go unclosed).
+void endRoom(zeqtest::SimRoom &room)
+{
+    enum { kStopping, kClosing, kClosed };
+    std::atomic<int> phase{kStopping};
+    std::thread ender([&room, &phase] {
+        room.stop();
+        phase = kClosing;
+        room.close();
+        phase = kClosed;
+    });
+    // Stopping: as long as the room's cycles run.
+    auto now = std::chrono::steady_clock::now;
+    unsigned long seen = room.cycles();
+    auto end = now() + std::chrono::milliseconds(kStalledMs);
+    while (phase == kStopping) {
+        if (room.cycles() != seen) {
+            seen = room.cycles();
+            end = now() + std::chrono::milliseconds(kStalledMs);
+        } else if (now() >= end) {
+            _exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Closing the stopped room: for a while.
+    end = now() + std::chrono::milliseconds(kCloseMs);
+    while (phase != kClosed) {
+        if (now() >= end)
+            _exit(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ender.join();
 }
 
 } // namespace
@@ -74,5 +122,6 @@ int main(int argc, char **argv)
     zeqtest::zeqSimWaitForEndSignal("zeq-sim-room");
     sim.stop();
     sim.setWriteObserver({});
+    endRoom(room);
     return 0;
 }

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -89,12 +88,12 @@ int exitStatusWithin(pid_t pid, int bound_ms)
 }
 
 // A JACK server of the test's own on the dummy backend, as scripts/test
-// starts its one, under a name no other server has.
+// starts its one, under a name no other server has, of the project's kind.
 struct OwnJackServer
 {
     OwnJackServer()
     {
-        name = "zeq-sim-room-test-" + std::to_string(getpid());
+        name = "zeq-test-sim-room-" + std::to_string(getpid());
         pid = spawn("jackd", {"--no-realtime", "--sync", "-n", name, "-t", "5000", "-d", "dummy", "-r", "48000", "-p",
                               "1024", "-C", "2", "-P", "2"},
                     quiet);
@@ -102,8 +101,8 @@ struct OwnJackServer
         ready = pid > 0 && wait > 0 && exitStatus(wait) == 0;
     }
     // A synchronous server whose client ended in a cycle may no longer heed
-    // TERM: it is killed then, and what it left in /dev/shm, named after it,
-    // removed.
+    // TERM: it is killed then, and what it left in the JACK registry and in
+    // /dev/shm removed, as the scripts remove it.
     ~OwnJackServer()
     {
         if (pid <= 0)
@@ -112,13 +111,8 @@ struct OwnJackServer
         kill(pid, SIGTERM);
         if (exitStatusWithin(pid, 3000) != -2)
             return;
-        if (DIR* shm = opendir("/dev/shm")) {
-            const std::string named = "_" + name + "_";
-            while (const dirent* entry = readdir(shm))
-                if (std::strstr(entry->d_name, named.c_str()) != nullptr)
-                    unlinkat(dirfd(shm), entry->d_name, 0);
-            closedir(shm);
-        }
+        if (const char* source = std::getenv("ZEQ_SOURCE_DIR"))
+            exitStatus(spawn((std::string(source) + "/scripts/jack-sweep").c_str(), {}, [] {}));
     }
     static void quiet()
     {
@@ -131,6 +125,35 @@ struct OwnJackServer
     pid_t pid = -1;
     bool ready = false;
 };
+
+// Starts a JACK client of the server named `server` and kills it once it
+// runs: `inACycle`, once it stopped in its first cycle, which leaves a
+// synchronous server waiting for it for good; else while it runs its cycles,
+// which does so within a cycle. False where the client did not get there
+// within 10 s.
+bool killAClient(const std::string& server, bool inACycle)
+{
+    const char* source = std::getenv("ZEQ_SOURCE_DIR");
+    if (source == nullptr)
+        return false;
+    const std::string ready = testing::TempDir() + "zeq-client-" + std::to_string(getpid());
+    const std::string never = ready + "-quit";
+    unlink(ready.c_str());
+    std::vector<std::string> args = {std::string(source) + "/tests/peers/jack_loopback/jack_stall_client.py", ready};
+    if (!inACycle)
+        args.push_back(never);
+    const pid_t client = spawn("/usr/bin/python3", args, [&] { setenv("JACK_DEFAULT_SERVER", server.c_str(), 1); });
+    bool runs = false;
+    for (int i = 0; i < 200 && !runs; ++i) {
+        runs = access(ready.c_str(), F_OK) == 0;
+        if (!runs)
+            usleep(50000);
+    }
+    kill(client, SIGKILL);
+    exitStatus(client);
+    unlink(ready.c_str());
+    return runs;
+}
 } // namespace
 
 TEST(ZeqSimRoomProgram, ServesTheDeviceWithTheRoomAndEndsCleanly)
@@ -222,40 +245,58 @@ TEST(ZeqSimRoomProgram, EndsOnTermAndOnIntStartedInTheBackground)
     }
 }
 
-// Its JACK server stops answering (as a synchronous server can, waiting for
-// a client killed in a cycle): the end signal still ends the program, which
-// says why it did not close the room's client.
+// Its JACK server no longer runs the room: the server is stopped, or, as a
+// synchronous server does, it waits for a client killed in a cycle, before
+// or while the room ends. The end signal ends the program at once, cleanly
+// and quietly: it leaves the room's client to the server's end rather than
+// wait for an answer that never comes.
 TEST(ZeqSimRoomProgram, EndsWhenItsJackServerNoLongerAnswers)
 {
-    OwnJackServer server;
-    ASSERT_TRUE(server.ready) << "the test's own JACK server did not start";
-    const std::string socket = zeqtest::prepareDriverEnvironment();
-    ASSERT_FALSE(socket.empty());
-    int err[2];
-    ASSERT_EQ(pipe(err), 0);
-    std::string said;
-    const pid_t pid = start({"--socket", socket}, said, [&] {
-        setenv("JACK_DEFAULT_SERVER", server.name.c_str(), 1);
-        dup2(err[1], STDERR_FILENO);
-        close(err[0]);
+    struct Case
+    {
+        const char* how;
+        std::function<bool(const OwnJackServer&)> stop;
+    };
+    const Case cases[] = {
+        {"the server stopped", [](const OwnJackServer& server) { return kill(server.pid, SIGSTOP) == 0; }},
+        {"a client killed in a cycle", [](const OwnJackServer& server) { return killAClient(server.name, true); }},
+        // The server comes to wait while the room ends, whichever step of it.
+        {"a client killed as the room ends", [](const OwnJackServer& server) { return killAClient(server.name, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        OwnJackServer server;
+        ASSERT_TRUE(server.ready) << "the test's own JACK server did not start";
+        const std::string socket = zeqtest::prepareDriverEnvironment();
+        ASSERT_FALSE(socket.empty());
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        std::string said;
+        const pid_t pid = start({"--socket", socket}, said, [&] {
+            setenv("JACK_DEFAULT_SERVER", server.name.c_str(), 1);
+            dup2(err[1], STDERR_FILENO);
+            close(err[0]);
+            close(err[1]);
+        });
         close(err[1]);
-    });
-    close(err[1]);
-    ASSERT_GT(pid, 0);
-    ASSERT_NE(said.find("room on JACK client "), std::string::npos) << said;
+        ASSERT_GT(pid, 0);
+        ASSERT_NE(said.find("room on JACK client "), std::string::npos) << said;
 
-    ASSERT_EQ(kill(server.pid, SIGSTOP), 0);
-    kill(pid, SIGTERM);
-    // Bounded: the 10 s a demo has to end.
-    const int status = exitStatusWithin(pid, 10000);
-    kill(server.pid, SIGCONT);
-    std::string complaint;
-    char buffer[256];
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
-        complaint.append(buffer, (size_t)n);
-    close(err[0]);
-    zeqtest::removeSocketDirectory(socket);
+        const bool stopped = c.stop(server);
+        kill(pid, SIGTERM);
+        // Bounded: the 10 s a demo has to end.
+        const int status = exitStatusWithin(pid, 10000);
+        kill(server.pid, SIGCONT);
+        std::string complaint;
+        char buffer[256];
+        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+            complaint.append(buffer, (size_t)n);
+        close(err[0]);
+        zeqtest::removeSocketDirectory(socket);
 
-    EXPECT_EQ(status, 1) << "-2: still running after 10 s";
-    EXPECT_NE(complaint.find("zeq-sim-room: not ended within "), std::string::npos) << complaint;
+        ASSERT_TRUE(stopped) << "the server could not be brought to wait";
+        // Status 1 and a complaint: it ended only by its own time limit.
+        EXPECT_EQ(status, 0) << "-2: still running after 10 s";
+        EXPECT_EQ(complaint, "");
+    }
 }
