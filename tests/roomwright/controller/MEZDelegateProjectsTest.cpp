@@ -1932,3 +1932,31 @@ TEST_F(ProjectsTest, ACopyThatKeepsTheTimeIsReadBeforeItIsTrusted)
         EXPECT_EQ(dialogs.pending(), 0);
     }
 }
+
+// A project from before projects named their recordings, whose recordings a
+// save cut short (as saves did before) left under temporary names: it opens
+// without them, and its next save, which cannot tell whether those files are
+// its recordings, keeps them where they are. Before, it removed them as
+// leftovers of that save, without a word: the only copy of the measurement.
+TEST_F(ProjectsTest, ASaveKeepsWhatACutShortSaveMovedAsideWhileTheProjectMayNeedIt)
+{
+    ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    asOlderFile(file("p.zeqc"));
+    std::map<juce::String, juce::MemoryBlock> movedAside;
+    for (const char* name : {"p_excitation.wav", "p_measurement.wav"}) {
+        const juce::File aside = saveLeftoverOf(file(name));
+        ASSERT_TRUE(file(name).moveFileTo(aside));
+        movedAside[aside.getFileName()] = fileBytes(aside);
+    }
+    dialogs.expectAlert("Warning", 1); // they are missing
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    EXPECT_FALSE(delegate.hasMeasurement());
+
+    currentMixer.gain_trim[0] = -2.0f;
+    const size_t asked = dialogs.requests().size();
+    ASSERT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(dialogs.requests().size(), asked);
+    for (const auto& [name, bytes] : movedAside)
+        EXPECT_TRUE(fileBytes(file(name)) == bytes) << name;
+}
