@@ -110,9 +110,9 @@ struct Companions
     std::unique_ptr<float, decltype(&std::free)> recording {nullptr, &std::free};
     juce::String problem;
     bool missing = false;
-    RecordingFacts facts;     // what was read, for the next save that keeps these files
-    FileStamp stamps[2]; // how they stood before they were read
-    bool cancelled = false;   // the user stopped the read
+    RecordingFacts facts;   // what was read, for the next save that keeps these files
+    FileStamp stamps[2];    // how they stood before they were read
+    bool cancelled = false; // the user stopped the read
 };
 
 constexpr const char* kNotTheseRecordings = "they are not the recordings this project was saved with.";
