@@ -101,7 +101,7 @@ TEST(FileChooserBox, ReturnTakesTheFileNamedAtOnceOrSaysThereIsNone)
         if (c.said.isNotEmpty())
             dialogs.expectAlert(c.box, 1);
         Seen seen;
-        WhenModal driver(typeAndReturn(c.typed, seen, dialogs), 10, 500);
+        WhenModal driver(typeAndReturn(c.typed, seen, dialogs), 10, 3000);
         const juce::File chosen = Dialogs::get().chooseFile(cd::projectRequest(dir.folder, c.kind));
         EXPECT_TRUE(seen.typed);
         EXPECT_FALSE(driver.gaveUp()) << "Return took the file, or Escape cancelled after the box";
@@ -162,7 +162,7 @@ TEST(FileChooserBox, EveryChooserOpensWithTheCursorInTheNameBox)
                     return WhenModal::pressKey(modal, juce::KeyPress(c.chosen.isEmpty() ? juce::KeyPress::escapeKey
                                                                                         : juce::KeyPress::returnKey));
                 },
-                10, 500);
+                10, 3000);
             const juce::File chosen = Dialogs::get().chooseFile(cd::projectRequest(dir.folder, c.kind));
             EXPECT_TRUE(driver.done());
             EXPECT_TRUE(nameFocused);

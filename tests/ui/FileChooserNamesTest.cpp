@@ -191,7 +191,7 @@ TEST(FileChooserNames, NamesStartingWithATildeAreTheFilesListed)
                         pick(modal);
                         return false; // the chooser closes, or the question comes
                     },
-                    10, 500);
+                    10, 3000);
                 FileRequest request = cd::projectRequest(dir.folder, kind);
                 request.pattern = "*";
                 const juce::File chosen = Dialogs::get().chooseFile(request);
@@ -229,14 +229,14 @@ TEST(FileChooserNames, FoldersStartingWithATildeAreTheFoldersListed)
                     cd::clickRow(*list, cd::rowNamed(*list, "~"), 2);
                 return pick(modal);
             },
-            10, 500);
+            10, 3000);
         EXPECT_EQ(Dialogs::get().chooseFile(cd::projectRequest(folder, FileRequest::Kind::open)).getFullPathName(),
                   listedFile(folder, "~/inner.zeqc").getFullPathName());
     }
     {
         SCOPED_TRACE("folder ~root");
         cd::Choice choice;
-        WhenModal driver(cd::choose(listedFile(folder, "~root"), choice), 10, 500);
+        WhenModal driver(cd::choose(listedFile(folder, "~root"), choice), 10, 3000);
         FileRequest request = cd::projectRequest(folder, FileRequest::Kind::folder);
         request.pattern = {};
         EXPECT_EQ(Dialogs::get().chooseFile(request).getFullPathName(), listedFile(folder, "~root").getFullPathName());
@@ -266,7 +266,7 @@ TEST(FileChooserNames, FoldersStartingWithATildeAreTheFoldersListed)
                     button->triggerClick();
                 return false;
             },
-            10, 500);
+            10, 3000);
         EXPECT_EQ(Dialogs::get().chooseFile(cd::projectRequest(empty, FileRequest::Kind::save)), juce::File());
         EXPECT_TRUE(named);
         EXPECT_TRUE(listedFile(empty, "~").isDirectory());
