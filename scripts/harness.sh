@@ -212,9 +212,9 @@ run_demo_program() {
 }
 
 # The demos: waits until the first of the processes named (this script's
-# children) ends: sets the caller's `ended` to its id and `status` to its exit status. A part that
-# ended before, or unseen by `wait -n` (which knows only the jobs not yet
-# cleared), is found by looking again every second.
+# children) ends: sets the caller's `ended` to its id and `status` to its
+# exit status. A part that ended before, or unseen by `wait -n` (which knows
+# only the jobs not yet cleared), is found by looking again every second.
 first_to_end() {
   local pid tick
   ended=""
