@@ -200,7 +200,7 @@ def main():
         held.close()
         if failures:
             sys.exit("\n".join(failures))
-        print("the demos end within %.0f s whenever their program or their script ends, leaving nothing" % BOUND_S)
+        print("the demos end within %.0f s whenever a part of them or their script ends, leaving nothing" % BOUND_S)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
