@@ -8,21 +8,59 @@ harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # stop_jack_server). Its own name, so it never meets another server;
 # synchronous, so a loaded machine delays the cycles instead of dropping audio.
 # Servers of earlier runs that were killed give back their places in the
-# user's JACK registry first, so that they never keep this one from starting.
+# user's JACK registry first, so that they never keep this one from starting;
+# a registry that JACK cannot use stops the start before a server dies on it.
+# A server that ends before it is up ends the start at once, saying how.
 start_jack_server() {
   export JACK_DEFAULT_SERVER="zeq-test-$$"
   export JACK_NO_AUDIO_RESERVATION=1
   jack_pid=""
   [ -n "$(trap -p EXIT)" ] || trap stop_jack_server EXIT
   exit_on_signals
-  forget_dead_jack_servers
+  if ! forget_dead_jack_servers; then
+    echo "$(basename "$0"): the JACK server cannot start (see above)" >&2
+    exit 1
+  fi
   start_bound jackd --no-realtime --sync -n "$JACK_DEFAULT_SERVER" -t 5000 \
         -d dummy -r 48000 -p 1024 -C 32 -P 32 >"$1" 2>&1
   jack_pid=$!
-  if ! jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1; then
-    echo "$(basename "$0"): the JACK server did not start:" >&2
-    cat "$1" >&2
-    exit 1
+  start_bound jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1
+  local waiter=$! status=0
+  while still_running "$waiter" && still_running "$jack_pid"; do
+    sleep 0.05
+  done
+  if still_running "$waiter"; then
+    kill -KILL "$waiter" 2>/dev/null || true
+  fi
+  wait "$waiter" 2>/dev/null || status=$?
+  if [ "$status" -ne 0 ] || ! still_running "$jack_pid"; then
+    jack_start_failed "$1"
+  fi
+}
+
+# Says why the server start_jack_server started is not up (its log is $1),
+# and ends the script.
+jack_start_failed() {
+  local status=0 how="did not start within 10 s"
+  if ! still_running "$jack_pid"; then
+    wait "$jack_pid" 2>/dev/null || status=$?
+    how="ended before it was up ($(how_ended "$status"))"
+  fi
+  echo "$(basename "$0"): the JACK server $how:" >&2
+  cat "$1" >&2
+  # A registry cut short makes the server die by SIGBUS as it reads it.
+  if [ "$status" -eq $((128 + $(kill -l BUS))) ]; then
+    "$harness_dir/jack-sweep" --check || true
+  fi
+  exit 1
+}
+
+# "with status N" or "by signal NAME", for the exit status $1 of a process.
+how_ended() {
+  if [ "$1" -gt 128 ]; then
+    echo "by signal $(kill -l "$1")"
+  else
+    echo "with status $1"
   fi
 }
 
@@ -43,10 +81,16 @@ stop_jack_server() {
 
 # Removes from the user's JACK registry the project's servers (zeq-test-...)
 # that no longer run, and what they left in /dev/shm (scripts/jack-sweep).
+# False where the registry is damaged, so that no JACK server can start (the
+# sweep says so, and how to clear it).
 forget_dead_jack_servers() {
   [ -e /dev/shm/jack-shm-registry ] || return 0
-  "$harness_dir/jack-sweep" || true
+  local status=0
+  "$harness_dir/jack-sweep" || status=$?
+  [ "$status" -ne "$jack_registry_damaged" ]
 }
+# jack-sweep's exit status for a damaged registry.
+jack_registry_damaged=3
 
 # A signal ends the script through its EXIT trap, which ends what it started.
 exit_on_signals() {
@@ -145,18 +189,111 @@ wait_for_socket() {
   exit 1
 }
 
-# The demos: runs their program ($@) until it ends, however it ends, and
-# exits with its status. A signal to the script ends the program too.
+# The demos: runs their program ($@) until it, or a part of the demo it needs
+# (the simulator $sim_pid, named $sim_name, and the JACK server, where there
+# is one), ends, however it ends; says which part ended and how, unless the
+# program quit, and exits: the EXIT trap stops the rest. A signal to the
+# script ends the program too. The exit status is the program's own where it
+# ended, else 1.
 run_demo_program() {
-  start_bound "$@"
+  start_bound "$@" 2> >(without_memory_lock_notes)
   program_pid=$!
-  local status=0
-  wait "$program_pid" 2>/dev/null || status=$?
-  program_pid=""
-  if [ "$status" -gt 128 ]; then
-    echo "scripts/demo: $(basename "$1") ended by signal $(kill -l "$status")" >&2
+  local status=0 ended
+  # Quiet: the shell's own note of a job killed by a signal.
+  first_to_end "$program_pid" ${sim_pid:-} ${jack_pid:-} 2>/dev/null
+  if [ "$ended" = "$program_pid" ]; then
+    [ "$status" -eq 0 ] || echo "scripts/demo: $(basename "$1") ended $(how_ended "$status")" >&2
+    exit "$status"
   fi
-  exit "$status"
+  local name="the JACK server"
+  [ "$ended" != "${sim_pid:-}" ] || name=$sim_name
+  echo "scripts/demo: $name ended $(how_ended "$status"); the demo ends" >&2
+  exit 1
+}
+
+# The demos: waits until the first of the processes named (this script's
+# children) ends: sets the caller's `ended` to its id and `status` to its
+# exit status. A part that ended before, or unseen by `wait -n` (which knows
+# only the jobs not yet cleared), is found by looking again every second.
+first_to_end() {
+  local pid tick
+  ended=""
+  while [ -z "$ended" ]; do
+    for pid in "$@"; do
+      if [ -z "$(own_running "$pid")" ]; then
+        ended=$pid
+        wait "$pid" 2>/dev/null || status=$?
+        return 0
+      fi
+    done
+    # Not holding the lock of the run's folder (make_run_folder): a tick
+    # started just as the script is killed may outlive it by a second.
+    start_bound sleep 1 {run_lock}>&-
+    tick=$!
+    wait -n -p ended "$@" "$tick" 2>/dev/null || status=$?
+    if [ "$ended" = "$tick" ]; then
+      ended=""
+      status=0
+    else
+      for pid in $(own_running "$tick"); do
+        kill -KILL "$pid" 2>/dev/null || true
+      done
+      wait "$tick" 2>/dev/null || true
+    fi
+  done
+}
+
+# The demos: starts their simulator ($@), named $1's base name in what the
+# demo says, and waits until its socket $ZEQ_SIM_SOCKET shows (5 s at most;
+# else the demo ends saying $message). Sets sim_pid and sim_name.
+start_simulator() {
+  local message=$1
+  shift
+  sim_name=$(basename "$1")
+  start_bound "$@" 2> >(without_memory_lock_notes)
+  sim_pid=$!
+  wait_for_socket "$ZEQ_SIM_SOCKET" "$message"
+}
+
+# Copies standard input to standard error but for the JACK library's
+# "Cannot lock down ... byte memory area" lines: a client of a user who may
+# not lock that much memory says so at every start, and the demo runs
+# without it. Heeds no Ctrl+C or closed terminal: it ends with its writers.
+without_memory_lock_notes() {
+  trap '' HUP INT TERM
+  grep --line-buffered -v -E '^Cannot lock down [0-9]+ byte memory area' >&2 || true
+}
+
+# The demos: makes this run's temporary folder, $run, of the kind $1
+# (roomwright-demo), in $TMPDIR or /tmp. The run holds the lock of its file
+# "lock" (flock) as long as any of its processes lives; those the system
+# ends with a killed script too. Folders of both demos' kinds that earlier
+# runs left (a script killed has no one to remove its folder) go first: only
+# this user's, with a lock file of this user's that nothing holds, which no
+# PID namespace can fake.
+make_run_folder() {
+  local tmp=${TMPDIR:-/tmp} old
+  for old in "$tmp"/roomwright-demo.?????? "$tmp"/setwright-demo.??????; do
+    remove_if_run_gone "$old"
+  done
+  run=$(mktemp -d "$tmp/$1.XXXXXX")
+  # Locked before it takes its name: a folder's "lock" is never free while its run lives.
+  exec {run_lock}>"$run/lock.taking"
+  flock -n "$run_lock"
+  mv "$run/lock.taking" "$run/lock"
+}
+
+# Removes the demo's temporary folder $1 where its run has ended (see
+# make_run_folder), holding its lock meanwhile.
+remove_if_run_gone() {
+  [ -d "$1" ] && [ ! -L "$1" ] && [ -O "$1" ] || return 0
+  [ -f "$1/lock" ] && [ ! -L "$1/lock" ] && [ -O "$1/lock" ] || return 0
+  local lock
+  exec {lock}<"$1/lock" || return 0
+  if flock -n "$lock"; then
+    rm -rf "$1"
+  fi
+  exec {lock}<&-
 }
 
 # The demos' EXIT trap: ends their program, the simulator and the JACK server

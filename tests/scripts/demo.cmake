@@ -4,11 +4,12 @@ add_test(NAME scripts_demo_home
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/demo_home_test.py ${PROJECT_SOURCE_DIR})
 set_tests_properties(scripts_demo_home PROPERTIES LABELS unit TIMEOUT 120)
 
-# The demos with stand-ins that hang: whenever their program or the script
-# itself ends, nothing of them is left.
+# The demos with stand-ins that hang: whenever their program, simulator or
+# JACK server or the script itself ends, nothing of them is left; a killed
+# script's temporary folder goes at the next start.
 add_test(NAME scripts_demo_end
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/demo_end_test.py ${PROJECT_SOURCE_DIR})
-set_tests_properties(scripts_demo_end PROPERTIES LABELS unit TIMEOUT 240)
+set_tests_properties(scripts_demo_end PROPERTIES LABELS unit TIMEOUT 480)
 
 # The demo with the real JACK server and simulated room: at its end, however
 # Roomwright ends, the terminal shows nothing but the script's own line. Where
@@ -26,10 +27,11 @@ set_tests_properties(scripts_demo_terminal PROPERTIES LABELS unit TIMEOUT 240)
 # The demo with the real JACK server and simulated room, and a Roomwright
 # killed in a cycle, which leaves the server waiting for it: from a JACK
 # registry full of dead servers' entries, demo after demo starts and ends,
-# however it ends, and leaves nothing in the registry or /dev/shm. In a
+# however it ends (its JACK server or zeq-sim-room killed too), and leaves
+# nothing in the registry or /dev/shm; the server that runs beside stays whole. In a
 # /dev/shm of its own, so the machine's registry is never touched; skipped
 # where this user may not make one.
 add_test(NAME scripts_demo_registry
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/demo_registry_test.py ${PROJECT_SOURCE_DIR}
                  $<TARGET_FILE:zeq-sim-room>)
-set_tests_properties(scripts_demo_registry PROPERTIES LABELS unit TIMEOUT 240 SKIP_RETURN_CODE 77)
+set_tests_properties(scripts_demo_registry PROPERTIES LABELS unit TIMEOUT 480 SKIP_RETURN_CODE 77)

@@ -4,32 +4,30 @@
 in a cycle: a demo ended by a signal then leaves its synchronous server
 waiting for a client that died, so the server has to be killed. Starts from
 a JACK registry full of entries of dead servers, ends demo after demo each
-way (Roomwright quits, Roomwright killed, the script ended by TERM or
-Ctrl+C, the script itself killed) and checks that each next demo starts,
-and that the registry and /dev/shm then hold nothing of the servers that
-ended (of a killed script's server, from the next run on). The entries of a
-server that runs, of a server not the project's and of another user's server
-stay as they were.
+way (Roomwright quits, Roomwright killed, its JACK server or zeq-sim-room
+killed, the script ended by TERM or Ctrl+C, the script itself killed) and
+checks that each demo ends by itself, that each next demo starts, and that
+the registry and /dev/shm then hold nothing of the servers that ended (of a
+killed script's server, from the next run on). The entries of a server that
+runs, of a server not the project's and of another user's server stay as
+they were; the server that runs keeps its segments, socket and semaphores,
+and a client still reaches it.
 Runs in a /dev/shm of its own, so the machine's registry is never touched;
 skipped where this user may not make one.
 Usage: demo_registry_test.py <source tree> <zeq-sim-room>"""
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 
 import demo_tree
+from jack_registry import (ANOTHER_USER_UID, REGISTRY, SHM, SLOTS, UID, entry_name, in_own_shm, leave_dead,
+                           of_server, reachable, registry, server_files, start_server)
 
-SKIP = 77
-SHM = "/dev/shm"
-REGISTRY = os.path.join(SHM, "jack-shm-registry")
-SLOTS = 8
 BOUND_S = 30.0
-UID = os.getuid()
-ANOTHER_USER = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+ANOTHER_USER = ["setpriv", "--reuid=%d" % ANOTHER_USER_UID, "--regid=%d" % ANOTHER_USER_UID, "--clear-groups"]
 
 # Roomwright: a JACK client that notes its process id, then stops in its
 # first cycle, or, where the run ends by quitting, closes when told to.
@@ -37,87 +35,27 @@ ROOMWRIGHT = """#!/bin/sh
 echo "roomwright $$" >>"$DEMO_TEST_PIDS"
 exec /usr/bin/python3 '%s' "$DEMO_TEST_READY" ${DEMO_TEST_QUIT:+"$DEMO_TEST_QUIT"}
 """
-
-
-def in_own_shm():
-    """Runs this test again in a mount namespace of its own with a /dev/shm of
-    its own, where this user may make one; returns when it already runs there."""
-    if sys.argv[1] == "--in-own-shm":
-        del sys.argv[1]
-        return
-    if subprocess.run(["unshare", "--mount", "--propagation", "private", "--",
-                       "sh", "-c", "mount -t tmpfs tmpfs /dev/shm"], stderr=subprocess.DEVNULL).returncode != 0:
-        print("SKIPPED: this user may not give the test a /dev/shm of its own")
-        sys.exit(SKIP)
-    os.execvp("unshare", ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
-                          'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec /usr/bin/python3 "$0" --in-own-shm "$@"',
-                          os.path.abspath(__file__)] + sys.argv[1:])
+# The simulated room as built, its process id noted.
+SIM_ROOM = """#!/bin/sh
+echo "zeq-sim-room $$" >>"$DEMO_TEST_PIDS"
+exec '%s' "$@"
+"""
 
 
 def alive(pid):
     return os.path.exists("/proc/%d" % pid)
 
 
-def registry():
-    """The registry as JACK wrote it: the servers' slots in use as
-    (process id, name) and the segments in use as (allocating process, name)."""
-    with open(REGISTRY, "rb") as f:
-        data = f.read()
-    header, entry = struct.unpack_from("<ii", data, 16)
-    slot = (header - 24) // SLOTS
-    servers = []
-    for at in range(24, header, slot):
-        pid = struct.unpack_from("<i", data, at)[0]
-        if pid:
-            servers.append((pid, data[at + 4:at + slot].split(b"\0")[0].decode()))
-    segments = []
-    for at in range(header, len(data), entry):
-        allocator = struct.unpack_from("<i", data, at + 4)[0]
-        if allocator:
-            segments.append((allocator, data[at + 12:at + entry].split(b"\0")[0].decode()))
-    return servers, segments
-
-
-def entry_name(server, uid=UID):
-    return "jack-%d:%s:" % (uid, server)
-
-
-def of_server(file, server, uid=UID):
-    """Whether the /dev/shm file is the server's socket or semaphore."""
-    return file.startswith("jack_%s_%d_" % (server, uid)) or file.startswith("jack_sem.%d_%s_" % (uid, server))
-
-
-def start_server(name, env, as_user=()):
-    """A JACK server on the dummy backend, up; None where it did not start."""
-    server = subprocess.Popen(list(as_user) + ["jackd", "--no-realtime", "--sync", "-n", name, "-d", "dummy",
-                                               "-r", "48000", "-p", "1024"],
-                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if subprocess.run(list(as_user) + ["jack_wait", "-s", name, "-w", "-t", "10"], env=env,
-                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
-        server.kill()
-        server.wait()
-        return None
-    return server
-
-
-def leave_dead(name, env, as_user=()):
-    """Leaves in the registry the entry of a server of that name that was killed."""
-    server = start_server(name, env, as_user)
-    if server is None:
-        sys.exit("the JACK server %s did not start" % name)
-    server.kill()
-    server.wait()
-
-
-def check(ended, stays, spared, no_server_left):
+def check(ended, stays, kept, spared, no_server_left):
     """What is wrong with the registry and /dev/shm: a server of `ended`
-    (names) left something, or an entry of `stays` went. The server `spared`
-    may still have left what it had. Where `no_server_left` holds, this
-    user's metadata store is gone too."""
+    (names) left something, an entry of `stays` or a file of `kept` went.
+    The server `spared` may still have left what it had. Where
+    `no_server_left` holds, this user's metadata store is gone too."""
     servers, segments = registry()
+    wrong = ["%s, of the server that runs, went" % f for f in kept if not os.path.exists(f)]
     names = [name for _, name in servers]
     spared_pids = {pid for pid, name in servers if name == entry_name(spared)}
-    wrong = ["the entry of %s is left" % name for name in names if name in {entry_name(s) for s in ended}]
+    wrong += ["the entry of %s is left" % name for name in names if name in {entry_name(s) for s in ended}]
     wrong += ["the entry %s went" % name for name in stays if name not in names]
     wrong += ["the segment %s of process %d, which has ended, is left" % (name, pid)
               for pid, name in segments if not alive(pid) and pid not in spared_pids]
@@ -144,7 +82,7 @@ def main():
         root = demo_tree.make_tree(
             source, work,
             {demo_tree.ROOMWRIGHT: ROOMWRIGHT % os.path.join(source, "tests/peers/jack_loopback/jack_stall_client.py"),
-             demo_tree.SIM_ROOM: "#!/bin/sh\nexec '%s' \"$@\"\n" % sim_room,
+             demo_tree.SIM_ROOM: SIM_ROOM % sim_room,
              demo_tree.PREFERENCES: demo_tree.DOES_NOTHING})
         os.makedirs(os.path.join(work, "user"))
 
@@ -162,35 +100,44 @@ def main():
         if len(registry()[0]) != SLOTS:
             sys.exit("the registry was not made full: %s" % registry()[0])
         stays = [entry_name("zeq-test-neighbour"), entry_name("default"),
-                 entry_name("zeq-test-of-another-user", 65534)]
+                 entry_name("zeq-test-of-another-user", ANOTHER_USER_UID)]
+        kept = server_files("zeq-test-neighbour", neighbour.pid)
 
         quit_file = os.path.join(work, "quit")
-        # How each run ends; the neighbour stops before the last run, which
-        # then leaves no server of this user.
+        def kill(name):
+            return lambda script, ours: os.kill(ours[name], signal.SIGKILL)
+
+        # How each run ends, and whether Roomwright runs its cycles (else it
+        # stops in its first one); the neighbour stops before the last run,
+        # which then leaves no server of this user.
         endings = (
-            ("Roomwright quits", lambda script, program: open(quit_file, "w").close()),
-            ("Roomwright killed in a cycle", lambda script, program: os.kill(program, signal.SIGKILL)),
-            ("Roomwright killed in a cycle again", lambda script, program: os.kill(program, signal.SIGKILL)),
-            ("the script ended (TERM)", lambda script, program: os.kill(script, signal.SIGTERM)),
-            ("Ctrl+C (INT to all)", lambda script, program: os.killpg(script, signal.SIGINT)),
-            ("the script killed", lambda script, program: os.kill(script, signal.SIGKILL)),
-            ("Roomwright killed, no other server left", lambda script, program: os.kill(program, signal.SIGKILL)),
+            ("Roomwright quits", lambda script, ours: open(quit_file, "w").close(), True),
+            ("Roomwright killed in a cycle", kill("roomwright"), False),
+            ("Roomwright killed in a cycle again", kill("roomwright"), False),
+            ("its JACK server killed", kill("jackd"), True),
+            ("zeq-sim-room killed", kill("zeq-sim-room"), True),
+            ("zeq-sim-room killed, Roomwright in a cycle", kill("zeq-sim-room"), False),
+            ("the script ended (TERM)", lambda script, ours: os.kill(script, signal.SIGTERM), False),
+            ("Ctrl+C (INT to all)", lambda script, ours: os.killpg(script, signal.SIGINT), False),
+            ("the script killed", lambda script, ours: os.kill(script, signal.SIGKILL), False),
+            ("Roomwright killed, no other server left", kill("roomwright"), False),
         )
         ended = list(earlier)
-        for number, (ending, end) in enumerate(endings):
+        for number, (ending, end, cycles) in enumerate(endings):
             last = number == len(endings) - 1
             if last:
                 neighbour.terminate()
                 neighbour.wait()
                 neighbour = None
                 stays.remove(entry_name("zeq-test-neighbour"))
+                kept = []
             pids_file = os.path.join(work, "pids")
             ready = os.path.join(work, "ready")
             for name in (pids_file, ready, quit_file):
                 if os.path.exists(name):
                     os.remove(name)
             run_env = dict(env, DEMO_TEST_PIDS=pids_file, DEMO_TEST_READY=ready,
-                           DEMO_TEST_QUIT=quit_file if ending == "Roomwright quits" else "",
+                           DEMO_TEST_QUIT=quit_file if cycles else "",
                            ZEQ_DEMO_HOME=os.path.join(work, "home"))
             with open(os.path.join(work, "said"), "w+") as said:
                 script = subprocess.Popen([os.path.join(root, "scripts", "demo")], env=run_env,
@@ -204,8 +151,9 @@ def main():
                         failures.append("%s: the demo did not start:\n%s" % (ending, said.read()[-2000:]))
                         break
                     with open(pids_file) as f:
-                        program = int(f.read().split()[1])
-                    end(script.pid, program)
+                        ours = {name: int(pid) for name, pid in (line.split() for line in f)}
+                    ours["jackd"] = next(pid for pid, name in registry()[0] if name == entry_name(server))
+                    end(script.pid, ours)
                     if not demo_tree.poll(lambda: script.poll() is not None, BOUND_S):
                         failures.append("%s: the script still runs after %.0f s" % (ending, BOUND_S))
                         break
@@ -218,7 +166,9 @@ def main():
                 spared = server if ending == "the script killed" else ""
                 if not spared:
                     ended.append(server)
-                failures += ["%s: %s" % (ending, w) for w in check(ended, stays, spared, last)]
+                failures += ["%s: %s" % (ending, w) for w in check(ended, stays, kept, spared, last)]
+                if neighbour is not None and not reachable("zeq-test-neighbour", env):
+                    failures.append("%s: the server that runs is no longer reached" % ending)
                 if spared:
                     ended.append(server)
         if failures:

@@ -3,7 +3,8 @@
 (zeq-sim-room, given as built) and a stand-in for Roomwright, ends each run as
 a user does (Roomwright quits, Roomwright is killed, Ctrl+C in the terminal)
 and reads what the terminal shows from the moment everything runs: nothing
-but the script's own line. Before, the room's JACK client complained there
+but the script's own line; and, from the start, never the JACK library's
+note that a client may not lock its memory, which the demo runs without. Before, the room's JACK client complained there
 that its server had gone ("Cannot read socket fd = ...", "CheckRes error",
 "JackSocketClientChannel read fail", "Server is not running"), as the server
 was ended together with its clients.
@@ -18,16 +19,20 @@ import tempfile
 import demo_tree
 
 # Roomwright: notes its process id and stays until it is told to quit (a
-# file appears) or is killed.
+# file appears) or is killed. As the JACK library does in a client of a user
+# who may not lock that much memory, it says so at its start.
 ROOMWRIGHT = """#!/usr/bin/python3
 import os, sys, time
+sys.stderr.write("%s\\n")
+sys.stderr.flush()
 with open(os.environ["DEMO_TEST_PIDS"], "a") as f:
-    f.write("roomwright %d\\n" % os.getpid())
+    f.write("roomwright %%d\\n" %% os.getpid())
 while not os.path.exists(os.environ["DEMO_TEST_QUIT"]):
     time.sleep(0.05)
 """
 
 BOUND_S = 30.0
+MEMORY_LOCK_NOTE = "Cannot lock down 107341340 byte memory area (Cannot allocate memory)"
 
 
 def program_pid(pids_file):
@@ -54,7 +59,7 @@ def main():
     try:
         root = demo_tree.make_tree(
             source, work,
-            {demo_tree.ROOMWRIGHT: ROOMWRIGHT,
+            {demo_tree.ROOMWRIGHT: ROOMWRIGHT % MEMORY_LOCK_NOTE,
              demo_tree.SIM_ROOM: "#!/bin/sh\nexec '%s' \"$@\"\n" % sim_room,
              demo_tree.PREFERENCES: demo_tree.DOES_NOTHING})
         user = os.path.join(work, "user")
@@ -90,6 +95,8 @@ def main():
                 if not demo_tree.poll(lambda: script.poll() is not None, BOUND_S):
                     failures.append("%s: the script still runs after %.0f s" % (ending, BOUND_S))
                     continue
+                if MEMORY_LOCK_NOTE in read(terminal):
+                    failures.append("%s: the terminal showed the JACK library's note: %s" % (ending, MEMORY_LOCK_NOTE))
                 after = read(terminal)[len(before):].splitlines()
                 if after != own:
                     failures.append("%s: the terminal showed at the end:\n%s\ninstead of:\n%s"

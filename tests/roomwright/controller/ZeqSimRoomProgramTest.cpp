@@ -126,33 +126,92 @@ struct OwnJackServer
     bool ready = false;
 };
 
-// Starts a JACK client of the server named `server` and kills it once it
-// runs: `inACycle`, once it stopped in its first cycle, which leaves a
-// synchronous server waiting for it for good; else while it runs its cycles,
-// which does so within a cycle. False where the client did not get there
-// within 10 s.
-bool killAClient(const std::string& server, bool inACycle)
+// Whether the file `path` shows within `bound_ms`.
+bool shows(const std::string& path, int bound_ms)
 {
-    const char* source = std::getenv("ZEQ_SOURCE_DIR");
-    if (source == nullptr)
-        return false;
-    const std::string ready = testing::TempDir() + "zeq-client-" + std::to_string(getpid());
-    const std::string never = ready + "-quit";
-    unlink(ready.c_str());
-    std::vector<std::string> args = {std::string(source) + "/tests/peers/jack_loopback/jack_stall_client.py", ready};
-    if (!inACycle)
-        args.push_back(never);
-    const pid_t client = spawn("/usr/bin/python3", args, [&] { setenv("JACK_DEFAULT_SERVER", server.c_str(), 1); });
-    bool runs = false;
-    for (int i = 0; i < 200 && !runs; ++i) {
-        runs = access(ready.c_str(), F_OK) == 0;
-        if (!runs)
-            usleep(50000);
+    for (int waited = 0;; waited += 50) {
+        if (access(path.c_str(), F_OK) == 0)
+            return true;
+        if (waited >= bound_ms)
+            return false;
+        usleep(50000);
     }
-    kill(client, SIGKILL);
-    exitStatus(client);
-    unlink(ready.c_str());
-    return runs;
+}
+
+// A JACK client of the server named `server` (jack_stall_client.py with the
+// arguments `more` after its READY file), started; `pid` is -1 where it did
+// not run its first cycle within 10 s. Killed as it goes.
+struct StallClient
+{
+    StallClient(const std::string& server, const std::vector<std::string>& more)
+    {
+        const char* source = std::getenv("ZEQ_SOURCE_DIR");
+        if (source == nullptr)
+            return;
+        unlink(ready.c_str());
+        std::vector<std::string> args = {std::string(source) + "/tests/peers/jack_loopback/jack_stall_client.py",
+                                         ready};
+        args.insert(args.end(), more.begin(), more.end());
+        pid = spawn("/usr/bin/python3", args, [&] { setenv("JACK_DEFAULT_SERVER", server.c_str(), 1); });
+        if (!shows(ready, 10000))
+            kill();
+    }
+    ~StallClient()
+    {
+        kill();
+        unlink(ready.c_str());
+    }
+    void kill()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            exitStatus(pid);
+        }
+        pid = -1;
+    }
+
+    const std::string ready = testing::TempDir() + "zeq-client-" + std::to_string(getpid());
+    pid_t pid = -1;
+};
+
+// The room's program, on the server; its JACK client's name.
+struct Room
+{
+    const OwnJackServer& server;
+    pid_t pid;
+    std::string client;
+};
+
+// Ends the room (TERM) once the server waits for a client killed in a cycle,
+// which leaves a synchronous server waiting for it for good. False where the
+// client did not get there.
+bool endAfterAClientKilledInACycle(const Room& room)
+{
+    StallClient client(room.server.name, {});
+    const bool stalled = client.pid > 0;
+    client.kill();
+    kill(room.pid, SIGTERM);
+    return stalled;
+}
+
+// Ends the room (TERM) and, as it ends, kills a client in a cycle: the
+// client stops in its cycle once the room's output is disconnected from it,
+// which the room's deactivation does, so the server comes to wait while the
+// room stops or closes its client. False where the client did not get there.
+bool endWhileAClientIsKilledInACycle(const Room& room)
+{
+    const std::string stalled = testing::TempDir() + "zeq-client-stalled-" + std::to_string(getpid());
+    unlink(stalled.c_str());
+    StallClient client(room.server.name, {"--stall-when-unplugged", room.client + ":mic_1", stalled});
+    if (client.pid <= 0) {
+        kill(room.pid, SIGTERM);
+        return false;
+    }
+    kill(room.pid, SIGTERM);
+    const bool inACycle = shows(stalled, 10000);
+    client.kill();
+    unlink(stalled.c_str());
+    return inACycle;
 }
 } // namespace
 
@@ -255,13 +314,18 @@ TEST(ZeqSimRoomProgram, EndsWhenItsJackServerNoLongerAnswers)
     struct Case
     {
         const char* how;
-        std::function<bool(const OwnJackServer&)> stop;
+        std::function<bool(const Room&)> stopAndEnd; // brings the server to wait, and sends TERM
     };
     const Case cases[] = {
-        {"the server stopped", [](const OwnJackServer& server) { return kill(server.pid, SIGSTOP) == 0; }},
-        {"a client killed in a cycle", [](const OwnJackServer& server) { return killAClient(server.name, true); }},
+        {"the server stopped",
+         [](const Room& room) {
+             const bool stopped = kill(room.server.pid, SIGSTOP) == 0;
+             kill(room.pid, SIGTERM);
+             return stopped;
+         }},
+        {"a client killed in a cycle", endAfterAClientKilledInACycle},
         // The server comes to wait while the room ends, whichever step of it.
-        {"a client killed as the room ends", [](const OwnJackServer& server) { return killAClient(server.name, false); }},
+        {"a client killed as the room ends", endWhileAClientIsKilledInACycle},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -280,10 +344,12 @@ TEST(ZeqSimRoomProgram, EndsWhenItsJackServerNoLongerAnswers)
         });
         close(err[1]);
         ASSERT_GT(pid, 0);
-        ASSERT_NE(said.find("room on JACK client "), std::string::npos) << said;
+        const std::string::size_type named = said.find("room on JACK client ");
+        ASSERT_NE(named, std::string::npos) << said;
+        const std::string::size_type from = named + std::strlen("room on JACK client ");
+        const Room room {server, pid, said.substr(from, said.find(' ', from) - from)};
 
-        const bool stopped = c.stop(server);
-        kill(pid, SIGTERM);
+        const bool stopped = c.stopAndEnd(room);
         // Bounded: the 10 s a demo has to end.
         const int status = exitStatusWithin(pid, 10000);
         kill(server.pid, SIGCONT);
