@@ -14,6 +14,11 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
 namespace {
 
 // libjack's own definition of a call this file stands in front of.
@@ -127,9 +132,17 @@ int jack_client_close(jack_client_t* client)
 int jack_release_run(jack_release_call call, void* argument, int wake)
 {
     ++releaseDepth;
+    const bool gone = jack_release_server_gone() != 0;
+#if defined(__SANITIZE_THREAD__)
+    // The threads libjack ran for a server that went away never run our code
+    // again, in an order libjack's own semaphores keep, which the sanitizer
+    // cannot see: what this release frees of theirs is not raced.
+    if (gone)
+        __tsan_ignore_thread_begin();
+#endif
     std::atomic<bool> running { true };
     std::thread waker;
-    if (wake && jack_release_server_gone()) {
+    if (wake && gone) {
         // Each notice wakes whatever waits for that server at that moment.
         waker = std::thread([&running] {
             while (running.load()) {
@@ -143,6 +156,10 @@ int jack_release_run(jack_release_call call, void* argument, int wake)
     running.store(false);
     if (waker.joinable())
         waker.join();
+#if defined(__SANITIZE_THREAD__)
+    if (gone)
+        __tsan_ignore_thread_end();
+#endif
     --releaseDepth;
     return result;
 }

@@ -11,13 +11,9 @@
 
 #include "common/playrec.h"
 #include "jack_loopback.h"
+#include "support/OwnJackServer.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,8 +24,6 @@
 #include <thread>
 #include <tuple>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -43,70 +37,6 @@ const char* lossName(Loss loss)
 constexpr int kRate = 48000;
 constexpr int kRestartRate = 44100;
 
-// ---- The server, from the test's side ----
-
-pid_t startServer(const std::string& name, int rate)
-{
-    const std::string r = std::to_string(rate);
-    std::vector<std::string> args = { "jackd", "--no-realtime", "--sync", "-n", name, "-t", "5000",
-                                      "-d", "dummy", "-r", r, "-p", "1024", "-C", "2", "-P", "2" };
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, "jackd", &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (failed != 0)
-        return -1;
-    const std::string wait = "jack_wait -s '" + name + "' -w -t 10 >/dev/null 2>&1";
-    if (std::system(wait.c_str()) != 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    return pid;
-}
-
-// True when the process ended within the time.
-bool reaped(pid_t pid, std::chrono::seconds within, int* status = nullptr)
-{
-    const auto until = std::chrono::steady_clock::now() + within;
-    int s = 0;
-    while (std::chrono::steady_clock::now() < until) {
-        if (waitpid(pid, &s, WNOHANG) == pid) {
-            if (status != nullptr)
-                *status = s;
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-void endServer(pid_t pid, int signal)
-{
-    kill(pid, signal);
-    if (!reaped(pid, std::chrono::seconds(10))) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-}
-
-// A killed server leaves its entry in the user's JACK registry.
-void forgetDeadServers()
-{
-    const char* source = std::getenv("ZEQ_SOURCE_DIR");
-    if (source != nullptr) {
-        const std::string sweep = std::string("'") + source + "/scripts/jack-sweep' >/dev/null 2>&1";
-        (void)std::system(sweep.c_str());
-    }
-}
-
 // ---- The engine, in the child ----
 
 [[noreturn]] void fail(Loss loss, const std::string& what)
@@ -116,14 +46,16 @@ void forgetDeadServers()
     _exit(1);
 }
 
+// The kernel's count of the process's threads.
 int threadCount()
 {
     int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                ++n;
-        closedir(d);
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f) != nullptr)
+            if (std::sscanf(line, "Threads: %d", &n) == 1)
+                break;
+        std::fclose(f);
     }
     return n;
 }
@@ -241,8 +173,14 @@ void playAndRecord(Loss loss, playrec_context& c, int device)
         playAndRecord(loss, c, readListsForJack(&rate));
 
     playrec_close(&c);
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer keeps threads of its own in a forked child: the
+    // count says nothing there (the other builds check it).
+    (void)threadsBefore;
+#else
     if (!waitUntil([threadsBefore] { return threadCount() <= threadsBefore; }, std::chrono::seconds(10)))
         fail(loss, std::to_string(threadCount() - threadsBefore) + " threads stayed behind the closed engine");
+#endif
     _exit(0);
 }
 
@@ -255,12 +193,9 @@ TEST_P(ServerLoss, TheEngineLivesOnAndListsTheDevicesAsTheyAreNow)
 {
     const Loss loss = std::get<0>(GetParam());
     const bool streaming = std::get<1>(GetParam());
-    const std::string name = "zeq-test-loss-" + std::to_string(getpid()) + "-" + lossName(loss)
-                             + (streaming ? "-streaming" : "-idle");
-    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    pid_t server = startServer(name, kRate);
-    ASSERT_GT(server, 0) << "the test's own JACK server did not start";
+    zeqtest::OwnJackServer server("zeq-test-loss-" + std::to_string(getpid()) + "-" + lossName(loss)
+                                  + (streaming ? "-streaming" : "-idle"));
+    ASSERT_TRUE(server.start(kRate)) << "the test's own JACK server did not start";
 
     int ready[2], go[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -276,29 +211,22 @@ TEST_P(ServerLoss, TheEngineLivesOnAndListsTheDevicesAsTheyAreNow)
     close(go[0]);
     char byte = 0;
     const bool started = read(ready[0], &byte, 1) == 1;
-
+    bool restarted = true;
     if (started) {
-        endServer(server, loss == Loss::Kill ? SIGKILL : SIGTERM);
-        server = -1;
-        if (loss == Loss::Kill)
-            forgetDeadServers();
+        server.end(loss == Loss::Kill ? SIGKILL : SIGTERM);
         if (loss == Loss::Restart)
-            server = startServer(name, kRestartRate);
+            restarted = server.start(kRestartRate);
     }
-    const bool restarted = loss != Loss::Restart || server > 0;
     (void)!write(go[1], &byte, 1);
     close(go[1]);
     close(ready[0]);
 
     int status = 0;
-    const bool ended = reaped(child, std::chrono::seconds(120), &status);
+    const bool ended = zeqtest::reaped(child, std::chrono::seconds(120), &status);
     if (!ended) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     }
-    if (server > 0)
-        endServer(server, SIGTERM);
-    unsetenv("JACK_DEFAULT_SERVER");
 
     ASSERT_TRUE(restarted) << "the test's JACK server did not start again";
     ASSERT_TRUE(started) << "the engine did not start on the test's server";
