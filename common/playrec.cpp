@@ -4,6 +4,7 @@
 #include "common/playrec.h"
 
 #include "common/backend_quiet.h"
+#include "common/jack_release.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -11,6 +12,7 @@
 #include <string.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <thread>
 
 unsigned char playrec_initialized = 0;
@@ -57,12 +59,18 @@ int direction_parameters(int device, int channels, int input, PaStreamParameters
     return PLAYREC_OK;
 }
 
+int pa_close(void* stream)
+{
+    return Pa_CloseStream(static_cast<PaStream*>(stream));
+}
+
 // Closes one stream pointer if set; null on success. Returns the PortAudio result.
+// A stream whose sound server went away closes as well.
 int close_stream(PaStream** stream)
 {
     if (*stream == nullptr)
         return paNoError;
-    const int err = Pa_CloseStream(*stream);
+    const int err = jack_release_run(pa_close, *stream, 1);
     if (err == paNoError)
         *stream = nullptr;
     return err;
@@ -110,10 +118,16 @@ int quiet_initialize()
     return Pa_Initialize();
 }
 
+int pa_terminate(void*)
+{
+    return Pa_Terminate();
+}
+
+// Also when a sound server PortAudio was connected to went away meanwhile.
 int quiet_terminate()
 {
     BackendQuietScope quiet;
-    return Pa_Terminate();
+    return jack_release_run(pa_terminate, nullptr, 0);
 }
 
 } // namespace
@@ -343,8 +357,19 @@ int playrec_start_default(playrec_context* ctx, int frames_per_buffer)
     return playrec_start(ctx, frames_per_buffer, 0);
 }
 
+int playrec_lost(const playrec_context* ctx)
+{
+    if (__atomic_load_n(&ctx->error, __ATOMIC_ACQUIRE) != 0)
+        return 0;
+    for (PaStream* s : {ctx->input_stream, ctx->output_stream, ctx->stream})
+        if (s != nullptr && Pa_IsStreamActive(s) == 0)
+            return 1;
+    return 0;
+}
+
 int playrec_stop(playrec_context* ctx)
 {
+    const int lost = playrec_lost(ctx);
     // Each pointer is cleared as soon as its stream is closed, so a failed
     // close never leaves a pointer to a closed stream behind.
     PaStream** order[3] = {&ctx->input_stream, &ctx->output_stream, &ctx->stream};
@@ -361,6 +386,10 @@ int playrec_stop(playrec_context* ctx)
     ctx->error = 0;
     if (failed == PLAYREC_ERR_INPUT)
         fprintf(stderr, "NULL buffer passed to audio callback!\n");
+    if (failed == 0 && lost) {
+        fprintf(stderr, "The audio device went away: the stream had stopped.\n");
+        return PLAYREC_ERR_LOST;
+    }
     return failed;
 }
 

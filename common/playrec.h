@@ -34,7 +34,8 @@ enum playrec_status {
     PLAYREC_ERR_STATE = -1,    // a stream is still open, no such device, too few channels
     PLAYREC_ERR_MEMORY = -2,   // buffer allocation failed
     PLAYREC_ERR_ARGUMENT = -3, // bad geometry, length or sample rate
-    PLAYREC_ERR_INPUT = -4     // the stream delivered no input buffer; the run was aborted
+    PLAYREC_ERR_INPUT = -4,    // the stream delivered no input buffer; the run was aborted
+    PLAYREC_ERR_LOST = -5      // the stream stopped by itself: its sound server or device went away
 };
 
 // Start handshake of separate streams (`start_state`).
@@ -168,8 +169,15 @@ int playrec_start_default(playrec_context* ctx, int frames_per_buffer);
 // Closes the stream or streams (a running stream ends) and sets done. Returns
 // 0; the PortAudio error code of a failed close (printed; nothing changed); or,
 // once the streams are closed, the error a callback aborted the run with
-// (PLAYREC_ERR_INPUT, printed), which the recording then does not hold.
+// (PLAYREC_ERR_INPUT, printed), which the recording then does not hold; or
+// PLAYREC_ERR_LOST (printed) when a stream had stopped by itself.
 int playrec_stop(playrec_context* ctx);
+
+// 1 while a stream of the context is open but stopped by itself, though no
+// callback ended it: its sound server or device went away. The run will not
+// complete; playrec_stop closes it. Called on any thread while the context
+// runs, as playrec_progress.
+int playrec_lost(const playrec_context* ctx);
 
 // Fraction complete of the longer of playback and recording (0..1, and on
 // past 1 while the stream keeps running); 10.0 when both are empty.

@@ -6,6 +6,8 @@
 // the arguments made valid (externalText), for the framework's main.
 #pragma once
 
+#include "ui/DisplayCheck.h"
+
 #include <string>
 #include <vector>
 
@@ -23,11 +25,14 @@ private:
     std::vector<const char*> pointers;
 };
 
-// START_JUCE_APPLICATION with the arguments made valid text first.
+// START_JUCE_APPLICATION with the arguments made valid text first. Without a
+// display the program says so and ends with status 1.
 #define START_APPLICATION_WITH_EXTERNAL_ARGUMENTS(AppClass)                                  \
     JUCE_CREATE_APPLICATION_DEFINE(AppClass)                                                 \
     int main(int argc, char* argv[])                                                         \
     {                                                                                        \
+        if (!displayAvailable(argc > 0 ? argv[0] : nullptr))                                 \
+            return 1;                                                                        \
         ExternalArguments arguments(argc, argv);                                             \
         juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;                 \
         return juce::JUCEApplicationBase::main(arguments.count(), arguments.values());       \

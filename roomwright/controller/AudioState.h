@@ -178,7 +178,8 @@ enum NoiseStreamFault
 {
     NoFault = 0,
     FaultGenerator = 1, // a generator or block filter returned an error (the code)
-    FaultChannels = 2   // one loudspeaker on a stream of another channel count (the count)
+    FaultChannels = 2,  // one loudspeaker on a stream of another channel count (the count)
+    FaultDeviceGone = 3 // the stream stopped by itself: its audio device went away (no code)
 };
 // Audio thread: records a fault with its code; the first one stands.
 void recordNoiseStreamFault(int fault, int code);

@@ -78,7 +78,7 @@ public:
     {
         int i = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        while (shared(noiseContext.done) == 0) {
+        while (engineRunning()) {
             if (link != nullptr && (long)shared(noiseContext.record_pos) > firstSwitch + (long)i * blockLength) {
                 route(nextOutput(i));
                 ++i;
@@ -258,7 +258,8 @@ private:
             }
             MeasureTask task(list, m, blockLength, drift);
             const bool finished = TaskRunner::get().run({ "Measuring...", true, true }, task);
-            playrec_stop(&noiseContext);
+            if (stopEngine() == PLAYREC_ERR_LOST)
+                return false;
             if (!finished) {
                 if (m.nrooms > 1)
                     return false;

@@ -64,7 +64,7 @@ class SweepTask : public BackgroundTask
 public:
     void run(TaskContext& context) override
     {
-        while (shared(noiseContext.done) == 0 && !context.threadShouldExit()) {
+        while (engineRunning() && !context.threadShouldExit()) {
             publishEngineProgress(context);
             std::this_thread::sleep_for(std::chrono::milliseconds(kSweepPollMs));
         }
@@ -87,7 +87,7 @@ public:
         int i = 0;
         const int speakers = std::clamp<int>(m.nchan_spk, 1, kMaxSpeakers);
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        while (shared(noiseContext.done) == 0) {
+        while (engineRunning()) {
             if (link != nullptr && (long)shared(noiseContext.play_pos) > firstSwitch + (long)i * blockLength) {
                 const int output = i < speakers - 1 ? m.chmap_spk[i + 1] : m.chmap_spk[0];
                 if (MeasurementDevice::route(*link, output) != 0) {
@@ -283,10 +283,10 @@ float MEZDelegate::testSweep(int microphone)
         if (startEngine(m.wait_test_sweep, m.sfreq_Hz)) {
             SweepTask task;
             const bool finished = TaskRunner::get().run({ title, true, true }, task);
-            const int stopped = playrec_stop(&noiseContext);
+            const int stopped = stopEngine();
             if (stopped == PLAYREC_ERR_INPUT)
                 errorBox("The sound card delivered no input: the sweep was stopped.");
-            else if (finished)
+            else if (finished && stopped == 0)
                 result = 20.0f * std::log10(testSweepLevel.peak.load() + kPeakFloor);
         }
         playrec_set_callback(&noiseContext, nullptr);
@@ -387,7 +387,7 @@ bool MEZDelegate::testMeasurement()
             VerifyTask task(m, blockLength);
             const bool finished = TaskRunner::get().run({ "Measuring...", true, true }, task);
             // A stream that delivered no input leaves no recording to process.
-            made = playrec_stop(&noiseContext) == 0 && finished;
+            made = stopEngine() == 0 && finished;
         }
     }
 

@@ -58,6 +58,20 @@ void guardCurveBuffers(int bands, int responseSamples)
     guard(responseSamples, kMaxResponseSamples);
 }
 
+bool engineRunning()
+{
+    return shared(noiseContext.done) == 0 && playrec_lost(&noiseContext) == 0;
+}
+
+int stopEngine()
+{
+    const int stopped = playrec_stop(&noiseContext);
+    if (stopped == PLAYREC_ERR_LOST)
+        errorBox("The audio device went away: the measurement was stopped.\n\n"
+                 "Choose the audio devices again once the sound server runs.");
+    return stopped;
+}
+
 void publishEngineProgress(TaskContext& context)
 {
     if (shared(noiseContext.preroll_count) < noiseContext.preroll_frames)

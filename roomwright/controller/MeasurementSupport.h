@@ -24,6 +24,12 @@ void showRestartAlert();
 void guardCurveBuffers(int bands, int responseSamples);
 // Busy during the engine's pre-roll, then the fraction played and recorded.
 void publishEngineProgress(TaskContext& context);
+// True while the engine's run goes on: not done, and its stream still runs
+// (it stops by itself when the audio device goes away).
+bool engineRunning();
+// Stops the engine, and says in a box when its audio device had gone away.
+// The result of playrec_stop (PLAYREC_ERR_LOST then).
+int stopEngine();
 // Shared engine fields, read with acquire as the engine's callbacks store them.
 template <class T> T shared(const T& field)
 {

@@ -1,6 +1,8 @@
 #include "roomwright/controller/NoiseStreamWatch.h"
 
+#include "common/playrec.h"
 #include "roomwright/controller/AudioState.h"
+#include "roomwright/controller/ControllerGlobals.h"
 
 NoiseStreamWatch::NoiseStreamWatch(std::function<void(int fault, int code)> f) : onFault(std::move(f)) {}
 
@@ -23,6 +25,8 @@ void NoiseStreamWatch::stop()
 
 juce::String NoiseStreamWatch::describe(int fault, int code)
 {
+    if (fault == FaultDeviceGone)
+        return "The test signal stopped: the audio device went away.";
     if (fault == FaultChannels)
         return juce::String::formatted("The test signal stopped: one loudspeaker plays on one output channel, "
                                        "the stream had %d.",
@@ -33,7 +37,10 @@ juce::String NoiseStreamWatch::describe(int fault, int code)
 void NoiseStreamWatch::timerCallback()
 {
     int code = 0;
-    const int fault = takeNoiseStreamFault(code);
+    // A fault the callback ended the stream with is recorded before the stream stops.
+    int fault = takeNoiseStreamFault(code);
+    if (fault == NoFault && playrec_lost(&noiseContext))
+        fault = FaultDeviceGone;
     if (fault == NoFault)
         return;
     stopTimer();

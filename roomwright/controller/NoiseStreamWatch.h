@@ -1,6 +1,6 @@
 // Watches the running test-signal stream, on the message thread, for a fault
-// its callback recorded (AudioState.h) and hands it on; and the words the
-// user is told for each fault.
+// its callback recorded (AudioState.h), or for its stop when the audio device
+// went away, and hands it on; and the words the user is told for each fault.
 #pragma once
 
 #include <juce_events/juce_events.h>

@@ -1,6 +1,7 @@
 // The test-signal stream's operations on the harness's JACK server: refusals,
 // the headphone simulation started offline and stopped, what a refused start
-// leaves behind, and the fades.
+// leaves behind, and the fades; and on a server of the test's own that dies
+// under the running stream.
 #include "roomwright/controller/MEZDelegate.h"
 
 #include "common/calib_signals.h"
@@ -9,6 +10,7 @@
 #include "roomwright/controller/ControllerGlobals.h"
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"
+#include "support/OwnJackServer.h"
 #include "support/RecordingListener.h"
 #include "support/ScriptedDialogs.h"
 #include "OfflineController.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace
@@ -268,5 +271,42 @@ TEST_F(NoiseStream, AFaultOnTheAudioThreadStopsTheStreamAndIsToldOnTheMessageThr
         ASSERT_EQ(dialogs.pending(), 0);
         EXPECT_EQ(dialogs.last().message, r.message);
         EXPECT_TRUE(headphonePathReleased());
+    }
+}
+
+TEST_F(NoiseStream, AServerThatDiesStopsTheStreamWithABoxAndLeavesItOffTheDeviceLists)
+{
+    zeqtest::OwnJackServer server("zeq-test-gone-" + std::to_string(getpid()));
+    ASSERT_TRUE(server.start(48000));
+    ASSERT_EQ(playrec_reinit(), 0);
+    DeviceNameLists names {};
+    delegate.getAudioDeviceNames(names);
+    const auto lists = [&names](const char* device) {
+        for (int i = 0; i < names.output_count; ++i)
+            if (std::string(names.output_names[i]) == device)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(lists("system")) << "the test's server is not listed";
+    MeasurementSettings& m = currentProject.measurement;
+    m.output_device_id = m.hp_output_device_id = Pa_GetDefaultOutputDevice();
+    m.input_device_id = Pa_GetDefaultInputDevice();
+    currentProject.noise.mode = 1;
+    delegate.startNoiseFadeIn();
+    ASSERT_TRUE(delegate.startNoise());
+    ASSERT_TRUE(callbackRuns());
+    listener.changes.clear();
+    dialogs.expectAlert("ERROR!", 1);
+
+    server.end(SIGKILL);
+    for (int k = 0; k < 1000 && delegate.noiseRunning; ++k)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_FALSE(delegate.noiseRunning);
+    EXPECT_EQ(listener.changes, std::vector<int>({MEZDelegate::ChangeNoiseStopped}));
+    ASSERT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(dialogs.last().message, "The test signal stopped: the audio device went away.");
+    for (int reading = 0; reading < 2; ++reading) {
+        delegate.getAudioDeviceNames(names);
+        EXPECT_FALSE(lists("system")) << "a server that died is still listed";
     }
 }

@@ -7,9 +7,12 @@
 
 #include "roomwright/controller/CurveShaping.h"
 #include "roomwright/tuning/VerificationMeasurementDialog.h"
+#include "support/OwnJackServer.h"
 
 #include <functional>
 #include <regex>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -134,6 +137,22 @@ protected:
     }
 };
 
+// The room and the engine on a JACK server of the test's own, which the test
+// can take away.
+class OwnServerVerificationTest : public VerificationTest
+{
+protected:
+    OwnServerVerificationTest() { serverStarted = server.start((int)kFs); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(serverStarted) << "the test's own JACK server did not start";
+        VerificationTest::SetUp();
+    }
+
+    zeqtest::OwnJackServer server { "zeq-test-gone-" + std::to_string(getpid()) };
+    bool serverStarted = false;
+};
+
 float peakOf(const std::vector<float>& v)
 {
     float p = 0.0f;
@@ -187,6 +206,30 @@ TEST_F(VerificationTest, CancelledTestSweepReturnsNothingAndRestoresTheDevice)
     EXPECT_EQ(delegate->testSweep(-1), kNothing_dB);
     EXPECT_EQ(modeWrites(), (std::vector<bytes> {modeWrite(3 + 2), modeWrite(0)}));
     EXPECT_EQ(writes().back(), switchesWrite(restoredSwitches()));
+    EXPECT_EQ(sim.device().measurement_mode, 0);
+}
+
+TEST_F(OwnServerVerificationTest, ATestSweepWhoseServerDiesStopsWithABoxAndRestoresTheDevice)
+{
+    configure({0, 3}, 1);
+    MeasurementSettings& w = delegate->project.measurement;
+    w.spk_test_sweep = 1;
+    w.wait_test_sweep = 3.0f; // the server dies in the pre-roll
+    delegate->setMeasurementSettings(w);
+    sim.clearLog();
+    dialogs.expectAlert("ERROR!", 1);
+    std::thread death([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        server.end(SIGKILL);
+    });
+    const float level = delegate->testSweep(-1);
+    death.join();
+    EXPECT_EQ(level, kNothing_dB);
+    ASSERT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(dialogs.last().message,
+              "The audio device went away: the measurement was stopped.\n\n"
+              "Choose the audio devices again once the sound server runs.");
+    EXPECT_EQ(modeWrites(), (std::vector<bytes> {modeWrite(3 + 2), modeWrite(0)}));
     EXPECT_EQ(sim.device().measurement_mode, 0);
 }
 
