@@ -161,12 +161,35 @@ juce::File keptNameFor(const juce::File& file, const juce::String& tag)
     return kept;
 }
 
-juce::File keepApart(const juce::File& file, const juce::String& tag)
+juce::File keptProjectNameFor(const juce::File& project, const juce::String& tag)
 {
-    const juce::File kept = keptNameFor(file, tag);
+    for (int n = 1;; ++n) {
+        const juce::File kept = keptNameFor(project, n == 1 ? tag : tag + " " + juce::String(n));
+        const CompanionNames names = companionsOf(kept);
+        if (!(names.excitation.exists() || names.excitation.isSymbolicLink() || names.measurement.exists()
+              || names.measurement.isSymbolicLink()))
+            return kept;
+    }
+}
+
+namespace
+{
+juce::File moveTo(const juce::File& file, const juce::File& kept)
+{
     if (zeq_safe_move(file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) != 0)
         return {};
     return kept;
+}
+} // namespace
+
+juce::File keepProjectApart(const juce::File& project, const juce::String& tag)
+{
+    return moveTo(project, keptProjectNameFor(project, tag));
+}
+
+juce::File keepApart(const juce::File& file, const juce::String& tag)
+{
+    return moveTo(file, keptNameFor(file, tag));
 }
 
 juce::File keepRecordingApart(const juce::File& file)
