@@ -285,14 +285,17 @@ bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save)
     return Dialogs::get().alert(request) == 1;
 }
 
-// Where a failed save left the files.
-juce::String failedSaveText(const juce::File& target, bool projectFileInPlace)
+// Where a failed save left the files: the new recordings, when it wrote
+// them, under temporary names beside the project file in place.
+juce::String failedSaveText(const juce::File& target, bool projectFileInPlace, bool wroteRecordings)
 {
     if (!projectFileInPlace)
         return "Please try to save again in a different directory.";
-    return "The new project file " + target.getFullPathName() + " is in place, but not all of its recordings could "
-           "take their names: they wait beside it under temporary names, and nothing was removed. The next open of "
-           + target.getFileName() + " finishes the save.";
+    return "The new project file " + target.getFullPathName() + " is in place, but "
+           + (wroteRecordings ? "not all of its recordings could take their names: they wait beside it under "
+                                "temporary names"
+                              : "not all files at its recordings' names could be moved aside")
+           + ", and nothing was removed. The next open of " + target.getFileName() + " finishes the save.";
 }
 
 // Asks before Save replaces a project file that another window or program
@@ -700,6 +703,7 @@ bool MEZDelegate::saveMeasurement()
     const bool ok = save->write({copy.get(), deviceSettingsSource != 0, applicationName(), {}});
     const juce::String kept = save->note();
     const bool placed = save->projectFileInPlace();
+    const bool wroteRecordings = save->recordings() == ProjectSaveSet::Recordings::write;
     if (ok) {
         projectFile = target.getFullPathName();
         projectFileStamp = save->targetStamp();
@@ -726,7 +730,8 @@ bool MEZDelegate::saveMeasurement()
     save.reset();
 
     if (!ok) {
-        warn(kSaveFailedTitle, failedSaveText(target, placed) + (kept.isEmpty() ? juce::String() : "\n\n" + kept));
+        warn(kSaveFailedTitle,
+             failedSaveText(target, placed, wroteRecordings) + (kept.isEmpty() ? juce::String() : "\n\n" + kept));
         return true;
     }
     hasSavedProject = true;

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 const char* const kProjectExtension = ".zeqc";
 
 CompanionFacts RecordingFacts::* const kCompanionFields[2] = {&RecordingFacts::excitation,
@@ -170,6 +173,22 @@ juce::File keptProjectNameFor(const juce::File& project, const juce::String& tag
               || names.measurement.isSymbolicLink()))
             return kept;
     }
+}
+
+bool canMoveApart(const juce::File& file, const juce::String& tag)
+{
+    const std::string folder = file.getParentDirectory().getFullPathName().toStdString();
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t temp = std::strlen(".saving-XXXXXX");
+    if (longest > 0
+        && ((size_t)keptNameFor(file, tag).getFileName().getNumBytesAsUTF8() > (size_t)longest
+            || (size_t)file.getFileName().getNumBytesAsUTF8() + temp > (size_t)longest))
+        return false;
+    struct stat in, st;
+    const uid_t me = geteuid();
+    if (stat(folder.c_str(), &in) != 0 || (in.st_mode & S_ISVTX) == 0 || me == 0 || in.st_uid == me)
+        return true;
+    return lstat(file.getFullPathName().toRawUTF8(), &st) != 0 || st.st_uid == me;
 }
 
 namespace

@@ -351,6 +351,11 @@ bool ProjectSaveSet::write(ProjectWrite content)
     // not as the survey saw it is not the one it judged: it is kept apart,
     // once the new file is in place.
     PendingFile stale[2] = {{names.excitation}, {names.measurement}};
+    // Whatever must leave a name once the new project file is in place can
+    // (found out now, while a failure leaves the old project whole).
+    for (int k = 0; k < 2 && ok; ++k)
+        if ((mode == Recordings::write || leaving.contains(names[k])) && (names[k].exists() || names[k].isSymbolicLink()))
+            ok = canMoveApart(names[k], "unmatched recording");
     const bool replacedAsSeen = stampOf(target) == targetSeen;
     for (int k = 0; k < 2 && ok; ++k)
         if (leaving.contains(names[k]) && replacedAsSeen && namedByReplaced(k) && asSeen(k))

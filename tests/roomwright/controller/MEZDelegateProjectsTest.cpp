@@ -1942,6 +1942,29 @@ TEST_F(ProjectsTest, ACopyThatKeepsTheTimeIsReadBeforeItIsTrusted)
     }
 }
 
+// A file of another project at the measurement's name whose kept name would
+// be too long for the file system: the save finds that out before it
+// replaces anything, and the old project stays whole. Before, the new project
+// file was in place when the move failed.
+TEST_F(ProjectsTest, AMoveThatCannotBeDoneStopsTheSaveBeforeTheProjectFileIsReplaced)
+{
+    // Long enough that the kept name is too long, short enough for the rest.
+    const juce::String stem = juce::String::repeatedString("r", 220);
+    const juce::File project = file(stem + ".zeqc"), measurement = file(stem + "_measurement.wav");
+    ownProject(1.0f, -1.0f);
+    delegate.initCalibrationLibrary(nullptr, 0, true); // saved without a recording
+    ASSERT_TRUE(saveAs(project));
+    ASSERT_TRUE(measurement.replaceWithText("another program's file"));
+    const juce::MemoryBlock projectBytes = fileBytes(project);
+
+    currentMixer.gain_trim[0] = -2.0f;
+    dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
+    EXPECT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(dialogs.last().message, "Please try to save again in a different directory.");
+    EXPECT_TRUE(fileBytes(project) == projectBytes);
+    EXPECT_EQ(measurement.loadFileAsString(), "another program's file");
+}
+
 // A link to nothing at the name a project is first saved under is kept
 // under a name that says so, and the project saved. Before, the note said it
 // had changed during the save.
