@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "device/zeq_save_lock.h"
 #include "device/zeq_status.h"
 
 // Folder part of a path ("." for a bare name) into dir of `size` bytes.
@@ -68,7 +69,8 @@ static mode_t new_file_mode(const char* path)
 
 // A temporary file's name: the target's, this marker and mkstemp's six
 // letters or digits. The marker keeps it apart from names users give files
-// ("room1.zeqc.backup"), so leftovers can be found by name alone.
+// ("room1.zeqc.backup"); the target's save lock lists it, for a file merely
+// named alike ("room1.zeqc.saving-before") is no leftover.
 static const char kTempMarker[] = ".saving-";
 static const char kTempLetters[] = "XXXXXX";
 
@@ -87,6 +89,7 @@ char* zeq_safe_temp_name(const char* path)
         return NULL;
     }
     close(fd);
+    zeq_save_lock_note_temp(path, temp);
     return temp;
 }
 
@@ -159,6 +162,12 @@ int zeq_safe_move(const char* from, const char* to)
         if (rc == 0 && unlink(from) != 0) {
             unlink(to);
             rc = -1;
+        } else if (rc != 0 && errno != EEXIST) {
+            // Nor links (shared folders, network and FUSE file systems):
+            // the name is looked at, then taken by a plain rename. A file
+            // put there between the two is that file system's limit.
+            struct stat st;
+            rc = lstat(to, &st) == 0 || errno != ENOENT ? -1 : rename(from, to);
         }
     }
     if (rc != 0)

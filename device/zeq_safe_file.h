@@ -22,8 +22,9 @@ int zeq_safe_save(const char* path, zeq_file_writer write, void* context);
 // disk before any of them replaces its target.
 
 // Creates an empty temporary file beside `path` (its name, ".saving-" and six
-// letters or digits) for a writer that opens files by name. Returns its path in memory
-// the caller frees, or null.
+// letters or digits) for a writer that opens files by name, and lists it in
+// the save lock of `path` when this process holds it (zeq_save_lock.h).
+// Returns its path in memory the caller frees, or null.
 char* zeq_safe_temp_name(const char* path);
 
 // Runs `write` on a new temporary file beside `path` and flushes it to disk
@@ -48,11 +49,13 @@ int zeq_safe_commit_new(const char* temp, const char* path, const char* like);
 
 // Gives the file `from` the new name `to` in the same file system, only when
 // nothing has that name yet (never replacing a file another program made
-// meanwhile), and syncs the folder. Returns 0, or ZEQ_ERR_FILE with nothing
-// changed.
+// meanwhile), and syncs the folder. Where the file system has neither a
+// rename that refuses to replace nor hard links, the name is looked at and
+// then taken by a plain rename: a file made in between is replaced. Returns
+// 0, or ZEQ_ERR_FILE with nothing changed.
 int zeq_safe_move(const char* from, const char* to);
 
 // 1 when the file name `name` is one zeq_safe_temp_name gives a temporary file
-// of the file named `target` (both names without their folder), else 0: what
-// a save cut short leaves behind.
+// of the file named `target` (both names without their folder), else 0. By
+// its name alone, it may still be a file of the user's.
 int zeq_safe_is_temp_name(const char* name, const char* target);

@@ -4,7 +4,10 @@
 // temporary files as leftovers of a save cut short.
 //
 // The lock is an flock on "<target>.saving-lock" beside the target, made for
-// the save and removed when it ends. The system lets go of it when the
+// the save. It lists the temporary files made for the target while it is
+// held (zeq_safe_temp_name notes them), so that what a save cut short left
+// is known as such, never taken for one by its name alone; it is removed
+// when the save ends and none of those files is left. The system lets go of it when the
 // holding process ends in any way, so a killed save never keeps it; a lock
 // file a killed save left is taken over by the next save of that target.
 #pragma once
@@ -20,5 +23,20 @@ typedef struct zeq_save_lock zeq_save_lock;
 // for a null or empty argument; ZEQ_ERR_MEMORY.
 int zeq_save_lock_take(const char* path, int wait_ms, zeq_save_lock** lock);
 
-// Removes the lock file and lets go of the lock; null is ignored.
+// Lets go of the lock, removing the lock file unless it lists temporary
+// files that are still there; null is ignored.
 void zeq_save_lock_release(zeq_save_lock* lock);
+
+// 1 when the lock file of `path` is there: a save of it runs, or one cut
+// short or a save that ended left temporary files it lists. 0 otherwise.
+int zeq_save_lock_file_exists(const char* path);
+
+// Lists the temporary file `temp` (a path beside `target`) in the lock of
+// `target` this process holds; nothing when it holds none. A lock file that
+// cannot be written lists nothing.
+void zeq_save_lock_note_temp(const char* target, const char* temp);
+
+// 1 when the lock of `target` this process holds lists the file name `name`
+// (without its folder): a temporary file made for `target`, by this holder
+// or one before it. 0 otherwise.
+int zeq_save_lock_knows_temp(const char* target, const char* name);

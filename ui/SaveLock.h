@@ -30,7 +30,7 @@ public:
 
     // Removes the temporary files that saves of the target cut short left in
     // its folder (the safe writer's, and `inner`'s inside those), matched by
-    // their exact names. Nothing else is touched, and nothing while the lock
+    // their exact names and listed in the lock. Nothing else is touched, and nothing while the lock
     // is not held: those files may be another save's, still being written.
     void removeLeftovers(InnerTempName inner = nullptr) const;
 
@@ -44,9 +44,14 @@ private:
 
 // The temporary files that saves of `target` cut short may have left beside
 // it, as SaveLock::removeLeftovers finds them; with `inner` null, only the
-// safe writer's own. Whether one still belongs to a save that runs is for
-// the holder of the target's lock to know.
+// safe writer's own. Only files the target's lock lists count, so only its
+// holder (in this process) finds any: a file merely named like one is the
+// user's.
 juce::Array<juce::File> saveLeftoversOf(const juce::File& target, SaveLock::InnerTempName inner = nullptr);
+
+// Whether saves of `target` may have left temporary files beside it, which
+// only the holder of its lock can tell apart: its lock file is there.
+bool saveLeftoversMayBeBeside(const juce::File& target);
 
 // Runs `save`, a safe save of `target`, holding the target's lock, after
 // removing what saves of it cut short left. Returns what `save` returned, or

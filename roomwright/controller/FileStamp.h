@@ -28,6 +28,14 @@ struct FileStamp
     bool operator!=(const FileStamp& o) const noexcept { return !(*this == o); }
 };
 
+// A digest of the bytes of the (small) file `file`, to tell whether it still
+// holds what it held, whatever its stamp says; 0 for none that can be read.
+uint64_t contentDigestOf(const juce::File& file);
+
 // The stamp of the file at `file`'s path; no file (size -1) when there is
 // none or it is no file (a folder).
 FileStamp stampOf(const juce::File& file);
+
+// The stamp of the symbolic link at `file`'s path itself, its size that of
+// the path it holds; no file when no link stands there.
+FileStamp linkStampOf(const juce::File& file);

@@ -141,18 +141,6 @@ bool putInPlace(const Sources& sources, const CompanionNames& names, juce::Strin
     return true;
 }
 
-// A project name beside `project`, with its two recordings' names, not yet taken.
-juce::File keptProjectNameFor(const juce::File& project)
-{
-    for (int n = 1;; ++n) {
-        const juce::String tag = n == 1 ? juce::String("interrupted save") : "interrupted save " + juce::String(n);
-        const juce::File kept = keptNameFor(project, tag);
-        const CompanionNames names = companionsOf(kept);
-        if (!names.excitation.exists() && !names.measurement.exists())
-            return kept;
-    }
-}
-
 // A newer project file of an interrupted save whose recordings are all there.
 struct NewerSave
 {
@@ -160,12 +148,13 @@ struct NewerSave
     Sources sources;
 };
 
+// One that holds what the project file holds is no newer save.
 std::optional<NewerSave> newestCompleteSave(const juce::File& project, Folder& folder, ReadProgress& progress)
 {
     std::optional<NewerSave> newest;
     for (const juce::File& leftover : saveLeftoversOf(project)) {
         const std::optional<RecordingFacts> facts = recordingsStatedIn(leftover);
-        if (!facts || !facts->namesSome())
+        if (!facts || !facts->namesSome() || leftover.hasIdenticalContentTo(project))
             continue;
         const Sources sources = folder.find(*facts, progress);
         if (progress.cancelled())
@@ -177,11 +166,10 @@ std::optional<NewerSave> newestCompleteSave(const juce::File& project, Folder& f
     return newest;
 }
 
-// The newer save's files moved (or, for a recording both saves hold alike,
-// copied) to a project of their own at `keptAs`; on a failure what was done
-// is undone. `moves` receives a line for each step that failed or stands.
-bool keepNewerApart(const NewerSave& newer, const Folder& folder, const RecordingFacts& older, const juce::File& keptAs,
-                    juce::StringArray& moves)
+// The newer save's files moved (or, for a recording the older project holds
+// too, copied) to a project of their own at `keptAs`; on a failure what was
+// done is undone. `moves` receives a line for each step that failed or stands.
+bool keepNewerApart(const NewerSave& newer, const bool (&shared)[2], const juce::File& keptAs, juce::StringArray& moves)
 {
     const CompanionNames keptNames = companionsOf(keptAs);
     struct Step
@@ -190,13 +178,8 @@ bool keepNewerApart(const NewerSave& newer, const Folder& folder, const Recordin
         bool copy;
     };
     std::vector<Step> steps;
-    for (int k = 0; k < 2; ++k) {
-        // A file both saves hold alike (the same sweep) stays the older one's too.
-        const juce::File& source = newer.sources.of[k];
-        const bool shared = source == folder.companion(k) && folder.factsOf(k)
-                            && *folder.factsOf(k) == older.*kCompanionFields[k];
-        steps.push_back({source, keptNames[k], shared});
-    }
+    for (int k = 0; k < 2; ++k)
+        steps.push_back({newer.sources.of[k], keptNames[k], shared[k]});
     steps.push_back({newer.file, keptAs, false});
 
     size_t done = 0;
@@ -224,17 +207,17 @@ enum Choice
     kOpenOlder = 2
 };
 
-int askAboutNewerSave(const juce::File& project, const juce::File& newer, const juce::File& keptAs)
+int askAboutNewerSave(const juce::File& project, const juce::File& newer, const juce::File& keptAs, bool olderWhole)
 {
     AlertRequest request;
     request.icon = juce::MessageBoxIconType::QuestionIcon;
     request.title = "Newer save found";
-    request.message = "A save of " + project.getFullPathName() + " was cut short. Its newer project file, "
-                      + newer.getFileName() + ", is complete and goes with the recordings beside it, which "
-                      + project.getFileName() + " was not saved with.\n\n"
-                      + "Open the newer save, which then takes the older one's place? Or open the older save "
-                        "without recordings, and keep the newer one as "
-                      + keptAs.getFileName() + "?";
+    request.message = "A save of " + project.getFullPathName() + " was cut short before its newer project file, "
+                      + newer.getFileName() + ", took the older one's place. The newer save is complete, with "
+                      "its recordings.\n\n"
+                      + "Open the newer save, which then takes the older one's place? Or open the older save"
+                      + (olderWhole ? juce::String() : juce::String(" without recordings"))
+                      + ", and keep the newer one as " + keptAs.getFileName() + "?";
     request.buttons = {{"Open Newer Save", kOpenNewer, {}},
                        {"Open Older Save", kOpenOlder, {}},
                        {"Cancel", kCancel, juce::KeyPress(juce::KeyPress::escapeKey)}};
@@ -249,14 +232,13 @@ InterruptedSave::InterruptedSave(const juce::File& p, const RecordingFacts& s)
 
 bool InterruptedSave::recover()
 {
-    if (!stated.stated)
-        return true; // a file from before: it takes whatever is there
     // The same order as a save takes them, held from the first look to the last move.
     const SaveLock projectLock(project), excitationLock(names.excitation), measurementLock(names.measurement);
     if (!projectLock.isHeld() || !excitationLock.isHeld() || !measurementLock.isHeld())
         return true;
     const std::optional<RecordingFacts> now = recordingsStatedIn(project);
-    if (!now || !now->stated || now->excitation != stated.excitation || now->measurement != stated.measurement)
+    if (!now || now->stated != stated.stated || now->excitation != stated.excitation
+        || now->measurement != stated.measurement)
         return true; // saved again since it was read
     const FileStamp projectSeen = stampOf(project);
 
@@ -274,12 +256,12 @@ bool InterruptedSave::recover()
     const bool looked = ReadProgress::run("Checking measurement data...", bytes, [&](ReadProgress& progress) {
         progress.expect(bytes);
         folder.read(progress);
-        if (!stated.namesNone() && !progress.cancelled()) {
+        if (stated.namesSome() && !progress.cancelled()) {
             const Sources found = folder.find(stated, progress);
             if (found.complete)
                 own = found;
         }
-        if (!own && !progress.cancelled())
+        if (!progress.cancelled())
             newer = newestCompleteSave(project, folder, progress);
         return !progress.cancelled();
     });
@@ -289,15 +271,11 @@ bool InterruptedSave::recover()
     const juce::String cutShort = "A save of " + project.getFullPathName() + " was cut short, and its files could "
                                   "not all be put in order:";
     juce::StringArray moves, renamed;
-    if (own) {
-        if (own->renamed && !putInPlace(*own, names, renamed, moves))
-            return fail(cutShort, moves);
-        kept = renamedNote(renamed);
-        return true;
-    }
+    // A file from before takes whatever stands at the names.
+    const bool olderWhole = own || !stated.stated;
     if (newer) {
-        const juce::File keptAs = keptProjectNameFor(project);
-        switch (askAboutNewerSave(project, newer->file, keptAs)) {
+        const juce::File keptAs = keptProjectNameFor(project, "interrupted save");
+        switch (askAboutNewerSave(project, newer->file, keptAs, olderWhole)) {
         case kOpenNewer:
             // The project file it replaces is looked at again: the question was up meanwhile.
             if (stampOf(project) != projectSeen) {
@@ -312,13 +290,43 @@ bool InterruptedSave::recover()
             }
             kept = renamedNote(renamed);
             return true;
-        case kOpenOlder:
-            if (!keepNewerApart(*newer, folder, stated, keptAs, moves))
+        case kOpenOlder: {
+            // A file both saves hold alike (the same sweep, or recordings a
+            // save kept) stays the older one's too, and the newer one gets a
+            // copy; a file from before takes whatever stands at the names.
+            NewerSave apart = *newer;
+            bool shared[2];
+            for (int k = 0; k < 2; ++k) {
+                const juce::File& source = apart.sources.of[k];
+                const bool olderToo = own && own->of[k] == source;
+                shared[k] = olderToo
+                            || (source == folder.companion(k)
+                                && (!stated.stated
+                                    || (folder.factsOf(k) && *folder.factsOf(k) == stated.*kCompanionFields[k])));
+                if (olderToo)
+                    apart.sources.of[k] = names[k]; // where the older one's goes first
+            }
+            if (own && own->renamed && !putInPlace(*own, names, renamed, moves))
+                return fail(cutShort, moves);
+            if (!keepNewerApart(apart, shared, keptAs, moves))
                 return fail("The newer save could not be kept as " + keptAs.getFullPathName() + ":", moves);
             kept = "The newer save was kept as " + keptAs.getFullPathName() + ", with its recordings.";
+            if (!renamed.isEmpty())
+                kept << "\n" << renamedNote(renamed);
+            if (olderWhole)
+                return true;
+            renamed.clear();
             break;
+        }
         default: return false;
         }
+    } else if (own) {
+        if (own->renamed && !putInPlace(*own, names, renamed, moves))
+            return fail(cutShort, moves);
+        kept = renamedNote(renamed);
+        return true;
+    } else if (!stated.stated) {
+        return true;
     }
 
     // What is left at the recordings' names and is not the project's: the

@@ -1,10 +1,13 @@
 // What a save cut short left of a measurement project, looked for when the
 // project is opened and the recordings beside it are not the ones its file
-// names. A save replaces the project file first and its recordings after it,
-// so a project file whose recordings are still under their temporary names
-// is completed. A newer project file left under its temporary name (by a
-// save cut short before it took its place) that matches the recordings is
-// offered to the user. Recordings that belong to neither are renamed, never
+// names, or a temporary file of a save of the project file is beside it. A
+// save replaces the project file first and its recordings after it, so a
+// project file whose recordings are still under their temporary names is
+// completed. A newer project file left under its temporary name (by a save
+// cut short before it took its place) whose recordings are all there is
+// offered to the user, whether or not the older one is whole; neither answer
+// removes it: declined, it is kept as "<name> (interrupted save).zeqc" with
+// its recordings. Recordings that belong to neither are renamed, never
 // deleted, and no recording takes a name another file stands at: that file
 // is kept under a new name first.
 // Everything is done holding the save locks of the project's three files, so

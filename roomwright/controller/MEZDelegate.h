@@ -108,6 +108,8 @@ public:
     FileStamp recordingStamps[2]; // how they stood on disk then (excitation, measurement)
     AbsentRecordings absentRecordings; // what the opened file had of recordings the open could not read
     juce::String projectFile;         // full path of the current project file
+    FileStamp projectFileStamp;       // how it stood when this program last opened or saved it
+    uint64_t projectFileDigest = 0;   // what it held then (contentDigestOf)
     bool noiseRunning = false;        // the test-signal or auralization stream runs
     bool playbackRunning = false;     // the file-playback stream runs
 

@@ -285,6 +285,42 @@ bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save)
     return Dialogs::get().alert(request) == 1;
 }
 
+// Where a failed save left the files: the new recordings, when it wrote
+// them, under temporary names beside the project file in place.
+juce::String failedSaveText(const juce::File& target, bool projectFileInPlace, bool wroteRecordings)
+{
+    if (!projectFileInPlace)
+        return "Please try to save again in a different directory.";
+    return "The new project file " + target.getFullPathName() + " is in place, but "
+           + (wroteRecordings ? "not all of its recordings could take their names: they wait beside it under "
+                                "temporary names"
+                              : "not all files at its recordings' names could be moved aside")
+           + ", and nothing was removed. The next open of " + target.getFileName() + " finishes the save.";
+}
+
+// Asks before Save replaces a project file that another window or program
+// changed since this program opened or saved it.
+enum ChangedFileChoice
+{
+    kCancelSave = 0,
+    kOverwriteChanged = 1,
+    kSaveElsewhere = 2
+};
+
+int askAboutChangedFile(const juce::File& target)
+{
+    AlertRequest request;
+    request.icon = juce::MessageBoxIconType::WarningIcon;
+    request.title = "Project file changed";
+    request.message = target.getFullPathName() + " was changed by another window or program since it was opened or "
+                      "last saved here.\n\nOverwrite it, save the project under another name, or cancel? "
+                      "Overwriting it removes none of the recordings it names.";
+    request.buttons = {{"Overwrite", kOverwriteChanged, {}},
+                       {"Save As...", kSaveElsewhere, {}},
+                       {"Cancel", kCancelSave, juce::KeyPress(juce::KeyPress::escapeKey)}};
+    return Dialogs::get().alert(request);
+}
+
 // A load that looked for what an interrupted save left reads the files
 // again, once, and tells what it kept apart.
 struct Reload
@@ -327,7 +363,9 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     std::string problem;
     auto refuse = [&] { return reject("Could not open measurement project.\n" + externalText(problem.data(), problem.size())); };
 
-    // One parse serves every reader.
+    // One parse serves every reader; a change after this look is one a Save asks about.
+    const FileStamp fileStamp = stampOf(juce::File(path));
+    const uint64_t fileDigest = contentDigestOf(juce::File(path));
     const std::unique_ptr<dictionary, decltype(&iniparser_freedict)> file(iniLoadFileOnce(path.toRawUTF8(), problem),
                                                                           &iniparser_freedict);
     if (file == nullptr)
@@ -453,12 +491,16 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         return false;
     }
     // Recordings missing or another save's, or a file at a recording's name
-    // of a project saved without any: what a save cut short left. It is
+    // of a project saved without any, or a newer project file: what a save
+    // cut short left. It is
     // looked for with the open project put back whole (the question it may
     // ask runs a modal loop), and the files are read again afterwards.
+    // A temporary file of a save of the project file may be a newer save,
+    // complete but for its last rename.
     const bool anyAtTheirNames = companions.excitation.existsAsFile() || companions.measurement.existsAsFile();
-    if (!reload.active && stated.stated
-        && (read.problem == kNotTheseRecordings || (read.missing && (!stated.namesNone() || anyAtTheirNames)))) {
+    const bool recordingsCutShort = stated.stated && (read.problem == kNotTheseRecordings
+                                                      || (read.missing && (!stated.namesNone() || anyAtTheirNames)));
+    if (!reload.active && (recordingsCutShort || saveLeftoversMayBeBeside(juce::File(path)))) {
         backup.restore();
         InterruptedSave interrupted(juce::File(path), stated);
         if (!interrupted.recover()) {
@@ -497,6 +539,8 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
 
     // Past every check: the recording, excitation and library are replaced now.
     projectFile = path;
+    projectFileStamp = fileStamp;
+    projectFileDigest = fileDigest;
     setTitleFor(path);
     // The head's orientation is no part of a project: another project starts facing ahead.
     setHeadOrientation(0.0f, 0.0f, 0.0f);
@@ -607,6 +651,8 @@ bool MEZDelegate::saveMeasurement()
         // they can be put back beside it; not beside another name.
         if (recordings.held.excitation == nullptr)
             recordings.absent = absentRecordings;
+        recordings.file = projectFileStamp;
+        recordings.fileDigest = projectFileDigest;
     }
 
     // One save of a project at a time, across windows and programs: a second
@@ -621,6 +667,14 @@ bool MEZDelegate::saveMeasurement()
                                          + ".\nPlease try to save again in a moment."
                                    : juce::String("Please try to save again in a different directory."));
         return true;
+    }
+    // Another window or program changed the file since: not replaced unasked.
+    if (!chosenNow && save->targetChanged()) {
+        switch (askAboutChangedFile(target)) {
+        case kOverwriteChanged: break;
+        case kSaveElsewhere: save.reset(); return saveMeasurementAs();
+        default: return false;
+        }
     }
     if (!ReadProgress::run("Checking measurement data...", save->surveyBytes(),
                            [&save](ReadProgress& progress) { return save->survey(progress); }))
@@ -648,8 +702,12 @@ bool MEZDelegate::saveMeasurement()
     copy->measurement.measurement_wav = wavFlag;
     const bool ok = save->write({copy.get(), deviceSettingsSource != 0, applicationName(), {}});
     const juce::String kept = save->note();
+    const bool placed = save->projectFileInPlace();
+    const bool wroteRecordings = save->recordings() == ProjectSaveSet::Recordings::write;
     if (ok) {
         projectFile = target.getFullPathName();
+        projectFileStamp = save->targetStamp();
+        projectFileDigest = save->targetDigest();
         currentProject.measurement.measurement_wav = wavFlag;
         project.measurement.measurement_wav = wavFlag;
         switch (save->recordings()) {
@@ -672,8 +730,8 @@ bool MEZDelegate::saveMeasurement()
     save.reset();
 
     if (!ok) {
-        warn(kSaveFailedTitle, "Please try to save again in a different directory."
-                                   + (kept.isEmpty() ? juce::String() : "\n\n" + kept));
+        warn(kSaveFailedTitle,
+             failedSaveText(target, placed, wroteRecordings) + (kept.isEmpty() ? juce::String() : "\n\n" + kept));
         return true;
     }
     hasSavedProject = true;

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 const char* const kProjectExtension = ".zeqc";
 
 CompanionFacts RecordingFacts::* const kCompanionFields[2] = {&RecordingFacts::excitation,
@@ -161,12 +164,51 @@ juce::File keptNameFor(const juce::File& file, const juce::String& tag)
     return kept;
 }
 
-juce::File keepApart(const juce::File& file, const juce::String& tag)
+juce::File keptProjectNameFor(const juce::File& project, const juce::String& tag)
 {
-    const juce::File kept = keptNameFor(file, tag);
+    for (int n = 1;; ++n) {
+        const juce::File kept = keptNameFor(project, n == 1 ? tag : tag + " " + juce::String(n));
+        const CompanionNames names = companionsOf(kept);
+        if (!(names.excitation.exists() || names.excitation.isSymbolicLink() || names.measurement.exists()
+              || names.measurement.isSymbolicLink()))
+            return kept;
+    }
+}
+
+bool canMoveApart(const juce::File& file, const juce::String& tag)
+{
+    const std::string folder = file.getParentDirectory().getFullPathName().toStdString();
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t temp = std::strlen(".saving-XXXXXX");
+    if (longest > 0
+        && ((size_t)keptNameFor(file, tag).getFileName().getNumBytesAsUTF8() > (size_t)longest
+            || (size_t)file.getFileName().getNumBytesAsUTF8() + temp > (size_t)longest))
+        return false;
+    struct stat in, st;
+    const uid_t me = geteuid();
+    if (stat(folder.c_str(), &in) != 0 || (in.st_mode & S_ISVTX) == 0 || me == 0 || in.st_uid == me)
+        return true;
+    return lstat(file.getFullPathName().toRawUTF8(), &st) != 0 || st.st_uid == me;
+}
+
+namespace
+{
+juce::File moveTo(const juce::File& file, const juce::File& kept)
+{
     if (zeq_safe_move(file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) != 0)
         return {};
     return kept;
+}
+} // namespace
+
+juce::File keepProjectApart(const juce::File& project, const juce::String& tag)
+{
+    return moveTo(project, keptProjectNameFor(project, tag));
+}
+
+juce::File keepApart(const juce::File& file, const juce::String& tag)
+{
+    return moveTo(file, keptNameFor(file, tag));
 }
 
 juce::File keepRecordingApart(const juce::File& file)

@@ -61,6 +61,21 @@ juce::String companionsUnlike(const CompanionNames& names, const RecordingFacts&
 // number after it when that is taken too.
 juce::File keptNameFor(const juce::File& file, const juce::String& tag);
 
+// A kept name for the project file `project` tagged `tag` (see keptNameFor)
+// whose recordings' names are not taken either, so that the kept project
+// never takes stray recordings of that name for its own.
+juce::File keptProjectNameFor(const juce::File& project, const juce::String& tag);
+
+// Moves the project file `project` to keptProjectNameFor's name, never over
+// another file. Returns where it went, or no file when it could not be moved.
+juce::File keepProjectApart(const juce::File& project, const juce::String& tag);
+
+// Whether keepApart(file, tag) or a move of `file` to a temporary name of a
+// save could be done, as far as can be known beforehand: the names fit the
+// file system, and a folder that lets only owners move files (sticky) lets
+// this program move it. A save asks this before it replaces anything.
+bool canMoveApart(const juce::File& file, const juce::String& tag);
+
 // Moves `file` to a kept name tagged `tag`, never over another file.
 // Returns where it went, or no file when it could not be moved.
 juce::File keepApart(const juce::File& file, const juce::String& tag);

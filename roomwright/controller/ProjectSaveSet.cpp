@@ -38,6 +38,11 @@ bool writeCompanion(const juce::File& file, const float* samples, int64_t frames
     return wav_close(f) == 0 && ok;
 }
 
+} // namespace
+
+// Named, as ProjectSaveSet::PendingFiles holds them.
+namespace project_save
+{
 // One file of a project being saved: written beside its target, moved over
 // it only when every file of the set has been written; removed otherwise.
 struct PendingFile
@@ -87,6 +92,14 @@ struct PendingFile
     // Leaves the temporary file where it is: the project file names what it holds.
     void keep() { temp.reset(); }
 
+    // Removes the temporary file, to be written again.
+    void discard()
+    {
+        if (temp != nullptr)
+            std::remove(temp.get());
+        temp.reset();
+    }
+
     // Moves the target itself to a temporary name, from which it is removed
     // at the end, or put back by unstash().
     bool stash()
@@ -110,7 +123,15 @@ struct PendingFile
         temp.reset();
     }
 };
-} // namespace
+} // namespace project_save
+
+using project_save::PendingFile;
+
+// The three files of a save, written beside their targets.
+struct ProjectSaveSet::PendingFiles
+{
+    PendingFile excitation, measurement, file;
+};
 
 int ProjectWrite::write(FILE* file, void* context)
 {
@@ -157,6 +178,14 @@ ProjectSaveSet::ProjectSaveSet(const juce::File& t, const ProjectRecordings& r)
     const bool held = have.held.excitation != nullptr;
     const bool known = have.known.stated;
     targetSeen = stampOf(target);
+    if (!targetSeen.exists())
+        danglingSeen = linkStampOf(target);
+    // Read only when its stamp moved: a change of its mode alone is none,
+    // and a file removed leaves nothing to overwrite.
+    changed = have.file && *have.file != targetSeen
+              && (target.isSymbolicLink() || (target.existsAsFile() && contentDigestOf(target) != have.fileDigest));
+    if (changed)
+        replaced.reset();
     for (int k = 0; k < 2; ++k) {
         seen[k] = stampOf(names[k]);
         exists[k] = seen[k].exists();
@@ -246,7 +275,8 @@ bool ProjectSaveSet::namedByReplaced(int k) const
 
 bool ProjectSaveSet::keepApart(const juce::File& file, const juce::String& tag)
 {
-    const juce::File kept = ::keepApart(file, tag);
+    // A project file kept apart takes a name whose recordings' names are free.
+    const juce::File kept = file == target ? keepProjectApart(file, tag) : ::keepApart(file, tag);
     if (kept == juce::File())
         return false;
     renamed.add(renamedLine(file, kept));
@@ -262,11 +292,8 @@ int32_t ProjectSaveSet::measurementWav(int32_t current) const
     }
 }
 
-bool ProjectSaveSet::write(ProjectWrite content)
+bool ProjectSaveSet::prepare(ProjectWrite& content, PendingFiles& files)
 {
-    // All three files are written and on disk beside their targets before any
-    // of them replaces its target.
-    PendingFile excitation {names.excitation}, measurement {names.measurement}, file {target};
     // The file names the recordings it goes with; without one, that there is
     // none, so that companions left from before are not taken for its own.
     namedFacts = {true, {}, {}};
@@ -274,18 +301,45 @@ bool ProjectSaveSet::write(ProjectWrite content)
         namedFacts = have.known;
     else if (mode == Recordings::name)
         namedFacts = have.absent.named; // not stated for a file from before: it still takes what is there
-    bool ok = true;
+    files.file.discard();
     if (mode == Recordings::write) {
         const HeldRecording& h = have.held;
-        ok = excitation.reserve() && measurement.reserve()
-             && writeCompanion(excitation.tempFile(), h.excitation, h.length, h.rate, namedFacts.excitation)
-             && writeCompanion(measurement.tempFile(), h.store, h.total, h.rate, namedFacts.measurement);
+        if (!(files.excitation.reserve() && files.measurement.reserve()
+              && writeCompanion(files.excitation.tempFile(), h.excitation, h.length, h.rate, namedFacts.excitation)
+              && writeCompanion(files.measurement.tempFile(), h.store, h.total, h.rate, namedFacts.measurement)))
+            return false;
     }
-    if (ok) {
-        content.recordings = namedFacts;
-        char* temp = nullptr;
-        ok = zeq_safe_prepare(target.getFullPathName().toRawUTF8(), &ProjectWrite::write, &content, &temp) == 0;
-        file.temp.reset(temp);
+    content.recordings = namedFacts;
+    char* temp = nullptr;
+    const bool ok = zeq_safe_prepare(target.getFullPathName().toRawUTF8(), &ProjectWrite::write, &content, &temp) == 0;
+    files.file.temp.reset(temp);
+    return ok;
+}
+
+void ProjectSaveSet::writeInstead()
+{
+    mode = Recordings::write;
+    for (int k = 0; k < 2; ++k) {
+        stayingFiles.removeFirstMatchingValue(names[k]);
+        if (names[k].exists() || names[k].isSymbolicLink())
+            leaving.addIfNotAlreadyThere(names[k]);
+    }
+}
+
+bool ProjectSaveSet::write(ProjectWrite content)
+{
+    // All three files are written and on disk beside their targets before any
+    // of them replaces its target.
+    PendingFiles files {{names.excitation}, {names.measurement}, {target}};
+    PendingFile &excitation = files.excitation, &measurement = files.measurement, &file = files.file;
+    bool ok = prepare(content, files);
+    // Recordings the save keeps are looked at again, as one that writes them
+    // looks at what it replaces: should either no longer be as the survey
+    // saw it, the file there is not the project's, and the held recording
+    // is written.
+    if (ok && mode == Recordings::keep && !(asSeen(0) && asSeen(1))) {
+        writeInstead();
+        ok = prepare(content, files);
     }
     // A folder standing at a target's name would stop a rename half-way.
     for (const PendingFile* f : {&excitation, &measurement, &file})
@@ -297,22 +351,36 @@ bool ProjectSaveSet::write(ProjectWrite content)
     // not as the survey saw it is not the one it judged: it is kept apart,
     // once the new file is in place.
     PendingFile stale[2] = {{names.excitation}, {names.measurement}};
+    // Whatever must leave a name once the new project file is in place can
+    // (found out now, while a failure leaves the old project whole).
+    for (int k = 0; k < 2 && ok; ++k)
+        if ((mode == Recordings::write || leaving.contains(names[k])) && (names[k].exists() || names[k].isSymbolicLink()))
+            ok = canMoveApart(names[k], "unmatched recording");
     const bool replacedAsSeen = stampOf(target) == targetSeen;
     for (int k = 0; k < 2 && ok; ++k)
         if (leaving.contains(names[k]) && replacedAsSeen && namedByReplaced(k) && asSeen(k))
             ok = stale[k].stash();
+    if (ok)
+        writtenDigest = contentDigestOf(file.tempFile());
     // The project file replaces the one the survey saw; whatever else stands
     // there now is kept, never replaced.
     if (ok && targetSeen.exists() && stampOf(target) == targetSeen)
         ok = file.commit();
-    else if (ok)
-        ok = (!(target.exists() || target.isSymbolicLink()) || keepApart(target, "changed during save"))
+    else if (ok) {
+        // A link to nothing the survey saw is kept as what it is; anything
+        // else there now was put there meanwhile.
+        const bool dangling = danglingSeen.exists() && linkStampOf(target) == danglingSeen;
+        ok = (!(target.exists() || target.isSymbolicLink())
+              || keepApart(target, dangling ? "link to nothing" : "changed during save"))
              && file.commitNew();
+    }
     if (!ok) {
         for (PendingFile& f : stale)
             f.unstash();
         return false;
     }
+    placed = true;
+    written = stampOf(target);
 
     // The new project file is in place: the other files leave the names,
     // the project's own to be removed, any other kept under a new name, and
@@ -340,9 +408,14 @@ bool ProjectSaveSet::write(ProjectWrite content)
         excitation.keep();
     }
 
+    // Kept recordings stand as they were last looked at, just before the
+    // project file took its place: a change after that is read next time.
     for (int k = 0; k < 2; ++k) {
-        const bool onDisk = ok && (mode == Recordings::write || mode == Recordings::keep);
-        stamps[k] = onDisk ? stampOf(names[k]) : FileStamp {};
+        stamps[k] = {};
+        if (ok && mode == Recordings::keep)
+            stamps[k] = seen[k];
+        else if (ok && mode == Recordings::write)
+            stamps[k] = stampOf(names[k]);
     }
     // What earlier saves cut short left goes once the new project is whole:
     // until then the project file on disk may name what they hold.

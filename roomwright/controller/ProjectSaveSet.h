@@ -6,16 +6,21 @@
 // What a save may replace or remove at a recording's name: a file this
 // program wrote or read there for the open project and that is still as it
 // was then, or one the project file the save replaces names by its frames,
-// channels and checksum. A layout that fits proves nothing: a file from
-// before projects named their recordings owns none. Whatever else must leave
-// a recording's name is moved to a name beside it that says what it is, and
-// the user is asked first when the save writes a recording there. Apart from
-// those, a save removes only the temporary files of saves of the same three
-// files, once the new project is whole, and nothing at all before the user
-// can no longer cancel (write()). Every file is looked at again just before
-// it is moved or removed: one that is no longer as the survey saw it, or one
-// put at a name the survey found free, is kept under a new name, never
-// replaced or removed.
+// channels and checksum, unless that project file changed since this program
+// opened or saved it (then it is another's, and Save asks first). A layout
+// that fits proves nothing: a file from before projects named their
+// recordings owns none. Whatever else must leave a recording's name is moved
+// to a name beside it that says what it is, and the user is asked first when
+// the save writes a recording there. Apart from those, a save removes only
+// the temporary files of saves of the same three files that their save locks
+// list (a file merely named like one stays), once the new project is whole,
+// and nothing at all before the user can no longer cancel (write()).
+//
+// Every file is looked at again just before the new project file goes in or
+// just before it is moved or removed: one that is no longer as the survey saw
+// it, or one put at a name the survey found free, is kept under a new name,
+// never replaced or removed. Recordings a save keeps are looked at again too:
+// if either changed, the save writes the recording it holds instead.
 //
 // The recordings the project file being replaced names wait under temporary
 // names while the new project file replaces it, where an open of the old file
@@ -23,9 +28,13 @@
 // the new project file is in place, so that a project file that names no
 // recordings (one from before they were named) keeps its recordings at their
 // names until it is replaced. The new recordings then take the names so
-// emptied. A save cut short at any point leaves either the old project whole,
-// or the new project file in place with its recordings under their temporary
-// names, where the next open finds them (InterruptedSave).
+// emptied. A save cut short at any point leaves the old project whole (and,
+// once the new files are written, the new ones under temporary names, which
+// the next open offers when the new file names recordings), or the new project file in place with its
+// recordings under their temporary names, where the next open finds them
+// (InterruptedSave). Where a folder has neither a rename that refuses to
+// replace nor hard links, a name is looked at and then taken by a plain
+// rename (zeq_safe_move).
 // Saves of one project take turns (SaveLock).
 #pragma once
 
@@ -59,6 +68,8 @@ struct ProjectRecordings
                                // this project (not stated: nothing)
     FileStamp stamps[2];       // how those files stood then
     AbsentRecordings absent;   // what the opened file had of recordings the open could not read
+    std::optional<FileStamp> file; // how the project file stood when this program last opened or saved it
+    uint64_t fileDigest = 0;       // what it held then (contentDigestOf)
 };
 
 // The project file's content: the project and mixer writers, the recordings
@@ -91,6 +102,11 @@ public:
 
     // 0 when the locks are held, else why not (ZEQ_ERR_BUSY: another save runs).
     int lockStatus() const;
+
+    // The project file there no longer holds what this program last opened
+    // or saved there, or a link stands at its name: another window or
+    // program changed it. What it names is then not taken for the project's own.
+    bool targetChanged() const { return changed; }
 
     // Bytes survey() reads; cheap.
     int64_t surveyBytes() const { return bytesToRead; }
@@ -125,10 +141,22 @@ public:
     // recordings stand on disk.
     const RecordingFacts& named() const { return namedFacts; }
     const FileStamp& stamp(int k) const { return stamps[k]; }
+    // After a failed write: the new project file is in place, naming its
+    // recordings under their temporary names, where the next open finds them.
+    bool projectFileInPlace() const { return placed; }
+    // After a write: how the project file stood once in place, and what it holds.
+    const FileStamp& targetStamp() const { return written; }
+    uint64_t targetDigest() const { return writtenDigest; }
     // The files kept under new names, for the user; empty for none.
     juce::String note() const { return renamedNote(renamed); }
 
 private:
+    struct PendingFiles;
+    // Writes beside their targets what the mode asks: the recordings, then
+    // the project file naming them (written again when called again).
+    bool prepare(ProjectWrite& content, PendingFiles& files);
+    // The save writes the held recording after all; the files at its names leave.
+    void writeInstead();
     bool owned(int k) const;
     bool namedByReplaced(int k) const;
     // The file at recording name `k` is still as the survey saw it.
@@ -141,9 +169,14 @@ private:
     const ProjectRecordings have;
     // In the order every save and open takes them.
     const SaveLock projectLock, excitationLock, measurementLock;
-    const std::optional<RecordingFacts> replaced; // what the project file the save replaces names
+    std::optional<RecordingFacts> replaced; // what the project file the save replaces names; none when changed
 
     FileStamp targetSeen; // how the project file stood when the save began
+    FileStamp danglingSeen; // a link to nothing that stood at its name then
+    bool changed = false;
+    bool placed = false;
+    FileStamp written;
+    uint64_t writtenDigest = 0;
     FileStamp seen[2];    // how the files at the recordings' names stood then
     bool exists[2] {};
     bool knownByStamp[2] {};

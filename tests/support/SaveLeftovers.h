@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device/zeq_safe_file.h"
+#include "ui/SaveLock.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,9 +13,12 @@
 #include <cstdlib>
 #include <vector>
 
-// An empty temporary file of the safe writer beside `target`.
+// An empty temporary file of the safe writer beside `target`, made as a save
+// makes it: listed in the target's save lock, taken for it unless this
+// process holds it already.
 inline juce::File saveLeftoverOf(const juce::File& target)
 {
+    const SaveLock lock(target, 0);
     char* temp = zeq_safe_temp_name(target.getFullPathName().toRawUTF8());
     EXPECT_NE(temp, nullptr) << target.getFullPathName();
     const juce::File made(temp != nullptr ? juce::String::fromUTF8(temp) : juce::String());
@@ -22,8 +26,8 @@ inline juce::File saveLeftoverOf(const juce::File& target)
     return made;
 }
 
-// Two leftovers of saves of `target` (one empty, one half written) and four
-// files of the user's beside it.
+// Two leftovers of saves of `target` (one empty, one half written) and five
+// files of the user's beside it, one named as a temporary file is.
 class SaveLeftovers
 {
 public:
@@ -33,6 +37,7 @@ public:
         EXPECT_TRUE(leftovers[1].replaceWithText("[version]\nhalf"));
         const juce::String name = target.getFileName();
         users = {folder.getChildFile(name + ".backup"), folder.getChildFile(name + ".saving-abc12"),
+                 folder.getChildFile(name + ".saving-before"),
                  folder.getChildFile("other" + target.getFileExtension() + ".saving-abc123"),
                  folder.getChildFile("notes.txt")};
         for (const juce::File& f : users)

@@ -37,13 +37,21 @@ ScriptedDialogs::~ScriptedDialogs()
 {
     Dialogs::set(nullptr);
     for (const auto& a : queue)
-        ADD_FAILURE() << "expected " << kindName(a.kind) << " \"" << a.title << "\" never came";
+        if (!a.optional)
+            ADD_FAILURE() << "expected " << kindName(a.kind) << " \"" << a.title << "\" never came";
 }
 
 ScriptedDialogs& ScriptedDialogs::expectAlert(const juce::String& title, int result, Action action)
 {
     std::lock_guard<std::mutex> hold(lock);
     queue.push_back({ Kind::alert, title, result, {}, std::move(action) });
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::expectAlertIfAsked(const juce::String& title, int result)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    queue.push_back({ Kind::alert, title, result, {}, {}, true });
     return *this;
 }
 
@@ -96,6 +104,11 @@ ScriptedDialogs::Answer ScriptedDialogs::answer(Request request)
         stored.custom = nullptr;
         seen.push_back(std::move(stored));
 
+        const auto mismatch = [&request](const Answer& a) {
+            return a.kind != request.kind || (request.kind != Kind::menu && a.title != request.title);
+        };
+        while (!queue.empty() && queue.front().optional && mismatch(queue.front()))
+            queue.pop_front();
         if (queue.empty())
         {
             ADD_FAILURE() << "unexpected " << kindName(request.kind) << " \"" << request.title << "\": "
@@ -103,7 +116,7 @@ ScriptedDialogs::Answer ScriptedDialogs::answer(Request request)
             return next;
         }
         const auto& front = queue.front();
-        if (front.kind != request.kind || (request.kind != Kind::menu && front.title != request.title))
+        if (mismatch(front))
         {
             ADD_FAILURE() << "expected " << kindName(front.kind) << " \"" << front.title << "\", got "
                           << kindName(request.kind) << " \"" << request.title << "\": " << request.message;

@@ -61,6 +61,9 @@ public:
 
     // Answers the next alert, whose title must be `title`, with a button result.
     ScriptedDialogs& expectAlert(const juce::String& title, int result, Action action = {});
+    // As expectAlert, for a box that may or may not come next: when the next
+    // request is another, this answer is dropped and the next one tried.
+    ScriptedDialogs& expectAlertIfAsked(const juce::String& title, int result);
     // Answers the next file chooser, whose title must be `title`; an empty File cancels.
     ScriptedDialogs& expectFile(const juce::String& title, const juce::File& file, Action action = {});
     // Answers the next popup menu with an item id; 0 dismisses it.
@@ -99,6 +102,7 @@ private:
         int result = 0;
         juce::File file;
         Action action;
+        bool optional = false;
     };
 
     // Records the request and returns the matching answer; a default one (cancel) on a mismatch.

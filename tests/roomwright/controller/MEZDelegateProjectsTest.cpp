@@ -287,7 +287,8 @@ std::map<juce::String, juce::MemoryBlock> folderBytes(const juce::File& dir)
 {
     std::map<juce::String, juce::MemoryBlock> found;
     for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false))
-        found[f.getFileName()] = fileBytes(f);
+        if (!f.getFileName().endsWith(".saving-lock")) // the saves' locks, and the temporary files they list
+            found[f.getFileName()] = fileBytes(f);
     return found;
 }
 
@@ -1135,21 +1136,20 @@ TEST_F(ProjectsTest, AFileThatDoesNotNameItsRecordingsLoadsThemAsBefore)
 
 // A save killed half-way leaves its temporary files in the project folder.
 // The next save of that project removes those of its own three files, found
-// by the writers' exact names, and keeps everything else.
+// by the writers' exact names and listed by the saves that made them, and
+// keeps everything else, files merely named as temporary files are among
+// them. Before, a file named like one was removed.
 TEST_F(ProjectsTest, ASaveRemovesWhatSavesCutShortLeftAndNothingElse)
 {
     makeProject();
     ASSERT_TRUE(saveAs(file("p.zeqc")));
 
-    // Leftovers made by the writers themselves: the safe writer's temporary
-    // file of each of the three, and a WAV writer's file still being written
-    // inside another one.
+    // Leftovers made by the writers themselves, as saves make them: the safe
+    // writer's temporary file of each of the three, and a WAV writer's file
+    // still being written inside another one.
     std::vector<juce::File> leftovers;
     auto tempOf = [&](const juce::String& name) {
-        char* temp = zeq_safe_temp_name(file(name).getFullPathName().toRawUTF8());
-        EXPECT_NE(temp, nullptr);
-        leftovers.emplace_back(juce::String::fromUTF8(temp));
-        std::free(temp);
+        leftovers.push_back(saveLeftoverOf(file(name)));
         return leftovers.back();
     };
     for (const char* name : {"p.zeqc", "p_excitation.wav", "p_measurement.wav"})
@@ -1167,7 +1167,9 @@ TEST_F(ProjectsTest, ASaveRemovesWhatSavesCutShortLeftAndNothingElse)
     const char* const others[] = {"p.zeqc.backup",         "p.zeqc.saving-abc12",        "p.zeqc.saving-abc1234",
                                   "p.zeqc.saving-abc123.txt", "q.zeqc.saving-abc123",     "xp.zeqc.saving-abc123",
                                   "p_measurement.wav.saving-abc123.tmp", "p_measurement.wav.12-0.tmp",
-                                  "p_excitation.wav.saving-ab_123", "notes.txt"};
+                                  "p_excitation.wav.saving-ab_123", "notes.txt",
+                                  // named as temporary files are, but made by the user
+                                  "p_measurement.wav.saving-backup", "p.zeqc.saving-before"};
     for (const char* name : others)
         ASSERT_TRUE(file(name).replaceWithText("the user's"));
     ASSERT_TRUE(file("p.zeqc.saving-dir123").createDirectory());
@@ -1181,9 +1183,9 @@ TEST_F(ProjectsTest, ASaveRemovesWhatSavesCutShortLeftAndNothingElse)
     EXPECT_TRUE(file("p.zeqc.saving-dir123").isDirectory());
     for (const char* name : {"p.zeqc", "p_excitation.wav", "p_measurement.wav"})
         EXPECT_TRUE(file(name).existsAsFile()) << name;
-    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3 + 10 + 1);
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3 + 12 + 1);
     wav_close(writing); // its file is gone: the close fails and leaves nothing
-    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3 + 10 + 1);
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3 + 12 + 1);
 }
 
 
@@ -1459,7 +1461,7 @@ TEST_F(CutShortTest, AMoveThatFailsHalfWayInOpenOlderSaveIsReportedAndLosesNothi
     EXPECT_EQ(delegate.projectFile, openBefore);
     for (const auto& [name, bytes] : before)
         EXPECT_TRUE(fileBytes(file(name)) == bytes) << name;
-    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), (int)before.size() + 1);
+    EXPECT_EQ(folderBytes(folder.getFile()).size(), before.size() + 1);
 
     dialogs.expectAlert("Newer save found", 2);
     dialogs.expectAlert("Warning", 1);
@@ -1499,6 +1501,8 @@ TEST_F(ProjectsTest, ASaveWaitsForAnotherWindowsSaveOfTheSameProject)
     });
 
     currentMixer.gain_trim[0] = -7.0f;
+    // The other window's file is there by the time this Save looks: it asks first.
+    dialogs.expectAlert("Project file changed", 1);
     EXPECT_TRUE(delegate.saveMeasurement());
     other.join();
     EXPECT_TRUE(waited) << "this window's save did not try again while the other held the lock";
@@ -1829,11 +1833,16 @@ TEST_F(ProjectsTest, FilesThatChangeWhileTheQuestionIsUpAreKeptUnderNewNames)
         {"a file put at the excitation's name, free before", "room1_excitation.wav", true,
          "room1_excitation (unmatched recording).wav"},
         {"the project file edited", "room1.zeqc", false, "room1 (changed during save).zeqc"},
+        // A stray recording of the kept name is not taken for the kept project's.
+        {"the project file edited, a stray recording of its kept name", "room1.zeqc", false,
+         "room1 (changed during save 2).zeqc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
             ASSERT_TRUE(f.deleteFile());
+        if (juce::String(c.keptAs).contains(" 2)"))
+            ASSERT_TRUE(file("room1 (changed during save)_measurement.wav").replaceWithText("a stray file"));
         ownProject(1.0f, -1.0f);
         ASSERT_TRUE(saveAs(file("room1.zeqc")));
         const std::vector<float> newer = ownProject(0.5f, -2.0f);
@@ -1930,6 +1939,191 @@ TEST_F(ProjectsTest, ACopyThatKeepsTheTimeIsReadBeforeItIsTrusted)
         ASSERT_TRUE(loadFresh(file("p.zeqc")));
         EXPECT_TRUE(loadedRecordingIs(again));
         EXPECT_EQ(dialogs.pending(), 0);
+    }
+}
+
+// A file of another project at the measurement's name whose kept name would
+// be too long for the file system: the save finds that out before it
+// replaces anything, and the old project stays whole. Before, the new project
+// file was in place when the move failed.
+TEST_F(ProjectsTest, AMoveThatCannotBeDoneStopsTheSaveBeforeTheProjectFileIsReplaced)
+{
+    // Long enough that the kept name is too long, short enough for the rest.
+    const juce::String stem = juce::String::repeatedString("r", 220);
+    const juce::File project = file(stem + ".zeqc"), measurement = file(stem + "_measurement.wav");
+    ownProject(1.0f, -1.0f);
+    delegate.initCalibrationLibrary(nullptr, 0, true); // saved without a recording
+    ASSERT_TRUE(saveAs(project));
+    ASSERT_TRUE(measurement.replaceWithText("another program's file"));
+    const juce::MemoryBlock projectBytes = fileBytes(project);
+
+    currentMixer.gain_trim[0] = -2.0f;
+    dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
+    EXPECT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(dialogs.last().message, "Please try to save again in a different directory.");
+    EXPECT_TRUE(fileBytes(project) == projectBytes);
+    EXPECT_EQ(measurement.loadFileAsString(), "another program's file");
+}
+
+// A link to nothing at the name a project is first saved under is kept
+// under a name that says so, and the project saved. Before, the note said it
+// had changed during the save.
+TEST_F(ProjectsTest, ALinkToNothingAtANewNameIsKeptAsSuch)
+{
+    ASSERT_TRUE(file("gone.zeqc").createSymbolicLink(file("new.zeqc"), true));
+    const std::vector<float> recording = ownProject(1.0f, -1.0f);
+    dialogs.expectFile("Save measurement data as...", file("new.zeqc"));
+    dialogs.expectAlert("Warning", 1);
+    ASSERT_TRUE(delegate.saveMeasurementAs());
+    EXPECT_TRUE(dialogs.last().message.contains("new.zeqc -> new (link to nothing).zeqc")) << dialogs.last().message;
+    EXPECT_TRUE(file("new (link to nothing).zeqc").isSymbolicLink());
+    ASSERT_TRUE(loadFresh(file("new.zeqc")));
+    EXPECT_TRUE(loadedRecordingIs(recording));
+}
+
+// Save As onto the project's own file, a recording deleted, written over in
+// place or replaced by another file (its size and time kept) while "File
+// already exists" is up: the save writes the recording it holds and keeps
+// the changed file under a new name, as it names in its note. Before, a save
+// that kept the recordings named the held recording in the project file
+// while another file, or none, stood at its name, and said nothing.
+TEST_F(ProjectsTest, RecordingsThatChangeWhileTheQuestionIsUpGiveWayToTheHeldOne)
+{
+    enum class Change
+    {
+        deleted,
+        writtenInPlace,
+        replaced
+    };
+    struct Case
+    {
+        const char* name;
+        bool older;      // a project file from before projects named their recordings
+        bool newerTake;  // a new recording, written anyway
+        Change change;
+    };
+    const Case cases[] = {
+        {"kept, deleted", false, false, Change::deleted},
+        {"kept, written in place", false, false, Change::writtenInPlace},
+        {"kept, replaced", false, false, Change::replaced},
+        {"kept by an older project, replaced", true, false, Change::replaced},
+        {"kept by an older project, deleted", true, false, Change::deleted},
+        {"a new recording, written in place", false, true, Change::writtenInPlace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+            ASSERT_TRUE(f.deleteFile());
+        ownProject(0.5f, -2.0f);
+        ASSERT_TRUE(saveAs(file("q.zeqc")));
+        std::vector<float> held = ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(file("p.zeqc")));
+        if (c.older)
+            asOlderFile(file("p.zeqc"));
+        ASSERT_TRUE(loadFresh(file("p.zeqc")));
+        if (c.newerTake) {
+            held = ownProject(0.25f, -3.0f);
+            delegate.recordingSaved = false;
+        }
+        currentMixer.gain_trim[1] = -4.0f;
+        const juce::MemoryBlock others = fileBytes(file("q_measurement.wav"));
+        const juce::File changed = file("p_measurement.wav");
+
+        dialogs.expectFile("Save measurement data as...", file("p.zeqc"));
+        dialogs.expectAlert("File already exists", 1, [&](const ScriptedDialogs::Request&) {
+            if (c.change == Change::deleted)
+                ASSERT_TRUE(changed.deleteFile());
+            else
+                replaceKeepingTime(changed, others, c.change == Change::writtenInPlace);
+        });
+        if (c.change != Change::deleted)
+            dialogs.expectAlert("Warning", 1);
+        EXPECT_TRUE(delegate.saveMeasurementAs());
+        if (c.change != Change::deleted) {
+            const juce::String told = dialogs.last().message;
+            EXPECT_TRUE(told.contains("p_measurement.wav -> p_measurement (unmatched recording).wav")) << told;
+            EXPECT_TRUE(fileBytes(file("p_measurement (unmatched recording).wav")) == others);
+        }
+        EXPECT_EQ(dialogs.pending(), 0);
+
+        ASSERT_TRUE(loadFresh(file("p.zeqc")));
+        EXPECT_TRUE(loadedRecordingIs(held));
+        EXPECT_EQ(currentMixer.gain_trim[1], -4.0f);
+        // The next Save trusts only what it wrote.
+        currentMixer.gain_trim[1] = -5.0f;
+        ASSERT_TRUE(delegate.saveMeasurement());
+        ASSERT_TRUE(loadFresh(file("p.zeqc")));
+        EXPECT_TRUE(loadedRecordingIs(held));
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+}
+
+// The project file changed by another window or program between the open
+// and Save: Save asks first, and each answer does what it says; Overwrite
+// keeps the recordings the changed file names under new names. Before, Save
+// replaced it without a word and removed those recordings.
+TEST_F(ProjectsTest, SaveAsksBeforeReplacingAProjectFileChangedSinceTheOpen)
+{
+    struct Case
+    {
+        const char* name;
+        int answer;          // 0 cancel, 1 overwrite, 2 save as
+        bool anotherSave;    // another window saved another project there, recordings and all
+    };
+    const Case cases[] = {
+        {"edited, cancelled", 0, false},
+        {"another save, overwritten", 1, true},
+        {"replaced by a link, saved under another name", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+            ASSERT_TRUE(f.deleteFile());
+        ownProject(0.5f, -2.0f);
+        ASSERT_TRUE(saveAs(file("q.zeqc")));
+        const std::vector<float> held = ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(file("p.zeqc")));
+        ASSERT_TRUE(loadFresh(file("p.zeqc")));
+        currentMixer.gain_trim[1] = -4.0f;
+
+        const juce::MemoryBlock others = fileBytes(file("q_measurement.wav"));
+        if (c.anotherSave) {
+            for (const char* name : {"_excitation.wav", "_measurement.wav", ".zeqc"})
+                ASSERT_TRUE(file(juce::String("q") + name).copyFileTo(file(juce::String("p") + name)));
+        } else if (c.answer == 2) {
+            ASSERT_TRUE(file("p.zeqc").deleteFile());
+            ASSERT_TRUE(file("q.zeqc").createSymbolicLink(file("p.zeqc"), true));
+        } else {
+            ASSERT_TRUE(file("p.zeqc").appendText("; edited\n"));
+        }
+        const juce::MemoryBlock changed = fileBytes(file("p.zeqc"));
+
+        dialogs.expectAlert("Project file changed", c.answer);
+        if (c.anotherSave) {
+            dialogs.expectAlert("Recordings of another project", 1);
+            dialogs.expectAlert("Warning", 1);
+        }
+        if (c.answer == 2)
+            dialogs.expectFile("Save measurement data as...", file("r.zeqc"));
+        EXPECT_EQ(delegate.saveMeasurement(), c.answer != 0);
+        EXPECT_EQ(dialogs.pending(), 0);
+        const juce::File saved = file(c.answer == 2 ? "r.zeqc" : "p.zeqc");
+        EXPECT_EQ(delegate.projectFile, saved.getFullPathName());
+        if (c.answer != 1)
+            EXPECT_TRUE(fileBytes(file("p.zeqc")) == changed);
+        if (c.anotherSave)
+            EXPECT_TRUE(fileBytes(file("p_measurement (unmatched recording).wav")) == others);
+        if (c.answer == 2)
+            EXPECT_TRUE(file("p.zeqc").isSymbolicLink());
+        if (c.answer == 0)
+            continue;
+        // Saved, the file is as this program knows it: the next Save asks nothing.
+        const size_t asked = dialogs.requests().size();
+        ASSERT_TRUE(delegate.saveMeasurement());
+        EXPECT_EQ(dialogs.requests().size(), asked);
+        ASSERT_TRUE(loadFresh(saved));
+        EXPECT_TRUE(loadedRecordingIs(held));
+        EXPECT_EQ(currentMixer.gain_trim[1], -4.0f);
     }
 }
 

@@ -4,6 +4,9 @@
 // changes its folder (rename, renameat2, unlink, remove): before each one,
 // the folder as it stands is copied aside, which is what a kill right there
 // would leave. Each copy is then opened as a user would open the project.
+// Built with ZEQ_TEST_PLAIN_RENAME, it also plays a file system that has
+// neither a rename that refuses to replace (EINVAL) nor hard links (EPERM),
+// as some shared-folder, network and FUSE file systems are.
 #include "common/wav_io.h"
 #include "device/zeq_safe_file.h"
 #include "projects_fixture.h"
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <errno.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,10 +93,30 @@ extern "C" int rename(const char* from, const char* to) noexcept
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
 {
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+#ifdef ZEQ_TEST_PLAIN_RENAME
+    if (flags != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+#endif
     if (inWatched(from) || inWatched(to))
         copyFolder();
     return real(fromFolder, from, toFolder, to, flags);
 }
+
+#ifdef ZEQ_TEST_PLAIN_RENAME
+extern "C" int link(const char*, const char*) noexcept
+{
+    errno = EPERM;
+    return -1;
+}
+
+extern "C" int linkat(int, const char*, int, const char*, int) noexcept
+{
+    errno = EPERM;
+    return -1;
+}
+#endif
 
 extern "C" int unlink(const char* path) noexcept
 {
@@ -117,6 +141,7 @@ struct Found
 {
     int older = 0, newer = 0, none = 0;
     int keptApart = 0; // opens that kept files at the recordings' names under new names, and said so
+    int offered = 0;   // opens that offered a newer save, its project file written but not in place
 };
 
 // Every file of the folder, by name, with its bytes; the locks of saves
@@ -180,7 +205,10 @@ protected:
 
     // Opens the project in every copy: it is the older or the newer one,
     // whole (its recording and its mixer), and opens without a box; or, where
-    // it never existed, there is no project file.
+    // it never existed, there is no project file. Where the save stopped with
+    // the newer project file written but not yet in place, the open offers
+    // it; the answers alternate, and the newer save declined is kept whole
+    // under a name of its own.
     Found openEveryCopy(const std::vector<float>* older, float olderTrim, const std::vector<float>* newer,
                         float newerTrim)
     {
@@ -197,20 +225,35 @@ protected:
             // names that the project was not saved with, it may keep under
             // new names, and then says so; it asks nothing else.
             const auto before = folderFiles(juce::File(copy));
+            const bool takeNewer = (found.offered % 2) == 1;
+            const size_t asked = dialogs.requests().size();
+            dialogs.expectAlertIfAsked("Newer save found", takeNewer ? 1 : 2);
             dialogs.expectAlert("Warning", 1);
             EXPECT_TRUE(loadFresh(project));
+            const bool offered = dialogs.requests().size() > asked && dialogs.requests()[asked].title == "Newer save found";
             if (dialogs.dropPending() == 0) {
-                EXPECT_TRUE(dialogs.last().message.contains("So that nothing is lost, the files there were renamed"))
-                    << dialogs.last().title << ": " << dialogs.last().message;
-                ++found.keptApart;
+                const juce::String told = dialogs.last().message;
+                const bool keptApart = told.contains("So that nothing is lost, the files there were renamed");
+                EXPECT_TRUE(keptApart || (offered && !takeNewer && told.contains("The newer save was kept as")))
+                    << dialogs.last().title << ": " << told;
+                // Taking a newer save keeps the older recordings at its names apart.
+                found.keptApart += keptApart && !offered ? 1 : 0;
             }
-            EXPECT_TRUE(allStillIn(before, juce::File(copy)));
+            // The newer save, once taken, is the project file.
+            auto kept = before;
+            if (offered && takeNewer)
+                kept.erase("p.zeqc");
+            EXPECT_TRUE(allStillIn(kept, juce::File(copy)));
             const float trim = currentMixer.gain_trim[0];
             const bool isNewer = trim == newerTrim;
             EXPECT_TRUE(isNewer || trim == olderTrim) << trim;
             const std::vector<float>* recording = isNewer ? newer : older;
             expectRecording(recording, isNewer ? "newer" : "older");
             ++(isNewer ? found.newer : found.older);
+            if (offered) {
+                ++found.offered;
+                EXPECT_EQ(isNewer, takeNewer);
+            }
 
             // One more Save keeps what opened, and asks nothing.
             const size_t beforeSave = dialogs.requests().size();
@@ -220,6 +263,14 @@ protected:
             EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
             EXPECT_EQ(currentMixer.gain_trim[0], trim);
             expectRecording(recording, "after one more save");
+
+            // The newer save declined is whole under its own name.
+            if (offered && !takeNewer) {
+                EXPECT_TRUE(loadFresh(juce::File(copy).getChildFile("p (interrupted save).zeqc")));
+                EXPECT_EQ(currentMixer.gain_trim[0], newerTrim);
+                expectRecording(newer, "kept newer save");
+                EXPECT_EQ(dialogs.requests().size(), beforeSave);
+            }
         }
         return found;
     }
@@ -257,6 +308,7 @@ TEST_F(SaveKillTest, ANewRecordingOverTheOldOne)
     watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
     ASSERT_FALSE(delegate.hasUnsavedChanges());
     const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
+    EXPECT_GT(found.offered, 0); // stopped just before the project file's rename
     EXPECT_EQ(found.keptApart, 0); // found without a word
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 2); // the project file in place, then each recording
@@ -295,6 +347,7 @@ TEST_F(SaveKillTest, ASaveThatKeepsTheRecordings)
     currentMixer.gain_trim[0] = -2.0f;
     watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
     const Found found = openEveryCopy(&older, -1.0f, &older, -2.0f);
+    EXPECT_GT(found.offered, 0); // stopped just before the project file's rename
     EXPECT_EQ(found.keptApart, 0); // found without a word
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 0);
@@ -388,6 +441,7 @@ TEST_F(SaveKillTest, SaveAsOverAnotherProject)
     ASSERT_TRUE(saveAs(file("q.zeqc")));
     watchSave([this] { ASSERT_TRUE(saveAs(file("p.zeqc"))); });
     const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
+    EXPECT_GT(found.offered, 0); // stopped just before the project file's rename
     EXPECT_EQ(found.keptApart, 0); // found without a word
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 2);
@@ -427,6 +481,7 @@ TEST_F(SaveKillTest, ANewRecordingOverAnOlderProject)
     delegate.recordingSaved = false;
     watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
     const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
+    EXPECT_GT(found.offered, 0); // stopped just before the project file's rename
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 2);
 }
@@ -472,3 +527,22 @@ TEST_F(SaveKillTest, ASaveOverAnOlderProject)
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 2);
 }
+
+#ifdef ZEQ_TEST_PLAIN_RENAME
+// The file system played here refuses both ways a move can refuse to
+// replace; a move still takes a free name and still leaves a taken one.
+TEST_F(SaveKillTest, AMoveWithoutNoReplaceOrLinksTakesOnlyAFreeName)
+{
+    const std::string a = file("a").getFullPathName().toStdString(), b = file("b").getFullPathName().toStdString();
+    ASSERT_TRUE(file("a").replaceWithText("a"));
+    ASSERT_TRUE(file("b").replaceWithText("b"));
+    EXPECT_NE(renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE), 0);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_NE(link(a.c_str(), file("c").getFullPathName().toRawUTF8()), 0);
+    EXPECT_NE(zeq_safe_move(a.c_str(), b.c_str()), 0);
+    EXPECT_EQ(file("b").loadFileAsString(), "b");
+    EXPECT_EQ(zeq_safe_move(a.c_str(), file("c").getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ(file("c").loadFileAsString(), "a");
+    EXPECT_FALSE(file("a").exists());
+}
+#endif

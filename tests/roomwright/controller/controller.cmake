@@ -86,3 +86,12 @@ set_property(TEST roomwright_non_utf8_names APPEND PROPERTY ENVIRONMENT "JACK_DE
 zeq_test(roomwright_save_kills SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
 set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+# The same on a file system with neither a rename that refuses to replace nor
+# hard links: a new project, a new measurement and saves over what a save cut
+# short left, each stopped at every point, save and open.
+zeq_test(roomwright_save_kills_plain_rename SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
+         LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE
+         DEFINES ZEQ_TEST_PLAIN_RENAME)
+set_property(TEST roomwright_save_kills_plain_rename APPEND PROPERTY ENVIRONMENT
+             "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1"
+             "GTEST_FILTER=SaveKillTest.AMoveWithoutNoReplaceOrLinksTakesOnlyAFreeName:SaveKillTest.TheFirstSaveOfAProject:SaveKillTest.ANewRecordingOverTheOldOne:SaveKillTest.ASaveOverWhatASaveCutShortLeft:SaveKillTest.ASaveThatKeepsTheRecordings")
