@@ -121,7 +121,7 @@ bool copyTo(const juce::File& from, const juce::File& to)
 bool putInPlace(const Sources& sources, const CompanionNames& names, juce::StringArray& kept, juce::StringArray& moves)
 {
     for (int k = 0; k < 2; ++k) {
-        if (sources.of[k] == names[k])
+        if (sources.of[k] == names[k] || sources.of[k] == juce::File()) // none: saved without recordings
             continue;
         if (names[k].exists() || names[k].isSymbolicLink()) {
             const juce::File apart = keepRecordingApart(names[k]);
@@ -141,10 +141,12 @@ bool putInPlace(const Sources& sources, const CompanionNames& names, juce::Strin
     return true;
 }
 
-// A newer project file of an interrupted save whose recordings are all there.
+// A newer project file of an interrupted save whose recordings are all there,
+// or that was saved without any (no sources then).
 struct NewerSave
 {
     juce::File file;
+    RecordingFacts facts;
     Sources sources;
 };
 
@@ -154,14 +156,17 @@ std::optional<NewerSave> newestCompleteSave(const juce::File& project, Folder& f
     std::optional<NewerSave> newest;
     for (const juce::File& leftover : saveLeftoversOf(project)) {
         const std::optional<RecordingFacts> facts = recordingsStatedIn(leftover);
-        if (!facts || !facts->namesSome() || leftover.hasIdenticalContentTo(project))
+        if (!facts || !facts->stated || leftover.hasIdenticalContentTo(project))
             continue;
-        const Sources sources = folder.find(*facts, progress);
+        Sources sources;
+        sources.complete = facts->namesNone();
+        if (facts->namesSome())
+            sources = folder.find(*facts, progress);
         if (progress.cancelled())
             return std::nullopt;
         if (sources.complete
             && (!newest || leftover.getLastModificationTime() > newest->file.getLastModificationTime()))
-            newest = NewerSave {leftover, sources};
+            newest = NewerSave {leftover, *facts, sources};
     }
     return newest;
 }
@@ -179,7 +184,8 @@ bool keepNewerApart(const NewerSave& newer, const bool (&shared)[2], const juce:
     };
     std::vector<Step> steps;
     for (int k = 0; k < 2; ++k)
-        steps.push_back({newer.sources.of[k], keptNames[k], shared[k]});
+        if (newer.sources.of[k] != juce::File())
+            steps.push_back({newer.sources.of[k], keptNames[k], shared[k]});
     steps.push_back({newer.file, keptAs, false});
 
     size_t done = 0;
@@ -207,14 +213,19 @@ enum Choice
     kOpenOlder = 2
 };
 
-int askAboutNewerSave(const juce::File& project, const juce::File& newer, const juce::File& keptAs, bool olderWhole)
+juce::String withRecordings(const NewerSave& newer)
+{
+    return newer.facts.namesNone() ? "saved without recordings" : "with its recordings";
+}
+
+int askAboutNewerSave(const juce::File& project, const NewerSave& newer, const juce::File& keptAs, bool olderWhole)
 {
     AlertRequest request;
     request.icon = juce::MessageBoxIconType::QuestionIcon;
     request.title = "Newer save found";
     request.message = "A save of " + project.getFullPathName() + " was cut short before its newer project file, "
-                      + newer.getFileName() + ", took the older one's place. The newer save is complete, with "
-                      "its recordings.\n\n"
+                      + newer.file.getFileName() + ", took the older one's place. The newer save is complete, "
+                      + withRecordings(newer) + ".\n\n"
                       + "Open the newer save, which then takes the older one's place? Or open the older save"
                       + (olderWhole ? juce::String() : juce::String(" without recordings"))
                       + ", and keep the newer one as " + keptAs.getFileName() + "?";
@@ -271,11 +282,13 @@ bool InterruptedSave::recover()
     const juce::String cutShort = "A save of " + project.getFullPathName() + " was cut short, and its files could "
                                   "not all be put in order:";
     juce::StringArray moves, renamed;
+    // What the project file that opens names.
+    RecordingFacts opened = stated;
     // A file from before takes whatever stands at the names.
     const bool olderWhole = own || !stated.stated;
     if (newer) {
         const juce::File keptAs = keptProjectNameFor(project, "interrupted save");
-        switch (askAboutNewerSave(project, newer->file, keptAs, olderWhole)) {
+        switch (askAboutNewerSave(project, *newer, keptAs, olderWhole)) {
         case kOpenNewer:
             // The project file it replaces is looked at again: the question was up meanwhile.
             if (stampOf(project) != projectSeen) {
@@ -287,6 +300,11 @@ bool InterruptedSave::recover()
             if (zeq_safe_commit(pathOf(newer->file).toRawUTF8(), pathOf(project).toRawUTF8()) != 0) {
                 moves.add("could not be moved: " + renamedLine(newer->file, project));
                 return fail(cutShort, moves);
+            }
+            if (newer->facts.namesNone()) {
+                // Saved without recordings: what stands at their names is not its own.
+                opened = newer->facts;
+                break;
             }
             kept = renamedNote(renamed);
             return true;
@@ -310,7 +328,7 @@ bool InterruptedSave::recover()
                 return fail(cutShort, moves);
             if (!keepNewerApart(apart, shared, keptAs, moves))
                 return fail("The newer save could not be kept as " + keptAs.getFullPathName() + ":", moves);
-            kept = "The newer save was kept as " + keptAs.getFullPathName() + ", with its recordings.";
+            kept = "The newer save was kept as " + keptAs.getFullPathName() + ", " + withRecordings(*newer) + ".";
             if (!renamed.isEmpty())
                 kept << "\n" << renamedNote(renamed);
             if (olderWhole)
@@ -331,10 +349,10 @@ bool InterruptedSave::recover()
 
     // What is left at the recordings' names and is not the project's: the
     // project opens without its recordings.
-    unlikeText = companionsUnlike(names, stated, folder.facts());
+    unlikeText = companionsUnlike(names, opened, folder.facts());
     for (int k = 0; k < 2; ++k) {
         const juce::File& companion = folder.companion(k);
-        if (!companion.existsAsFile() || (folder.factsOf(k) && *folder.factsOf(k) == stated.*kCompanionFields[k]))
+        if (!companion.existsAsFile() || (folder.factsOf(k) && *folder.factsOf(k) == opened.*kCompanionFields[k]))
             continue;
         const juce::File keptAs = keepRecordingApart(companion);
         if (keptAs != juce::File())

@@ -4,10 +4,12 @@
 // save replaces the project file first and its recordings after it, so a
 // project file whose recordings are still under their temporary names is
 // completed. A newer project file left under its temporary name (by a save
-// cut short before it took its place) whose recordings are all there is
-// offered to the user, whether or not the older one is whole; neither answer
-// removes it: declined, it is kept as "<name> (interrupted save).zeqc" with
-// its recordings. Recordings that belong to neither are renamed, never
+// cut short before it took its place) whose recordings are all there, or
+// that was saved without recordings, is offered to the user, whether or not
+// the older one is whole; neither answer removes it: declined, it is kept as
+// "<name> (interrupted save).zeqc" with its recordings. Taken, one saved
+// without recordings keeps the files at their names apart, as any open of
+// such a project does. Recordings that belong to neither are renamed, never
 // deleted, and no recording takes a name another file stands at: that file
 // is kept under a new name first.
 // Everything is done holding the save locks of the project's three files, so

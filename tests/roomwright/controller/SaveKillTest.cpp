@@ -334,6 +334,23 @@ TEST_F(SaveKillTest, ASaveWithoutTheRecording)
     currentMixer.gain_trim[0] = -2.0f;
     watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
     const Found found = openEveryCopy(&older, -1.0f, nullptr, -2.0f);
+    EXPECT_GT(found.offered, 1); // both answers: taken, the old recordings are kept apart
+    EXPECT_EQ(found.keptApart, 0); // found without a word
+    EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 0);
+}
+
+// A project that has no recording, saved again: its newer settings, written
+// but not yet in place, are offered as well and never lost.
+TEST_F(SaveKillTest, AProjectWithoutARecordingSavedAgain)
+{
+    ownProject(1.0f, -1.0f);
+    delegate.initCalibrationLibrary(nullptr, 0, true);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    currentMixer.gain_trim[0] = -2.0f;
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+    const Found found = openEveryCopy(nullptr, -1.0f, nullptr, -2.0f);
+    EXPECT_GT(found.offered, 0); // stopped just before the project file's rename
     EXPECT_EQ(found.keptApart, 0); // found without a word
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 0);
@@ -494,6 +511,7 @@ TEST_F(SaveKillTest, AnOlderProjectSavedWithoutItsRecording)
     currentMixer.gain_trim[0] = -2.0f;
     watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
     const Found found = openEveryCopy(&older, -1.0f, nullptr, -2.0f);
+    EXPECT_GT(found.offered, 0); // stopped just before the project file's rename
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 0);
 }
