@@ -68,7 +68,8 @@ how_ended() {
 # named (its clients, which might otherwise wait for it). A synchronous server
 # whose client was killed in a cycle may wait for it forever and no longer
 # heed TERM: it is killed then, and its entry in the JACK registry, its shared
-# memory, socket and semaphores are removed.
+# memory, socket and semaphores are removed. A server that ends on TERM while
+# clients are still open leaves their semaphores: they are removed too.
 stop_jack_server() {
   if [ -n "${jack_pid:-}" ]; then
     end_processes "$jack_pid" "$@"
@@ -80,7 +81,8 @@ stop_jack_server() {
 }
 
 # Removes from the user's JACK registry the project's servers (zeq-test-...)
-# that no longer run, and what they left in /dev/shm (scripts/jack-sweep).
+# that no longer run, and what they, or such servers that ended cleanly, left
+# in /dev/shm (scripts/jack-sweep).
 # False where the registry is damaged, so that no JACK server can start (the
 # sweep says so, and how to clear it).
 forget_dead_jack_servers() {
