@@ -25,13 +25,14 @@ start_jack_server() {
         -d dummy -r 48000 -p 1024 -C 32 -P 32 >"$1" 2>&1
   jack_pid=$!
   start_bound jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1
-  local waiter=$! status=0
-  while still_running "$waiter" && still_running "$jack_pid"; do
+  local waiter=$! status=0 pid
+  # Only while it is still this script's child: once ended, its id may be another's.
+  while [ -n "$(own_running "$waiter")" ] && still_running "$jack_pid"; do
     sleep 0.05
   done
-  if still_running "$waiter"; then
-    kill -KILL "$waiter" 2>/dev/null || true
-  fi
+  for pid in $(own_running "$waiter"); do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
   wait "$waiter" 2>/dev/null || status=$?
   if [ "$status" -ne 0 ] || ! still_running "$jack_pid"; then
     jack_start_failed "$1"
