@@ -25,13 +25,14 @@ start_jack_server() {
         -d dummy -r 48000 -p 1024 -C 32 -P 32 >"$1" 2>&1
   jack_pid=$!
   start_bound jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1
-  local waiter=$! status=0
-  while still_running "$waiter" && still_running "$jack_pid"; do
+  local waiter=$! status=0 pid
+  # Only while it is still this script's child: once ended, its id may be another's.
+  while [ -n "$(own_running "$waiter")" ] && still_running "$jack_pid"; do
     sleep 0.05
   done
-  if still_running "$waiter"; then
-    kill -KILL "$waiter" 2>/dev/null || true
-  fi
+  for pid in $(own_running "$waiter"); do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
   wait "$waiter" 2>/dev/null || status=$?
   if [ "$status" -ne 0 ] || ! still_running "$jack_pid"; then
     jack_start_failed "$1"
@@ -68,7 +69,8 @@ how_ended() {
 # named (its clients, which might otherwise wait for it). A synchronous server
 # whose client was killed in a cycle may wait for it forever and no longer
 # heed TERM: it is killed then, and its entry in the JACK registry, its shared
-# memory, socket and semaphores are removed.
+# memory, socket and semaphores are removed. A server that ends on TERM while
+# clients are still open leaves their semaphores: they are removed too.
 stop_jack_server() {
   if [ -n "${jack_pid:-}" ]; then
     end_processes "$jack_pid" "$@"
@@ -80,7 +82,8 @@ stop_jack_server() {
 }
 
 # Removes from the user's JACK registry the project's servers (zeq-test-...)
-# that no longer run, and what they left in /dev/shm (scripts/jack-sweep).
+# that no longer run, and what they, or such servers that ended cleanly, left
+# in /dev/shm (scripts/jack-sweep).
 # False where the registry is damaged, so that no JACK server can start (the
 # sweep says so, and how to clear it).
 forget_dead_jack_servers() {

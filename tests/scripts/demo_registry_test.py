@@ -4,8 +4,9 @@
 in a cycle: a demo ended by a signal then leaves its synchronous server
 waiting for a client that died, so the server has to be killed. Starts from
 a JACK registry full of entries of dead servers, ends demo after demo each
-way (Roomwright quits, Roomwright killed, its JACK server or zeq-sim-room
-killed, the script ended by TERM or Ctrl+C, the script itself killed) and
+way (Roomwright quits, Roomwright killed, its JACK server stopped by TERM
+while its clients run, its JACK server or zeq-sim-room killed, the script
+ended by TERM or Ctrl+C, the script itself killed) and
 checks that each demo ends by itself, that each next demo starts, and that
 the registry and /dev/shm then hold nothing of the servers that ended (of a
 killed script's server, from the next run on). The entries of a server that
@@ -114,6 +115,7 @@ def main():
             ("Roomwright quits", lambda script, ours: open(quit_file, "w").close(), True),
             ("Roomwright killed in a cycle", kill("roomwright"), False),
             ("Roomwright killed in a cycle again", kill("roomwright"), False),
+            ("its JACK server stopped (TERM)", lambda script, ours: os.kill(ours["jackd"], signal.SIGTERM), True),
             ("its JACK server killed", kill("jackd"), True),
             ("zeq-sim-room killed", kill("zeq-sim-room"), True),
             ("zeq-sim-room killed, Roomwright in a cycle", kill("zeq-sim-room"), False),

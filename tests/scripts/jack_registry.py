@@ -5,6 +5,7 @@ import os
 import subprocess
 import struct
 import sys
+import time
 
 SKIP = 77
 SHM = "/dev/shm"
@@ -12,6 +13,8 @@ REGISTRY = os.path.join(SHM, "jack-shm-registry")
 SLOTS = 8
 UID = os.getuid()
 ANOTHER_USER_UID = 65534
+STALL_CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers", "jack_loopback",
+                            "jack_stall_client.py")
 
 
 def in_own_shm():
@@ -95,3 +98,32 @@ def leave_dead(name, env, as_user=()):
         sys.exit("the JACK server %s did not start" % name)
     server.kill()
     server.wait()
+
+
+def leave_stopped(name, env, work):
+    """Leaves in /dev/shm what a server of that name stopped by TERM while a
+    client (jack-stall-client) was open leaves: that client's semaphore, and
+    no entry in the registry. `work` is a folder for the client's files."""
+    server = start_server(name, env)
+    if server is None:
+        sys.exit("the JACK server %s did not start" % name)
+    ready, quit_file = os.path.join(work, name + ".ready"), os.path.join(work, name + ".quit")
+    client = subprocess.Popen(["/usr/bin/python3", STALL_CLIENT, ready, quit_file],
+                              env=dict(env, JACK_DEFAULT_SERVER=name), stderr=subprocess.DEVNULL)
+    try:
+        end = time.monotonic() + 30
+        while not os.path.exists(ready) and client.poll() is None and time.monotonic() < end:
+            time.sleep(0.05)
+        if not os.path.exists(ready):
+            sys.exit("the JACK client of %s did not start" % name)
+        server.terminate()
+        try:
+            server.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            sys.exit("the JACK server %s did not end on TERM" % name)
+    finally:
+        client.kill()
+        client.wait()
+        if server.poll() is None:
+            server.kill()
+            server.wait()
