@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <cstring>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -2153,4 +2155,36 @@ TEST_F(ProjectsTest, ASaveKeepsWhatACutShortSaveMovedAsideWhileTheProjectMayNeed
     EXPECT_EQ(dialogs.requests().size(), asked);
     for (const auto& [name, bytes] : movedAside)
         EXPECT_TRUE(fileBytes(file(name)) == bytes) << name;
+}
+
+namespace
+{
+// Bytes this process has read through the system so far.
+int64_t bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+} // namespace
+
+// A file far larger than any project, named as one, is refused without being
+// read: less than 1 MiB read in all. Before, it was read whole for its digest.
+TEST_F(ProjectsTest, AFileTooLargeToBeAProjectIsRefusedUnread)
+{
+    const juce::File big = file("big.zeqc");
+    ASSERT_TRUE(big.replaceWithText("[format]\nsoftware_type = 16000\n"));
+    ASSERT_EQ(truncate(big.getFullPathName().toRawUTF8(), (off_t)64 << 20), 0);
+    ASSERT_GE(bytesReadSoFar(), 0);
+    dialogs.expectAlert("ERROR!", 1);
+    const int64_t before = bytesReadSoFar();
+    EXPECT_FALSE(loadFresh(big));
+    const int64_t read = bytesReadSoFar() - before;
+    EXPECT_LT(read, 1 << 20);
+    EXPECT_TRUE(dialogs.last().message.contains("far larger than any file the program writes"))
+        << dialogs.last().message;
 }
