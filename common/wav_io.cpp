@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "device/zeq_safe_file.h"
+
 enum {
     WAV_TAG_PCM = 1,
     WAV_TAG_FLOAT = 3,
@@ -471,26 +473,14 @@ wav_file* wav_open(const char* path, int mode, wav_info* info)
     return NULL;
 }
 
-// The replaced file's permissions, on the file that replaces it.
+// The replaced file's permissions, on the file that replaces it, where the
+// file system lets it have them.
 static int keep_target_mode(const wav_file* f)
 {
     struct stat st;
     if (stat(f->path, &st) != 0)
         return 0; // nothing replaced: the new file's own mode stands
-    return fchmod(fileno(f->file), st.st_mode & 07777) != 0;
-}
-
-// A rename is durable once the folder's entry is on disk.
-static void sync_parent_folder(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    char* folder = slash == NULL ? strdup(".") : slash == path ? strdup("/") : strndup(path, (size_t)(slash - path));
-    const int fd = folder != NULL ? open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-    free(folder);
+    return zeq_safe_give_mode(fileno(f->file), st.st_mode & 07777) != 0;
 }
 
 int wav_close(wav_file* f)
@@ -511,7 +501,8 @@ int wav_close(wav_file* f)
             if (!status) {
                 free(f->temp_path);
                 f->temp_path = NULL;
-                sync_parent_folder(f->path);
+                // A rename is durable once the folder's entry is on disk.
+                status |= zeq_safe_sync_folder(f->path) != 0;
             }
         }
         if (f->write_failed)

@@ -48,9 +48,10 @@ enum { WAV_BUFFER_SIZE = 8192 };
 wav_file* wav_open(const char* path, int mode, wav_info* info);
 
 // Finishes a written file (pad byte, final header, flush to disk) and moves
-// it over its target, whose permissions it takes, then syncs the folder; a
-// file any of whose writes failed is removed instead and the target is left
-// as it was. Closes and frees the handle in every case.
+// it over its target, whose permissions it takes where the file system lets
+// it, then syncs the folder (a failed sync fails the close, the file moved);
+// a file any of whose writes failed is removed instead and the target is
+// left as it was. Closes and frees the handle in every case.
 // Returns 0, or non-zero when a step failed.
 int wav_close(wav_file* f);
 

@@ -287,10 +287,15 @@ bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save)
 
 // Where a failed save left the files: the new recordings, when it wrote
 // them, under temporary names beside the project file in place.
-juce::String failedSaveText(const juce::File& target, bool projectFileInPlace, bool wroteRecordings)
+juce::String failedSaveText(const juce::File& target, bool projectFileInPlace, bool wroteRecordings, bool unsynced)
 {
     if (!projectFileInPlace)
         return "Please try to save again in a different directory.";
+    if (unsynced)
+        return "The new project file " + target.getFullPathName() + " is in place, but its folder could not be "
+               "written to disk, so the save may not outlast a power cut or the removal of the medium. Nothing was "
+               "removed; the next open of " + target.getFileName() + " finishes the save.\n"
+               "Please try to save again in a different directory.";
     return "The new project file " + target.getFullPathName() + " is in place, but "
            + (wroteRecordings ? "not all of its recordings could take their names: they wait beside it under "
                                 "temporary names"
@@ -703,6 +708,7 @@ bool MEZDelegate::saveMeasurement()
     const bool ok = save->write({copy.get(), deviceSettingsSource != 0, applicationName(), {}});
     const juce::String kept = save->note();
     const bool placed = save->projectFileInPlace();
+    const bool unsynced = save->folderUnsynced();
     const bool wroteRecordings = save->recordings() == ProjectSaveSet::Recordings::write;
     if (ok) {
         projectFile = target.getFullPathName();
@@ -731,7 +737,8 @@ bool MEZDelegate::saveMeasurement()
 
     if (!ok) {
         warn(kSaveFailedTitle,
-             failedSaveText(target, placed, wroteRecordings) + (kept.isEmpty() ? juce::String() : "\n\n" + kept));
+             failedSaveText(target, placed, wroteRecordings, unsynced)
+                 + (kept.isEmpty() ? juce::String() : "\n\n" + kept));
         return true;
     }
     hasSavedProject = true;

@@ -2,6 +2,7 @@
 
 #include "common/wav_io.h"
 #include "device/zeq_safe_file.h"
+#include "device/zeq_status.h"
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/ReadProgress.h"
 #include "ui/NamedFile.h"
@@ -193,9 +194,12 @@ bool canMoveApart(const juce::File& file, const juce::String& tag)
 
 namespace
 {
+// A move whose folder could not be flushed to disk is made all the same; the
+// save's own later sync of the folder tells.
 juce::File moveTo(const juce::File& file, const juce::File& kept)
 {
-    if (zeq_safe_move(file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) != 0)
+    const int status = zeq_safe_move(file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8());
+    if (status != 0 && status != ZEQ_ERR_SYNC)
         return {};
     return kept;
 }
