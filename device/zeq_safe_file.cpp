@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "device/zeq_fit_name.h"
 #include "device/zeq_save_lock.h"
 #include "device/zeq_status.h"
 
@@ -74,21 +75,28 @@ static mode_t new_file_mode(const char* path)
 }
 
 // A temporary file's name: the target's, this marker and mkstemp's six
-// letters or digits. The marker keeps it apart from names users give files
-// ("room1.zeqc.backup"); the target's save lock lists it, for a file merely
-// named alike ("room1.zeqc.saving-before") is no leftover.
+// letters or digits, the target's name cut short where the whole would not
+// fit the folder (zeq_fit_name.h). The marker keeps it apart from names
+// users give files ("room1.zeqc.backup"); the target's save lock lists it,
+// for a file merely named alike ("room1.zeqc.saving-before") is no leftover.
 static const char kTempMarker[] = ".saving-";
 static const char kTempLetters[] = "XXXXXX";
+
+// The template mkstemp fills in, beside `path`.
+static char* temp_template(const char* path)
+{
+    char tail[sizeof kTempMarker + sizeof kTempLetters];
+    snprintf(tail, sizeof tail, "%s%s", kTempMarker, kTempLetters);
+    return zeq_fit_beside(path, tail);
+}
 
 char* zeq_safe_temp_name(const char* path)
 {
     if (path == NULL || path[0] == '\0')
         return NULL;
-    size_t size = strlen(path) + sizeof kTempMarker + sizeof kTempLetters;
-    char* temp = (char*)malloc(size);
+    char* temp = temp_template(path);
     if (temp == NULL)
         return NULL;
-    snprintf(temp, size, "%s%s%s", path, kTempMarker, kTempLetters);
     int fd = mkstemp(temp);
     if (fd < 0) {
         free(temp);
@@ -211,9 +219,11 @@ int zeq_safe_is_temp_name(const char* name, const char* target)
 {
     if (name == NULL || target == NULL || target[0] == '\0')
         return 0;
-    const size_t head = strlen(target), marker = sizeof kTempMarker - 1, letters = sizeof kTempLetters - 1;
-    if (strlen(name) != head + marker + letters || strncmp(name, target, head) != 0
-        || strncmp(name + head, kTempMarker, marker) != 0)
+    const size_t length = strlen(name), marker = sizeof kTempMarker - 1, letters = sizeof kTempLetters - 1;
+    if (length <= marker + letters)
+        return 0;
+    const size_t head = length - marker - letters;
+    if (!zeq_fit_head_is(name, head, target) || strncmp(name + head, kTempMarker, marker) != 0)
         return 0;
     for (size_t i = head + marker; name[i] != '\0'; ++i) {
         const char c = name[i];

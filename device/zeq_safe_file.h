@@ -24,9 +24,10 @@ int zeq_safe_save(const char* path, zeq_file_writer write, void* context);
 // disk before any of them replaces its target.
 
 // Creates an empty temporary file beside `path` (its name, ".saving-" and six
-// letters or digits) for a writer that opens files by name, and lists it in
-// the save lock of `path` when this process holds it (zeq_save_lock.h).
-// Returns its path in memory the caller frees, or null.
+// letters or digits; the name cut short as zeq_fit_name.h does where the
+// whole would be too long for the folder) for a writer that opens files by
+// name, and lists it in the save lock of `path` when this process holds it
+// (zeq_save_lock.h). Returns its path in memory the caller frees, or null.
 char* zeq_safe_temp_name(const char* path);
 
 // Runs `write` on a new temporary file beside `path` and flushes it to disk
@@ -74,6 +75,6 @@ int zeq_safe_sync_folder(const char* path);
 int zeq_safe_give_mode(int fd, unsigned mode);
 
 // 1 when the file name `name` is one zeq_safe_temp_name gives a temporary file
-// of the file named `target` (both names without their folder), else 0. By
-// its name alone, it may still be a file of the user's.
+// of the file named `target` (both names without their folder), whole or cut
+// short, else 0. By its name alone, it may still be a file of the user's.
 int zeq_safe_is_temp_name(const char* name, const char* target);

@@ -303,6 +303,20 @@ juce::String failedSaveText(const juce::File& target, bool projectFileInPlace, b
            + ", and nothing was removed. The next open of " + target.getFileName() + " finishes the save.";
 }
 
+// Why a project cannot be saved as `target`: its recordings' names would
+// not fit the folder; empty when they do.
+juce::String projectNameRefusal(const juce::File& target)
+{
+    if (companionNamesFit(target))
+        return {};
+    const juce::File longest = companionsOf(target).measurement;
+    return "The measurement cannot be saved as " + target.getFullPathName() + ": the name of its recording "
+           + longest.getFileName() + " would be " + juce::String((int)longest.getFileName().getNumBytesAsUTF8())
+           + " bytes long, and a file name in that folder may have at most "
+           + juce::String((juce::int64)fileNameLimitIn(target.getParentDirectory()))
+           + " bytes.\nPlease save it under a shorter name.";
+}
+
 // Asks before Save replaces a project file that another window or program
 // changed since this program opened or saved it.
 enum ChangedFileChoice
@@ -638,6 +652,12 @@ bool MEZDelegate::saveMeasurement()
         if (target == juce::File())
             return false;
         RoomwrightApplication::getPreferences().setLastDataFileDirectory(target.getParentDirectory());
+    }
+
+    // Before anything is written there, lock files included.
+    if (const juce::String refusal = projectNameRefusal(target); refusal.isNotEmpty()) {
+        warn(kSaveFailedTitle, refusal);
+        return true;
     }
 
     // What the project wrote or read beside its own file counts only there:

@@ -16,15 +16,16 @@ namespace
 {
 constexpr int kWriteChunkFrames = 1 << 16;
 
-// A mono 16-bit file written beside its target (renamed later), with what
-// it holds in `facts`; false when any step failed.
+// A mono 16-bit file written into the temporary file `file` beside its
+// target (renamed later), with what it holds in `facts`; false when any step
+// failed.
 bool writeCompanion(const juce::File& file, const float* samples, int64_t frames, float rate, CompanionFacts& facts)
 {
     wav_info info {};
     info.channels = 1;
     info.sample_rate = rate;
     info.sample_type = WAV_S16;
-    wav_file* f = wav_open(file.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+    wav_file* f = wav_open(file.getFullPathName().toRawUTF8(), WAV_WRITE_IN_PLACE, &info);
     if (f == nullptr)
         return false;
     bool ok = true;
