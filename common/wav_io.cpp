@@ -11,6 +11,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "device/zeq_fit_name.h"
+#include "device/zeq_safe_file.h"
+
 enum {
     WAV_TAG_PCM = 1,
     WAV_TAG_FLOAT = 3,
@@ -60,7 +63,8 @@ struct wav_file {
     FILE* file;
     unsigned char* buffer;
     size_t buffer_size;
-    int mode;            // WAV_READ or WAV_WRITE
+    int mode;            // WAV_READ or WAV_WRITE (WAV_WRITE_IN_PLACE too)
+    int in_place;        // written at its own name, for a caller that moves it
     int have_fmt, have_data;
     int write_failed;    // a write came short: the target must be kept
     char* path;          // the file named by the caller (write mode: the target)
@@ -401,19 +405,21 @@ static void release(wav_file* f)
     free(f);
 }
 
-// The name of a file being written: the target's, then ".<pid>-<attempt>.tmp".
-static const char kTempFormat[] = "%s.%ld-%u.tmp";
+// The name of a file being written: the target's, then ".<pid>-<attempt>.tmp",
+// the target's name cut short where the whole would not fit the folder.
+static const char kTempFormat[] = ".%ld-%u.tmp";
 
 // Creates the temporary file beside the target, with the permissions a new
 // file of the target would get.
 static FILE* open_temporary(wav_file* f, const char* path)
 {
-    const size_t len = strlen(path) + 32;
-    f->temp_path = (char*)malloc(len);
-    if (!f->temp_path)
-        return NULL;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        snprintf(f->temp_path, len, kTempFormat, path, (long)getpid(), attempt);
+        char tail[48];
+        snprintf(tail, sizeof tail, kTempFormat, (long)getpid(), attempt);
+        free(f->temp_path);
+        f->temp_path = zeq_fit_beside(path, tail);
+        if (!f->temp_path)
+            return NULL;
         const int fd = open(f->temp_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             FILE* file = fdopen(fd, "wb");
@@ -431,10 +437,23 @@ static FILE* open_temporary(wav_file* f, const char* path)
     return NULL;
 }
 
+// Opens the file at its own name for writing, never through a link put there.
+static FILE* open_in_place(const char* path)
+{
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    FILE* file = fd >= 0 ? fdopen(fd, "wb") : NULL;
+    if (fd >= 0 && !file)
+        close(fd);
+    return file;
+}
+
 wav_file* wav_open(const char* path, int mode, wav_info* info)
 {
-    if (!path || !info || (mode != WAV_READ && mode != WAV_WRITE))
+    if (!path || !info || (mode != WAV_READ && mode != WAV_WRITE && mode != WAV_WRITE_IN_PLACE))
         return NULL;
+    const int in_place = mode == WAV_WRITE_IN_PLACE;
+    if (in_place)
+        mode = WAV_WRITE;
     unsigned char* buffer = (unsigned char*)malloc(WAV_BUFFER_SIZE);
     wav_file* f = (wav_file*)calloc(1, sizeof(wav_file));
     char* name = strdup(path);
@@ -447,6 +466,7 @@ wav_file* wav_open(const char* path, int mode, wav_info* info)
     f->buffer = buffer;
     f->buffer_size = WAV_BUFFER_SIZE;
     f->mode = mode;
+    f->in_place = in_place;
     f->path = name;
     if (mode == WAV_READ) {
         f->file = wav_fopen_utf8(path, "rb");
@@ -456,7 +476,7 @@ wav_file* wav_open(const char* path, int mode, wav_info* info)
             return f;
         }
     } else if (!wav_write_header(info, f)) {
-        f->file = open_temporary(f, path);
+        f->file = in_place ? open_in_place(path) : open_temporary(f, path);
         if (!f->file) {
             fprintf(stderr, "%s: cannot open WAVE file for writing: %s\n", path, strerror(errno));
         } else {
@@ -471,26 +491,14 @@ wav_file* wav_open(const char* path, int mode, wav_info* info)
     return NULL;
 }
 
-// The replaced file's permissions, on the file that replaces it.
+// The replaced file's permissions, on the file that replaces it, where the
+// file system lets it have them.
 static int keep_target_mode(const wav_file* f)
 {
     struct stat st;
-    if (stat(f->path, &st) != 0)
+    if (f->in_place || stat(f->path, &st) != 0)
         return 0; // nothing replaced: the new file's own mode stands
-    return fchmod(fileno(f->file), st.st_mode & 07777) != 0;
-}
-
-// A rename is durable once the folder's entry is on disk.
-static void sync_parent_folder(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    char* folder = slash == NULL ? strdup(".") : slash == path ? strdup("/") : strndup(path, (size_t)(slash - path));
-    const int fd = folder != NULL ? open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-    free(folder);
+    return zeq_safe_give_mode(fileno(f->file), st.st_mode & 07777) != 0;
 }
 
 int wav_close(wav_file* f)
@@ -506,12 +514,13 @@ int wav_close(wav_file* f)
         status |= fsync(fileno(f->file)) != 0;
         status |= fclose(f->file) != 0;
         f->file = NULL;
-        if (!status && !f->write_failed) {
+        if (!status && !f->write_failed && !f->in_place) {
             status |= rename(f->temp_path, f->path) != 0;
             if (!status) {
                 free(f->temp_path);
                 f->temp_path = NULL;
-                sync_parent_folder(f->path);
+                // A rename is durable once the folder's entry is on disk.
+                status |= zeq_safe_sync_folder(f->path) != 0;
             }
         }
         if (f->write_failed)

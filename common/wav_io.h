@@ -23,7 +23,10 @@ enum wav_sample_type {
     WAV_FLOAT = 4   // 32-bit IEEE float
 };
 
-enum wav_mode { WAV_READ = 0, WAV_WRITE = 1 };
+// WAV_WRITE_IN_PLACE writes the file at the path itself, for a caller that
+// writes to a temporary file of its own and moves it into place: no
+// temporary file of the module's, no rename, no change of mode.
+enum wav_mode { WAV_READ = 0, WAV_WRITE = 1, WAV_WRITE_IN_PLACE = 2 };
 
 // The caller's description of a stream.
 struct wav_info {
@@ -43,15 +46,17 @@ enum { WAV_BUFFER_SIZE = 8192 };
 // --- Opening and closing ---------------------------------------------------
 
 // Opens path (UTF-8) for reading (mode WAV_READ: info is filled) or writing
-// (WAV_WRITE: info gives channels, sample_rate and sample_type to write).
-// Returns the handle, or null after printing why.
+// (WAV_WRITE, WAV_WRITE_IN_PLACE: info gives channels, sample_rate and
+// sample_type to write). Returns the handle, or null after printing why.
 wav_file* wav_open(const char* path, int mode, wav_info* info);
 
 // Finishes a written file (pad byte, final header, flush to disk) and moves
-// it over its target, whose permissions it takes, then syncs the folder; a
-// file any of whose writes failed is removed instead and the target is left
-// as it was. Closes and frees the handle in every case.
-// Returns 0, or non-zero when a step failed.
+// it over its target, whose permissions it takes where the file system lets
+// it, then syncs the folder (a failed sync fails the close, the file moved);
+// a file any of whose writes failed is removed instead and the target is
+// left as it was. A file written in place is finished and flushed, and left
+// where it is for its caller whatever happened. Closes and frees the handle
+// in every case. Returns 0, or non-zero when a step failed.
 int wav_close(wav_file* f);
 
 // --- Frames ----------------------------------------------------------------
@@ -113,7 +118,8 @@ FILE* wav_fopen_utf8(const char* path, const char* mode);
 
 // The length of the target's name at the head of `name` when `name` is a
 // temporary file name wav_open gives a file being written (the target's name,
-// then ".<pid>-<attempt>.tmp"); 0 when it is no such name.
+// then ".<pid>-<attempt>.tmp"; one whose target's name was cut short to fit
+// gives the length of what is left of it); 0 when it is no such name.
 size_t wav_temp_target_length(const char* name);
 
 // Converts UTF-8 text to a newly allocated wide string (free() it).

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "device/zeq_fit_name.h"
 #include "device/zeq_save_lock.h"
 #include "device/zeq_status.h"
 
@@ -24,20 +25,26 @@ static void folder_of(const char* path, char* dir, size_t size)
     }
 }
 
-// The rename is durable only once the folder's entry is on disk.
-static void sync_folder(const char* path)
+int zeq_safe_sync_folder(const char* path)
 {
+    if (path == NULL)
+        return ZEQ_ERR_ARGUMENT;
     size_t size = strlen(path) + 2;
     char* dir = (char*)malloc(size);
     if (dir == NULL)
-        return;
+        return ZEQ_ERR_MEMORY;
     folder_of(path, dir, size);
-    int fd = open(dir, O_RDONLY | O_DIRECTORY);
+    // A folder that cannot be opened for reading cannot be synced by anyone.
+    int rc = 0;
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        fsync(fd);
+        // EINVAL and the like: a file system that cannot sync folders.
+        if (fsync(fd) != 0 && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+            rc = ZEQ_ERR_FILE;
         close(fd);
     }
     free(dir);
+    return rc;
 }
 
 // The process's umask without changing it (umask() would, for every thread).
@@ -68,21 +75,28 @@ static mode_t new_file_mode(const char* path)
 }
 
 // A temporary file's name: the target's, this marker and mkstemp's six
-// letters or digits. The marker keeps it apart from names users give files
-// ("room1.zeqc.backup"); the target's save lock lists it, for a file merely
-// named alike ("room1.zeqc.saving-before") is no leftover.
+// letters or digits, the target's name cut short where the whole would not
+// fit the folder (zeq_fit_name.h). The marker keeps it apart from names
+// users give files ("room1.zeqc.backup"); the target's save lock lists it,
+// for a file merely named alike ("room1.zeqc.saving-before") is no leftover.
 static const char kTempMarker[] = ".saving-";
 static const char kTempLetters[] = "XXXXXX";
+
+// The template mkstemp fills in, beside `path`.
+static char* temp_template(const char* path)
+{
+    char tail[sizeof kTempMarker + sizeof kTempLetters];
+    snprintf(tail, sizeof tail, "%s%s", kTempMarker, kTempLetters);
+    return zeq_fit_beside(path, tail);
+}
 
 char* zeq_safe_temp_name(const char* path)
 {
     if (path == NULL || path[0] == '\0')
         return NULL;
-    size_t size = strlen(path) + sizeof kTempMarker + sizeof kTempLetters;
-    char* temp = (char*)malloc(size);
+    char* temp = temp_template(path);
     if (temp == NULL)
         return NULL;
-    snprintf(temp, size, "%s%s%s", path, kTempMarker, kTempLetters);
     int fd = mkstemp(temp);
     if (fd < 0) {
         free(temp);
@@ -120,6 +134,19 @@ int zeq_safe_commit(const char* temp, const char* path)
     return zeq_safe_commit_like(temp, path, path);
 }
 
+int zeq_safe_give_mode(int fd, unsigned mode)
+{
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (st.st_mode & 07777) == (mode & 07777))
+        return 0;
+    if (fchmod(fd, (mode_t)(mode & 07777)) == 0)
+        return 0;
+    // A file system that keeps modes of its own (FAT, some FUSE and shared
+    // folders) leaves the file as it makes it: no reason to fail a save.
+    const int refused = errno == EPERM || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP;
+    return refused ? 0 : ZEQ_ERR_FILE;
+}
+
 // The written temporary file given the mode of `like` and flushed to disk,
 // ready to take its name.
 static int ready_to_commit(const char* temp, const char* path, const char* like)
@@ -129,7 +156,7 @@ static int ready_to_commit(const char* temp, const char* path, const char* like)
     int fd = open(temp, O_RDONLY);
     if (fd < 0)
         return ZEQ_ERR_FILE;
-    int rc = fchmod(fd, new_file_mode(like)) != 0 || fsync(fd) != 0 ? ZEQ_ERR_FILE : 0;
+    int rc = zeq_safe_give_mode(fd, new_file_mode(like)) != 0 || fsync(fd) != 0 ? ZEQ_ERR_FILE : 0;
     close(fd);
     return rc;
 }
@@ -139,8 +166,8 @@ int zeq_safe_commit_like(const char* temp, const char* path, const char* like)
     int rc = ready_to_commit(temp, path, like);
     if (rc == 0 && rename(temp, path) != 0)
         rc = ZEQ_ERR_FILE;
-    if (rc == 0)
-        sync_folder(path);
+    if (rc == 0 && zeq_safe_sync_folder(path) != 0)
+        rc = ZEQ_ERR_SYNC;
     return rc;
 }
 
@@ -172,8 +199,7 @@ int zeq_safe_move(const char* from, const char* to)
     }
     if (rc != 0)
         return ZEQ_ERR_FILE;
-    sync_folder(to);
-    return 0;
+    return zeq_safe_sync_folder(to) == 0 ? 0 : ZEQ_ERR_SYNC;
 }
 
 int zeq_safe_save(const char* path, zeq_file_writer write, void* context)
@@ -183,7 +209,7 @@ int zeq_safe_save(const char* path, zeq_file_writer write, void* context)
     if (rc != 0)
         return rc;
     rc = zeq_safe_commit(temp, path);
-    if (rc != 0)
+    if (rc != 0 && rc != ZEQ_ERR_SYNC)
         unlink(temp);
     free(temp);
     return rc;
@@ -193,9 +219,11 @@ int zeq_safe_is_temp_name(const char* name, const char* target)
 {
     if (name == NULL || target == NULL || target[0] == '\0')
         return 0;
-    const size_t head = strlen(target), marker = sizeof kTempMarker - 1, letters = sizeof kTempLetters - 1;
-    if (strlen(name) != head + marker + letters || strncmp(name, target, head) != 0
-        || strncmp(name + head, kTempMarker, marker) != 0)
+    const size_t length = strlen(name), marker = sizeof kTempMarker - 1, letters = sizeof kTempLetters - 1;
+    if (length <= marker + letters)
+        return 0;
+    const size_t head = length - marker - letters;
+    if (!zeq_fit_head_is(name, head, target) || strncmp(name + head, kTempMarker, marker) != 0)
         return 0;
     for (size_t i = head + marker; name[i] != '\0'; ++i) {
         const char c = name[i];

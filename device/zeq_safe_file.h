@@ -11,10 +11,12 @@ typedef int (*zeq_file_writer)(FILE* file, void* context);
 // Runs `write` on a temporary file beside `path` (opened for writing, text)
 // and renames it over `path` when `write` returned 0 and the stream was
 // written, flushed and closed without error. The new file keeps the mode of
-// the file it replaces (a new one gets 0666 less the umask). On any failure
-// the temporary file is removed and nothing else changes. Returns 0, the
-// writer's nonzero result, or ZEQ_ERR_FILE (ZEQ_ERR_ARGUMENT for null
-// arguments).
+// the file it replaces (a new one gets 0666 less the umask) where the file
+// system lets it (zeq_safe_give_mode). On any failure before the rename the
+// temporary file is removed and nothing else changes. Returns 0, the
+// writer's nonzero result, ZEQ_ERR_FILE, or ZEQ_ERR_SYNC when the new file
+// replaced the old one but its folder could not be flushed to disk
+// (ZEQ_ERR_ARGUMENT for null arguments).
 int zeq_safe_save(const char* path, zeq_file_writer write, void* context);
 
 // ---- A save of several files ----
@@ -22,9 +24,10 @@ int zeq_safe_save(const char* path, zeq_file_writer write, void* context);
 // disk before any of them replaces its target.
 
 // Creates an empty temporary file beside `path` (its name, ".saving-" and six
-// letters or digits) for a writer that opens files by name, and lists it in
-// the save lock of `path` when this process holds it (zeq_save_lock.h).
-// Returns its path in memory the caller frees, or null.
+// letters or digits; the name cut short as zeq_fit_name.h does where the
+// whole would be too long for the folder) for a writer that opens files by
+// name, and lists it in the save lock of `path` when this process holds it
+// (zeq_save_lock.h). Returns its path in memory the caller frees, or null.
 char* zeq_safe_temp_name(const char* path);
 
 // Runs `write` on a new temporary file beside `path` and flushes it to disk
@@ -33,9 +36,11 @@ char* zeq_safe_temp_name(const char* path);
 int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, char** temp);
 
 // Moves the written temporary file `temp` over `path`: it takes the mode of
-// the file it replaces (a new one gets 0666 less the umask), is flushed to
-// disk and renamed, and the folder is synced. Returns 0, or ZEQ_ERR_FILE with
-// `temp` left for the caller to remove.
+// the file it replaces (a new one gets 0666 less the umask) where the file
+// system lets it, is flushed to disk and renamed, and the folder is synced.
+// Returns 0; ZEQ_ERR_SYNC when `temp` took the name but the folder could not
+// be flushed to disk (the save is then not known to last); or ZEQ_ERR_FILE
+// with `temp` left for the caller to remove.
 int zeq_safe_commit(const char* temp, const char* path);
 
 // As zeq_safe_commit, the file taking the mode of the file `like` (the one
@@ -43,8 +48,9 @@ int zeq_safe_commit(const char* temp, const char* path);
 int zeq_safe_commit_like(const char* temp, const char* path, const char* like);
 
 // As zeq_safe_commit_like, but only when nothing has the name `path` yet: a
-// file put there meanwhile is never replaced. Returns 0, or ZEQ_ERR_FILE with
-// `temp` left for the caller and the file at `path` untouched.
+// file put there meanwhile is never replaced. Returns 0, ZEQ_ERR_SYNC as
+// zeq_safe_commit does, or ZEQ_ERR_FILE with `temp` left for the caller and
+// the file at `path` untouched.
 int zeq_safe_commit_new(const char* temp, const char* path, const char* like);
 
 // Gives the file `from` the new name `to` in the same file system, only when
@@ -52,10 +58,23 @@ int zeq_safe_commit_new(const char* temp, const char* path, const char* like);
 // meanwhile), and syncs the folder. Where the file system has neither a
 // rename that refuses to replace nor hard links, the name is looked at and
 // then taken by a plain rename: a file made in between is replaced. Returns
-// 0, or ZEQ_ERR_FILE with nothing changed.
+// 0; ZEQ_ERR_SYNC when the file took its new name but the folder could not
+// be flushed to disk; or ZEQ_ERR_FILE with nothing changed.
 int zeq_safe_move(const char* from, const char* to);
 
+// Flushes the folder holding the file `path` to disk, so that the names
+// given in it last. Returns 0, also where the file system cannot sync
+// folders (EINVAL) or the folder cannot be opened for reading; ZEQ_ERR_FILE
+// when the file system failed to (EIO), as a failed write counts.
+int zeq_safe_sync_folder(const char* path);
+
+// Gives the open file `fd` the permission bits `mode`, unless it has them
+// already. A file system that keeps modes of its own and refuses the change
+// (EPERM, ENOSYS, ENOTSUP, EOPNOTSUPP) leaves the file as it makes it, which
+// is no failure. Returns 0, or ZEQ_ERR_FILE when the change failed otherwise.
+int zeq_safe_give_mode(int fd, unsigned mode);
+
 // 1 when the file name `name` is one zeq_safe_temp_name gives a temporary file
-// of the file named `target` (both names without their folder), else 0. By
-// its name alone, it may still be a file of the user's.
+// of the file named `target` (both names without their folder), whole or cut
+// short, else 0. By its name alone, it may still be a file of the user's.
 int zeq_safe_is_temp_name(const char* name, const char* target);

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "device/zeq_fit_name.h"
 #include "device/zeq_status.h"
 
 struct zeq_save_lock {
@@ -106,6 +107,13 @@ static void free_lock(zeq_save_lock* lock)
 static const char kLockSuffix[] = ".saving-lock";
 static const long kPollMs = 10;
 
+// The lock file's path, in memory the caller frees: the target's name cut
+// short where the whole would not fit its folder, the same in every process.
+static char* lock_path_of(const char* path)
+{
+    return zeq_fit_beside(path, kLockSuffix);
+}
+
 static long elapsed_ms(const struct timespec* since)
 {
     struct timespec now;
@@ -137,11 +145,9 @@ int zeq_save_lock_take(const char* path, int wait_ms, zeq_save_lock** lock)
     if (path == NULL || path[0] == '\0' || lock == NULL)
         return ZEQ_ERR_ARGUMENT;
     *lock = NULL;
-    const size_t size = strlen(path) + sizeof kLockSuffix;
-    char* lock_path = (char*)malloc(size);
+    char* lock_path = lock_path_of(path);
     if (lock_path == NULL)
-        return ZEQ_ERR_MEMORY;
-    snprintf(lock_path, size, "%s%s", path, kLockSuffix);
+        return ZEQ_ERR_FILE;
 
     struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -226,11 +232,9 @@ int zeq_save_lock_file_exists(const char* path)
 {
     if (path == NULL)
         return 0;
-    const size_t size = strlen(path) + sizeof kLockSuffix;
-    char* lock_path = (char*)malloc(size);
+    char* lock_path = lock_path_of(path);
     if (lock_path == NULL)
         return 0;
-    snprintf(lock_path, size, "%s%s", path, kLockSuffix);
     struct stat st;
     const int found = lstat(lock_path, &st) == 0;
     free(lock_path);

@@ -3,7 +3,8 @@
 // so neither replaces the other's files half-way nor removes the other's
 // temporary files as leftovers of a save cut short.
 //
-// The lock is an flock on "<target>.saving-lock" beside the target, made for
+// The lock is an flock on "<target>.saving-lock" beside the target (the
+// target's name cut short where that would not fit, zeq_fit_name.h), made for
 // the save. It lists the temporary files made for the target while it is
 // held (zeq_safe_temp_name notes them), so that what a save cut short left
 // is known as such, never taken for one by its name alone; it is removed

@@ -38,9 +38,12 @@ std::string dspParamsExchangeFolder()
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     std::string folder = base + "/roomwright-" + std::to_string((unsigned long)geteuid());
-    if (mkdir(folder.c_str(), 0700) == 0)
-        chmod(folder.c_str(), 0700);  // whatever the umask took away from us
-    else if (errno != EEXIST)
+    struct stat made;
+    if (mkdir(folder.c_str(), 0700) == 0) {
+        // Whatever the umask took away from us; no change where none did.
+        if (stat(folder.c_str(), &made) == 0 && (made.st_mode & 0777) != 0700)
+            chmod(folder.c_str(), 0700);
+    } else if (errno != EEXIST)
         return std::string();
     return isPrivateFolder(folder) ? folder : std::string();
 }

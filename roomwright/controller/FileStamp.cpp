@@ -1,8 +1,13 @@
 #include "roomwright/controller/FileStamp.h"
 
+#include "device/zeq_ini.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace
@@ -15,10 +20,26 @@ int64_t nanoseconds(const timespec& t)
 
 uint64_t contentDigestOf(const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
+    // The size is looked at before a byte is read: a file larger than any
+    // project or settings file is refused unread, and has no digest.
+    const int fd = open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return 0;
-    return (uint64_t)std::hash<std::string_view> {}(std::string_view((const char*)bytes.getData(), bytes.getSize()));
+    struct stat st;
+    std::string bytes;
+    bool whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= ZEQ_INI_MAX_BYTES;
+    if (whole) {
+        // At most the size looked at, and one byte more to find a file that grew.
+        bytes.resize((size_t)st.st_size + 1);
+        size_t got = 0;
+        ssize_t n = 0;
+        while (got < bytes.size() && (n = read(fd, &bytes[got], bytes.size() - got)) > 0)
+            got += (size_t)n;
+        whole = n >= 0 && got <= (size_t)st.st_size;
+        bytes.resize(got);
+    }
+    close(fd);
+    return whole ? (uint64_t)std::hash<std::string_view> {}(bytes) : 0;
 }
 
 namespace

@@ -287,15 +287,34 @@ bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save)
 
 // Where a failed save left the files: the new recordings, when it wrote
 // them, under temporary names beside the project file in place.
-juce::String failedSaveText(const juce::File& target, bool projectFileInPlace, bool wroteRecordings)
+juce::String failedSaveText(const juce::File& target, bool projectFileInPlace, bool wroteRecordings, bool unsynced)
 {
     if (!projectFileInPlace)
         return "Please try to save again in a different directory.";
+    if (unsynced)
+        return "The new project file " + target.getFullPathName() + " is in place, but its folder could not be "
+               "written to disk, so the save may not outlast a power cut or the removal of the medium. Nothing was "
+               "removed; the next open of " + target.getFileName() + " finishes the save.\n"
+               "Please try to save again in a different directory.";
     return "The new project file " + target.getFullPathName() + " is in place, but "
            + (wroteRecordings ? "not all of its recordings could take their names: they wait beside it under "
                                 "temporary names"
                               : "not all files at its recordings' names could be moved aside")
            + ", and nothing was removed. The next open of " + target.getFileName() + " finishes the save.";
+}
+
+// Why a project cannot be saved as `target`: its recordings' names would
+// not fit the folder; empty when they do.
+juce::String projectNameRefusal(const juce::File& target)
+{
+    if (companionNamesFit(target))
+        return {};
+    const juce::File longest = companionsOf(target).measurement;
+    return "The measurement cannot be saved as " + target.getFullPathName() + ": the name of its recording "
+           + longest.getFileName() + " would be " + juce::String((int)longest.getFileName().getNumBytesAsUTF8())
+           + " bytes long, and a file name in that folder may have at most "
+           + juce::String((juce::int64)fileNameLimitIn(target.getParentDirectory()))
+           + " bytes.\nPlease save it under a shorter name.";
 }
 
 // Asks before Save replaces a project file that another window or program
@@ -635,6 +654,12 @@ bool MEZDelegate::saveMeasurement()
         RoomwrightApplication::getPreferences().setLastDataFileDirectory(target.getParentDirectory());
     }
 
+    // Before anything is written there, lock files included.
+    if (const juce::String refusal = projectNameRefusal(target); refusal.isNotEmpty()) {
+        warn(kSaveFailedTitle, refusal);
+        return true;
+    }
+
     // What the project wrote or read beside its own file counts only there:
     // a save under another name writes the recording anew.
     const bool ownFile = projectFile.isNotEmpty() && target == current;
@@ -703,6 +728,7 @@ bool MEZDelegate::saveMeasurement()
     const bool ok = save->write({copy.get(), deviceSettingsSource != 0, applicationName(), {}});
     const juce::String kept = save->note();
     const bool placed = save->projectFileInPlace();
+    const bool unsynced = save->folderUnsynced();
     const bool wroteRecordings = save->recordings() == ProjectSaveSet::Recordings::write;
     if (ok) {
         projectFile = target.getFullPathName();
@@ -731,7 +757,8 @@ bool MEZDelegate::saveMeasurement()
 
     if (!ok) {
         warn(kSaveFailedTitle,
-             failedSaveText(target, placed, wroteRecordings) + (kept.isEmpty() ? juce::String() : "\n\n" + kept));
+             failedSaveText(target, placed, wroteRecordings, unsynced)
+                 + (kept.isEmpty() ? juce::String() : "\n\n" + kept));
         return true;
     }
     hasSavedProject = true;

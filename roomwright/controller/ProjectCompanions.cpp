@@ -1,13 +1,16 @@
 #include "roomwright/controller/ProjectCompanions.h"
 
 #include "common/wav_io.h"
+#include "device/zeq_fit_name.h"
 #include "device/zeq_safe_file.h"
+#include "device/zeq_status.h"
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/ReadProgress.h"
 #include "ui/NamedFile.h"
 #include "ui/SaveFileExtension.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,7 +28,50 @@ namespace
 {
 constexpr int kReadChunkFrames = 1 << 16;
 constexpr float kCompanionRates[] = {44100.0f, 48000.0f, 96000.0f};
+const char* const kExcitationEnding = "_excitation.wav";
+const char* const kMeasurementEnding = "_measurement.wav"; // the longer one
+// What a save's temporary name adds to the name of the file it is for.
+const char* const kTempEnding = ".saving-XXXXXX";
+
+size_t bytesOf(const juce::String& text)
+{
+    return text.getNumBytesAsUTF8();
+}
+
+// `stem` followed by `tail`, fitted to `limit` bytes as the save's own names
+// are (zeq_fit_name.h): whole where it fits, or where it cannot be fitted.
+juce::String fittedName(const juce::String& stem, const juce::String& tail, size_t limit)
+{
+    if (bytesOf(stem) + bytesOf(tail) <= limit)
+        return stem + tail;
+    const std::unique_ptr<char, decltype(&std::free)> fitted(zeq_fit_name(stem.toRawUTF8(), tail.toRawUTF8(), limit),
+                                                             &std::free);
+    return fitted != nullptr ? juce::String::fromUTF8(fitted.get()) : stem + tail;
+}
+
+// A kept name for `file` (see keptNameFor) within `limit` bytes.
+juce::File keptNameWithin(const juce::File& file, const juce::String& tag, size_t limit)
+{
+    const juce::String stem = file.getFileNameWithoutExtension(), extension = file.getFileExtension();
+    const juce::File folder = file.getParentDirectory();
+    juce::File kept = fileNamed(folder, fittedName(stem, " (" + tag + ")" + extension, limit));
+    for (int n = 2; kept.exists() || kept.isSymbolicLink(); ++n)
+        kept = fileNamed(folder, fittedName(stem, " (" + tag + " " + juce::String(n) + ")" + extension, limit));
+    return kept;
+}
 } // namespace
+
+size_t fileNameLimitIn(const juce::File& folder)
+{
+    return zeq_name_limit(fileNamed(folder, "x").getFullPathName().toRawUTF8());
+}
+
+bool companionNamesFit(const juce::File& project)
+{
+    const size_t limit = fileNameLimitIn(project.getParentDirectory());
+    const CompanionNames names = companionsOf(project);
+    return bytesOf(names.excitation.getFileName()) <= limit && bytesOf(names.measurement.getFileName()) <= limit;
+}
 
 CompanionNames companionsOf(const juce::File& project)
 {
@@ -36,7 +82,7 @@ CompanionNames companionsOf(const juce::File& project)
     const juce::File folder = project.getParentDirectory();
     // Built from the name as it stands: a project "~x.zeqc" keeps its
     // recordings beside it, not in the working folder.
-    return {fileNamed(folder, stem + "_excitation.wav"), fileNamed(folder, stem + "_measurement.wav")};
+    return {fileNamed(folder, stem + kExcitationEnding), fileNamed(folder, stem + kMeasurementEnding)};
 }
 
 std::optional<CompanionFacts> companionFactsOf(const juce::File& wav, ReadProgress& progress)
@@ -156,18 +202,17 @@ juce::String companionsUnlike(const CompanionNames& names, const RecordingFacts&
 
 juce::File keptNameFor(const juce::File& file, const juce::String& tag)
 {
-    const juce::String stem = file.getFileNameWithoutExtension(), extension = file.getFileExtension();
-    const juce::File folder = file.getParentDirectory();
-    juce::File kept = fileNamed(folder, stem + " (" + tag + ")" + extension);
-    for (int n = 2; kept.exists() || kept.isSymbolicLink(); ++n)
-        kept = fileNamed(folder, stem + " (" + tag + " " + juce::String(n) + ")" + extension);
-    return kept;
+    return keptNameWithin(file, tag, fileNameLimitIn(file.getParentDirectory()));
 }
 
 juce::File keptProjectNameFor(const juce::File& project, const juce::String& tag)
 {
+    // Its recordings' names, which end in more than its extension, must fit too.
+    const size_t limit = fileNameLimitIn(project.getParentDirectory());
+    const size_t ending = std::strlen(kMeasurementEnding), extension = bytesOf(project.getFileExtension());
+    const size_t within = ending > extension && limit > ending - extension ? limit - (ending - extension) : limit;
     for (int n = 1;; ++n) {
-        const juce::File kept = keptNameFor(project, n == 1 ? tag : tag + " " + juce::String(n));
+        const juce::File kept = keptNameWithin(project, n == 1 ? tag : tag + " " + juce::String(n), within);
         const CompanionNames names = companionsOf(kept);
         if (!(names.excitation.exists() || names.excitation.isSymbolicLink() || names.measurement.exists()
               || names.measurement.isSymbolicLink()))
@@ -178,11 +223,10 @@ juce::File keptProjectNameFor(const juce::File& project, const juce::String& tag
 bool canMoveApart(const juce::File& file, const juce::String& tag)
 {
     const std::string folder = file.getParentDirectory().getFullPathName().toStdString();
-    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
-    const size_t temp = std::strlen(".saving-XXXXXX");
-    if (longest > 0
-        && ((size_t)keptNameFor(file, tag).getFileName().getNumBytesAsUTF8() > (size_t)longest
-            || (size_t)file.getFileName().getNumBytesAsUTF8() + temp > (size_t)longest))
+    // The names as the save makes them, cut short where they must be.
+    const size_t longest = fileNameLimitIn(file.getParentDirectory());
+    if (bytesOf(keptNameFor(file, tag).getFileName()) > longest
+        || bytesOf(fittedName(file.getFileName(), kTempEnding, longest)) > longest)
         return false;
     struct stat in, st;
     const uid_t me = geteuid();
@@ -193,9 +237,12 @@ bool canMoveApart(const juce::File& file, const juce::String& tag)
 
 namespace
 {
+// A move whose folder could not be flushed to disk is made all the same; the
+// save's own later sync of the folder tells.
 juce::File moveTo(const juce::File& file, const juce::File& kept)
 {
-    if (zeq_safe_move(file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) != 0)
+    const int status = zeq_safe_move(file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8());
+    if (status != 0 && status != ZEQ_ERR_SYNC)
         return {};
     return kept;
 }

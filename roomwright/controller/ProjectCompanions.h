@@ -21,6 +21,14 @@ struct CompanionNames
     const juce::File& operator[](int k) const { return k == 0 ? excitation : measurement; }
 };
 
+// The longest file name, in bytes, that the folder `folder` takes.
+size_t fileNameLimitIn(const juce::File& folder);
+
+// Whether the names of the recordings of the project file `project` fit its
+// folder (fileNameLimitIn): a project whose recordings' names do not is
+// never saved. The save's own names beside them are cut short to fit.
+bool companionNamesFit(const juce::File& project);
+
 // The fields of RecordingFacts in the order of CompanionNames.
 extern CompanionFacts RecordingFacts::* const kCompanionFields[2];
 
@@ -58,7 +66,8 @@ juce::String companionsUnlike(const CompanionNames& names, const RecordingFacts&
 
 // A name beside `file`, not yet taken, for keeping it apart: its name with
 // `tag` ("unmatched recording") in brackets before the extension, and a
-// number after it when that is taken too.
+// number after it when that is taken too; the end of its name gives way to a
+// digest of it where the whole would not fit the folder (zeq_fit_name.h).
 juce::File keptNameFor(const juce::File& file, const juce::String& tag);
 
 // A kept name for the project file `project` tagged `tag` (see keptNameFor)
@@ -71,9 +80,10 @@ juce::File keptProjectNameFor(const juce::File& project, const juce::String& tag
 juce::File keepProjectApart(const juce::File& project, const juce::String& tag);
 
 // Whether keepApart(file, tag) or a move of `file` to a temporary name of a
-// save could be done, as far as can be known beforehand: the names fit the
-// file system, and a folder that lets only owners move files (sticky) lets
-// this program move it. A save asks this before it replaces anything.
+// save could be done, as far as can be known beforehand: the names, cut
+// short as they are made, fit the file system, and a folder that lets only
+// owners move files (sticky) lets this program move it. A save asks this
+// before it replaces anything.
 bool canMoveApart(const juce::File& file, const juce::String& tag);
 
 // Moves `file` to a kept name tagged `tag`, never over another file.

@@ -3,6 +3,7 @@
 #include "common/wav_io.h"
 #include "device/zeq_file.h"
 #include "device/zeq_safe_file.h"
+#include "device/zeq_status.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MixerSerialisation.h"
 #include "roomwright/controller/ProjectFile.h"
@@ -15,15 +16,16 @@ namespace
 {
 constexpr int kWriteChunkFrames = 1 << 16;
 
-// A mono 16-bit file written beside its target (renamed later), with what
-// it holds in `facts`; false when any step failed.
+// A mono 16-bit file written into the temporary file `file` beside its
+// target (renamed later), with what it holds in `facts`; false when any step
+// failed.
 bool writeCompanion(const juce::File& file, const float* samples, int64_t frames, float rate, CompanionFacts& facts)
 {
     wav_info info {};
     info.channels = 1;
     info.sample_rate = rate;
     info.sample_type = WAV_S16;
-    wav_file* f = wav_open(file.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+    wav_file* f = wav_open(file.getFullPathName().toRawUTF8(), WAV_WRITE_IN_PLACE, &info);
     if (f == nullptr)
         return false;
     bool ok = true;
@@ -36,6 +38,14 @@ bool writeCompanion(const juce::File& file, const float* samples, int64_t frames
     }
     facts.crc = wav_data_crc(f);
     return wav_close(f) == 0 && ok;
+}
+
+// Whether a move was made: ZEQ_ERR_SYNC made it too, but its folder could
+// not be flushed to disk, which `unsynced` then says.
+bool tookName(int status, bool& unsynced)
+{
+    unsynced = unsynced || status == ZEQ_ERR_SYNC;
+    return status == 0 || status == ZEQ_ERR_SYNC;
 }
 
 } // namespace
@@ -67,11 +77,11 @@ struct PendingFile
     // ASCII (UTF-8 or not) must name this file, not one read as Latin-1.
     juce::File tempFile() const { return juce::File(juce::String::fromUTF8(temp.get())); }
 
-    // Moves the written file over its target.
-    bool commit()
+    // Moves the written file over its target (see tookName for `unsynced`).
+    bool commit(bool& unsynced)
     {
         const std::string path = target.getFullPathName().toStdString();
-        if (zeq_safe_commit(temp.get(), path.c_str()) != 0)
+        if (!tookName(zeq_safe_commit(temp.get(), path.c_str()), unsynced))
             return false;
         temp.reset();
         return true;
@@ -79,11 +89,12 @@ struct PendingFile
 
     // Gives the written file its target's name where nothing stands; one
     // whose old file is stashed in `replaced` takes that file's mode.
-    bool commitNew(const PendingFile* replaced = nullptr)
+    bool commitNew(bool& unsynced, const PendingFile* replaced = nullptr)
     {
         const std::string path = target.getFullPathName().toStdString();
         const bool stashed = replaced != nullptr && replaced->temp != nullptr;
-        if (zeq_safe_commit_new(temp.get(), path.c_str(), stashed ? replaced->temp.get() : path.c_str()) != 0)
+        const int status = zeq_safe_commit_new(temp.get(), path.c_str(), stashed ? replaced->temp.get() : path.c_str());
+        if (!tookName(status, unsynced))
             return false;
         temp.reset();
         return true;
@@ -344,6 +355,10 @@ bool ProjectSaveSet::write(ProjectWrite content)
     // A folder standing at a target's name would stop a rename half-way.
     for (const PendingFile* f : {&excitation, &measurement, &file})
         ok = ok && (f->temp == nullptr || !f->target.isDirectory());
+    // The written files' names are on disk before any old file leaves its
+    // name; a folder that cannot be flushed to disk (a failing medium) fails
+    // the save here, with the old project whole.
+    ok = ok && zeq_safe_sync_folder(target.getFullPathName().toRawUTF8()) == 0;
 
     // The recordings the project file on disk names wait under temporary
     // names, where an open of it finds them, while the new file takes its
@@ -365,14 +380,14 @@ bool ProjectSaveSet::write(ProjectWrite content)
     // The project file replaces the one the survey saw; whatever else stands
     // there now is kept, never replaced.
     if (ok && targetSeen.exists() && stampOf(target) == targetSeen)
-        ok = file.commit();
+        ok = file.commit(unsynced);
     else if (ok) {
         // A link to nothing the survey saw is kept as what it is; anything
         // else there now was put there meanwhile.
         const bool dangling = danglingSeen.exists() && linkStampOf(target) == danglingSeen;
         ok = (!(target.exists() || target.isSymbolicLink())
               || keepApart(target, dangling ? "link to nothing" : "changed during save"))
-             && file.commitNew();
+             && file.commitNew(unsynced);
     }
     if (!ok) {
         for (PendingFile& f : stale)
@@ -381,6 +396,9 @@ bool ProjectSaveSet::write(ProjectWrite content)
     }
     placed = true;
     written = stampOf(target);
+    // Where the folder could not be flushed to disk, nothing more leaves its
+    // name: the project file in place names its recordings where they wait.
+    ok = !unsynced;
 
     // The new project file is in place: the other files leave the names,
     // the project's own to be removed, any other kept under a new name, and
@@ -400,13 +418,20 @@ bool ProjectSaveSet::write(ProjectWrite content)
             break;
         if (names[k].exists() || names[k].isSymbolicLink())
             ok = keepApart(names[k], "unmatched recording");
-        ok = ok && fresh[k]->commitNew(&stale[k]);
+        ok = ok && fresh[k]->commitNew(unsynced, &stale[k]) && !unsynced;
     }
+    // Every name the save gave is on disk before anything of the old project goes.
+    if (ok && zeq_safe_sync_folder(target.getFullPathName().toRawUTF8()) != 0)
+        unsynced = true;
+    ok = ok && !unsynced;
     if (!ok) {
         // The project file in place names them.
         measurement.keep();
         excitation.keep();
     }
+    if (unsynced)
+        for (PendingFile& f : stale)
+            f.keep(); // the older recordings stay, until a save is known to last
 
     // Kept recordings stand as they were last looked at, just before the
     // project file took its place: a change after that is read next time.

@@ -34,7 +34,9 @@
 // recordings under their temporary names, where the next open finds them
 // (InterruptedSave). Where a folder has neither a rename that refuses to
 // replace nor hard links, a name is looked at and then taken by a plain
-// rename (zeq_safe_move).
+// rename (zeq_safe_move). A folder that cannot be flushed to disk fails the
+// save: found before the project file is replaced, the old project stays
+// whole; found after, nothing of the old project is removed.
 // Saves of one project take turns (SaveLock).
 #pragma once
 
@@ -144,6 +146,10 @@ public:
     // After a failed write: the new project file is in place, naming its
     // recordings under their temporary names, where the next open finds them.
     bool projectFileInPlace() const { return placed; }
+    // After a failed write: the new project file is in place, but the folder
+    // could not be flushed to disk, so the save may not last; nothing of the
+    // old project was removed.
+    bool folderUnsynced() const { return unsynced; }
     // After a write: how the project file stood once in place, and what it holds.
     const FileStamp& targetStamp() const { return written; }
     uint64_t targetDigest() const { return writtenDigest; }
@@ -175,6 +181,7 @@ private:
     FileStamp danglingSeen; // a link to nothing that stood at its name then
     bool changed = false;
     bool placed = false;
+    bool unsynced = false;
     FileStamp written;
     uint64_t writtenDigest = 0;
     FileStamp seen[2];    // how the files at the recordings' names stood then

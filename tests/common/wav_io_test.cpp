@@ -47,6 +47,26 @@ Bytes convertOut(const std::vector<float>& x, int type)
     return b;
 }
 
+// Files of this process may grow to `bytes` at most while it is in scope;
+// a write past that fails, as on a full disk.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = bytes;
+        oldHandler = signal(SIGXFSZ, SIG_IGN);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldHandler);
+    }
+    struct rlimit old {};
+    void (*oldHandler)(int) = nullptr;
+};
+
 std::vector<float> convertIn(const Bytes& b, int type, int64_t count)
 {
     FILE* s = tmpfile();
@@ -398,17 +418,12 @@ TEST(WavIo, FailedWriteKeepsThePreviousFile)
     EXPECT_EQ(readFile(path), before);
 
     // A write the file system refuses (a file size limit) fails the close.
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 20000;
-    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int written = wav_write_frames(f, x.data(), 100000);
-    EXPECT_LT(written, 100000);
-    EXPECT_NE(wav_close(f), 0);
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit limit(20000);
+        const int written = wav_write_frames(f, x.data(), 100000);
+        EXPECT_LT(written, 100000);
+        EXPECT_NE(wav_close(f), 0);
+    }
 
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
@@ -432,6 +447,55 @@ TEST(WavIo, AReplacedFileKeepsItsMode)
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
     }
+}
+
+// A target whose name leaves no room for the temporary file's ending within
+// the folder's 255 bytes is written all the same, through a temporary name
+// cut short to fit. Before, the open failed.
+TEST(WavIo, ALongNameIsWrittenThroughATemporaryNameThatFits)
+{
+    TempDir dir;
+    for (size_t length : {240u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string path = dir / (std::string(length - 4, 'w') + ".wav");
+        ASSERT_TRUE(writeWav(path, 1, WAV_S16, {0.1f, 0.2f}));
+        ASSERT_TRUE(writeWav(path, 1, WAV_S16, {0.3f})); // and over itself
+        EXPECT_EQ(readFile(path).size(), 44u + 2u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+        std::filesystem::remove(path);
+    }
+}
+
+// Written in place, for a caller that writes to a temporary file of its own:
+// the file at the path itself, no other file made; a failed write leaves the
+// file for the caller and fails the close.
+TEST(WavIo, WrittenInPlaceTheFileIsThePathItself)
+{
+    TempDir dir;
+    const std::string path = dir / "reserved.wav.saving-abc123";
+    ASSERT_TRUE(writeWav(path, 1, WAV_S16, {0.5f, 0.5f, 0.5f, 0.5f}));
+    wav_info info = {0, 1, 48000, WAV_S16, 0};
+    wav_file* f = wav_open(path.c_str(), WAV_WRITE_IN_PLACE, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(readFile(path).size(), 44u); // the old content is gone at once
+    const std::vector<float> x = {0.25f, -0.25f};
+    EXPECT_EQ(wav_write_frames(f, x.data(), 2), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+    EXPECT_EQ(wav_close(f), 0);
+    const Bytes written = readFile(path);
+    ASSERT_EQ(written.size(), 48u);
+    EXPECT_EQ(le32(written, 40), 4u);
+
+    f = wav_open(path.c_str(), WAV_WRITE_IN_PLACE, &info);
+    ASSERT_NE(f, nullptr);
+    {
+        const FileSizeLimit limit(20000);
+        std::vector<float> many(100000, 0.5f);
+        EXPECT_LT(wav_write_frames(f, many.data(), 100000), 100000);
+        EXPECT_NE(wav_close(f), 0);
+    }
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
 }
 
 TEST(WavIo, Utf8Paths)

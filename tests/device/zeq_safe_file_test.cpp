@@ -159,3 +159,79 @@ TEST(SafeCommit, NewNeverReplacesAFilePutThereMeanwhile)
     EXPECT_EQ(zeq_safe_commit_new(nullptr, target.c_str(), like.c_str()), ZEQ_ERR_ARGUMENT);
     free(temp);
 }
+
+namespace {
+
+bool valid_utf8(const std::string& s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = (unsigned char)s[i];
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (size_t k = 1; k < n; ++k)
+            if (((unsigned char)s[i + k] & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string base_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string repeated(const std::string& piece, int times)
+{
+    std::string s;
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+} // namespace
+
+// A file whose name leaves no room for ".saving-XXXXXX" within the folder's
+// 255 bytes is saved all the same: its temporary file's name is cut short,
+// at a character boundary, with a digest of the whole name that tells it
+// from another long name's. Where the whole name fits, it is the one it
+// always was. Before, such a save failed.
+TEST(SafeTempName, LongNamesGetTemporaryNamesThatFit)
+{
+    ScratchDir dir;
+    const std::string names[] = {
+        repeated("p", 237) + ".zeqc",             // 242 bytes: the whole temporary name would not fit
+        repeated("p", 250) + ".zeq",              // 254 bytes
+        repeated("p", 251) + ".zeq",              // 255 bytes, the longest name there is
+        repeated("\xC3\xA9", 121) + ".zeq",       // 246 bytes of two-byte letters
+        repeated("\xE2\x82\xAC", 80) + "_x.zeq",  // 246 bytes of three-byte letters
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        const std::string path = dir.path(name);
+        char* temp = zeq_safe_temp_name(path.c_str());
+        ASSERT_NE(temp, nullptr);
+        const std::string made = base_of(temp);
+        EXPECT_LE(made.size(), 255u);
+        EXPECT_TRUE(valid_utf8(made)) << made;
+        EXPECT_EQ(zeq_safe_is_temp_name(made.c_str(), name.c_str()), 1) << made;
+        // Another long name that starts alike is another file's.
+        std::string other = name;
+        other[other.size() - 5] ^= 1;
+        EXPECT_EQ(zeq_safe_is_temp_name(made.c_str(), other.c_str()), 0) << made;
+        unlink(temp);
+        free(temp);
+
+        ASSERT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
+        EXPECT_EQ(read_text(path), "hello\n");
+        EXPECT_EQ(count_entries(dir.dir()), 1);
+        unlink(path.c_str());
+    }
+
+    // A name that fits whole keeps the name earlier saves gave it.
+    const std::string fits = repeated("q", 236) + ".zeqc"; // 241 + 14 = 255 bytes
+    char* temp = zeq_safe_temp_name(dir.path(fits).c_str());
+    ASSERT_NE(temp, nullptr);
+    EXPECT_EQ(base_of(temp).substr(0, fits.size() + 8), fits + ".saving-");
+    EXPECT_EQ(base_of(temp).size(), fits.size() + 14);
+    unlink(temp);
+    free(temp);
+}

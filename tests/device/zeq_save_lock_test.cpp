@@ -148,3 +148,34 @@ TEST(SaveLock, RefusesWhatCannotBeLocked)
     EXPECT_FALSE(exists(dir.path("elsewhere")));
     EXPECT_EQ(lock, nullptr);
 }
+
+// A target whose name leaves no room for ".saving-lock" gets a lock file
+// whose name is cut short to fit, the same one in every process: another
+// process's hold keeps this one waiting. Two long names that start alike
+// get two locks. Where the whole name fits, it is the one it always was.
+// Before, such a lock could not be taken.
+TEST(SaveLock, ALongNameGetsALockFileThatFitsAndIsTheSameInEveryProcess)
+{
+    ScratchDir dir;
+    const std::string stem(240, 'p');
+    const std::string target = dir.path(stem + "_measurement.wav"), other = dir.path(stem + "_excitation.wav");
+    const pid_t holder = holdInAnotherProcess(target);
+    ASSERT_GT(holder, 0);
+    EXPECT_EQ(zeq_save_lock_file_exists(target.c_str()), 1);
+    zeq_save_lock* lock = nullptr;
+    EXPECT_EQ(zeq_save_lock_take(target.c_str(), 50, &lock), ZEQ_ERR_BUSY);
+    zeq_save_lock* second = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(other.c_str(), 0, &second), 0);
+    EXPECT_EQ(count_entries_of(dir.dir()), 2);
+    zeq_save_lock_release(second);
+    ASSERT_EQ(kill(holder, SIGKILL), 0);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+    zeq_save_lock_release(lock);
+    EXPECT_EQ(count_entries_of(dir.dir()), 0);
+
+    const std::string fits = dir.path(std::string(243, 'q')); // 243 + 12 = 255 bytes
+    ASSERT_EQ(zeq_save_lock_take(fits.c_str(), 0, &lock), 0);
+    EXPECT_TRUE(exists(fits + ".saving-lock"));
+    zeq_save_lock_release(lock);
+}

@@ -711,6 +711,27 @@ TEST_F(FilesTest, ASaveRemovesWhatSavesOfItsFileCutShortLeft)
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1 + left.userFiles());
 }
 
+// A name that leaves no room for the save's own names beside it (its lock
+// file and temporary file) within the folder's 255 bytes is saved and saved
+// again, nothing left beside it. Before, every save of it failed.
+TEST_F(FilesTest, ALongNameIsSavedThroughNamesOfItsSaveCutShortToFit)
+{
+    startOnline();
+    const juce::File file = folder.getChildFile(juce::String::repeatedString("s", 251) + ".zeq");
+    dialogs.expectFile(saveTitle, file);
+    delegate().saveSettingsAs();
+    EXPECT_EQ(delegate().getFilePath(), file.getFullPathName());
+    zeq_control control = delegate().getMirror().control;
+    control.volume_dB = -31.0f;
+    delegate().sendControl(control, false);
+    EXPECT_TRUE(delegate().saveSettings());
+    EXPECT_EQ(dialogs.pending(), 0);
+    zeq_control back {};
+    ASSERT_EQ(zeq_control_load(&back, file.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ(back.volume_dB, -31.0f);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
 TEST_F(FilesTest, ASaveIntoAReadOnlyFolderKeepsTheOldFileAndClearsTheSavedState)
 {
     startOnline();

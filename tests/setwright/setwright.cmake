@@ -50,6 +50,9 @@ setwright_sim_test(setwright_commands SOURCES ZEQDelegateCommandsTest.cpp)
 zeq_test(setwright_channel_map SOURCES ZEQChannelMapTableTest.cpp LIBS setwright_lib LABELS gui JUCE)
 zeq_test(setwright_look_and_feel SOURCES SetwrightLookAndFeelTest.cpp LIBS setwright_lib LABELS gui JUCE)
 setwright_sim_test(setwright_files SOURCES ZEQDelegateFilesTest.cpp)
+# Saving where mode changes or folder syncs are refused: a program of its own,
+# which interposes the C library's calls.
+setwright_sim_test(setwright_save_refusals SOURCES SaveRefusalsTest.cpp OWN_PROGRAM)
 setwright_sim_test(setwright_misc SOURCES ZEQControlsComponentTest.cpp)
 
 # The Outputs page: strips, cell editors and links against the simulated device.

@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <cstring>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1413,6 +1415,30 @@ TEST_F(CutShortTest, ASaveCutShortBetweenItsRenamesIsFoundAndLosesNothing)
     }
 }
 
+// A long name's newer save declined is kept under a name cut short so that
+// its recordings' names fit too, and opens whole there. Before, the kept
+// project's recordings could not take their names and the open failed.
+TEST_F(CutShortTest, ALongNamesNewerSaveDeclinedIsKeptWhereItsRecordingsNamesFit)
+{
+    const juce::String name = juce::String::repeatedString("l", 225);
+    const CutShortSave cut = cutShortSave(name);
+    dialogs.expectAlert("Newer save found", 2);
+    dialogs.expectAlert("Warning", 1);
+    ASSERT_TRUE(loadFresh(cut.project));
+    EXPECT_EQ(currentMixer.gain_trim[0], -1.0f);
+    const juce::Array<juce::File> kept = folder.getFile().findChildFiles(juce::File::findFiles, false,
+                                                                         "*(interrupted save).zeqc");
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(dialogs.last().message.contains(kept[0].getFullPathName())) << dialogs.last().message;
+    const CompanionNames keptNames = companionsOf(kept[0]);
+    EXPECT_LE(keptNames.measurement.getFileName().getNumBytesAsUTF8(), 255u);
+    EXPECT_TRUE(fileBytes(keptNames.measurement) == cut.newerRecording);
+    ASSERT_TRUE(loadFresh(kept[0]));
+    EXPECT_TRUE(loadedRecordingIs(cut.newer));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+    EXPECT_EQ(dialogs.pending(), 0);
+}
+
 // "Open Newer Save" looks at the project file again before the newer one
 // replaces it: one edited while the question was up stays as it is, and the
 // open stops with a box that says so; the newer save stays where it was.
@@ -1942,27 +1968,33 @@ TEST_F(ProjectsTest, ACopyThatKeepsTheTimeIsReadBeforeItIsTrusted)
     }
 }
 
-// A file of another project at the measurement's name whose kept name would
-// be too long for the file system: the save finds that out before it
-// replaces anything, and the old project stays whole. Before, the new project
-// file was in place when the move failed.
-TEST_F(ProjectsTest, AMoveThatCannotBeDoneStopsTheSaveBeforeTheProjectFileIsReplaced)
+// A file of another project at the measurement's name whose kept name, whole,
+// would be too long for the file system: it is kept under a name cut short
+// to fit, and the project saved. Before, kept names were never cut short, and
+// the save stopped (before it replaced anything) with the failure box.
+TEST_F(ProjectsTest, AFileKeptApartFromALongNameTakesANameCutShortToFit)
 {
-    // Long enough that the kept name is too long, short enough for the rest.
     const juce::String stem = juce::String::repeatedString("r", 220);
     const juce::File project = file(stem + ".zeqc"), measurement = file(stem + "_measurement.wav");
     ownProject(1.0f, -1.0f);
     delegate.initCalibrationLibrary(nullptr, 0, true); // saved without a recording
     ASSERT_TRUE(saveAs(project));
     ASSERT_TRUE(measurement.replaceWithText("another program's file"));
-    const juce::MemoryBlock projectBytes = fileBytes(project);
 
     currentMixer.gain_trim[0] = -2.0f;
-    dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
+    dialogs.expectAlert("Warning", 1);
     EXPECT_TRUE(delegate.saveMeasurement());
-    EXPECT_EQ(dialogs.last().message, "Please try to save again in a different directory.");
-    EXPECT_TRUE(fileBytes(project) == projectBytes);
-    EXPECT_EQ(measurement.loadFileAsString(), "another program's file");
+    EXPECT_TRUE(dialogs.last().message.contains(" (unmatched recording).wav")) << dialogs.last().message;
+    EXPECT_FALSE(measurement.exists());
+    const juce::Array<juce::File> kept = folder.getFile().findChildFiles(juce::File::findFiles, false,
+                                                                         "*(unmatched recording).wav");
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_LE(kept[0].getFileName().getNumBytesAsUTF8(), 255u);
+    EXPECT_TRUE(dialogs.last().message.contains(kept[0].getFileName())) << dialogs.last().message;
+    EXPECT_EQ(kept[0].loadFileAsString(), "another program's file");
+    ASSERT_TRUE(loadFresh(project));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+    EXPECT_EQ(dialogs.pending(), 0);
 }
 
 // A link to nothing at the name a project is first saved under is kept
@@ -2153,4 +2185,84 @@ TEST_F(ProjectsTest, ASaveKeepsWhatACutShortSaveMovedAsideWhileTheProjectMayNeed
     EXPECT_EQ(dialogs.requests().size(), asked);
     for (const auto& [name, bytes] : movedAside)
         EXPECT_TRUE(fileBytes(file(name)) == bytes) << name;
+}
+
+// Names whose recordings' names fit within the folder's 255 bytes, the
+// longest one filling them: the project is saved with its recording, saved
+// again with a new one, and opens whole, with nothing else left beside it.
+// Before, the save's own temporary and lock names did not fit, and every
+// save of such a name failed with the box.
+TEST_F(ProjectsTest, ALongProjectNameIsSavedWithItsRecordingAndOpensWhole)
+{
+    for (int letters : {230, 239}) {
+        SCOPED_TRACE(letters);
+        const juce::String stem = juce::String::repeatedString("n", letters);
+        const juce::File project = file(stem + ".zeqc");
+        const std::vector<float> first = ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(project));
+        EXPECT_EQ(dialogs.pending(), 0);
+        const std::vector<float> second = ownProject(0.5f, -2.0f);
+        delegate.recordingSaved = false;
+        ASSERT_TRUE(delegate.saveMeasurement()); // the old recordings leave, the new take their names
+        currentMixer.gain_trim[0] = -3.0f;
+        ASSERT_TRUE(delegate.saveMeasurement()); // the recordings kept
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3);
+        ASSERT_TRUE(loadFresh(project));
+        EXPECT_TRUE(loadedRecordingIs(second));
+        EXPECT_EQ(currentMixer.gain_trim[0], -3.0f);
+        EXPECT_EQ(dialogs.pending(), 0);
+        for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+            f.deleteFile();
+    }
+}
+
+// A name whose recordings' names would not fit the folder is refused before
+// anything is written there, lock files included, with a box that says why;
+// the project stays unsaved. Before, the box asked to save elsewhere.
+TEST_F(ProjectsTest, ANameWhoseRecordingsNamesCannotFitIsRefusedBeforeAnythingIsWritten)
+{
+    ownProject(1.0f, -1.0f);
+    const juce::File project = file(juce::String::repeatedString("n", 240) + ".zeqc");
+    dialogs.expectFile("Save measurement data as...", project);
+    dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
+    ASSERT_TRUE(delegate.saveMeasurementAs());
+    EXPECT_TRUE(dialogs.last().message.contains("_measurement.wav would be 256 bytes long, and a file name in that "
+                                                "folder may have at most 255 bytes."))
+        << dialogs.last().message;
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_TRUE(delegate.hasUnsavedChanges());
+    EXPECT_EQ(dialogs.pending(), 0);
+}
+
+namespace
+{
+// Bytes this process has read through the system so far.
+int64_t bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+} // namespace
+
+// A file far larger than any project, named as one, is refused without being
+// read: less than 1 MiB read in all. Before, it was read whole for its digest.
+TEST_F(ProjectsTest, AFileTooLargeToBeAProjectIsRefusedUnread)
+{
+    const juce::File big = file("big.zeqc");
+    ASSERT_TRUE(big.replaceWithText("[format]\nsoftware_type = 16000\n"));
+    ASSERT_EQ(truncate(big.getFullPathName().toRawUTF8(), (off_t)64 << 20), 0);
+    ASSERT_GE(bytesReadSoFar(), 0);
+    dialogs.expectAlert("ERROR!", 1);
+    const int64_t before = bytesReadSoFar();
+    EXPECT_FALSE(loadFresh(big));
+    const int64_t read = bytesReadSoFar() - before;
+    EXPECT_LT(read, 1 << 20);
+    EXPECT_TRUE(dialogs.last().message.contains("far larger than any file the program writes"))
+        << dialogs.last().message;
 }

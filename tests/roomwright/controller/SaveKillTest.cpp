@@ -6,10 +6,16 @@
 // would leave. Each copy is then opened as a user would open the project.
 // Built with ZEQ_TEST_PLAIN_RENAME, it also plays a file system that has
 // neither a rename that refuses to replace (EINVAL) nor hard links (EPERM),
-// as some shared-folder, network and FUSE file systems are.
+// as some shared-folder, network and FUSE file systems are. Built with
+// ZEQ_TEST_REFUSED_MODES, one that refuses every mode change with the errno
+// ZEQ_TEST_REFUSE_MODES names (FAT through FUSE: ENOSYS; a bind mount that
+// denies them: EPERM).
 #include "common/wav_io.h"
 #include "device/zeq_safe_file.h"
 #include "projects_fixture.h"
+#ifdef ZEQ_TEST_REFUSED_MODES
+#include "support/RefusedFileCalls.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -562,5 +568,22 @@ TEST_F(SaveKillTest, AMoveWithoutNoReplaceOrLinksTakesOnlyAFreeName)
     EXPECT_EQ(zeq_safe_move(a.c_str(), file("c").getFullPathName().toRawUTF8()), 0);
     EXPECT_EQ(file("c").loadFileAsString(), "a");
     EXPECT_FALSE(file("a").exists());
+}
+#endif
+
+#ifdef ZEQ_TEST_REFUSED_MODES
+// The file system played here refuses every mode change, and saves ask for
+// them: a new project file's mode is not that of the temporary file.
+TEST_F(SaveKillTest, EveryModeChangeIsRefusedHere)
+{
+    ASSERT_NE(refused_calls::modeErrno.load(), 0);
+    ASSERT_TRUE(file("a").replaceWithText("a"));
+    EXPECT_NE(chmod(file("a").getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ(errno, refused_calls::modeErrno.load());
+    refused_calls::modeChanges = 0;
+    ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    EXPECT_GT(refused_calls::modeChanges.load(), 1);
+    EXPECT_TRUE(loadFresh(file("p.zeqc")));
 }
 #endif

@@ -86,6 +86,11 @@ set_property(TEST roomwright_non_utf8_names APPEND PROPERTY ENVIRONMENT "JACK_DE
 zeq_test(roomwright_save_kills SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
 set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+# A folder that cannot be flushed to disk, failing from each sync of a save
+# on: a program of its own, which interposes the C library's calls.
+zeq_test(roomwright_save_refusals SOURCES SaveRefusalsTest.cpp OWN_PROGRAM JUCE
+         LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
+set_property(TEST roomwright_save_refusals APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
 # The same on a file system with neither a rename that refuses to replace nor
 # hard links: a new project, a new measurement and saves over what a save cut
 # short left, each stopped at every point, save and open.
@@ -95,3 +100,18 @@ zeq_test(roomwright_save_kills_plain_rename SOURCES SaveKillTest.cpp OWN_PROGRAM
 set_property(TEST roomwright_save_kills_plain_rename APPEND PROPERTY ENVIRONMENT
              "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1"
              "GTEST_FILTER=SaveKillTest.AMoveWithoutNoReplaceOrLinksTakesOnlyAFreeName:SaveKillTest.TheFirstSaveOfAProject:SaveKillTest.ANewRecordingOverTheOldOne:SaveKillTest.ASaveOverWhatASaveCutShortLeft:SaveKillTest.ASaveThatKeepsTheRecordings")
+# The same on a file system that refuses every mode change, as FAT through
+# FUSE does (ENOSYS) and a bind mount that denies them (EPERM): saves of every
+# kind, each stopped at every point, and every copy opened and saved again.
+set(refused_mode_cases "SaveKillTest.EveryModeChangeIsRefusedHere:SaveKillTest.TheFirstSaveOfAProject:SaveKillTest.ANewRecordingOverTheOldOne:SaveKillTest.ASaveThatKeepsTheRecordings:SaveKillTest.ASaveWithoutTheRecording:SaveKillTest.ASaveOverWhatASaveCutShortLeft")
+zeq_test(roomwright_save_kills_refused_modes SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
+         LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE
+         DEFINES ZEQ_TEST_REFUSED_MODES)
+set_property(TEST roomwright_save_kills_refused_modes APPEND PROPERTY ENVIRONMENT
+             "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1" "ZEQ_TEST_REFUSE_MODES=ENOSYS"
+             "GTEST_FILTER=${refused_mode_cases}")
+zeq_test_command(refused_modes_command roomwright_save_kills_refused_modes)
+add_test(NAME roomwright_save_kills_refused_modes_eperm COMMAND ${refused_modes_command}
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(roomwright_save_kills_refused_modes_eperm PROPERTIES LABELS "unit;JUCE" TIMEOUT 300
+  ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_PYTHON=/usr/bin/python3;ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;ZEQ_TEST_REFUSE_MODES=EPERM;GTEST_FILTER=${refused_mode_cases}")

@@ -1,0 +1,140 @@
+// Safe saving on file systems that refuse what others allow: a mode change
+// refused (FAT through FUSE, a bind mount that denies them) is no failure,
+// no mode change is asked where the mode is right already, and a folder that
+// cannot be flushed to disk (a failing medium) fails the save, while one
+// whose file system cannot sync folders at all does not.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "device/zeq_safe_file.h"
+#include "device/zeq_status.h"
+#include "settings_file_support.h"
+#include "support/RefusedFileCalls.h"
+
+namespace {
+
+int write_hello(FILE* f, void*) { return fputs("hello\n", f) < 0; }
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Mode changes fail with `refusal` while it is in scope.
+struct RefusedModes
+{
+    explicit RefusedModes(int refusal) { refused_calls::modeErrno = refusal; }
+    ~RefusedModes() { refused_calls::modeErrno = 0; }
+};
+
+// Folder syncs fail with `refusal` while it is in scope.
+struct RefusedFolderSyncs
+{
+    explicit RefusedFolderSyncs(int refusal)
+    {
+        refused_calls::folderSyncs = 0;
+        refused_calls::folderSyncFailsFrom = 1;
+        refused_calls::folderSyncErrno = refusal;
+    }
+    ~RefusedFolderSyncs() { refused_calls::folderSyncErrno = 0; }
+};
+
+} // namespace
+
+// Settings files, a new file and one replaced, and a file put in place where
+// nothing stands, each saved whole where every mode change is refused.
+// Before, each save failed and left nothing.
+TEST(SafeSaveRefusals, AModeChangeTheFileSystemRefusesIsNoFailure)
+{
+    for (int refusal : {ENOSYS, EPERM, ENOTSUP}) {
+        SCOPED_TRACE(refusal);
+        ScratchDir dir;
+        const std::string path = dir.path("s.zeq"), other = dir.path("o.zeq");
+        write_text(path, "old\n");
+        ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0640), 0);
+        const RefusedModes refused(refusal);
+        refused_calls::modeChanges = 0;
+
+        EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
+        EXPECT_EQ(read_text(path), "hello\n");
+        EXPECT_EQ(zeq_safe_save(dir.path("new.zeq").c_str(), write_hello, nullptr), 0);
+        EXPECT_EQ(read_text(dir.path("new.zeq")), "hello\n");
+        Records records;
+        EXPECT_EQ(records.save(other), 0);
+        zeq_control back {};
+        EXPECT_EQ(zeq_control_load(&back, other.c_str()), 0);
+
+        char* temp = zeq_safe_temp_name(dir.path("p_measurement.wav").c_str());
+        ASSERT_NE(temp, nullptr);
+        write_text(temp, "new");
+        EXPECT_EQ(zeq_safe_commit_new(temp, dir.path("p_measurement.wav").c_str(), path.c_str()), 0);
+        EXPECT_EQ(read_text(dir.path("p_measurement.wav")), "new");
+        std::free(temp);
+        EXPECT_GT(refused_calls::modeChanges.load(), 0); // asked for, and refused
+        EXPECT_EQ(count_entries_of(dir.dir()), 4);
+    }
+
+    // Any other failure of a mode change still fails the save, the old file kept.
+    ScratchDir dir;
+    const std::string path = dir.path("s.zeq");
+    write_text(path, "old\n");
+    ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0640), 0);
+    const RefusedModes refused(EIO);
+    EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), ZEQ_ERR_FILE);
+    EXPECT_EQ(read_text(path), "old\n");
+    EXPECT_EQ(count_entries_of(dir.dir()), 1);
+}
+
+// A file whose mode is right already gets no mode change; a replaced file
+// of another mode still takes its mode. Before, every save changed the mode.
+TEST(SafeSaveRefusals, NoModeChangeWhereTheModeIsRightAlready)
+{
+    ScratchDir dir;
+    const std::string path = dir.path("s.zeq");
+    write_text(path, "old\n");
+    ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0600), 0); // the mode temporary files are made with
+    refused_calls::modeChanges = 0;
+    ASSERT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
+    EXPECT_EQ(refused_calls::modeChanges.load(), 0);
+    EXPECT_EQ(mode_of(path), 0600u);
+
+    ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
+    EXPECT_EQ(refused_calls::modeChanges.load(), 1);
+    EXPECT_EQ(mode_of(path), 0640u);
+}
+
+// A folder sync that fails with EIO fails the save and the move, each made
+// all the same (ZEQ_ERR_SYNC), no temporary file left; EINVAL, from a file
+// system that cannot sync folders, fails nothing. Before, both succeeded.
+TEST(SafeSaveRefusals, AFolderThatCannotBeFlushedToDiskFailsTheSave)
+{
+    ScratchDir dir;
+    const std::string path = dir.path("s.zeq");
+    write_text(path, "old\n");
+    {
+        const RefusedFolderSyncs failing(EIO);
+        EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), ZEQ_ERR_SYNC);
+        EXPECT_EQ(read_text(path), "hello\n");
+        EXPECT_EQ(count_entries_of(dir.dir()), 1);
+        EXPECT_EQ(zeq_safe_move(path.c_str(), dir.path("moved.zeq").c_str()), ZEQ_ERR_SYNC);
+        EXPECT_EQ(read_text(dir.path("moved.zeq")), "hello\n");
+        EXPECT_EQ(zeq_safe_sync_folder(path.c_str()), ZEQ_ERR_FILE);
+        EXPECT_GT(refused_calls::folderSyncs.load(), 2);
+    }
+    {
+        const RefusedFolderSyncs cannot(EINVAL);
+        EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
+        EXPECT_EQ(zeq_safe_move(path.c_str(), dir.path("again.zeq").c_str()), 0);
+        EXPECT_EQ(zeq_safe_sync_folder(path.c_str()), 0);
+        EXPECT_GT(refused_calls::folderSyncs.load(), 2);
+    }
+    EXPECT_EQ(count_entries_of(dir.dir()), 2);
+}

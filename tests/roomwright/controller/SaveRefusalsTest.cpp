@@ -1,0 +1,136 @@
+// Saves of a measurement project on file systems that refuse what others
+// allow: a folder that cannot be flushed to disk (a failing medium, EIO)
+// fails the save wherever it starts to fail, and the project then opens as
+// the old or the new one, whole; one whose file system cannot sync folders
+// at all (EINVAL) fails nothing. The preferences, kept in the layout
+// Roomwright uses, are saved where mode changes are refused. A program of its
+// own, which interposes the C library's calls.
+#include "projects_fixture.h"
+#include "support/RefusedFileCalls.h"
+#include "support/TemporaryHome.h"
+#include "ui/SafePropertiesFile.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const char* const kSaveFailed = "An error occurred while saving the measurement.\n";
+
+class SaveRefusalsTest : public ProjectsTest
+{
+protected:
+    void TearDown() override
+    {
+        refused_calls::folderSyncErrno = 0;
+        ProjectsTest::TearDown();
+    }
+
+    // Folder syncs fail with `refusal` from the one numbered `from` on.
+    static void refuseFolderSyncs(int refusal, int from)
+    {
+        refused_calls::folderSyncs = 0;
+        refused_calls::folderSyncFailsFrom = from;
+        refused_calls::folderSyncErrno = refusal;
+    }
+
+    // The project opens without a box, as the one with `recording` and the
+    // first loudspeaker's trim `trim`; true when it is that one.
+    bool opensAs(const juce::File& project, const std::vector<float>& recording, float trim)
+    {
+        const size_t asked = dialogs.requests().size();
+        EXPECT_TRUE(loadFresh(project));
+        EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
+        return currentMixer.gain_trim[0] == trim && loadedRecordingIs(recording);
+    }
+};
+} // namespace
+
+// A new recording saved over the old one, the folder's syncs failing from
+// each one a save makes on: the save says it failed, the project stays
+// unsaved, and it opens as the old project before the new file took its
+// place, as the new one after; one more save and open keep it. Before, the
+// failures went unnoticed and the save said nothing.
+TEST_F(SaveRefusalsTest, AFolderThatCannotBeFlushedToDiskFailsTheSave)
+{
+    int older = 0, newer = 0;
+    for (int from = 1; from < 20; ++from) {
+        SCOPED_TRACE(from);
+        const juce::File sub = file("save" + juce::String(from));
+        ASSERT_TRUE(sub.createDirectory());
+        const juce::File project = sub.getChildFile("p.zeqc");
+        const std::vector<float> old = ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(project));
+        const std::vector<float> fresh = ownProject(0.5f, -2.0f);
+        delegate.recordingSaved = false;
+
+        refuseFolderSyncs(EIO, from);
+        dialogs.expectAlertIfAsked(kSaveFailed, 1);
+        ASSERT_TRUE(delegate.saveMeasurement());
+        refused_calls::folderSyncErrno = 0;
+        if (dialogs.dropPending() > 0) {
+            // The save ended before its syncs reached `from`: every one of them was tried.
+            EXPECT_LT(refused_calls::folderSyncs.load(), from);
+            EXPECT_GT(from, 3);
+            break;
+        }
+        EXPECT_TRUE(delegate.hasUnsavedChanges());
+        const juce::String told = dialogs.last().message;
+        const bool isNewer = opensAs(project, fresh, -2.0f);
+        if (isNewer)
+            EXPECT_TRUE(told.contains("is in place, but its folder could not be written to disk")) << told;
+        else {
+            EXPECT_TRUE(opensAs(project, old, -1.0f));
+            EXPECT_EQ(told, "Please try to save again in a different directory.");
+        }
+        ++(isNewer ? newer : older);
+
+        const size_t asked = dialogs.requests().size();
+        ASSERT_TRUE(delegate.saveMeasurement());
+        EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
+        EXPECT_TRUE(opensAs(project, isNewer ? fresh : old, isNewer ? -2.0f : -1.0f));
+        EXPECT_EQ(sub.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3);
+    }
+    EXPECT_GT(older, 0);
+    EXPECT_GT(newer, 1);
+
+    // A file system that cannot sync folders at all: the save is saved.
+    const juce::File project = file("p.zeqc");
+    const std::vector<float> recording = ownProject(0.25f, -3.0f);
+    refuseFolderSyncs(EINVAL, 1);
+    ASSERT_TRUE(saveAs(project));
+    EXPECT_GT(refused_calls::folderSyncs.load(), 1);
+    refused_calls::folderSyncErrno = 0;
+    EXPECT_FALSE(delegate.hasUnsavedChanges());
+    EXPECT_TRUE(opensAs(project, recording, -3.0f));
+}
+
+// The preferences store, written whole anew and replacing its file, where
+// every mode change is refused. Before, no write of it succeeded.
+TEST(PreferencesRefusals, TheStoreIsSavedWhereEveryModeChangeIsRefused)
+{
+    TemporaryHome home;
+    juce::PropertiesFile::Options options;
+    options.applicationName = "store";
+    options.filenameSuffix = "settings";
+    options.folderName = ".config/refused";
+    options.millisecondsBeforeSaving = 0;
+    options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
+    for (int refusal : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(refusal);
+        options.getDefaultFile().deleteFile();
+        refused_calls::modeErrno = refusal;
+        refused_calls::modeChanges = 0;
+        {
+            SafePropertiesFile store(options);
+            store.setValue("first", "new file");
+            ASSERT_TRUE(options.getDefaultFile().existsAsFile());
+            ASSERT_EQ(refused_calls::realChmod(options.getDefaultFile().getFullPathName().toRawUTF8(), 0640), 0);
+            store.setValue("second", "replaced file");
+        }
+        refused_calls::modeErrno = 0;
+        EXPECT_GT(refused_calls::modeChanges.load(), 1);
+        SafePropertiesFile again(options);
+        EXPECT_EQ(again.getValue("first"), "new file");
+        EXPECT_EQ(again.getValue("second"), "replaced file");
+    }
+}

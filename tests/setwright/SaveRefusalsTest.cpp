@@ -1,0 +1,98 @@
+// Settings files saved on file systems that refuse what others allow: where
+// every mode change is refused (FAT through FUSE: ENOSYS; a bind mount that
+// denies them: EPERM) they are saved all the same; where the folder cannot
+// be flushed to disk (EIO) the save says it failed, while one whose file
+// system cannot sync folders (EINVAL) is saved. A program of its own, which
+// interposes the C library's calls.
+#include "SetwrightSimTest.h"
+
+#include "device/zeq_file.h"
+#include "support/RefusedFileCalls.h"
+
+using namespace setwrighttest;
+
+namespace
+{
+const char* const saveTitle = "Save Setwright settings as...";
+
+class SaveRefusalsTest : public SetwrightSimTest
+{
+protected:
+    void SetUp() override
+    {
+        SetwrightSimTest::SetUp();
+        ASSERT_TRUE(folder.createDirectory());
+    }
+    void TearDown() override
+    {
+        refused_calls::modeErrno = 0;
+        refused_calls::folderSyncErrno = 0;
+        SetwrightSimTest::TearDown();
+        folder.deleteRecursively();
+    }
+
+    // Sends a volume, so that a save has something new to write.
+    void setVolume(float dB)
+    {
+        zeq_control control = delegate().getMirror().control;
+        control.volume_dB = dB;
+        delegate().sendControl(control, false);
+    }
+
+    static float savedVolume(const juce::File& file)
+    {
+        zeq_control back {};
+        EXPECT_EQ(zeq_control_load(&back, file.getFullPathName().toRawUTF8()), 0);
+        return back.volume_dB;
+    }
+
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("setwright-refusals-" + juce::String(getpid()));
+};
+} // namespace
+
+// A new file and one whose mode differs from a new file's, each saved without
+// a box. Before, both failed with "Could not save Setwright settings.".
+TEST_F(SaveRefusalsTest, SettingsAreSavedWhereEveryModeChangeIsRefused)
+{
+    startOnline();
+    for (int refusal : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(refusal);
+        const juce::File file = folder.getChildFile("room" + juce::String(refusal) + ".zeq");
+        refused_calls::modeErrno = refusal;
+        refused_calls::modeChanges = 0;
+        setVolume(-20.0f);
+        dialogs.expectFile(saveTitle, file);
+        delegate().saveSettingsAs();
+        EXPECT_EQ(savedVolume(file), -20.0f);
+        ASSERT_EQ(refused_calls::realChmod(file.getFullPathName().toRawUTF8(), 0640), 0);
+        setVolume(-25.0f);
+        EXPECT_TRUE(delegate().saveSettings());
+        EXPECT_EQ(savedVolume(file), -25.0f);
+        EXPECT_GT(refused_calls::modeChanges.load(), 1);
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2);
+}
+
+// Before, the save said nothing of the failed sync.
+TEST_F(SaveRefusalsTest, AFolderThatCannotBeFlushedToDiskFailsTheSave)
+{
+    startOnline();
+    const juce::File file = folder.getChildFile("room.zeq");
+    refused_calls::folderSyncErrno = EIO;
+    dialogs.expectFile(saveTitle, file);
+    dialogs.expectAlert("Error", 1);
+    delegate().saveSettingsAs();
+    EXPECT_EQ(dialogs.last().message, "Could not save Setwright settings.");
+    EXPECT_TRUE(delegate().getFilePath().isEmpty());
+
+    refused_calls::folderSyncErrno = EINVAL;
+    setVolume(-22.0f);
+    dialogs.expectFile(saveTitle, file);
+    delegate().saveSettingsAs();
+    EXPECT_EQ(delegate().getFilePath(), file.getFullPathName());
+    EXPECT_EQ(savedVolume(file), -22.0f);
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}

@@ -1,0 +1,104 @@
+// A file system that refuses what some do, played inside a test program:
+// mode changes that fail (FAT through FUSE: ENOSYS; a bind mount that denies
+// them: EPERM), and folders whose sync fails (a failing medium: EIO; one that
+// cannot sync folders: EINVAL). Included by one source file of a program of
+// its own (OWN_PROGRAM), as it defines the C library's calls for the whole
+// program; with nothing asked, every call goes through.
+#pragma once
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace refused_calls
+{
+// The errno a name in the environment variable `variable` stands for; 0 for none.
+inline int errnoNamed(const char* variable)
+{
+    const char* name = std::getenv(variable);
+    if (name == nullptr)
+        return 0;
+    const struct
+    {
+        const char* name;
+        int value;
+    } known[] = {{"ENOSYS", ENOSYS}, {"EPERM", EPERM}, {"ENOTSUP", ENOTSUP}, {"EIO", EIO}, {"EINVAL", EINVAL}};
+    for (const auto& k : known)
+        if (std::strcmp(name, k.name) == 0)
+            return k.value;
+    return 0;
+}
+
+// Every mode change fails with this errno; 0: they go through. Set from
+// ZEQ_TEST_REFUSE_MODES ("ENOSYS", "EPERM") for a program that runs refused
+// throughout.
+inline std::atomic<int> modeErrno {errnoNamed("ZEQ_TEST_REFUSE_MODES")};
+// Mode changes asked for, refused or not.
+inline std::atomic<int> modeChanges {0};
+
+// Syncs of folders fail with this errno, from the sync numbered
+// `folderSyncFailsFrom` (counted from 1 in `folderSyncs`) on; 0: they go through.
+inline std::atomic<int> folderSyncErrno {0};
+inline std::atomic<int> folderSyncFailsFrom {1};
+inline std::atomic<int> folderSyncs {0};
+
+template <class Call> Call next(const char* name)
+{
+    return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+}
+
+// A mode change of the test's own, past the refusal.
+inline int realChmod(const char* path, mode_t mode)
+{
+    static const auto real = next<int (*)(const char*, mode_t)>("chmod");
+    return real(path, mode);
+}
+
+inline bool refuseModeChange()
+{
+    ++modeChanges;
+    const int refusal = modeErrno.load();
+    if (refusal == 0)
+        return false;
+    errno = refusal;
+    return true;
+}
+} // namespace refused_calls
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    static const auto real = refused_calls::next<int (*)(int, mode_t)>("fchmod");
+    return refused_calls::refuseModeChange() ? -1 : real(fd, mode);
+}
+
+extern "C" int chmod(const char* path, mode_t mode) noexcept
+{
+    return refused_calls::refuseModeChange() ? -1 : refused_calls::realChmod(path, mode);
+}
+
+extern "C" int fchmodat(int folder, const char* path, mode_t mode, int flags) noexcept
+{
+    static const auto real = refused_calls::next<int (*)(int, const char*, mode_t, int)>("fchmodat");
+    return refused_calls::refuseModeChange() ? -1 : real(folder, path, mode, flags);
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = refused_calls::next<int (*)(int)>("fsync");
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        const int count = ++refused_calls::folderSyncs;
+        const int refusal = refused_calls::folderSyncErrno.load();
+        if (refusal != 0 && count >= refused_calls::folderSyncFailsFrom.load()) {
+            errno = refusal;
+            return -1;
+        }
+    }
+    return real(fd);
+}
