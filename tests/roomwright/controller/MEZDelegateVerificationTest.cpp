@@ -233,8 +233,13 @@ TEST_P(OwnServerVerificationTest, ATestSweepWhoseServerDiesStopsWithABoxAndResto
     delegate->setMeasurementSettings(w);
     sim.clearLog();
     dialogs.expectAlert("ERROR!", 1);
-    std::thread death([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // The server dies once the stream runs (its task has begun), however
+    // long the start took.
+    const size_t tasksBefore = tasks.runs().size();
+    std::thread death([this, tasksBefore] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (tasks.runs().size() == tasksBefore && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         server.end(SIGKILL);
     });
     const float level = delegate->testSweep(run.microphone);
