@@ -1,14 +1,15 @@
 // Letting go of a JACK server that went away: the libjack calls PortAudio
-// releases its client with, defined here in front of libjack's own.
+// releases its client with, defined here in front of libjack's own, and the
+// PortAudio calls that can wait for a server.
 #include "common/jack_release.h"
 
 #include <dlfcn.h>
 #include <jack/jack.h>
-#include <portaudio.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -28,22 +29,31 @@ Function libjack(const char* name)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-thread_local int releaseDepth = 0;
-
 // A shutdown notice PortAudio registered for its client.
 struct Notice
 {
     jack_client_t* client;
     JackShutdownCallback callback;
     void* argument;
-    std::atomic<bool> gone { false };
+    std::atomic<bool> gone { false }; // the notice came: the server went away
+    bool streamFreed = false;         // a stream was freed since: the notice is never given again
+    bool releasing = false;           // PortAudio lets go of the client: its structures go
 };
 
+// Guards the list and the notices' flags; held while a notice is given.
 std::mutex noticesMutex;
 std::vector<std::unique_ptr<Notice>>& notices()
 {
     static std::vector<std::unique_ptr<Notice>> list;
     return list;
+}
+
+Notice* noticeOf(jack_client_t* client)
+{
+    for (const auto& n : notices())
+        if (n->client == client)
+            return n.get();
+    return nullptr;
 }
 
 // True when the function is PortAudio's own code.
@@ -57,21 +67,132 @@ bool inPortAudio(const void* function)
 void noticeCame(void* argument)
 {
     Notice* notice = static_cast<Notice*>(argument);
+    std::lock_guard<std::mutex> lock(noticesMutex);
     notice->gone.store(true);
-    notice->callback(notice->argument);
+    if (!notice->releasing)
+        notice->callback(notice->argument);
 }
 
-std::vector<Notice*> goneNotices()
+// Gives every notice again whose server went away, as long as no stream of
+// that server has been freed since.
+void giveGoneNotices()
 {
     std::lock_guard<std::mutex> lock(noticesMutex);
-    std::vector<Notice*> gone;
     for (const auto& n : notices())
-        if (n->gone.load())
-            gone.push_back(n.get());
-    return gone;
+        if (n->gone.load() && !n->streamFreed && !n->releasing)
+            n->callback(n->argument);
 }
 
-// A failed release inside jack_release_run counts as done.
+// Gives the notices of servers that went away every 10 ms until stopped.
+class Waker
+{
+public:
+    Waker() : thread([this] { run(); }) {}
+    ~Waker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopped = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+    Waker(const Waker&) = delete;
+    Waker& operator=(const Waker&) = delete;
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopped) {
+            giveGoneNotices();
+            wake.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopped = false;
+    std::thread thread; // last: it runs once the rest is there
+};
+
+// One call at a time; what follows is the running call's, on its thread.
+std::mutex releaseMutex;
+thread_local int releaseDepth = 0;
+std::vector<PaStream*> openStreams;
+PaStream* closingStream = nullptr;
+std::unique_ptr<Waker> waker;
+bool ignoringThreads = false;
+
+// The threads libjack ran for a server that went away never run our code
+// again, in an order libjack's own semaphores keep, which the thread
+// sanitizer cannot see: what a release frees of theirs is not raced.
+void ignoreDeadServersThreads()
+{
+#if defined(__SANITIZE_THREAD__)
+    if (!ignoringThreads)
+        __tsan_ignore_thread_begin();
+#endif
+    ignoringThreads = true;
+}
+
+// A call that may wait for a server or let go of its client.
+class Release
+{
+public:
+    explicit Release(bool wakes) : lock(releaseMutex)
+    {
+        ++releaseDepth;
+        if (jack_release_server_gone() != 0)
+            ignoreDeadServersThreads();
+        if (wakes)
+            waker = std::make_unique<Waker>();
+    }
+    ~Release()
+    {
+        waker.reset();
+#if defined(__SANITIZE_THREAD__)
+        if (ignoringThreads)
+            __tsan_ignore_thread_end();
+#endif
+        ignoringThreads = false;
+        --releaseDepth;
+    }
+    Release(const Release&) = delete;
+    Release& operator=(const Release&) = delete;
+
+private:
+    std::lock_guard<std::mutex> lock;
+};
+
+// PortAudio lets go of a stream's ports just before it frees the stream.
+// When the stream's server went away, the stream may stay on the list the
+// notice walks: every other running stream of the host API stops now, while
+// the notice may still wake it, and the notice is never given again. Either
+// way the call's waits are over.
+void beforeStreamFreed(jack_client_t* client)
+{
+    if (!waker)
+        return;
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(noticesMutex);
+        const Notice* n = noticeOf(client);
+        first = n != nullptr && n->gone.load() && !n->streamFreed;
+    }
+    if (first) {
+        ignoreDeadServersThreads();
+        for (PaStream* s : openStreams)
+            if (s != closingStream && Pa_GetStreamHostApiType(s) == paJACK && Pa_IsStreamStopped(s) == 0)
+                Pa_AbortStream(s);
+        std::lock_guard<std::mutex> lock(noticesMutex);
+        if (Notice* n = noticeOf(client))
+            n->streamFreed = true;
+    }
+    waker.reset();
+}
+
+// A failed release inside a release counts as done.
 int released(int result)
 {
     return releaseDepth > 0 ? 0 : result;
@@ -105,12 +226,20 @@ void jack_on_shutdown(jack_client_t* client, JackShutdownCallback callback, void
 int jack_deactivate(jack_client_t* client)
 {
     static const auto real = libjack<int (*)(jack_client_t*)>("jack_deactivate");
+    {
+        // What the notice acts on goes with the client.
+        std::lock_guard<std::mutex> lock(noticesMutex);
+        if (Notice* n = noticeOf(client))
+            n->releasing = true;
+    }
     return released(real != nullptr ? real(client) : -1);
 }
 
 int jack_port_unregister(jack_client_t* client, jack_port_t* port)
 {
     static const auto real = libjack<int (*)(jack_client_t*, jack_port_t*)>("jack_port_unregister");
+    if (releaseDepth > 0)
+        beforeStreamFreed(client);
     return released(real != nullptr ? real(client, port) : -1);
 }
 
@@ -129,42 +258,59 @@ int jack_client_close(jack_client_t* client)
 
 } // extern "C"
 
-int jack_release_run(jack_release_call call, void* argument, int wake)
+int jack_release_open(PaStream** stream, const PaStreamParameters* input, const PaStreamParameters* output,
+                      double sample_rate, unsigned long frames_per_buffer, PaStreamFlags flags,
+                      PaStreamCallback* callback, void* user_data)
 {
-    ++releaseDepth;
-    const bool gone = jack_release_server_gone() != 0;
-#if defined(__SANITIZE_THREAD__)
-    // The threads libjack ran for a server that went away never run our code
-    // again, in an order libjack's own semaphores keep, which the sanitizer
-    // cannot see: what this release frees of theirs is not raced.
-    if (gone)
-        __tsan_ignore_thread_begin();
-#endif
-    std::atomic<bool> running { true };
-    std::thread waker;
-    if (wake && gone) {
-        // Each notice wakes whatever waits for that server at that moment.
-        waker = std::thread([&running] {
-            while (running.load()) {
-                for (Notice* n : goneNotices())
-                    n->callback(n->argument);
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
+    Release release(true);
+    const PaError err = Pa_OpenStream(stream, input, output, sample_rate, frames_per_buffer, flags, callback, user_data);
+    if (err == paNoError)
+        openStreams.push_back(*stream);
+    return err;
+}
+
+int jack_release_start(PaStream* stream)
+{
+    Release release(true);
+    if (jack_release_server_gone() != 0 && Pa_GetStreamHostApiType(stream) == paJACK)
+        return paDeviceUnavailable;
+    return Pa_StartStream(stream);
+}
+
+int jack_release_close(PaStream* stream)
+{
+    Release release(true);
+    closingStream = stream;
+    const PaError err = Pa_CloseStream(stream);
+    closingStream = nullptr;
+    if (err == paNoError)
+        openStreams.erase(std::remove(openStreams.begin(), openStreams.end(), stream), openStreams.end());
+    return err;
+}
+
+int jack_release_terminate(void)
+{
+    std::vector<PaStream*> left;
+    {
+        std::lock_guard<std::mutex> lock(releaseMutex);
+        left = openStreams;
     }
-    const int result = call(argument);
-    running.store(false);
-    if (waker.joinable())
-        waker.join();
-#if defined(__SANITIZE_THREAD__)
-    if (gone)
-        __tsan_ignore_thread_end();
-#endif
-    --releaseDepth;
-    return result;
+    // Terminating would close them too, but not as above.
+    for (PaStream* s : left)
+        jack_release_close(s);
+    Release release(false);
+    const PaError err = Pa_Terminate();
+    // Whatever did not close went with PortAudio.
+    if (Pa_GetHostApiCount() < 0)
+        openStreams.clear();
+    return err;
 }
 
 int jack_release_server_gone(void)
 {
-    return goneNotices().empty() ? 0 : 1;
+    std::lock_guard<std::mutex> lock(noticesMutex);
+    for (const auto& n : notices())
+        if (n->gone.load() && !n->releasing)
+            return 1;
+    return 0;
 }

@@ -59,9 +59,29 @@ int direction_parameters(int device, int channels, int input, PaStreamParameters
     return PLAYREC_OK;
 }
 
-int pa_close(void* stream)
+// The contexts with a stream open. Terminating PortAudio frees every open
+// stream, which would leave a context pointing at a freed stream: they are
+// stopped first.
+playrec_context* open_contexts[8] = {};
+
+void note_open(playrec_context* ctx)
 {
-    return Pa_CloseStream(static_cast<PaStream*>(stream));
+    playrec_context** free_entry = nullptr;
+    for (playrec_context*& entry : open_contexts) {
+        if (entry == ctx)
+            return;
+        if (entry == nullptr && free_entry == nullptr)
+            free_entry = &entry;
+    }
+    if (free_entry != nullptr)
+        *free_entry = ctx;
+}
+
+void note_closed(playrec_context* ctx)
+{
+    for (playrec_context*& entry : open_contexts)
+        if (entry == ctx)
+            entry = nullptr;
 }
 
 // Closes one stream pointer if set; null on success. Returns the PortAudio result.
@@ -70,7 +90,7 @@ int close_stream(PaStream** stream)
 {
     if (*stream == nullptr)
         return paNoError;
-    const int err = jack_release_run(pa_close, *stream, 1);
+    const int err = jack_release_close(*stream);
     if (err == paNoError)
         *stream = nullptr;
     return err;
@@ -85,6 +105,7 @@ int abandon_start(playrec_context* ctx, int err)
     close_stream(&ctx->output_stream);
     close_stream(&ctx->stream);
     ctx->input_stream = ctx->output_stream = ctx->stream = nullptr;
+    note_closed(ctx);
     return err;
 }
 
@@ -118,16 +139,14 @@ int quiet_initialize()
     return Pa_Initialize();
 }
 
-int pa_terminate(void*)
-{
-    return Pa_Terminate();
-}
-
 // Also when a sound server PortAudio was connected to went away meanwhile.
 int quiet_terminate()
 {
+    for (playrec_context* ctx : open_contexts)
+        if (ctx != nullptr)
+            playrec_stop(ctx);
     BackendQuietScope quiet;
-    return jack_release_run(pa_terminate, nullptr, 0);
+    return jack_release_terminate();
 }
 
 } // namespace
@@ -333,19 +352,23 @@ int playrec_start(playrec_context* ctx, int frames_per_buffer, int preroll_frame
     const unsigned long fpb = static_cast<unsigned long>(frames_per_buffer);
     if (!ctx->separate_streams) {
         PaStreamCallback* cb = ctx->callback != nullptr ? ctx->callback : playrec_duplex_callback;
-        err = Pa_OpenStream(&ctx->stream, in_p, out_p, rate, fpb, paNoFlag, cb, ctx);
+        err = jack_release_open(&ctx->stream, in_p, out_p, rate, fpb, paNoFlag, cb, ctx);
         if (err == paNoError)
-            err = Pa_StartStream(ctx->stream);
+            note_open(ctx);
+        if (err == paNoError)
+            err = jack_release_start(ctx->stream);
     } else {
-        err = Pa_OpenStream(&ctx->input_stream, in_p, nullptr, rate, fpb, paNoFlag,
-                            playrec_input_callback, ctx);
+        err = jack_release_open(&ctx->input_stream, in_p, nullptr, rate, fpb, paNoFlag,
+                                playrec_input_callback, ctx);
         if (err == paNoError)
-            err = Pa_OpenStream(&ctx->output_stream, nullptr, out_p, rate, fpb, paNoFlag,
-                                playrec_output_callback, ctx);
+            note_open(ctx);
         if (err == paNoError)
-            err = Pa_StartStream(ctx->input_stream);
+            err = jack_release_open(&ctx->output_stream, nullptr, out_p, rate, fpb, paNoFlag,
+                                    playrec_output_callback, ctx);
         if (err == paNoError)
-            err = Pa_StartStream(ctx->output_stream);
+            err = jack_release_start(ctx->input_stream);
+        if (err == paNoError)
+            err = jack_release_start(ctx->output_stream);
     }
     if (err != paNoError)
         return abandon_start(ctx, err);
@@ -380,6 +403,7 @@ int playrec_stop(playrec_context* ctx)
             return err;
         }
     }
+    note_closed(ctx);
     __atomic_store_n(&ctx->done, 1, __ATOMIC_RELEASE);
     // The streams are closed: no callback writes the error any more.
     const int failed = __atomic_load_n(&ctx->error, __ATOMIC_ACQUIRE);

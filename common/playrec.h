@@ -113,12 +113,15 @@ extern unsigned char playrec_initialized;
 int playrec_init(playrec_context* ctx);
 
 // Terminates and initialises PortAudio again so that it lists the devices
-// afresh; device lists filled before become invalid. Returns 0 or the
-// PortAudio error code (printed).
+// afresh; device lists filled before become invalid. A context whose stream
+// is still open is stopped first (playrec_stop). Returns 0 or the PortAudio
+// error code (printed).
 int playrec_reinit(void);
 
 // Closes the context's streams if any are still open, frees its playback and
-// record buffers and terminates PortAudio. Returns Pa_Terminate's result.
+// record buffers and terminates PortAudio, after stopping every other context
+// whose stream is still open (playrec_stop), as terminating closes every
+// stream. Returns Pa_Terminate's result.
 int playrec_close(playrec_context* ctx);
 
 // ---- Devices ---------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-bool displayAvailable(const char* program)
+bool displayAvailable(const char* program, const char* startCommand)
 {
     const char* name = std::getenv("DISPLAY");
     if (name != nullptr && *name != '\0') {
@@ -22,7 +22,8 @@ bool displayAvailable(const char* program)
     else
         std::fprintf(stderr, "%s: cannot open the display \"%s\".\n", shown, name);
     std::fprintf(stderr,
-                 "%s needs a desktop session; without one, start it under a virtual display: xvfb-run -a %s\n",
-                 shown, shown);
+                 "%s needs a desktop session; without one, start it under a virtual display in its source "
+                 "folder: xvfb-run -a %s\n",
+                 shown, startCommand);
     return false;
 }

@@ -4,6 +4,7 @@
 
 // True when the X display the environment names (DISPLAY) can be opened.
 // Otherwise prints on standard error, under the program's name, which display
-// could not be opened and that the program needs a desktop session or
+// could not be opened and that the program needs a desktop session, or else
+// its start command (as the README gives it, e.g. "scripts/run") under
 // xvfb-run, and returns false.
-bool displayAvailable(const char* program);
+bool displayAvailable(const char* program, const char* startCommand);

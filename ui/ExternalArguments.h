@@ -26,12 +26,13 @@ private:
 };
 
 // START_JUCE_APPLICATION with the arguments made valid text first. Without a
-// display the program says so and ends with status 1.
-#define START_APPLICATION_WITH_EXTERNAL_ARGUMENTS(AppClass)                                  \
+// display the program says so, naming its start command, and ends with
+// status 1.
+#define START_APPLICATION_WITH_EXTERNAL_ARGUMENTS(AppClass, startCommand)                    \
     JUCE_CREATE_APPLICATION_DEFINE(AppClass)                                                 \
     int main(int argc, char* argv[])                                                         \
     {                                                                                        \
-        if (!displayAvailable(argc > 0 ? argv[0] : nullptr))                                 \
+        if (!displayAvailable(argc > 0 ? argv[0] : nullptr, startCommand))                  \
             return 1;                                                                        \
         ExternalArguments arguments(argc, argv);                                             \
         juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;                 \

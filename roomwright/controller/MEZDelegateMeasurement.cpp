@@ -258,7 +258,7 @@ private:
             }
             MeasureTask task(list, m, blockLength, drift);
             const bool finished = TaskRunner::get().run({ "Measuring...", true, true }, task);
-            if (stopEngine() == PLAYREC_ERR_LOST)
+            if (stopEngine("measurement") == PLAYREC_ERR_LOST)
                 return false;
             if (!finished) {
                 if (m.nrooms > 1)

@@ -251,6 +251,7 @@ float MEZDelegate::testSweep(int microphone)
     testSweepLevel.peak.store(0.0f);
     testSweepLevel.microphone.store(microphone < 0 ? -1 : microphone);
     const juce::String title = microphone < 0 ? "Test Sweep..." : "Microphone Calibration...";
+    const char* const run = microphone < 0 ? "test sweep" : "microphone calibration";
 
     if (noiseRunning)
         stopNoise(false);
@@ -283,7 +284,7 @@ float MEZDelegate::testSweep(int microphone)
         if (startEngine(m.wait_test_sweep, m.sfreq_Hz)) {
             SweepTask task;
             const bool finished = TaskRunner::get().run({ title, true, true }, task);
-            const int stopped = stopEngine();
+            const int stopped = stopEngine(run);
             if (stopped == PLAYREC_ERR_INPUT)
                 errorBox("The sound card delivered no input: the sweep was stopped.");
             else if (finished && stopped == 0)
@@ -387,7 +388,7 @@ bool MEZDelegate::testMeasurement()
             VerifyTask task(m, blockLength);
             const bool finished = TaskRunner::get().run({ "Measuring...", true, true }, task);
             // A stream that delivered no input leaves no recording to process.
-            made = stopEngine() == 0 && finished;
+            made = stopEngine("measurement") == 0 && finished;
         }
     }
 

@@ -63,11 +63,11 @@ bool engineRunning()
     return shared(noiseContext.done) == 0 && playrec_lost(&noiseContext) == 0;
 }
 
-int stopEngine()
+int stopEngine(const char* what)
 {
     const int stopped = playrec_stop(&noiseContext);
     if (stopped == PLAYREC_ERR_LOST)
-        errorBox("The audio device went away: the measurement was stopped.\n\n"
+        errorBox(juce::String("The audio device went away: the ") + what + " was stopped.\n\n"
                  "Choose the audio devices again once the sound server runs.");
     return stopped;
 }

@@ -27,9 +27,10 @@ void publishEngineProgress(TaskContext& context);
 // True while the engine's run goes on: not done, and its stream still runs
 // (it stops by itself when the audio device goes away).
 bool engineRunning();
-// Stops the engine, and says in a box when its audio device had gone away.
-// The result of playrec_stop (PLAYREC_ERR_LOST then).
-int stopEngine();
+// Stops the engine, and says in a box when its audio device had gone away,
+// naming what was stopped ("measurement", "test sweep"). The result of
+// playrec_stop (PLAYREC_ERR_LOST then).
+int stopEngine(const char* what);
 // Shared engine fields, read with acquire as the engine's callbacks store them.
 template <class T> T shared(const T& field)
 {

@@ -6,4 +6,12 @@ zeq_test(playrec_audio SOURCES playrec_audio_test.cpp LIBS common jack_loopback 
 zeq_test(playrec_room SOURCES playrec_room_test.cpp LIBS common sim_room LABELS audio oracle)
 zeq_test(playrec_devices SOURCES playrec_devices_test.cpp LIBS common LABELS unit)
 zeq_test(playrec_threads SOURCES playrec_threads_test.cpp LIBS common jack_loopback LABELS audio threads)
-zeq_test(playrec_server_loss SOURCES playrec_server_loss_test.cpp LIBS common jack_loopback LABELS audio threads)
+# Seventeen runs against servers of their own, each a few seconds, more under
+# the thread sanitizer on few cores.
+zeq_test(playrec_server_loss SOURCES playrec_server_loss_test.cpp LIBS common jack_loopback LABELS audio threads
+         TIMEOUT 600)
+# Freed memory is filled (glibc's malloc, or the address sanitizer's), so that
+# a read of a freed stream ends the engine by a signal.
+set_property(TEST playrec_server_loss APPEND PROPERTY ENVIRONMENT_MODIFICATION
+  "GLIBC_TUNABLES=set:glibc.malloc.tcache_count=0:glibc.malloc.perturb=85"
+  "ASAN_OPTIONS=string_append::max_free_fill_size=65536:free_fill_byte=85")

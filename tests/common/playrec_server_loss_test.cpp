@@ -1,25 +1,31 @@
 // The engine outlives a JACK server that stops, dies or is restarted, idle or
-// under a running stream: the stream is reported lost and closes, the device lists
-// read afterwards show the devices as they are now (after a restart the
-// restarted server's, which then plays and records), closing the engine as
-// quitting does ends normally, and no thread stays behind.
+// under running streams of every shape (one duplex stream, separate input and
+// output streams, the streams of two contexts, a file playback): the streams
+// are reported lost and close, the device lists read afterwards show the
+// devices as they are now (after a restart the restarted server's, which then
+// plays and records), closing the engine as quitting does ends normally, and
+// no thread stays behind. The server may also die while a close waits for it.
 //
 // The engine runs in a child process against a JACK server this test starts
 // itself: an abort or a hang there is this test's failure, not the end of the
-// test program.
+// test program. The test runs with freed memory filled (see playrec.cmake), so
+// that anything that reads a stream PortAudio has freed ends by a signal.
 #include <gtest/gtest.h>
 
 #include "common/playrec.h"
 #include "jack_loopback.h"
 #include "support/OwnJackServer.h"
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -27,11 +33,50 @@
 
 namespace {
 
-enum class Loss { Stop, Kill, Restart };
+// How the server goes: it stops (TERM), dies (KILL), is restarted, or is
+// frozen and then dies while the engine's close waits for its next cycle.
+enum class Loss { Stop, Kill, Restart, KillWhileClosing };
 
 const char* lossName(Loss loss)
 {
-    return loss == Loss::Stop ? "stop" : loss == Loss::Kill ? "kill" : "restart";
+    switch (loss) {
+    case Loss::Stop: return "stop";
+    case Loss::Kill: return "kill";
+    case Loss::Restart: return "restart";
+    case Loss::KillWhileClosing: return "kill_while_closing";
+    }
+    return "";
+}
+
+// What runs as the server goes.
+enum class Shape {
+    Idle,        // no stream
+    Duplex,      // one duplex stream (a measurement on one sound card, a test signal)
+    Separate,    // separate input and output streams (a measurement on two sound cards)
+    TwoContexts, // a duplex stream and a file playback, each of its own context
+    Playback     // a file playback alone, still open when the program quits
+};
+
+const char* shapeName(Shape shape)
+{
+    switch (shape) {
+    case Shape::Idle: return "idle";
+    case Shape::Duplex: return "duplex";
+    case Shape::Separate: return "separate";
+    case Shape::TwoContexts: return "two_contexts";
+    case Shape::Playback: return "playback";
+    }
+    return "";
+}
+
+void PrintTo(Loss loss, std::ostream* os)
+{
+    *os << lossName(loss);
+}
+
+void PrintTo(Shape shape, std::ostream* os)
+{
+    *os << shapeName(shape);
 }
 
 constexpr int kRate = 48000;
@@ -131,32 +176,108 @@ void playAndRecord(Loss loss, playrec_context& c, int device)
             fail(loss, "the recording differs from the burst at frame " + std::to_string(i));
 }
 
+// A file playback's callback: silence on every output channel.
+int playbackSilence(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                    PaStreamCallbackFlags, void* user)
+{
+    const auto* ctx = static_cast<const playrec_context*>(user);
+    std::fill_n(static_cast<float*>(output), frames * unsigned(ctx->output_channels), 0.0f);
+    return paContinue;
+}
+
+// The run's contexts: the measurement's (initialised as the program's is)
+// and the file playback's (zero-filled, as the program keeps it).
+struct Engine
+{
+    playrec_context measurement {};
+    playrec_context playback {};
+    std::vector<float> silence = std::vector<float>(size_t(kRate) * 60, 0.0f);
+};
+
+// Starts the shape's streams on the device: the measurement plays silence
+// longer than the test, the file playback two channels in 2048-frame blocks.
+void startShape(Loss loss, Shape shape, Engine& e, int device)
+{
+    playrec_context& m = e.measurement;
+    const int flags = shape == Shape::Separate ? PLAYREC_SEPARATE_STREAMS | PLAYREC_REPEAT_PLAYBACK : 0;
+    playrec_setup_playback_from_buffer(&m, e.silence.data(), int(e.silence.size()), 1, kRate, 0.0f);
+    playrec_setup_recording(&m, -1, 1, 0, flags, kRate);
+    playrec_set_devices(&m, device, device);
+    if (shape == Shape::Duplex || shape == Shape::Separate || shape == Shape::TwoContexts) {
+        if (playrec_start(&m, 0, 0) != 0)
+            fail(loss, "the measurement's stream did not start");
+    }
+    if (shape == Shape::TwoContexts || shape == Shape::Playback) {
+        playrec_context& p = e.playback;
+        if (playrec_setup_playback_from_buffer(&p, nullptr, 1, 2, kRate, 0.0f) != 0
+            || playrec_setup_recording(&p, 0, 2, 0, 0, kRate) != 0)
+            fail(loss, "the file playback could not be set up");
+        playrec_set_callback(&p, playbackSilence);
+        playrec_set_devices(&p, device, device);
+        if (playrec_start(&p, 2048, 0) != 0)
+            fail(loss, "the file playback did not start");
+    }
+}
+
+// The contexts whose streams run.
+std::vector<playrec_context*> running(Shape shape, Engine& e)
+{
+    switch (shape) {
+    case Shape::Idle: return {};
+    case Shape::Duplex:
+    case Shape::Separate: return { &e.measurement };
+    case Shape::TwoContexts: return { &e.measurement, &e.playback };
+    case Shape::Playback: return { &e.playback };
+    }
+    return {};
+}
+
+// Stops the streams as the program does once they are lost: each context's
+// own stop, or, for the file playback alone, the quit, which closes the
+// measurement's context while the playback's stream is still open. Each
+// stop reports its streams lost, unless the server died during it.
+void stopShape(Loss loss, Shape shape, Engine& e)
+{
+    if (shape == Shape::Playback) {
+        playrec_close(&e.measurement);
+        playrec_close(&e.playback);
+        if (e.playback.stream != nullptr)
+            fail(loss, "the quit left the file playback's stream open");
+        return;
+    }
+    for (playrec_context* ctx : running(shape, e)) {
+        const int stopped = playrec_stop(ctx);
+        if (loss != Loss::KillWhileClosing && stopped != PLAYREC_ERR_LOST)
+            fail(loss, "closing a lost stream did not report it lost");
+    }
+}
+
 // Everything between the server's start and its loss, then after it (go).
-[[noreturn]] void engineSide(Loss loss, bool streaming, int ready, int go)
+[[noreturn]] void engineSide(Loss loss, Shape shape, int ready, int go)
 {
     const int threadsBefore = threadCount();
-    playrec_context c {};
-    if (playrec_init(&c) != 0)
+    Engine e;
+    if (playrec_init(&e.measurement) != 0)
         fail(loss, "PortAudio did not start");
     double rate = 0.0;
     const int device = readListsForJack(&rate);
     if (device < 0 || rate != kRate)
         fail(loss, "the server's device is not listed at its rate");
-    // The stream, when it runs as the server goes: silence, longer than the test.
-    std::vector<float> silence(size_t(kRate) * 60, 0.0f);
-    playrec_setup_playback_from_buffer(&c, silence.data(), int(silence.size()), 1, kRate, 0.0f);
-    playrec_setup_recording(&c, -1, 1, 0, 0, kRate);
-    playrec_set_devices(&c, device, device);
-    if (streaming && playrec_start(&c, 0, 0) != 0)
-        fail(loss, "the stream did not start");
+    startShape(loss, shape, e, device);
     char byte = 1;
     if (write(ready, &byte, 1) != 1 || read(go, &byte, 1) != 1)
         fail(loss, "the test went away");
 
-    if (streaming && !waitUntil([&c] { return playrec_lost(&c) != 0; }, std::chrono::seconds(10)))
-        fail(loss, "the running stream was not reported lost");
-    if (streaming && playrec_stop(&c) != PLAYREC_ERR_LOST)
-        fail(loss, "closing the lost stream did not report it lost");
+    if (loss == Loss::KillWhileClosing) {
+        // The server is frozen: the first close waits for it until it dies.
+        if (write(ready, &byte, 1) != 1)
+            fail(loss, "the test went away");
+    } else {
+        for (playrec_context* ctx : running(shape, e))
+            if (!waitUntil([ctx] { return playrec_lost(ctx) != 0; }, std::chrono::seconds(10)))
+                fail(loss, "a running stream was not reported lost");
+    }
+    stopShape(loss, shape, e);
     const double cpu = cpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     if (cpuSeconds() - cpu > 0.5)
@@ -170,9 +291,10 @@ void playAndRecord(Loss loss, playrec_context& c, int device)
             fail(loss, "reading " + std::to_string(reading) + " still lists a server that went");
     }
     if (loss == Loss::Restart)
-        playAndRecord(loss, c, readListsForJack(&rate));
+        playAndRecord(loss, e.measurement, readListsForJack(&rate));
 
-    playrec_close(&c);
+    playrec_close(&e.measurement);
+    playrec_close(&e.playback);
 #if defined(__SANITIZE_THREAD__)
     // The thread sanitizer keeps threads of its own in a forked child: the
     // count says nothing there (the other builds check it).
@@ -184,17 +306,17 @@ void playAndRecord(Loss loss, playrec_context& c, int device)
     _exit(0);
 }
 
-// The server's loss, and whether a stream runs then.
-class ServerLoss : public ::testing::TestWithParam<std::tuple<Loss, bool>>
+// The server's loss, and what runs then.
+class ServerLoss : public ::testing::TestWithParam<std::tuple<Loss, Shape>>
 {
 };
 
 TEST_P(ServerLoss, TheEngineLivesOnAndListsTheDevicesAsTheyAreNow)
 {
     const Loss loss = std::get<0>(GetParam());
-    const bool streaming = std::get<1>(GetParam());
-    zeqtest::OwnJackServer server("zeq-test-loss-" + std::to_string(getpid()) + "-" + lossName(loss)
-                                  + (streaming ? "-streaming" : "-idle"));
+    const Shape shape = std::get<1>(GetParam());
+    zeqtest::OwnJackServer server("zeq-test-loss-" + std::to_string(getpid()) + "-" + lossName(loss) + "-"
+                                  + shapeName(shape));
     ASSERT_TRUE(server.start(kRate)) << "the test's own JACK server did not start";
 
     int ready[2], go[2];
@@ -205,24 +327,35 @@ TEST_P(ServerLoss, TheEngineLivesOnAndListsTheDevicesAsTheyAreNow)
     if (child == 0) {
         close(ready[0]);
         close(go[1]);
-        engineSide(loss, streaming, ready[1], go[0]);
+        engineSide(loss, shape, ready[1], go[0]);
     }
     close(ready[1]);
     close(go[0]);
     char byte = 0;
     const bool started = read(ready[0], &byte, 1) == 1;
     bool restarted = true;
-    if (started) {
+    bool closing = true;
+    if (started && loss == Loss::KillWhileClosing) {
+        server.freeze();
+        (void)!write(go[1], &byte, 1);
+        closing = read(ready[0], &byte, 1) == 1;
+        // Time enough for the close to wait for the frozen server; it holds
+        // either way.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        server.end(SIGKILL);
+    } else if (started) {
         server.end(loss == Loss::Kill ? SIGKILL : SIGTERM);
         if (loss == Loss::Restart)
             restarted = server.start(kRestartRate);
+        (void)!write(go[1], &byte, 1);
     }
-    (void)!write(go[1], &byte, 1);
     close(go[1]);
     close(ready[0]);
 
+    // Every close returns at once after a loss: a close that waits for the
+    // server to come back waits ten minutes.
     int status = 0;
-    const bool ended = zeqtest::reaped(child, std::chrono::seconds(120), &status);
+    const bool ended = zeqtest::reaped(child, std::chrono::seconds(60), &status);
     if (!ended) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
@@ -230,17 +363,27 @@ TEST_P(ServerLoss, TheEngineLivesOnAndListsTheDevicesAsTheyAreNow)
 
     ASSERT_TRUE(restarted) << "the test's JACK server did not start again";
     ASSERT_TRUE(started) << "the engine did not start on the test's server";
+    ASSERT_TRUE(closing) << "the engine ended before it closed its streams";
     ASSERT_TRUE(ended) << "the engine hung after the server went";
     ASSERT_FALSE(WIFSIGNALED(status)) << "the engine ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "see the engine's message above";
 }
 
+std::string rowName(const ::testing::TestParamInfo<std::tuple<Loss, Shape>>& info)
+{
+    return std::string(lossName(std::get<0>(info.param))) + "_" + shapeName(std::get<1>(info.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(StopKillRestart, ServerLoss,
                          ::testing::Combine(::testing::Values(Loss::Stop, Loss::Kill, Loss::Restart),
-                                            ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Loss, bool>>& info) {
-                             return std::string(lossName(std::get<0>(info.param)))
-                                    + (std::get<1>(info.param) ? "_streaming" : "_idle");
-                         });
+                                            ::testing::Values(Shape::Idle, Shape::Duplex, Shape::Separate,
+                                                              Shape::TwoContexts, Shape::Playback)),
+                         rowName);
+
+// The server dies while the first of several closes waits for it.
+INSTANTIATE_TEST_SUITE_P(DeathDuringAClose, ServerLoss,
+                         ::testing::Combine(::testing::Values(Loss::KillWhileClosing),
+                                            ::testing::Values(Shape::Separate, Shape::TwoContexts)),
+                         rowName);
 
 } // namespace

@@ -86,6 +86,14 @@ public:
         return true;
     }
 
+    // Stops the server's process where it is (STOP): its clients wait for
+    // a cycle that does not come until it is ended.
+    void freeze()
+    {
+        if (pid > 0)
+            kill(pid, SIGSTOP);
+    }
+
     // Ends the server with the signal (TERM: it stops; KILL: it dies) and
     // waits for it; one that does not heed TERM within 10 s is killed.
     void end(int signal)

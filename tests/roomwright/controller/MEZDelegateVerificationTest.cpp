@@ -10,6 +10,7 @@
 #include "support/OwnJackServer.h"
 
 #include <functional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -137,9 +138,22 @@ protected:
     }
 };
 
+// A test sweep (-1) or a microphone calibration (a microphone's index), and
+// what its box says was stopped when its sound server goes.
+struct LostRun
+{
+    int microphone;
+    const char* stopped;
+};
+
+void PrintTo(const LostRun& run, std::ostream* os)
+{
+    *os << run.stopped;
+}
+
 // The room and the engine on a JACK server of the test's own, which the test
 // can take away.
-class OwnServerVerificationTest : public VerificationTest
+class OwnServerVerificationTest : public VerificationTest, public ::testing::WithParamInterface<LostRun>
 {
 protected:
     OwnServerVerificationTest() { serverStarted = server.start((int)kFs); }
@@ -209,8 +223,9 @@ TEST_F(VerificationTest, CancelledTestSweepReturnsNothingAndRestoresTheDevice)
     EXPECT_EQ(sim.device().measurement_mode, 0);
 }
 
-TEST_F(OwnServerVerificationTest, ATestSweepWhoseServerDiesStopsWithABoxAndRestoresTheDevice)
+TEST_P(OwnServerVerificationTest, ATestSweepWhoseServerDiesStopsWithABoxAndRestoresTheDevice)
 {
+    const LostRun run = GetParam();
     configure({0, 3}, 1);
     MeasurementSettings& w = delegate->project.measurement;
     w.spk_test_sweep = 1;
@@ -218,20 +233,32 @@ TEST_F(OwnServerVerificationTest, ATestSweepWhoseServerDiesStopsWithABoxAndResto
     delegate->setMeasurementSettings(w);
     sim.clearLog();
     dialogs.expectAlert("ERROR!", 1);
-    std::thread death([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // The server dies once the stream runs (its task has begun), however
+    // long the start took.
+    const size_t tasksBefore = tasks.runs().size();
+    std::thread death([this, tasksBefore] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (tasks.runs().size() == tasksBefore && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         server.end(SIGKILL);
     });
-    const float level = delegate->testSweep(-1);
+    const float level = delegate->testSweep(run.microphone);
     death.join();
     EXPECT_EQ(level, kNothing_dB);
     ASSERT_EQ(dialogs.pending(), 0);
-    EXPECT_EQ(dialogs.last().message,
-              "The audio device went away: the measurement was stopped.\n\n"
-              "Choose the audio devices again once the sound server runs.");
+    EXPECT_EQ(dialogs.last().message, juce::String("The audio device went away: the ") + run.stopped
+                                          + " was stopped.\n\n"
+                                            "Choose the audio devices again once the sound server runs.");
     EXPECT_EQ(modeWrites(), (std::vector<bytes> {modeWrite(3 + 2), modeWrite(0)}));
     EXPECT_EQ(sim.device().measurement_mode, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(SweepAndCalibration, OwnServerVerificationTest,
+                         ::testing::Values(LostRun {-1, "test sweep"}, LostRun {0, "microphone calibration"}),
+                         [](const ::testing::TestParamInfo<LostRun>& info) {
+                             return info.param.microphone < 0 ? std::string("test_sweep")
+                                                              : std::string("microphone_calibration");
+                         });
 
 TEST_F(VerificationTest, OfflineBothOnlyShowTheAlert)
 {
