@@ -64,7 +64,7 @@ struct wav_file {
     int have_fmt, have_data;
     int write_failed;    // a write came short: the target must be kept
     char* path;          // the file named by the caller (write mode: the target)
-    char* temp_path;     // write mode: the file being written
+    char* temp_path;     // write mode: the file being written; null when written in place
     uint32_t data_crc;   // CRC-32 of the data-chunk bytes moved so far
 };
 
@@ -431,7 +431,31 @@ static FILE* open_temporary(wav_file* f, const char* path)
     return NULL;
 }
 
+// The file at path, there already, opened to be written over from its start.
+static FILE* open_in_place(const char* path)
+{
+    const int fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return NULL;
+    FILE* file = fdopen(fd, "wb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
+static wav_file* open_handle(const char* path, int mode, wav_info* info, int in_place);
+
 wav_file* wav_open(const char* path, int mode, wav_info* info)
+{
+    return open_handle(path, mode, info, 0);
+}
+
+wav_file* wav_open_in_place(const char* path, wav_info* info)
+{
+    return open_handle(path, WAV_WRITE, info, 1);
+}
+
+static wav_file* open_handle(const char* path, int mode, wav_info* info, int in_place)
 {
     if (!path || !info || (mode != WAV_READ && mode != WAV_WRITE))
         return NULL;
@@ -456,7 +480,7 @@ wav_file* wav_open(const char* path, int mode, wav_info* info)
             return f;
         }
     } else if (!wav_write_header(info, f)) {
-        f->file = open_temporary(f, path);
+        f->file = in_place ? open_in_place(path) : open_temporary(f, path);
         if (!f->file) {
             fprintf(stderr, "%s: cannot open WAVE file for writing: %s\n", path, strerror(errno));
         } else {
@@ -502,11 +526,11 @@ int wav_close(wav_file* f)
         status |= wav_pad(f);
         status |= wav_check_header(f);
         status |= fflush(f->file) != 0;
-        status |= keep_target_mode(f);
+        status |= f->temp_path ? keep_target_mode(f) : 0;
         status |= fsync(fileno(f->file)) != 0;
         status |= fclose(f->file) != 0;
         f->file = NULL;
-        if (!status && !f->write_failed) {
+        if (!status && !f->write_failed && f->temp_path) {
             status |= rename(f->temp_path, f->path) != 0;
             if (!status) {
                 free(f->temp_path);

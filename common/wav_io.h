@@ -47,6 +47,12 @@ enum { WAV_BUFFER_SIZE = 8192 };
 // Returns the handle, or null after printing why.
 wav_file* wav_open(const char* path, int mode, wav_info* info);
 
+// As wav_open for writing, but writes the file at path itself, which must be
+// there (a temporary file a save made for it): no file of its own beside it,
+// and wav_close flushes it to disk where it is. A failed write leaves it for
+// the caller to remove. Returns the handle, or null after printing why.
+wav_file* wav_open_in_place(const char* path, wav_info* info);
+
 // Finishes a written file (pad byte, final header, flush to disk) and moves
 // it over its target, whose permissions it takes, then syncs the folder; a
 // file any of whose writes failed is removed instead and the target is left

@@ -83,13 +83,29 @@ char* zeq_safe_temp_name(const char* path)
     if (temp == NULL)
         return NULL;
     snprintf(temp, size, "%s%s%s", path, kTempMarker, kTempLetters);
-    int fd = mkstemp(temp);
+    int fd = zeq_save_lock_make_temp(path, temp);
     if (fd < 0) {
         free(temp);
         return NULL;
     }
     close(fd);
-    zeq_save_lock_note_temp(path, temp);
+    return temp;
+}
+
+char* zeq_safe_move_to_temp(const char* from, const char* target)
+{
+    if (from == NULL || from[0] == '\0')
+        return NULL;
+    char* temp = zeq_safe_temp_name(target);
+    if (temp == NULL)
+        return NULL;
+    // Its stamp is listed before it takes the name.
+    zeq_save_lock_note_file(target, temp, from, 0);
+    if (rename(from, temp) != 0) {
+        unlink(temp);
+        free(temp);
+        return NULL;
+    }
     return temp;
 }
 
@@ -111,6 +127,8 @@ int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, cha
         free(temp);
         return rc;
     }
+    // Its length and digest, once it is on disk, prove it whole.
+    zeq_save_lock_note_file(path, temp, NULL, 1);
     *temp_out = temp;
     return 0;
 }

@@ -150,11 +150,16 @@ struct NewerSave
     Sources sources;
 };
 
-// One that holds what the project file holds is no newer save.
+// One that holds what the project file holds is no newer save, and one its
+// save did not prove whole (its length and digest noted once it was on disk)
+// is none either, however well it reads: a file cut short in a value, or
+// before its last sections, still parses.
 std::optional<NewerSave> newestCompleteSave(const juce::File& project, Folder& folder, ReadProgress& progress)
 {
     std::optional<NewerSave> newest;
     for (const juce::File& leftover : saveLeftoversOf(project)) {
+        if (!saveLeftoverIsWhole(project, leftover))
+            continue;
         const std::optional<RecordingFacts> facts = recordingsStatedIn(leftover);
         if (!facts || !facts->stated || leftover.hasIdenticalContentTo(project))
             continue;
@@ -206,6 +211,33 @@ bool keepNewerApart(const NewerSave& newer, const bool (&shared)[2], const juce:
     return false;
 }
 
+// Reads the companions and the temporary files of saves beside them, as a
+// task when they are large: `own`, the project's recordings where they are
+// found whole, and `newer`, a newer save proven whole. False when the user
+// cancelled.
+bool lookAt(const juce::File& project, const RecordingFacts& stated, Folder& folder, std::optional<Sources>& own,
+            std::optional<NewerSave>& newer)
+{
+    int64_t bytes = 0;
+    for (int k = 0; k < 2; ++k) {
+        bytes += folder.companion(k).getSize();
+        for (const juce::File& leftover : saveLeftoversOf(folder.companion(k)))
+            bytes += leftover.getSize();
+    }
+    return ReadProgress::run("Checking measurement data...", bytes, [&](ReadProgress& progress) {
+        progress.expect(bytes);
+        folder.read(progress);
+        if (stated.namesSome() && !progress.cancelled()) {
+            const Sources found = folder.find(stated, progress);
+            if (found.complete)
+                own = found;
+        }
+        if (!progress.cancelled())
+            newer = newestCompleteSave(project, folder, progress);
+        return !progress.cancelled();
+    });
+}
+
 enum Choice
 {
     kCancel = 0,
@@ -255,28 +287,10 @@ bool InterruptedSave::recover()
 
     // The files are read, as a task when they are large; what becomes of them
     // is asked and done here, once that has ended: never after a Cancel.
-    int64_t bytes = 0;
-    for (const juce::File& companion : {names.excitation, names.measurement}) {
-        bytes += companion.getSize();
-        for (const juce::File& leftover : saveLeftoversOf(companion))
-            bytes += leftover.getSize();
-    }
     Folder folder(names);
     std::optional<Sources> own;
     std::optional<NewerSave> newer;
-    const bool looked = ReadProgress::run("Checking measurement data...", bytes, [&](ReadProgress& progress) {
-        progress.expect(bytes);
-        folder.read(progress);
-        if (stated.namesSome() && !progress.cancelled()) {
-            const Sources found = folder.find(stated, progress);
-            if (found.complete)
-                own = found;
-        }
-        if (!progress.cancelled())
-            newer = newestCompleteSave(project, folder, progress);
-        return !progress.cancelled();
-    });
-    if (!looked)
+    if (!lookAt(project, stated, folder, own, newer))
         return false;
 
     const juce::String cutShort = "A save of " + project.getFullPathName() + " was cut short, and its files could "

@@ -13,7 +13,9 @@
 // deleted, and no recording takes a name another file stands at: that file
 // is kept under a new name first.
 // Everything is done holding the save locks of the project's three files, so
-// a save running in another window is never taken for one cut short.
+// a save running in another window is never taken for one cut short. A newer
+// project file is
+// offered only when its save proved it whole: a file cut short still parses.
 #pragma once
 
 #include "roomwright/controller/ProjectCompanions.h"

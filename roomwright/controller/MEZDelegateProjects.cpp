@@ -661,11 +661,12 @@ bool MEZDelegate::saveMeasurement()
     auto save = std::make_unique<ProjectSaveSet>(target, recordings);
     if (save->lockStatus() != 0) {
         const int status = save->lockStatus();
+        const juce::String refused = save->lockRefusal();
         save.reset();
-        warn(kSaveFailedTitle, status == ZEQ_ERR_BUSY
-                                   ? "Another window or program is saving " + target.getFullPathName()
-                                         + ".\nPlease try to save again in a moment."
-                                   : juce::String("Please try to save again in a different directory."));
+        const juce::String busy = "Another window or program is saving " + target.getFullPathName()
+                                  + ".\nPlease try to save again in a moment.";
+        const juce::String elsewhere = "Please try to save again in a different directory.";
+        warn(kSaveFailedTitle, status == ZEQ_ERR_BUSY ? busy : refused.isNotEmpty() ? refused : elsewhere);
         return true;
     }
     // Another window or program changed the file since: not replaced unasked.

@@ -191,24 +191,21 @@ bool canMoveApart(const juce::File& file, const juce::String& tag)
     return lstat(file.getFullPathName().toRawUTF8(), &st) != 0 || st.st_uid == me;
 }
 
-namespace
-{
-juce::File moveTo(const juce::File& file, const juce::File& kept)
+juce::File moveApart(const juce::File& file, const juce::File& kept)
 {
     if (zeq_safe_move(file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) != 0)
         return {};
     return kept;
 }
-} // namespace
 
 juce::File keepProjectApart(const juce::File& project, const juce::String& tag)
 {
-    return moveTo(project, keptProjectNameFor(project, tag));
+    return moveApart(project, keptProjectNameFor(project, tag));
 }
 
 juce::File keepApart(const juce::File& file, const juce::String& tag)
 {
-    return moveTo(file, keptNameFor(file, tag));
+    return moveApart(file, keptNameFor(file, tag));
 }
 
 juce::File keepRecordingApart(const juce::File& file)

@@ -7,6 +7,11 @@
 // Built with ZEQ_TEST_PLAIN_RENAME, it also plays a file system that has
 // neither a rename that refuses to replace (EINVAL) nor hard links (EPERM),
 // as some shared-folder, network and FUSE file systems are.
+// Where a kill inside a write would stop a save, no such call is made: just
+// before the project file is synced, copies are made with that file cut at
+// every block boundary and inside its lines, which is what such a kill
+// leaves. The lists of the saves' locks, cut short by ftruncate (as a lock was
+// let go of before), are copied just after each cut too.
 #include "common/wav_io.h"
 #include "device/zeq_safe_file.h"
 #include "projects_fixture.h"
@@ -24,6 +29,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,12 +41,17 @@ std::string watched;
 std::string copiesRoot;
 std::vector<std::string> copies;
 bool copying = false;
+// Copies of the folder whose project file is cut where a write stopped.
+bool cutting = false;
+std::set<std::string> cutCopies;
 
 bool inWatched(const char* path)
 {
     return !watched.empty() && path != nullptr && std::strncmp(path, watched.c_str(), watched.size()) == 0;
 }
 
+// A copy with the times of the file, as a kill would have left that file;
+// what no copy keeps is which file it is (its inode).
 void copyFile(const std::string& from, const std::string& to)
 {
     const int in = open(from.c_str(), O_RDONLY);
@@ -49,6 +61,11 @@ void copyFile(const std::string& from, const std::string& to)
     while (in >= 0 && out >= 0 && (n = read(in, buffer, sizeof buffer)) > 0)
         if (write(out, buffer, (size_t)n) != n)
             break;
+    struct stat st;
+    if (in >= 0 && out >= 0 && fstat(in, &st) == 0) {
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        futimens(out, times);
+    }
     if (in >= 0)
         close(in);
     if (out >= 0)
@@ -80,7 +97,88 @@ template <class Call> Call next(const char* name)
 {
     return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
 }
+
+std::string pathOf(int fd)
+{
+    char path[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return n > 0 ? std::string(path, (size_t)n) : std::string();
+}
+
+// Where a kill inside the writes of `bytes` leaves the file: at every block
+// boundary of the writer's buffer (4 KiB), and from the recordings' section
+// on, where a cut file still names its recordings, at every block boundary
+// of a 1 KiB file system, inside each line of that section and the first
+// line of each section after it (in its key, and just after its " = "), and
+// before its last byte.
+std::set<size_t> cutPoints(const std::string& bytes)
+{
+    std::set<size_t> at;
+    auto insideLineAfter = [&](size_t from) {
+        const size_t line = bytes.find('\n', from);
+        const size_t end = line == std::string::npos ? line : bytes.find('\n', line + 1);
+        if (end == std::string::npos)
+            return;
+        if (line + 4 < end)
+            at.insert(line + 4);
+        const size_t equals = bytes.find(" = ", line + 1);
+        if (equals != std::string::npos && equals + 3 < end)
+            at.insert(equals + 3);
+    };
+    for (size_t block = 4096; block < bytes.size(); block += 4096)
+        at.insert(block);
+    const size_t recordings = bytes.find("\n[recordings]");
+    if (recordings == std::string::npos)
+        return at;
+    for (size_t block = (recordings / 1024 + 1) * 1024; block < bytes.size(); block += 1024)
+        at.insert(block);
+    const size_t after = bytes.find("\n[", recordings + 1);
+    for (size_t line = recordings + 1; line != std::string::npos && line < after; line = bytes.find('\n', line + 1))
+        insideLineAfter(line);
+    for (size_t section = after; section != std::string::npos; section = bytes.find("\n[", section + 1))
+        insideLineAfter(section + 1);
+    at.insert(bytes.size() - 1);
+    return at;
+}
+
+// The project file open as `fd`, written but not yet synced: a copy of the
+// folder for each place a kill inside its writes would have stopped it.
+void copyCuts(int fd)
+{
+    const std::string path = pathOf(fd);
+    const size_t slash = path.rfind('/');
+    static std::set<std::string> cut; // once each: the commit syncs it again, whole
+    if (!cutting || copying || !inWatched(path.c_str()) || path.compare(slash + 1, 14, "p.zeqc.saving-") != 0
+        || !cut.insert(path).second)
+        return;
+    juce::MemoryBlock block;
+    juce::File(path).loadFileAsData(block); // the writer's own descriptor only writes
+    const std::string bytes((const char*)block.getData(), block.getSize());
+    for (size_t cut : cutPoints(bytes)) {
+        copyFolder();
+        cutCopies.insert(copies.back());
+        if (truncate((copies.back() + path.substr(slash)).c_str(), (off_t)cut) != 0)
+            ADD_FAILURE() << "could not cut " << path;
+    }
+}
+
 } // namespace
+
+extern "C" int fsync(int fd) noexcept
+{
+    static const auto real = next<int (*)(int)>("fsync");
+    copyCuts(fd);
+    return real(fd);
+}
+
+extern "C" int ftruncate(int fd, off_t length) noexcept
+{
+    static const auto real = next<int (*)(int, off_t)>("ftruncate");
+    const int result = real(fd, length);
+    if (inWatched(pathOf(fd).c_str()))
+        copyFolder();
+    return result;
+}
 
 extern "C" int rename(const char* from, const char* to) noexcept
 {
@@ -142,7 +240,48 @@ struct Found
     int older = 0, newer = 0, none = 0;
     int keptApart = 0; // opens that kept files at the recordings' names under new names, and said so
     int offered = 0;   // opens that offered a newer save, its project file written but not in place
+    int cutsOffered = 0; // of those, opens of a copy whose project file a kill inside its writes cut short
+    int cutsOpened = 0;  // copies with a project file cut short, opened
+    int leftoversLeft = 0; // temporary files of saves, and save locks, still there after one more Save
 };
+
+// Device settings a project carries, told apart from the defaults.
+struct DeviceMarks
+{
+    float volume_dB = -30.0f;
+    float treble_dB = 3.5f;
+
+    void set() const
+    {
+        deviceSettingsSource = 2;
+        deviceControl.volume_dB = volume_dB;
+        devicePresets.preset[0].treble_gain_dB = treble_dB;
+    }
+
+    // Before an open: the defaults, which an open that takes no device
+    // settings leaves.
+    static void clear()
+    {
+        zeq_control_init(&deviceControl);
+        zeq_presets_init(&devicePresets);
+    }
+
+    void expectOpened(const char* when) const
+    {
+        EXPECT_EQ(deviceSettingsSource, 2) << when;
+        EXPECT_EQ(deviceControl.volume_dB, volume_dB) << when;
+        EXPECT_EQ(devicePresets.preset[0].treble_gain_dB, treble_dB) << when;
+    }
+};
+
+// Names of temporary files of saves, and of save locks, in `dir`.
+int saveFilesIn(const juce::File& dir)
+{
+    int n = 0;
+    for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false))
+        n += f.getFileName().contains(".saving-") ? 1 : 0;
+    return n;
+}
 
 // Every file of the folder, by name, with its bytes; the locks of saves
 // (empty, and gone with the save) aside.
@@ -190,6 +329,8 @@ protected:
     void TearDown() override
     {
         juce::File(copiesRoot).deleteRecursively();
+        cutting = false;
+        cutCopies.clear();
         ProjectsTest::TearDown();
     }
 
@@ -226,11 +367,14 @@ protected:
             // new names, and then says so; it asks nothing else.
             const auto before = folderFiles(juce::File(copy));
             const bool takeNewer = (found.offered % 2) == 1;
+            const bool cut = cutCopies.count(copy) > 0;
             const size_t asked = dialogs.requests().size();
             dialogs.expectAlertIfAsked("Newer save found", takeNewer ? 1 : 2);
             dialogs.expectAlert("Warning", 1);
-            EXPECT_TRUE(loadFresh(project));
+            EXPECT_TRUE(open(project, "opened"));
             const bool offered = dialogs.requests().size() > asked && dialogs.requests()[asked].title == "Newer save found";
+            EXPECT_FALSE(offered && cut) << "a project file cut short was offered";
+            found.cutsOffered += offered && cut ? 1 : 0;
             if (dialogs.dropPending() == 0) {
                 const juce::String told = dialogs.last().message;
                 const bool keptApart = told.contains("So that nothing is lost, the files there were renamed");
@@ -255,18 +399,31 @@ protected:
                 EXPECT_EQ(isNewer, takeNewer);
             }
 
-            // One more Save keeps what opened, and asks nothing.
-            const size_t beforeSave = dialogs.requests().size();
+            // One more Save keeps what opened, and asks nothing. A file cut
+            // short in a copy is no longer the file its save made (a copy is
+            // another file): it is kept under a name that says what it is.
+            // Of the many cuts, every fourth is saved once more.
+            if (cut && (found.cutsOpened++ % 4) != 0)
+                continue;
+            size_t beforeSave = dialogs.requests().size();
+            if (cut)
+                dialogs.expectAlertIfAsked("Warning", 1);
             EXPECT_TRUE(delegate.saveMeasurement());
+            if (cut && dialogs.dropPending() == 0) {
+                EXPECT_TRUE(dialogs.last().message.contains("p (left by an interrupted save).zeqc"))
+                    << dialogs.last().message;
+                ++beforeSave;
+            }
             EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
-            EXPECT_TRUE(loadFresh(project));
+            found.leftoversLeft += saveFilesIn(juce::File(copy));
+            EXPECT_TRUE(open(project, "after one more save"));
             EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
             EXPECT_EQ(currentMixer.gain_trim[0], trim);
             expectRecording(recording, "after one more save");
 
             // The newer save declined is whole under its own name.
             if (offered && !takeNewer) {
-                EXPECT_TRUE(loadFresh(juce::File(copy).getChildFile("p (interrupted save).zeqc")));
+                EXPECT_TRUE(open(juce::File(copy).getChildFile("p (interrupted save).zeqc"), "kept newer save"));
                 EXPECT_EQ(currentMixer.gain_trim[0], newerTrim);
                 expectRecording(newer, "kept newer save");
                 EXPECT_EQ(dialogs.requests().size(), beforeSave);
@@ -274,6 +431,20 @@ protected:
         }
         return found;
     }
+
+    // Opens `project` afresh; with `device` set, the device settings it
+    // carries must come with it.
+    bool open(const juce::File& project, const char* when)
+    {
+        if (device)
+            DeviceMarks::clear();
+        const bool opened = loadFresh(project);
+        if (opened && device)
+            device->expectOpened(when);
+        return opened;
+    }
+
+    std::optional<DeviceMarks> device;
 
     // "p.zeqc" saved as the program wrote it before projects named their
     // recordings, and opened with them; what it recorded is returned.
@@ -543,6 +714,55 @@ TEST_F(SaveKillTest, ASaveOverAnOlderProject)
     EXPECT_TRUE(dialogs.last().message.contains("p_measurement.wav -> p_measurement (unmatched recording).wav"));
     const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
     EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 2);
+}
+
+// A project that carries device settings (read from a device, or given a
+// settings file), so that its file holds their sections after the
+// recordings', saved with a new recording: stopped at every step, and with
+// its project file cut at every block boundary of its writes and inside its
+// lines, where a kill inside a write would stop it. No cut file is offered as
+// a newer save, and every copy opens whole, with its device settings, through
+// one more Save. Before, cuts that still parsed were offered as complete, and
+// "Open Newer Save" put them in place of the project file.
+TEST_F(SaveKillTest, AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites)
+{
+    const std::vector<float> older = ownProject(1.0f, -1.0f);
+    device = DeviceMarks {};
+    device->set();
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    delegate.recordingSaved = false;
+    cutting = true;
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+    ASSERT_GT(cutCopies.size(), 40u);
+    const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
+    EXPECT_EQ(found.cutsOffered, 0);
+    EXPECT_GT(found.offered, 0); // the whole one, stopped just before the project file's rename
+    EXPECT_GT(found.older, (int)cutCopies.size());
+    EXPECT_GT(found.newer, 2);
+}
+
+// An open that finds a save cut short once its project file was in place
+// puts the new recordings at their names; the old ones wait under temporary
+// names its locks list, for the next save to remove. The open stopped at
+// every step, as it lets go of its locks too: in every copy, the project
+// opens whole, and one more Save leaves no temporary file and no lock.
+// Before, a kill while the open let go of a lock left the old recording
+// under a temporary name no list held, for good.
+TEST_F(SaveKillTest, AnOpenStoppedAsItLetsGoOfItsLocksLeavesNothingForGood)
+{
+    ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    const std::vector<float> cutShort = ownProject(0.5f, -2.0f);
+    ASSERT_TRUE(saveAs(file("b.zeqc")));
+    cutShortAfterItsFile(file("p.zeqc"), file("b.zeqc"));
+
+    watchSave([this] { ASSERT_TRUE(loadFresh(file("p.zeqc"))); });
+    ASSERT_TRUE(loadedRecordingIs(cutShort));
+    const Found found = openEveryCopy(&cutShort, -2.0f, &cutShort, -2.0f);
+    EXPECT_EQ(found.keptApart, 0);
+    EXPECT_EQ(found.leftoversLeft, 0);
     EXPECT_GT(found.newer, 2);
 }
 

@@ -85,7 +85,15 @@ set_property(TEST roomwright_non_utf8_names APPEND PROPERTY ENVIRONMENT "JACK_DE
 # which interposes the file system's rename, unlink and remove.
 zeq_test(roomwright_save_kills SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
-set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1"
+             "GTEST_FILTER=-SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites")
+# The same program's save whose project file is also cut inside its writes,
+# which opens some eighty copies: a test of its own, run beside the others.
+zeq_test_command(save_kills_command roomwright_save_kills)
+add_test(NAME roomwright_save_kills_cut_writes COMMAND ${save_kills_command}
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(roomwright_save_kills_cut_writes PROPERTIES LABELS unit TIMEOUT 300
+  ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_PYTHON=/usr/bin/python3;ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites")
 # The same on a file system with neither a rename that refuses to replace nor
 # hard links: a new project, a new measurement and saves over what a save cut
 # short left, each stopped at every point, save and open.
