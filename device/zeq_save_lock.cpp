@@ -437,12 +437,13 @@ static long elapsed_ms(const struct timespec* since)
 }
 
 // The lock file, opened without following a link put at its name; a shared
-// folder may hold one made by another user, which can only be read.
+// folder may hold one made by another user, and a medium may be read-only:
+// such a file can only be read.
 static int open_lock_file(const char* path, int* writable)
 {
     *writable = 1;
     int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (fd < 0 && errno == EACCES) {
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
         *writable = 0;
         fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     }

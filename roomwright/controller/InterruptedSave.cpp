@@ -6,6 +6,8 @@
 #include "ui/SaveLock.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,6 +93,13 @@ private:
 juce::String pathOf(const juce::File& f)
 {
     return f.getFullPathName();
+}
+
+// Whether this process may make, rename and remove files in `folder` (a
+// read-only medium, or a folder of another user's, may not).
+bool folderCanBeWritten(const juce::File& folder)
+{
+    return faccessat(AT_FDCWD, pathOf(folder).toRawUTF8(), W_OK, AT_EACCESS) == 0;
 }
 
 // Gives `from` the name `to`, over nothing.
@@ -277,6 +286,8 @@ bool InterruptedSave::recover()
 {
     // The same order as a save takes them, held from the first look to the last move.
     const SaveLock projectLock(project), excitationLock(names.excitation), measurementLock(names.measurement);
+    if (!folderCanBeWritten(project.getParentDirectory()))
+        return readWhereTheyWait();
     if (!projectLock.isHeld() || !excitationLock.isHeld() || !measurementLock.isHeld())
         return true;
     const std::optional<RecordingFacts> now = recordingsStatedIn(project);
@@ -374,6 +385,34 @@ bool InterruptedSave::recover()
     }
     if (!renamed.isEmpty())
         kept << (kept.isEmpty() ? "" : "\n") << renamedNote(renamed);
+    return true;
+}
+
+bool InterruptedSave::readWhereTheyWait()
+{
+    // Only what the locks this process could take list is known; nothing is
+    // moved, and nothing asked.
+    Folder folder(names);
+    std::optional<Sources> own;
+    std::optional<NewerSave> newer;
+    if (!lookAt(project, stated, folder, own, newer))
+        return false;
+    const bool waiting = own && own->renamed;
+    if (!waiting && !newer)
+        return true;
+    kept = "A save of " + project.getFullPathName() + " was cut short, and its folder cannot be written, so its files "
+           "were left as they are.";
+    if (waiting) {
+        readSources = CompanionNames {own->of[0], own->of[1]};
+        juce::StringArray where;
+        for (int k = 0; k < 2; ++k)
+            if (own->of[k] != names[k])
+                where.add(own->of[k].getFileName() + " (for " + names[k].getFileName() + ")");
+        kept << " The project was read with its recordings from where they wait:\n" << where.joinIntoString("\n");
+    }
+    if (newer)
+        kept << "\nA newer save, complete, waits as " << newer->file.getFileName() << ".";
+    kept << "\nThe save is finished at the next open where the folder can be written.";
     return true;
 }
 

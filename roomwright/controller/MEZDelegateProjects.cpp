@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace
@@ -328,6 +329,7 @@ struct Reload
     bool active = false;
     juce::String kept;   // what it renamed, and to what
     juce::String unlike; // the files it found at the recordings' names that are not the project's
+    std::optional<CompanionNames> readFrom; // where the recordings wait, in a folder that cannot be written
 };
 Reload reload;
 } // namespace
@@ -485,7 +487,9 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     // The calibration library must take what the file holds before anything
     // reaches the device or the library: it would end the program.
     const RecordingFacts stated = readRecordingSection(file.get());
-    Companions read = readCompanionsOfLoad(companions, m.nchan_spk, m.nchan_mic, stated);
+    const bool readWhereTheyWait = reload.readFrom.has_value();
+    Companions read = readCompanionsOfLoad(readWhereTheyWait ? *reload.readFrom : companions, m.nchan_spk, m.nchan_mic,
+                                           stated);
     if (read.cancelled) {
         backup.restore();
         return false;
@@ -508,7 +512,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
                 showErrorBox("Could not open measurement project.\n" + interrupted.note());
             return false;
         }
-        reload = {true, interrupted.note(), interrupted.unlike()};
+        reload = {true, interrupted.note(), interrupted.unlike(), interrupted.readFrom()};
         const bool loaded = loadMeasurement(path);
         reload = {};
         return loaded;
@@ -596,7 +600,9 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     project = currentProject;
     recomputeOverview = recomputeWaterfall = recomputeDetail = true;
     recomputeDistortion = recomputeTimeDomain = recomputeClarity = true;
-    hasSavedProject = true;
+    // Read from where a save cut short left the recordings: a Save asks for
+    // a name, so that it replaces none of what that save left unasked.
+    hasSavedProject = !readWhereTheyWait;
     markProjectSaved();
 
     if (fileVariant != softwareType) {

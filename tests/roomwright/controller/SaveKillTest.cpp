@@ -15,6 +15,7 @@
 #include "common/wav_io.h"
 #include "device/zeq_safe_file.h"
 #include "projects_fixture.h"
+#include "support/WithoutPermissionOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -764,6 +765,68 @@ TEST_F(SaveKillTest, AnOpenStoppedAsItLetsGoOfItsLocksLeavesNothingForGood)
     EXPECT_EQ(found.keptApart, 0);
     EXPECT_EQ(found.leftoversLeft, 0);
     EXPECT_GT(found.newer, 2);
+}
+
+namespace
+{
+// Every file of the folder, by name, with its bytes, mode and time.
+std::map<std::string, std::string> folderState(const juce::File& dir)
+{
+    std::map<std::string, std::string> state;
+    for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false)) {
+        struct stat st;
+        lstat(f.getFullPathName().toRawUTF8(), &st);
+        const juce::MemoryBlock bytes = fileBytes(f);
+        state[f.getFileName().toStdString()] = std::string((const char*)bytes.getData(), bytes.getSize()) + "|"
+                                                + std::to_string(st.st_mode) + "|"
+                                                + std::to_string(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+    }
+    return state;
+}
+} // namespace
+
+// A save with a new recording stopped just before its project file took the
+// old one's place (the old recordings wait under temporary names by then),
+// and the folder then cannot be written, as on a write-protected stick: the
+// open reads the project whole from where its files wait, says that the
+// save is finished at the next open where the folder can be written, and
+// changes nothing. Before, it opened without its recording, or not at all.
+TEST_F(SaveKillTest, AnOpenWhereNothingMayChangeReadsTheProjectFromWhereItsFilesWait)
+{
+    const std::vector<float> older = ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    const juce::MemoryBlock olderFile = fileBytes(file("p.zeqc"));
+    ownProject(0.5f, -2.0f);
+    delegate.recordingSaved = false;
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+
+    int tried = 0;
+    for (const std::string& copy : copies) {
+        SCOPED_TRACE(copy);
+        const juce::File dir(copy);
+        if (!(fileBytes(dir.getChildFile("p.zeqc")) == olderFile)
+            || (dir.getChildFile("p_excitation.wav").exists() && dir.getChildFile("p_measurement.wav").exists()))
+            continue;
+        ++tried;
+        ASSERT_EQ(chmod(copy.c_str(), 0555), 0);
+        {
+            const WithoutPermissionOverride readOnly;
+            const auto before = folderState(dir);
+            dialogs.expectAlert("Warning", 1);
+            EXPECT_TRUE(loadFresh(dir.getChildFile("p.zeqc")));
+            const juce::String told = dialogs.last().message;
+            EXPECT_TRUE(told.contains("its folder cannot be written") && told.contains("where they wait")
+                        && told.contains("The save is finished at the next open where the folder can be written."))
+                << told;
+            expectRecording(&older, "read where it waits");
+            EXPECT_EQ(currentMixer.gain_trim[0], -1.0f);
+            EXPECT_TRUE(folderState(dir) == before);
+            // A Save asks for a name: it replaces none of what the save left unasked.
+            EXPECT_FALSE(delegate.hasSavedProject);
+        }
+        ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    }
+    EXPECT_GT(tried, 0);
 }
 
 #ifdef ZEQ_TEST_PLAIN_RENAME
