@@ -259,7 +259,7 @@ juce::String listed(const juce::File& f, const juce::String& what)
 // Asks before a save replaces a project file that is there already, naming
 // all that goes with it: the recordings it replaces or removes, with their
 // sizes, what saves cut short left, and the files it keeps.
-bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save)
+bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save, bool changed)
 {
     auto section = [](const juce::String& heading, const juce::StringArray& lines) {
         return lines.isEmpty() ? juce::String() : "\n\n" + heading + "\n" + lines.joinIntoString("\n");
@@ -277,6 +277,9 @@ bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save)
     request.icon = juce::MessageBoxIconType::WarningIcon;
     request.title = "File already exists";
     request.message = "There's already a file called: " + target.getFullPathName()
+                      + (changed ? "\n\nIt was changed by another window or program since it was opened or last "
+                                   "saved here; saving over it removes none of the recordings it names."
+                                 : juce::String())
                       + section("Saving over it replaces or removes:", replaced)
                       + section("These have the names of its recordings, but it was not saved with them; they "
                                 "are kept under new names:",
@@ -691,7 +694,7 @@ bool MEZDelegate::saveMeasurement()
     // the project file there was not saved with are another project's, or an
     // interrupted save's: their names are not taken without asking either.
     if (chosenNow && target.existsAsFile()) {
-        if (!confirmOverwriting(target, *save))
+        if (!confirmOverwriting(target, *save, save->targetChanged()))
             return false;
     } else if (save->recordings() == ProjectSaveSet::Recordings::write && !save->foreign().isEmpty()
                && !confirmReplacing(target, save->foreign())) {
@@ -732,6 +735,12 @@ bool MEZDelegate::saveMeasurement()
             break;
         case ProjectSaveSet::Recordings::name: break;
         }
+    }
+    // A failed save that put its project file in place wrote that file: it
+    // is this program's, not another's change.
+    if (!ok && placed) {
+        projectFileStamp = save->targetStamp();
+        projectFileDigest = save->targetDigest();
     }
     // Another save of the project need not wait for the boxes.
     save.reset();

@@ -2153,6 +2153,26 @@ TEST_F(ProjectsTest, ASaveKeepsWhatACutShortSaveMovedAsideWhileTheProjectMayNeed
         EXPECT_TRUE(fileBytes(file(name)) == bytes) << name;
 }
 
+// Save As onto the open project's own file, which another program changed
+// since the open: the box that asks before overwriting it says that it
+// changed, as Save's does. Before, it said only that the file was there.
+TEST_F(ProjectsTest, SaveAsOntoTheOpenFileSaysThatItChanged)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    ASSERT_TRUE(file("p.zeqc").appendText("; edited\n"));
+    const juce::MemoryBlock changed = fileBytes(file("p.zeqc"));
+
+    dialogs.expectFile("Save measurement data as...", file("p.zeqc"));
+    dialogs.expectAlert("File already exists", 0);
+    EXPECT_FALSE(delegate.saveMeasurementAs());
+    EXPECT_TRUE(dialogs.last().message.contains("It was changed by another window or program since it was opened or "
+                                                "last saved here"))
+        << dialogs.last().message;
+    EXPECT_TRUE(fileBytes(file("p.zeqc")) == changed);
+}
+
 // A file of the user's at a name a save's lock lists, which is not the file
 // that save left there (put there after the leftover went, or over it), or
 // which only a lock of an earlier version lists: the next save keeps it,

@@ -45,6 +45,8 @@ bool copying = false;
 // Copies of the folder whose project file is cut where a write stopped.
 bool cutting = false;
 std::set<std::string> cutCopies;
+// A name whose taking fails as on a failing disk (EIO); none while empty.
+std::string failingName;
 
 bool inWatched(const char* path)
 {
@@ -163,6 +165,14 @@ void copyCuts(int fd)
     }
 }
 
+// A take of the failing name fails.
+bool failsAt(const char* to)
+{
+    if (failingName.empty() || to == nullptr || failingName != to)
+        return false;
+    errno = EIO;
+    return true;
+}
 } // namespace
 
 extern "C" int fsync(int fd) noexcept
@@ -186,7 +196,7 @@ extern "C" int rename(const char* from, const char* to) noexcept
     static const auto real = next<int (*)(const char*, const char*)>("rename");
     if (inWatched(from) || inWatched(to))
         copyFolder();
-    return real(from, to);
+    return failsAt(to) ? -1 : real(from, to);
 }
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
@@ -200,7 +210,7 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
 #endif
     if (inWatched(from) || inWatched(to))
         copyFolder();
-    return real(fromFolder, from, toFolder, to, flags);
+    return failsAt(to) ? -1 : real(fromFolder, from, toFolder, to, flags);
 }
 
 #ifdef ZEQ_TEST_PLAIN_RENAME
@@ -332,6 +342,7 @@ protected:
         juce::File(copiesRoot).deleteRecursively();
         cutting = false;
         cutCopies.clear();
+        failingName.clear();
         ProjectsTest::TearDown();
     }
 
@@ -827,6 +838,32 @@ TEST_F(SaveKillTest, AnOpenWhereNothingMayChangeReadsTheProjectFromWhereItsFiles
         ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
     }
     EXPECT_GT(tried, 0);
+}
+
+// A save that fails once its project file is in place (a recording could
+// not take its name): the file in place is the one this program wrote, so
+// the next Save asks nothing, and finishes the project whole. Before, it
+// asked "Project file changed", as if another program had written it.
+TEST_F(SaveKillTest, AFailedSaveWhoseProjectFileIsInPlaceIsNoOtherProgramsChange)
+{
+    ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    delegate.recordingSaved = false;
+    failingName = file("p_measurement.wav").getFullPathName().toStdString();
+    dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
+    EXPECT_TRUE(delegate.saveMeasurement());
+    failingName.clear();
+    EXPECT_TRUE(dialogs.last().message.contains("is in place")) << dialogs.last().message;
+
+    const size_t asked = dialogs.requests().size();
+    EXPECT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
+    EXPECT_FALSE(delegate.hasUnsavedChanges());
+    EXPECT_EQ(saveFilesIn(folder.getFile()), 0);
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    EXPECT_TRUE(loadedRecordingIs(newer));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
 }
 
 #ifdef ZEQ_TEST_PLAIN_RENAME
