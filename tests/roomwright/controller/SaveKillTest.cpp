@@ -253,7 +253,6 @@ struct Found
     int offered = 0;   // opens that offered a newer save, its project file written but not in place
     int cutsOffered = 0; // of those, opens of a copy whose project file a kill inside its writes cut short
     int cutsOpened = 0;  // copies with a project file cut short, opened
-    int leftoversLeft = 0; // temporary files of saves, and save locks, still there after one more Save
 };
 
 // Device settings a project carries, told apart from the defaults.
@@ -411,9 +410,10 @@ protected:
                 EXPECT_EQ(isNewer, takeNewer);
             }
 
-            // One more Save keeps what opened, and asks nothing. A file cut
-            // short in a copy is no longer the file its save made (a copy is
-            // another file): it is kept under a name that says what it is.
+            // One more Save keeps what opened, asks nothing, and leaves no
+            // temporary file of a save and no lock. A file cut short in a
+            // copy is no longer the file its save made (a copy is another
+            // file): it is kept under a name that says what it is.
             // Of the many cuts, every fourth is saved once more.
             if (cut && (found.cutsOpened++ % 4) != 0)
                 continue;
@@ -427,7 +427,7 @@ protected:
                 ++beforeSave;
             }
             EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
-            found.leftoversLeft += saveFilesIn(juce::File(copy));
+            EXPECT_EQ(saveFilesIn(juce::File(copy)), 0) << "temporary files or locks left for good";
             EXPECT_TRUE(open(project, "after one more save"));
             EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
             EXPECT_EQ(currentMixer.gain_trim[0], trim);
@@ -774,7 +774,6 @@ TEST_F(SaveKillTest, AnOpenStoppedAsItLetsGoOfItsLocksLeavesNothingForGood)
     ASSERT_TRUE(loadedRecordingIs(cutShort));
     const Found found = openEveryCopy(&cutShort, -2.0f, &cutShort, -2.0f);
     EXPECT_EQ(found.keptApart, 0);
-    EXPECT_EQ(found.leftoversLeft, 0);
     EXPECT_GT(found.newer, 2);
 }
 
