@@ -652,6 +652,12 @@ void zeq_save_lock_note_file(const char* target, const char* temp, const char* f
 {
     if (target == NULL || temp == NULL)
         return;
+    // Read for its digest only where a held lock lists it.
+    pthread_mutex_lock(&held_guard);
+    const int held = held_lock_of(target) != NULL;
+    pthread_mutex_unlock(&held_guard);
+    if (!held)
+        return;
     const char* path = from != NULL ? from : temp;
     lock_note note;
     memset(&note, 0, sizeof note);

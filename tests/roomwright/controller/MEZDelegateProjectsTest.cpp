@@ -1785,6 +1785,30 @@ TEST_F(CutShortTest, ACancelledSaveRemovesNothingThatASaveCutShortLeft)
     EXPECT_EQ(dialogs.requests().size(), asked);
 }
 
+// A newer project file that a save of an earlier version left, complete, but
+// which its lock lists by name alone: nothing proves it whole, so the open
+// does not offer it, and neither the open nor the next save removes it.
+// Before, it was offered as complete.
+TEST_F(CutShortTest, ANewerSaveOnlyAnEarlierVersionsLockListsIsKeptButNeverOffered)
+{
+    const CutShortSave cut = cutShortSave("a");
+    ASSERT_TRUE(file("a.zeqc.saving-lock").replaceWithText(cut.leftover.getFileName() + "\n", false, false, "\n"));
+    const juce::MemoryBlock newerFile = fileBytes(cut.leftover);
+
+    dialogs.expectAlert("Warning", 1); // the recording at its name is not its own
+    ASSERT_TRUE(loadFresh(cut.project));
+    EXPECT_NE(dialogs.last().title, "Newer save found");
+    EXPECT_EQ(currentMixer.gain_trim[0], -1.0f);
+    EXPECT_TRUE(fileBytes(cut.leftover) == newerFile);
+
+    currentMixer.gain_trim[1] = -4.5f;
+    const size_t asked = dialogs.requests().size();
+    ASSERT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(dialogs.requests().size(), asked);
+    EXPECT_TRUE(fileBytes(cut.leftover) == newerFile);
+    EXPECT_EQ(dialogs.pending(), 0);
+}
+
 // "Open Newer Save" where the cut-short save had yet to keep a file of
 // another project apart: that file is kept under a new name, byte for byte,
 // and the user told, before the newer recording takes its name. Before, the
