@@ -6,14 +6,15 @@
 #include "ui/SaveLock.h"
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
