@@ -88,7 +88,7 @@ zeq_test(roomwright_save_kills SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
 set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1"
              "GTEST_FILTER=-SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites")
 # The same program's save whose project file is also cut inside its writes,
-# which opens some eighty copies: a test of its own, run beside the others.
+# which opens some sixty copies more: a test of its own, run beside the others.
 zeq_test_command(save_kills_command roomwright_save_kills)
 add_test(NAME roomwright_save_kills_cut_writes COMMAND ${save_kills_command}
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
