@@ -63,12 +63,11 @@ struct wav_file {
     FILE* file;
     unsigned char* buffer;
     size_t buffer_size;
-    int mode;            // WAV_READ or WAV_WRITE (WAV_WRITE_IN_PLACE too)
-    int in_place;        // written at its own name, for a caller that moves it
+    int mode;            // WAV_READ or WAV_WRITE (in place too: temp_path null)
     int have_fmt, have_data;
     int write_failed;    // a write came short: the target must be kept
     char* path;          // the file named by the caller (write mode: the target)
-    char* temp_path;     // write mode: the file being written
+    char* temp_path;     // write mode: the file being written; null when written in place
     uint32_t data_crc;   // CRC-32 of the data-chunk bytes moved so far
 };
 
@@ -437,12 +436,16 @@ static FILE* open_temporary(wav_file* f, const char* path)
     return NULL;
 }
 
-// Opens the file at its own name for writing, never through a link put there.
+// The file at path, there already (a temporary file its caller made and
+// listed), opened to be written over from its start, never through a link
+// put at its name: no other file is made.
 static FILE* open_in_place(const char* path)
 {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    FILE* file = fd >= 0 ? fdopen(fd, "wb") : NULL;
-    if (fd >= 0 && !file)
+    const int fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return NULL;
+    FILE* file = fdopen(fd, "wb");
+    if (!file)
         close(fd);
     return file;
 }
@@ -466,7 +469,6 @@ wav_file* wav_open(const char* path, int mode, wav_info* info)
     f->buffer = buffer;
     f->buffer_size = WAV_BUFFER_SIZE;
     f->mode = mode;
-    f->in_place = in_place;
     f->path = name;
     if (mode == WAV_READ) {
         f->file = wav_fopen_utf8(path, "rb");
@@ -496,7 +498,7 @@ wav_file* wav_open(const char* path, int mode, wav_info* info)
 static int keep_target_mode(const wav_file* f)
 {
     struct stat st;
-    if (f->in_place || stat(f->path, &st) != 0)
+    if (stat(f->path, &st) != 0)
         return 0; // nothing replaced: the new file's own mode stands
     return zeq_safe_give_mode(fileno(f->file), st.st_mode & 07777) != 0;
 }
@@ -510,11 +512,11 @@ int wav_close(wav_file* f)
         status |= wav_pad(f);
         status |= wav_check_header(f);
         status |= fflush(f->file) != 0;
-        status |= keep_target_mode(f);
+        status |= f->temp_path ? keep_target_mode(f) : 0;
         status |= fsync(fileno(f->file)) != 0;
         status |= fclose(f->file) != 0;
         f->file = NULL;
-        if (!status && !f->write_failed && !f->in_place) {
+        if (!status && !f->write_failed && f->temp_path) {
             status |= rename(f->temp_path, f->path) != 0;
             if (!status) {
                 free(f->temp_path);
@@ -591,21 +593,3 @@ uint32_t wav_data_crc(const wav_file* f)
     return f ? f->data_crc : 0;
 }
 
-size_t wav_temp_target_length(const char* name)
-{
-    // Backwards over ".<digits>-<digits>.tmp".
-    static const char tail[] = ".tmp";
-    const size_t len = name ? strlen(name) : 0;
-    if (len < sizeof tail - 1 || strcmp(name + len - (sizeof tail - 1), tail) != 0)
-        return 0;
-    size_t i = len - (sizeof tail - 1);
-    for (int field = 0; field < 2; ++field) {
-        const size_t end = i;
-        while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9')
-            --i;
-        if (i == end || i == 0 || name[i - 1] != (field == 0 ? '-' : '.'))
-            return 0;
-        --i;
-    }
-    return i;
-}

@@ -23,9 +23,9 @@ enum wav_sample_type {
     WAV_FLOAT = 4   // 32-bit IEEE float
 };
 
-// WAV_WRITE_IN_PLACE writes the file at the path itself, for a caller that
-// writes to a temporary file of its own and moves it into place: no
-// temporary file of the module's, no rename, no change of mode.
+// WAV_WRITE_IN_PLACE writes over the file at the path itself, which must be
+// there: a temporary file its caller made (and listed) and moves into place
+// later. No file of the module's beside it, no rename, no change of mode.
 enum wav_mode { WAV_READ = 0, WAV_WRITE = 1, WAV_WRITE_IN_PLACE = 2 };
 
 // The caller's description of a stream.
@@ -115,12 +115,6 @@ int wav_pad(wav_file* f);
 
 // Opens path (UTF-8) with an fopen mode. Returns the stream or null.
 FILE* wav_fopen_utf8(const char* path, const char* mode);
-
-// The length of the target's name at the head of `name` when `name` is a
-// temporary file name wav_open gives a file being written (the target's name,
-// then ".<pid>-<attempt>.tmp"; one whose target's name was cut short to fit
-// gives the length of what is left of it); 0 when it is no such name.
-size_t wav_temp_target_length(const char* name);
 
 // Converts UTF-8 text to a newly allocated wide string (free() it).
 // Returns null for null or malformed UTF-8 text or when allocation fails.

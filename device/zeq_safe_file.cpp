@@ -74,15 +74,15 @@ static mode_t new_file_mode(const char* path)
     return 0666 & ~current_umask();
 }
 
-// A temporary file's name: the target's, this marker and mkstemp's six
-// letters or digits, the target's name cut short where the whole would not
-// fit the folder (zeq_fit_name.h). The marker keeps it apart from names
+// A temporary file's name: the target's, this marker and six letters or
+// digits, the target's name cut short where the whole would not fit the
+// folder (zeq_fit_name.h). The marker keeps it apart from names
 // users give files ("room1.zeqc.backup"); the target's save lock lists it,
 // for a file merely named alike ("room1.zeqc.saving-before") is no leftover.
 static const char kTempMarker[] = ".saving-";
 static const char kTempLetters[] = "XXXXXX";
 
-// The template mkstemp fills in, beside `path`.
+// The name beside `path` whose six X zeq_save_lock_make_temp fills in.
 static char* temp_template(const char* path)
 {
     char tail[sizeof kTempMarker + sizeof kTempLetters];
@@ -97,13 +97,29 @@ char* zeq_safe_temp_name(const char* path)
     char* temp = temp_template(path);
     if (temp == NULL)
         return NULL;
-    int fd = mkstemp(temp);
+    int fd = zeq_save_lock_make_temp(path, temp);
     if (fd < 0) {
         free(temp);
         return NULL;
     }
     close(fd);
-    zeq_save_lock_note_temp(path, temp);
+    return temp;
+}
+
+char* zeq_safe_move_to_temp(const char* from, const char* target)
+{
+    if (from == NULL || from[0] == '\0')
+        return NULL;
+    char* temp = zeq_safe_temp_name(target);
+    if (temp == NULL)
+        return NULL;
+    // Its stamp is listed before it takes the name.
+    zeq_save_lock_note_file(target, temp, from, 0);
+    if (rename(from, temp) != 0) {
+        unlink(temp);
+        free(temp);
+        return NULL;
+    }
     return temp;
 }
 
@@ -125,6 +141,8 @@ int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, cha
         free(temp);
         return rc;
     }
+    // Its length and digest, once it is on disk, prove it whole.
+    zeq_save_lock_note_file(path, temp, NULL, 1);
     *temp_out = temp;
     return 0;
 }

@@ -25,13 +25,21 @@ int zeq_safe_save(const char* path, zeq_file_writer write, void* context);
 
 // Creates an empty temporary file beside `path` (its name, ".saving-" and six
 // letters or digits; the name cut short as zeq_fit_name.h does where the
-// whole would be too long for the folder) for a writer that opens files by
-// name, and lists it in the save lock of `path` when this process holds it
-// (zeq_save_lock.h). Returns its path in memory the caller frees, or null.
+// whole would be too long for the folder) for a writer that writes files in
+// place, listed in the save lock of `path` when this process holds it
+// (zeq_save_lock.h): its name before it is made, then its stamp. A writer that gives the file a new state
+// lists it (zeq_save_lock_note_file). Returns its path in memory the caller
+// frees, or null.
 char* zeq_safe_temp_name(const char* path);
 
+// Moves the file `from` to a new temporary name of `target` (as
+// zeq_safe_temp_name makes one), listing its stamp there first. Returns the
+// temporary path in memory the caller frees, or null with `from` where it was.
+char* zeq_safe_move_to_temp(const char* from, const char* target);
+
 // Runs `write` on a new temporary file beside `path` and flushes it to disk
-// without renaming it. Returns 0 with *temp set to its path (the caller frees
+// without renaming it; the save lock of `path`, when held, lists its length
+// and digest then. Returns 0 with *temp set to its path (the caller frees
 // it), else the writer's nonzero result or ZEQ_ERR_FILE with no file left.
 int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, char** temp);
 

@@ -1,25 +1,126 @@
-// A save's lock on its target: flock on a lock file beside it.
+// A save's lock on its target: flock on a lock file beside it, which lists
+// the temporary files made for the target with their stamps.
 #include "device/zeq_save_lock.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <inttypes.h>
 #include <pthread.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "device/zeq_fit_name.h"
+#include "device/zeq_ini.h"
+#include "device/zeq_safe_file.h"
 #include "device/zeq_status.h"
+
+// ---- Stamps ----
+
+// How a file stands: which inode it is, when that inode was made (0 where
+// the file system does not say), its size and the time of its last write.
+typedef struct {
+    uint64_t ino;
+    int64_t btime_ns;
+    int64_t size;
+    int64_t mtime_ns;
+} file_stamp;
+
+static int64_t ns_of(const struct statx_timestamp* t)
+{
+    return (int64_t)t->tv_sec * 1000000000 + (int64_t)t->tv_nsec;
+}
+
+// The stamp of the regular file at `path` (not followed), or of `fd` when
+// `path` is empty; -1 for none.
+static int stamp_of(int fd, const char* path, file_stamp* s)
+{
+    struct statx st;
+    const int flags = path[0] == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
+    if (statx(fd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &st) != 0 || !S_ISREG(st.stx_mode))
+        return -1;
+    s->ino = st.stx_ino;
+    s->btime_ns = (st.stx_mask & STATX_BTIME) != 0 ? ns_of(&st.stx_btime) : 0;
+    s->size = (int64_t)st.stx_size;
+    s->mtime_ns = ns_of(&st.stx_mtime);
+    return 0;
+}
+
+// FNV-1a, 64 bits: stable across builds, as it is kept in files.
+static uint64_t digest_more(uint64_t h, const unsigned char* bytes, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ bytes[i]) * 0x100000001b3ULL;
+    return h;
+}
+
+// The digest of the `size` bytes of the file at `path`; -1 when it cannot be
+// read whole, has another size, or is larger than any file a save proves.
+static int digest_of(const char* path, int64_t size, uint64_t* digest)
+{
+    if (size < 0 || size > ZEQ_INI_MAX_BYTES)
+        return -1;
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    unsigned char buffer[1 << 14];
+    uint64_t h = 0xcbf29ce484222325ULL;
+    int64_t total = 0;
+    ssize_t got;
+    while (total <= size && (got = read(fd, buffer, sizeof buffer)) > 0) {
+        h = digest_more(h, buffer, (size_t)got);
+        total += got;
+    }
+    close(fd);
+    if (total != size)
+        return -1;
+    *digest = h;
+    return 0;
+}
+
+static int64_t now_ns(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+// ---- The list ----
+
+// One line of the lock file. Written as
+//   R <ns> <name>                               listed, its file about to be made
+//   X <name>                                    that name was taken meanwhile: not ours
+//   S <ino> <btime> <size> <mtime> <digest|-> <name>
+// names escaped (%XX for '%', control bytes and DEL); any other line is an
+// earlier version's bare name.
+enum note_kind { NOTE_BARE, NOTE_RESERVED, NOTE_WITHDRAWN, NOTE_STAMP };
+
+typedef struct {
+    int kind;
+    char* name;
+    int64_t listed_ns; // NOTE_RESERVED
+    file_stamp stamp;  // NOTE_STAMP
+    int digested;
+    uint64_t digest;
+} lock_note;
+
+// An empty file made just after its name was listed is that file: the
+// window allows for file systems that keep times in whole seconds or two.
+static const int64_t kMadeBeforeNs = 2000000000LL;
+static const int64_t kMadeAfterNs = 10000000000LL;
 
 struct zeq_save_lock {
     int fd;
-    char* path;    // the lock file
-    char* target;  // the file it locks, as the holder named it
-    char** names;  // the temporary files listed in it: earlier holders' and this one's
+    int writable;   // the lock file could be opened for writing: notes are listed
+    char* path;     // the lock file
+    char* target;   // the file it locks, as the holder named it
+    lock_note* notes; // every line listed: earlier holders' and this one's
     size_t count;
     zeq_save_lock* next_held; // this process's held locks
 };
@@ -43,76 +144,291 @@ static const char* base_name(const char* path)
     return slash != NULL ? slash + 1 : path;
 }
 
-static int add_name(zeq_save_lock* lock, const char* name, size_t length)
+static int needs_escape(unsigned char c)
 {
-    char** grown = (char**)realloc(lock->names, (lock->count + 1) * sizeof *grown);
-    if (grown == NULL)
-        return 0;
-    lock->names = grown;
-    char* copy = (char*)malloc(length + 1);
-    if (copy == NULL)
-        return 0;
-    memcpy(copy, name, length);
-    copy[length] = '\0';
-    lock->names[lock->count++] = copy;
+    return c < 0x20 || c == 0x7f || c == '%';
+}
+
+// `name` escaped into `out` of `size` bytes; 0 when it does not fit.
+static int escape_name(const char* name, char* out, size_t size)
+{
+    size_t used = 0;
+    for (const unsigned char* c = (const unsigned char*)name; *c != '\0'; ++c) {
+        const int n = needs_escape(*c) ? snprintf(out + used, size - used, "%%%02X", *c)
+                                       : snprintf(out + used, size - used, "%c", *c);
+        if (n < 0 || (size_t)n >= size - used)
+            return 0;
+        used += (size_t)n;
+    }
     return 1;
 }
 
-// The names an earlier holder listed, one a line.
-static void read_names(zeq_save_lock* lock)
+static int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The escaped name `text` in place; 0 for a malformed one.
+static int unescape_name(char* text)
+{
+    char* out = text;
+    for (const char* in = text; *in != '\0'; ++in) {
+        if (*in == '%') {
+            const int high = hex_value(in[1]), low = high >= 0 ? hex_value(in[2]) : -1;
+            if (low < 0)
+                return 0;
+            *out++ = (char)(high * 16 + low);
+            in += 2;
+        } else if (needs_escape((unsigned char)*in)) {
+            return 0;
+        } else {
+            *out++ = *in;
+        }
+    }
+    *out = '\0';
+    return out != text;
+}
+
+// Splits off the next field of `*line` at a space; null when there is none.
+static char* next_field(char** line)
+{
+    char* field = *line;
+    char* space = strchr(field, ' ');
+    if (space == NULL)
+        return NULL;
+    *space = '\0';
+    *line = space + 1;
+    return field;
+}
+
+static int parse_i64(const char* text, int64_t* value)
+{
+    char* end = NULL;
+    errno = 0;
+    const long long v = strtoll(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0')
+        return 0;
+    *value = (int64_t)v;
+    return 1;
+}
+
+// A typed line (without its newline) into `note`, its name pointing into
+// `line`; 0 when it is none.
+static int parse_note(char* line, lock_note* note)
+{
+    memset(note, 0, sizeof *note);
+    char* rest = line + 2;
+    if (line[0] == 'X' && line[1] == ' ') {
+        note->kind = NOTE_WITHDRAWN;
+    } else if (line[0] == 'R' && line[1] == ' ') {
+        const char* when = next_field(&rest);
+        if (when == NULL || !parse_i64(when, &note->listed_ns))
+            return 0;
+        note->kind = NOTE_RESERVED;
+    } else if (line[0] == 'S' && line[1] == ' ') {
+        int64_t ino = 0;
+        const char* fields[5];
+        for (int i = 0; i < 5; ++i)
+            if ((fields[i] = next_field(&rest)) == NULL)
+                return 0;
+        if (!parse_i64(fields[0], &ino) || !parse_i64(fields[1], &note->stamp.btime_ns)
+            || !parse_i64(fields[2], &note->stamp.size) || !parse_i64(fields[3], &note->stamp.mtime_ns))
+            return 0;
+        note->stamp.ino = (uint64_t)ino;
+        if (strcmp(fields[4], "-") != 0) {
+            char* end = NULL;
+            errno = 0;
+            note->digest = strtoull(fields[4], &end, 16);
+            if (errno != 0 || end == fields[4] || *end != '\0')
+                return 0;
+            note->digested = 1;
+        }
+        note->kind = NOTE_STAMP;
+    } else {
+        return 0;
+    }
+    note->name = rest;
+    return unescape_name(rest);
+}
+
+static int add_note(zeq_save_lock* lock, const lock_note* note)
+{
+    lock_note* grown = (lock_note*)realloc(lock->notes, (lock->count + 1) * sizeof *grown);
+    if (grown == NULL)
+        return 0;
+    lock->notes = grown;
+    lock_note copy = *note;
+    copy.name = strdup(note->name);
+    if (copy.name == NULL)
+        return 0;
+    lock->notes[lock->count++] = copy;
+    return 1;
+}
+
+// One complete line of the lock file; 0 when it is neither a note nor an
+// earlier version's name of a temporary file of the target: no lock file.
+static int read_line(zeq_save_lock* lock, char* line)
+{
+    lock_note note;
+    if (!parse_note(line, &note)) {
+        if (!zeq_safe_is_temp_name(line, base_name(lock->target)))
+            return 0;
+        memset(&note, 0, sizeof note);
+        note.kind = NOTE_BARE;
+        note.name = line;
+    }
+    add_note(lock, &note);
+    return 1;
+}
+
+// The start of a line a holder killed while it listed left: of a note, or
+// of an earlier version's name of a temporary file of the target.
+static int cut_line(const zeq_save_lock* lock, const char* tail)
+{
+    if ((tail[0] == 'R' || tail[0] == 'S' || tail[0] == 'X') && (tail[1] == '\0' || tail[1] == ' '))
+        return 1;
+    static const char marker[] = ".saving-";
+    const char* base = base_name(lock->target);
+    const size_t length = strlen(tail), head = strlen(base);
+    if (length <= head)
+        return strncmp(base, tail, length) == 0;
+    if (strncmp(base, tail, head) != 0)
+        return 0;
+    const char* rest = tail + head;
+    const size_t tagged = sizeof marker - 1;
+    if (strlen(rest) <= tagged)
+        return strncmp(marker, rest, strlen(rest)) == 0;
+    if (strncmp(marker, rest, tagged) != 0 || strlen(rest + tagged) > 6)
+        return 0;
+    for (const char* c = rest + tagged; *c != '\0'; ++c)
+        if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')))
+            return 0;
+    return 1;
+}
+
+// The lines earlier holders listed; 0 when the file holds anything else. A
+// last line cut short is dropped from the file, so that every line added
+// after it stands whole.
+static int read_notes(zeq_save_lock* lock)
 {
     char buffer[4096];
-    char line[1024];
+    char line[2048];
     size_t used = 0;
+    int valid = 1, overlong = 0;
+    off_t offset = 0, whole = 0;
     ssize_t got;
     lseek(lock->fd, 0, SEEK_SET);
-    while ((got = read(lock->fd, buffer, sizeof buffer)) > 0) {
-        for (ssize_t i = 0; i < got; ++i) {
+    while (valid && (got = read(lock->fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t i = 0; valid && i < got; ++i) {
+            ++offset;
             if (buffer[i] == '\n') {
-                if (used > 0 && used < sizeof line)
-                    add_name(lock, line, used);
+                line[used] = '\0';
+                valid = !overlong && used > 0 && read_line(lock, line);
                 used = 0;
-            } else if (used < sizeof line) {
+                whole = offset;
+            } else if (used + 1 < sizeof line) {
                 line[used++] = buffer[i];
+            } else {
+                overlong = 1;
             }
         }
     }
+    if (!valid || used == 0)
+        return valid;
+    line[used] = '\0';
+    if (overlong || !cut_line(lock, line))
+        return 0;
+    if (lock->writable && ftruncate(lock->fd, whole) != 0)
+        lock->writable = 0; // nothing is listed after a line cut short
+    return 1;
 }
 
-// The folder entry `name` beside the lock file exists.
-static int exists_beside(const zeq_save_lock* lock, const char* name)
+// Appends `line` (with its newline) to the lock file; 0 when it could not be
+// written whole.
+static int append_line(zeq_save_lock* lock, const char* line)
+{
+    if (!lock->writable || lseek(lock->fd, 0, SEEK_END) < 0)
+        return 0;
+    const size_t length = strlen(line);
+    if (write(lock->fd, line, length) == (ssize_t)length)
+        return 1;
+    lock->writable = 0; // a line written in part: the next holder drops it, and nothing follows it
+    return 0;
+}
+
+// Lists `note` (its name unescaped) in the lock file and in memory; 0 when
+// it could not be written, when it is not listed at all.
+static int list_note(zeq_save_lock* lock, const lock_note* note)
+{
+    char name[1024];
+    char line[1200];
+    if (!escape_name(note->name, name, sizeof name))
+        return 0;
+    int n;
+    switch (note->kind) {
+    case NOTE_RESERVED: n = snprintf(line, sizeof line, "R %" PRId64 " %s\n", note->listed_ns, name); break;
+    case NOTE_WITHDRAWN: n = snprintf(line, sizeof line, "X %s\n", name); break;
+    case NOTE_STAMP: {
+        char digest[24] = "-";
+        if (note->digested)
+            snprintf(digest, sizeof digest, "%016" PRIx64, note->digest);
+        n = snprintf(line, sizeof line, "S %" PRIu64 " %" PRId64 " %" PRId64 " %" PRId64 " %s %s\n", note->stamp.ino,
+                     note->stamp.btime_ns, note->stamp.size, note->stamp.mtime_ns, digest, name);
+        break;
+    }
+    default: return 0;
+    }
+    if (n < 0 || (size_t)n >= sizeof line || !append_line(lock, line))
+        return 0;
+    // A digest is what an open trusts: it is on disk before anything relies on it.
+    if (note->digested)
+        fdatasync(lock->fd);
+    return add_note(lock, note);
+}
+
+static void free_lock(zeq_save_lock* lock)
+{
+    for (size_t i = 0; i < lock->count; ++i)
+        free(lock->notes[i].name);
+    free(lock->notes);
+    free(lock->target);
+    free(lock->path);
+    free(lock);
+}
+
+// The path of `name` beside the lock file, in memory the caller frees.
+static char* path_beside(const zeq_save_lock* lock, const char* name)
 {
     const char* base = base_name(lock->path);
     const size_t folder = (size_t)(base - lock->path), size = folder + strlen(name) + 1;
     char* path = (char*)malloc(size);
+    if (path != NULL)
+        snprintf(path, size, "%.*s%s", (int)folder, lock->path, name);
+    return path;
+}
+
+// The folder entry `name` beside the lock file exists (1 when unknown).
+static int exists_beside(const zeq_save_lock* lock, const char* name)
+{
+    char* path = path_beside(lock, name);
     if (path == NULL)
         return 1;
-    snprintf(path, size, "%.*s%s", (int)folder, lock->path, name);
     struct stat st;
     const int found = lstat(path, &st) == 0;
     free(path);
     return found;
 }
 
-static void free_lock(zeq_save_lock* lock)
-{
-    for (size_t i = 0; i < lock->count; ++i)
-        free(lock->names[i]);
-    free(lock->names);
-    free(lock->target);
-    free(lock->path);
-    free(lock);
-}
+// ---- Taking and letting go ----
 
 static const char kLockSuffix[] = ".saving-lock";
 static const long kPollMs = 10;
-
-// The lock file's path, in memory the caller frees: the target's name cut
-// short where the whole would not fit its folder, the same in every process.
-static char* lock_path_of(const char* path)
-{
-    return zeq_fit_beside(path, kLockSuffix);
-}
 
 static long elapsed_ms(const struct timespec* since)
 {
@@ -122,12 +438,16 @@ static long elapsed_ms(const struct timespec* since)
 }
 
 // The lock file, opened without following a link put at its name; a shared
-// folder may hold one made by another user, which can only be read.
-static int open_lock_file(const char* path)
+// folder may hold one made by another user, and a medium may be read-only:
+// such a file can only be read.
+static int open_lock_file(const char* path, int* writable)
 {
-    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno == EACCES)
-        fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    *writable = 1;
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        *writable = 0;
+        fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    }
     return fd;
 }
 
@@ -140,47 +460,69 @@ static int still_named(int fd, const char* path)
            && held.st_ino == named.st_ino;
 }
 
+// A lock file of the user's own: a regular file no other name links to, so
+// that what it is written with reaches no file of the user's.
+static int only_name_of_a_file(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+// The target's name cut short where the whole would not fit its folder, the
+// same in every process.
+char* zeq_save_lock_file_of(const char* path)
+{
+    if (path == NULL || path[0] == '\0')
+        return NULL;
+    return zeq_fit_beside(path, kLockSuffix);
+}
+
 int zeq_save_lock_take(const char* path, int wait_ms, zeq_save_lock** lock)
 {
     if (path == NULL || path[0] == '\0' || lock == NULL)
         return ZEQ_ERR_ARGUMENT;
     *lock = NULL;
-    char* lock_path = lock_path_of(path);
+    char* lock_path = zeq_save_lock_file_of(path);
     if (lock_path == NULL)
-        return ZEQ_ERR_FILE;
+        return ZEQ_ERR_FILE; // no name that fits, or no memory
 
     struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
-        const int fd = open_lock_file(lock_path);
+        int writable = 0;
+        const int fd = open_lock_file(lock_path, &writable);
         if (fd < 0) {
             free(lock_path);
             return ZEQ_ERR_FILE;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (still_named(fd, lock_path)) {
-                zeq_save_lock* held = (zeq_save_lock*)calloc(1, sizeof *held);
-                char* target = held != NULL ? strdup(path) : NULL;
-                if (target == NULL) {
-                    free(held);
-                    unlink(lock_path);
-                    close(fd);
-                    free(lock_path);
-                    return ZEQ_ERR_MEMORY;
-                }
-                held->fd = fd;
-                held->path = lock_path;
-                held->target = target;
-                read_names(held);
-                pthread_mutex_lock(&held_guard);
-                held->next_held = held_locks;
-                held_locks = held;
-                pthread_mutex_unlock(&held_guard);
-                *lock = held;
-                return 0;
+            if (!still_named(fd, lock_path)) {
+                close(fd); // removed by the holder before us: take the new one
+                continue;
             }
-            close(fd); // removed by the holder before us: take the new one
-            continue;
+            zeq_save_lock* held = (zeq_save_lock*)calloc(1, sizeof *held);
+            char* target = held != NULL ? strdup(path) : NULL;
+            if (target == NULL) {
+                free(held);
+                close(fd);
+                free(lock_path);
+                return ZEQ_ERR_MEMORY;
+            }
+            held->fd = fd;
+            held->writable = writable;
+            held->path = lock_path;
+            held->target = target;
+            if (!only_name_of_a_file(fd) || !read_notes(held)) {
+                close(fd);
+                free_lock(held);
+                return ZEQ_ERR_FOREIGN;
+            }
+            pthread_mutex_lock(&held_guard);
+            held->next_held = held_locks;
+            held_locks = held;
+            pthread_mutex_unlock(&held_guard);
+            *lock = held;
+            return 0;
         }
         const int busy = errno == EWOULDBLOCK || errno == EINTR;
         close(fd);
@@ -208,21 +550,15 @@ void zeq_save_lock_release(zeq_save_lock* lock)
             break;
         }
     pthread_mutex_unlock(&held_guard);
-    // The temporary files listed that are still there stay listed, for the
-    // next holder to know them; with none, the file goes. Removed while still
-    // held: whoever opens it next finds it gone and makes a new one, so two
-    // holders never lock different files.
-    size_t kept = 0;
-    for (size_t i = 0; i < lock->count; ++i)
-        if (exists_beside(lock, lock->names[i]))
-            lock->names[kept++] = lock->names[i];
-        else
-            free(lock->names[i]);
-    lock->count = kept;
-    int listed = kept > 0 && ftruncate(lock->fd, 0) == 0 && lseek(lock->fd, 0, SEEK_SET) == 0;
-    for (size_t i = 0; listed && i < kept; ++i)
-        listed = dprintf(lock->fd, "%s\n", lock->names[i]) > 0;
-    if (!listed)
+    // The list stays as it is while a file it lists is there, for the next
+    // holder to know it: it is never rewritten, so no moment loses a line.
+    // With none there, the file goes; removed while still held, so whoever
+    // opens it next finds it gone and makes a new one, and two holders never
+    // lock different files.
+    int listed = 0;
+    for (size_t i = 0; i < lock->count && !listed; ++i)
+        listed = exists_beside(lock, lock->notes[i].name);
+    if (!listed && still_named(lock->fd, lock->path))
         unlink(lock->path);
     close(lock->fd);
     free_lock(lock);
@@ -230,9 +566,7 @@ void zeq_save_lock_release(zeq_save_lock* lock)
 
 int zeq_save_lock_file_exists(const char* path)
 {
-    if (path == NULL)
-        return 0;
-    char* lock_path = lock_path_of(path);
+    char* lock_path = zeq_save_lock_file_of(path);
     if (lock_path == NULL)
         return 0;
     struct stat st;
@@ -241,20 +575,97 @@ int zeq_save_lock_file_exists(const char* path)
     return found;
 }
 
-void zeq_save_lock_note_temp(const char* target, const char* temp)
+// ---- Listing ----
+
+// Six letters or digits, as mkstemp gives them.
+static void fill_letters(char* at)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static unsigned long counter = 0;
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != (ssize_t)sizeof random) {
+        uint64_t x = (uint64_t)now_ns() ^ ((uint64_t)getpid() << 32)
+                     ^ (uint64_t)__atomic_add_fetch(&counter, 1, __ATOMIC_RELAXED);
+        for (size_t i = 0; i < sizeof random; ++i) {
+            x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+            random[i] = (unsigned char)(x >> 56);
+        }
+    }
+    for (size_t i = 0; i < sizeof random; ++i)
+        at[i] = letters[random[i] % (sizeof letters - 1)];
+}
+
+// Lists `note` in the held lock of `target`; 0 without one or when it could
+// not be written.
+static int note_in(const char* target, const lock_note* note)
+{
+    pthread_mutex_lock(&held_guard);
+    zeq_save_lock* lock = held_lock_of(target);
+    const int listed = lock != NULL && list_note(lock, note);
+    pthread_mutex_unlock(&held_guard);
+    return listed;
+}
+
+int zeq_save_lock_make_temp(const char* target, char* temp)
+{
+    const size_t length = temp != NULL ? strlen(temp) : 0;
+    if (target == NULL || length < 6 || strcmp(temp + length - 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fill_letters(temp + length - 6);
+        struct stat st;
+        if (lstat(temp, &st) == 0)
+            continue;
+        if (errno != ENOENT)
+            return -1;
+        // Listed first: a holder killed once the file is made leaves it listed.
+        lock_note note;
+        memset(&note, 0, sizeof note);
+        note.kind = NOTE_RESERVED;
+        note.listed_ns = now_ns();
+        note.name = (char*)base_name(temp);
+        const int listed = note_in(target, &note);
+        const int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            note.kind = NOTE_STAMP;
+            if (listed && stamp_of(fd, "", &note.stamp) == 0)
+                note_in(target, &note);
+            return fd;
+        }
+        const int why = errno;
+        if (listed) {
+            note.kind = NOTE_WITHDRAWN; // another's file took the name meanwhile
+            note_in(target, &note);
+        }
+        errno = why;
+        if (why != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void zeq_save_lock_note_file(const char* target, const char* temp, const char* from, int digest)
 {
     if (target == NULL || temp == NULL)
         return;
+    // Read for its digest only where a held lock lists it.
     pthread_mutex_lock(&held_guard);
-    zeq_save_lock* lock = held_lock_of(target);
-    const char* name = base_name(temp);
-    if (lock != NULL && add_name(lock, name, strlen(name))) {
-        // Written at once: a holder killed leaves the list for the next.
-        lseek(lock->fd, 0, SEEK_END);
-        if (dprintf(lock->fd, "%s\n", name) < 0)
-            free(lock->names[--lock->count]); // not listed: never taken for one of ours
-    }
+    const int held = held_lock_of(target) != NULL;
     pthread_mutex_unlock(&held_guard);
+    if (!held)
+        return;
+    const char* path = from != NULL ? from : temp;
+    lock_note note;
+    memset(&note, 0, sizeof note);
+    note.kind = NOTE_STAMP;
+    note.name = (char*)base_name(temp);
+    if (path[0] == '\0' || stamp_of(AT_FDCWD, path, &note.stamp) != 0)
+        return;
+    note.digested = digest != 0 && digest_of(path, note.stamp.size, &note.digest) == 0;
+    note_in(target, &note);
 }
 
 int zeq_save_lock_knows_temp(const char* target, const char* name)
@@ -265,7 +676,64 @@ int zeq_save_lock_knows_temp(const char* target, const char* name)
     pthread_mutex_lock(&held_guard);
     const zeq_save_lock* lock = held_lock_of(target);
     for (size_t i = 0; lock != NULL && i < lock->count && !known; ++i)
-        known = strcmp(lock->names[i], name) == 0;
+        known = strcmp(lock->notes[i].name, name) == 0;
     pthread_mutex_unlock(&held_guard);
     return known;
+}
+
+// The same inode as the one stamped (where the file system tells inodes
+// apart by their birth), or a file as it stood then (its copy, or the same
+// file on a file system that numbers its inodes anew at each mount).
+static int same_file(const file_stamp* now, const file_stamp* noted)
+{
+    if (now->btime_ns != 0 && now->ino == noted->ino && now->btime_ns == noted->btime_ns)
+        return 1;
+    return now->size == noted->size && now->mtime_ns == noted->mtime_ns;
+}
+
+// What the held lock of `target` proves of the file now at `name`: 1 owned,
+// 2 owned and whole; 0 neither.
+static int proof_of(const char* target, const char* name)
+{
+    if (target == NULL || name == NULL)
+        return 0;
+    pthread_mutex_lock(&held_guard);
+    const zeq_save_lock* lock = held_lock_of(target);
+    char* path = lock != NULL ? path_beside(lock, name) : NULL;
+    file_stamp now;
+    int proof = 0, reserved = 0, digested = 0;
+    uint64_t digest = 0;
+    if (path != NULL && stamp_of(AT_FDCWD, path, &now) == 0) {
+        for (size_t i = 0; i < lock->count && proof < 2; ++i) {
+            const lock_note* note = &lock->notes[i];
+            if (strcmp(note->name, name) != 0)
+                continue;
+            if (note->kind == NOTE_RESERVED)
+                reserved = now.size == 0 && now.mtime_ns >= note->listed_ns - kMadeBeforeNs
+                           && now.mtime_ns <= note->listed_ns + kMadeAfterNs;
+            else if (note->kind == NOTE_WITHDRAWN)
+                reserved = 0;
+            else if (note->kind == NOTE_STAMP && same_file(&now, &note->stamp))
+                proof = proof > 1 ? proof : 1;
+            if (note->kind == NOTE_STAMP && note->digested && note->stamp.size == now.size) {
+                if (!digested)
+                    digested = digest_of(path, now.size, &digest) == 0 ? 1 : -1;
+                if (digested == 1 && digest == note->digest)
+                    proof = 2;
+            }
+        }
+    }
+    pthread_mutex_unlock(&held_guard);
+    free(path);
+    return proof > 0 ? proof : reserved;
+}
+
+int zeq_save_lock_owns_temp(const char* target, const char* name)
+{
+    return proof_of(target, name) > 0;
+}
+
+int zeq_save_lock_whole_temp(const char* target, const char* name)
+{
+    return proof_of(target, name) == 2;
 }

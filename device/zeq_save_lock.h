@@ -6,11 +6,22 @@
 // The lock is an flock on "<target>.saving-lock" beside the target (the
 // target's name cut short where that would not fit, zeq_fit_name.h), made for
 // the save. It lists the temporary files made for the target while it is
-// held (zeq_safe_temp_name notes them), so that what a save cut short left
-// is known as such, never taken for one by its name alone; it is removed
-// when the save ends and none of those files is left. The system lets go of it when the
-// holding process ends in any way, so a killed save never keeps it; a lock
-// file a killed save left is taken over by the next save of that target.
+// held, so that what a save cut short left is known as such, never taken for
+// one by its name alone. A name is listed before its file is made, then with
+// the file's stamp (inode, birth time, size, time of last write) each time
+// the file takes a new state: made, written whole and synced (with a digest
+// of its bytes), or another file moved to its name. A listed file is this
+// program's only while it still has one of those stamps; one the list proves
+// whole has the length and digest noted after its sync. The list only grows
+// while it is held, so a holder killed at any moment leaves every line it
+// wrote; lock files of earlier versions list bare names, which prove nothing.
+//
+// The lock file goes when a holder lets go and none of the files it lists is
+// there. The system lets go of the lock when the holding process ends in any
+// way, so a killed save never keeps it; a lock file a killed save left is
+// taken over by the next save of that target. A file at the lock's name that
+// other names link to, or that is no such list, is never taken, written or
+// removed.
 #pragma once
 
 // An held lock (opaque).
@@ -20,24 +31,51 @@ typedef struct zeq_save_lock zeq_save_lock;
 // milliseconds (0: not at all) while another holder has it. Returns 0 with
 // *lock set; ZEQ_ERR_BUSY when another holder kept it throughout the wait;
 // ZEQ_ERR_FILE when the lock file cannot be made (a folder that cannot be
-// written, or a name taken by something that is no file); ZEQ_ERR_ARGUMENT
-// for a null or empty argument; ZEQ_ERR_MEMORY.
+// written, or a name taken by something that is no file); ZEQ_ERR_FOREIGN
+// when the file at the lock's name has other links or is no lock file (it is
+// left as it is); ZEQ_ERR_ARGUMENT for a null or empty argument;
+// ZEQ_ERR_MEMORY.
 int zeq_save_lock_take(const char* path, int wait_ms, zeq_save_lock** lock);
 
-// Lets go of the lock, removing the lock file unless it lists temporary
-// files that are still there; null is ignored.
+// Lets go of the lock, removing the lock file when none of the files it
+// lists is there; null is ignored.
 void zeq_save_lock_release(zeq_save_lock* lock);
+
+// The path of the lock file of `path`, in memory the caller frees; null for
+// a null or empty path or without memory.
+char* zeq_save_lock_file_of(const char* path);
 
 // 1 when the lock file of `path` is there: a save of it runs, or one cut
 // short or a save that ended left temporary files it lists. 0 otherwise.
 int zeq_save_lock_file_exists(const char* path);
 
-// Lists the temporary file `temp` (a path beside `target`) in the lock of
-// `target` this process holds; nothing when it holds none. A lock file that
-// cannot be written lists nothing.
-void zeq_save_lock_note_temp(const char* target, const char* temp);
+// Makes the temporary file `temp` (a path beside `target` whose last six
+// characters are 'X', replaced by letters and digits to give a free name)
+// for `target`, listing its name in the lock of `target` this process holds
+// before the file is made, then its stamp. Returns the open descriptor
+// (read and write, mode 0600), or -1 with errno set. Without a held lock the
+// file is made unlisted.
+int zeq_save_lock_make_temp(const char* target, char* temp);
+
+// Lists, under the name of the temporary file `temp` of `target`, the stamp
+// of the file `from` as it stands now (null: `temp` itself), with a digest of
+// its bytes when `digest` is nonzero: a file written whole and synced, or one
+// about to be moved to that name. Nothing without a held lock of `target`, or
+// when the lock file cannot be written.
+void zeq_save_lock_note_file(const char* target, const char* temp, const char* from, int digest);
 
 // 1 when the lock of `target` this process holds lists the file name `name`
 // (without its folder): a temporary file made for `target`, by this holder
 // or one before it. 0 otherwise.
 int zeq_save_lock_knows_temp(const char* target, const char* name);
+
+// 1 when the file now at the listed name `name` beside `target` is still one
+// this program put there, as a stamp in the list shows (or the empty file
+// made there just after the name was listed); 0 for any other file, a name
+// only an earlier version's lock lists, or without a held lock.
+int zeq_save_lock_owns_temp(const char* target, const char* name);
+
+// 1 when the file now at the listed name `name` beside `target` has the
+// length and digest its save noted once it was written whole and synced:
+// proven complete. 0 otherwise.
+int zeq_save_lock_whole_temp(const char* target, const char* name);

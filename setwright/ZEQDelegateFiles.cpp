@@ -235,7 +235,8 @@ bool ZEQDelegate::saveSettingsTo(const juce::File& target)
         return false;
     }
     if (status != 0) {
-        errorBox("Could not save Setwright settings.");
+        const juce::String refused = saveLockRefusal(target, status);
+        errorBox("Could not save Setwright settings." + (refused.isEmpty() ? juce::String() : "\n" + refused));
         // A name becomes current only once written: after a failed save to
         // another file, the file that was open stays current, with what was
         // saved to it. A failed save of the current file leaves none.

@@ -15,24 +15,21 @@ public:
     // How long a save waits for another save of the same file to end.
     static constexpr int kWaitMs = 5000;
 
-    // For a writer that writes through a temporary file of its own inside the
-    // safe writer's (the WAV writer): the length of the name that file is a
-    // temporary file of, or 0 when `name` is no such name.
-    using InnerTempName = size_t (*)(const char* name);
-
     // Takes the lock of `target`, waiting at most `waitMs` for another holder.
     explicit SaveLock(const juce::File& target, int waitMs = kWaitMs);
     ~SaveLock();
 
     bool isHeld() const noexcept { return lock != nullptr; }
-    // 0 when held, else why not (ZEQ_ERR_BUSY: another save of the file runs).
+    // 0 when held, else why not (ZEQ_ERR_BUSY: another save of the file runs;
+    // ZEQ_ERR_FOREIGN: the file at the lock's name is not one to take).
     int status() const noexcept { return why; }
 
     // Removes the temporary files that saves of the target cut short left in
-    // its folder (the safe writer's, and `inner`'s inside those), matched by
-    // their exact names and listed in the lock. Nothing else is touched, and nothing while the lock
-    // is not held: those files may be another save's, still being written.
-    void removeLeftovers(InnerTempName inner = nullptr) const;
+    // its folder: those its lock lists that are still as this program left
+    // them, each looked at again just before it goes. Nothing else is
+    // touched, and nothing while the lock is not held: those files may be
+    // another save's, still being written.
+    void removeLeftovers() const;
 
 private:
     const juce::File target;
@@ -42,16 +39,27 @@ private:
     JUCE_DECLARE_NON_COPYABLE(SaveLock)
 };
 
-// The temporary files that saves of `target` cut short may have left beside
-// it, as SaveLock::removeLeftovers finds them; with `inner` null, only the
-// safe writer's own. Only files the target's lock lists count, so only its
+// The temporary files of saves of `target` beside it that its lock lists,
+// whether or not they are still as this program left them. Only the lock's
 // holder (in this process) finds any: a file merely named like one is the
 // user's.
-juce::Array<juce::File> saveLeftoversOf(const juce::File& target, SaveLock::InnerTempName inner = nullptr);
+juce::Array<juce::File> saveLeftoversOf(const juce::File& target);
+
+// Whether the listed file `leftover` of a save of `target` is still one this
+// program put there (saveLeftoverIsOwn), and one its save proved whole once
+// written: its length and digest as noted then (saveLeftoverIsWhole). Only
+// the holder of the target's lock can tell.
+bool saveLeftoverIsOwn(const juce::File& target, const juce::File& leftover);
+bool saveLeftoverIsWhole(const juce::File& target, const juce::File& leftover);
 
 // Whether saves of `target` may have left temporary files beside it, which
 // only the holder of its lock can tell apart: its lock file is there.
 bool saveLeftoversMayBeBeside(const juce::File& target);
+
+// What a box says when the lock of `target` could not be taken for `status`
+// (other than ZEQ_ERR_BUSY): why, and what to do; empty when nothing helps
+// but another folder.
+juce::String saveLockRefusal(const juce::File& target, int status);
 
 // Runs `save`, a safe save of `target`, holding the target's lock, after
 // removing what saves of it cut short left. Returns what `save` returned, or

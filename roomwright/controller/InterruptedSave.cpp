@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 // The files of one set of recordings as found: each companion's own file
@@ -93,6 +96,13 @@ juce::String pathOf(const juce::File& f)
     return f.getFullPathName();
 }
 
+// Whether this process may make, rename and remove files in `folder` (a
+// read-only medium, or a folder of another user's, may not).
+bool folderCanBeWritten(const juce::File& folder)
+{
+    return faccessat(AT_FDCWD, pathOf(folder).toRawUTF8(), W_OK, AT_EACCESS) == 0;
+}
+
 // Gives `from` the name `to`, over nothing.
 bool moveTo(const juce::File& from, const juce::File& to)
 {
@@ -150,11 +160,16 @@ struct NewerSave
     Sources sources;
 };
 
-// One that holds what the project file holds is no newer save.
+// One that holds what the project file holds is no newer save, and one its
+// save did not prove whole (its length and digest noted once it was on disk)
+// is none either, however well it reads: a file cut short in a value, or
+// before its last sections, still parses.
 std::optional<NewerSave> newestCompleteSave(const juce::File& project, Folder& folder, ReadProgress& progress)
 {
     std::optional<NewerSave> newest;
     for (const juce::File& leftover : saveLeftoversOf(project)) {
+        if (!saveLeftoverIsWhole(project, leftover))
+            continue;
         const std::optional<RecordingFacts> facts = recordingsStatedIn(leftover);
         if (!facts || !facts->stated || leftover.hasIdenticalContentTo(project))
             continue;
@@ -206,6 +221,33 @@ bool keepNewerApart(const NewerSave& newer, const bool (&shared)[2], const juce:
     return false;
 }
 
+// Reads the companions and the temporary files of saves beside them, as a
+// task when they are large: `own`, the project's recordings where they are
+// found whole, and `newer`, a newer save proven whole. False when the user
+// cancelled.
+bool lookAt(const juce::File& project, const RecordingFacts& stated, Folder& folder, std::optional<Sources>& own,
+            std::optional<NewerSave>& newer)
+{
+    int64_t bytes = 0;
+    for (int k = 0; k < 2; ++k) {
+        bytes += folder.companion(k).getSize();
+        for (const juce::File& leftover : saveLeftoversOf(folder.companion(k)))
+            bytes += leftover.getSize();
+    }
+    return ReadProgress::run("Checking measurement data...", bytes, [&](ReadProgress& progress) {
+        progress.expect(bytes);
+        folder.read(progress);
+        if (stated.namesSome() && !progress.cancelled()) {
+            const Sources found = folder.find(stated, progress);
+            if (found.complete)
+                own = found;
+        }
+        if (!progress.cancelled())
+            newer = newestCompleteSave(project, folder, progress);
+        return !progress.cancelled();
+    });
+}
+
 enum Choice
 {
     kCancel = 0,
@@ -245,6 +287,8 @@ bool InterruptedSave::recover()
 {
     // The same order as a save takes them, held from the first look to the last move.
     const SaveLock projectLock(project), excitationLock(names.excitation), measurementLock(names.measurement);
+    if (!folderCanBeWritten(project.getParentDirectory()))
+        return readWhereTheyWait();
     if (!projectLock.isHeld() || !excitationLock.isHeld() || !measurementLock.isHeld())
         return true;
     const std::optional<RecordingFacts> now = recordingsStatedIn(project);
@@ -255,28 +299,10 @@ bool InterruptedSave::recover()
 
     // The files are read, as a task when they are large; what becomes of them
     // is asked and done here, once that has ended: never after a Cancel.
-    int64_t bytes = 0;
-    for (const juce::File& companion : {names.excitation, names.measurement}) {
-        bytes += companion.getSize();
-        for (const juce::File& leftover : saveLeftoversOf(companion))
-            bytes += leftover.getSize();
-    }
     Folder folder(names);
     std::optional<Sources> own;
     std::optional<NewerSave> newer;
-    const bool looked = ReadProgress::run("Checking measurement data...", bytes, [&](ReadProgress& progress) {
-        progress.expect(bytes);
-        folder.read(progress);
-        if (stated.namesSome() && !progress.cancelled()) {
-            const Sources found = folder.find(stated, progress);
-            if (found.complete)
-                own = found;
-        }
-        if (!progress.cancelled())
-            newer = newestCompleteSave(project, folder, progress);
-        return !progress.cancelled();
-    });
-    if (!looked)
+    if (!lookAt(project, stated, folder, own, newer))
         return false;
 
     const juce::String cutShort = "A save of " + project.getFullPathName() + " was cut short, and its files could "
@@ -360,6 +386,34 @@ bool InterruptedSave::recover()
     }
     if (!renamed.isEmpty())
         kept << (kept.isEmpty() ? "" : "\n") << renamedNote(renamed);
+    return true;
+}
+
+bool InterruptedSave::readWhereTheyWait()
+{
+    // Only what the locks this process could take list is known; nothing is
+    // moved, and nothing asked.
+    Folder folder(names);
+    std::optional<Sources> own;
+    std::optional<NewerSave> newer;
+    if (!lookAt(project, stated, folder, own, newer))
+        return false;
+    const bool waiting = own && own->renamed;
+    if (!waiting && !newer)
+        return true;
+    kept = "A save of " + project.getFullPathName() + " was cut short, and its folder cannot be written, so its files "
+           "were left as they are.";
+    if (waiting) {
+        readSources = CompanionNames {own->of[0], own->of[1]};
+        juce::StringArray where;
+        for (int k = 0; k < 2; ++k)
+            if (own->of[k] != names[k])
+                where.add(own->of[k].getFileName() + " (for " + names[k].getFileName() + ")");
+        kept << " The project was read with its recordings from where they wait:\n" << where.joinIntoString("\n");
+    }
+    if (newer)
+        kept << "\nA newer save, complete, waits as " << newer->file.getFileName() << ".";
+    kept << "\nThe save is finished at the next open where the folder can be written.";
     return true;
 }
 

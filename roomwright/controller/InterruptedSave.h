@@ -13,11 +13,17 @@
 // deleted, and no recording takes a name another file stands at: that file
 // is kept under a new name first.
 // Everything is done holding the save locks of the project's three files, so
-// a save running in another window is never taken for one cut short.
+// a save running in another window is never taken for one cut short. Where
+// the folder cannot be written (a read-only medium), nothing is moved: the
+// project is read whole from where its files wait, and the next open where
+// the folder can be written finishes the save. A newer project file is
+// offered only when its save proved it whole: a file cut short still parses.
 #pragma once
 
 #include "roomwright/controller/ProjectCompanions.h"
 #include "roomwright/controller/ReadProgress.h"
+
+#include <optional>
 
 class InterruptedSave
 {
@@ -43,13 +49,21 @@ public:
     // their names that it was not saved with, and how they differ
     // (companionsUnlike); empty otherwise.
     const juce::String& unlike() const noexcept { return unlikeText; }
+    // Where the folder cannot be written and the project's recordings wait
+    // under temporary names: the files to read them from, as they are (note()
+    // says so, and that the next open where the folder can be written
+    // finishes the save); none otherwise.
+    const std::optional<CompanionNames>& readFrom() const noexcept { return readSources; }
 
 private:
     bool fail(const juce::String& what, const juce::StringArray& moves);
+    // Where nothing may change: finds the recordings where they wait.
+    bool readWhereTheyWait();
 
     const juce::File project;
     const CompanionNames names;
     const RecordingFacts stated;
     juce::String kept, unlikeText;
+    std::optional<CompanionNames> readSources;
     bool failure = false;
 };

@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace
@@ -258,7 +259,7 @@ juce::String listed(const juce::File& f, const juce::String& what)
 // Asks before a save replaces a project file that is there already, naming
 // all that goes with it: the recordings it replaces or removes, with their
 // sizes, what saves cut short left, and the files it keeps.
-bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save)
+bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save, bool changed)
 {
     auto section = [](const juce::String& heading, const juce::StringArray& lines) {
         return lines.isEmpty() ? juce::String() : "\n\n" + heading + "\n" + lines.joinIntoString("\n");
@@ -276,6 +277,9 @@ bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save)
     request.icon = juce::MessageBoxIconType::WarningIcon;
     request.title = "File already exists";
     request.message = "There's already a file called: " + target.getFullPathName()
+                      + (changed ? "\n\nIt was changed by another window or program since it was opened or last "
+                                   "saved here; saving over it removes none of the recordings it names."
+                                 : juce::String())
                       + section("Saving over it replaces or removes:", replaced)
                       + section("These have the names of its recordings, but it was not saved with them; they "
                                 "are kept under new names:",
@@ -347,6 +351,7 @@ struct Reload
     bool active = false;
     juce::String kept;   // what it renamed, and to what
     juce::String unlike; // the files it found at the recordings' names that are not the project's
+    std::optional<CompanionNames> readFrom; // where the recordings wait, in a folder that cannot be written
 };
 Reload reload;
 } // namespace
@@ -504,7 +509,9 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     // The calibration library must take what the file holds before anything
     // reaches the device or the library: it would end the program.
     const RecordingFacts stated = readRecordingSection(file.get());
-    Companions read = readCompanionsOfLoad(companions, m.nchan_spk, m.nchan_mic, stated);
+    const bool readWhereTheyWait = reload.readFrom.has_value();
+    Companions read = readCompanionsOfLoad(readWhereTheyWait ? *reload.readFrom : companions, m.nchan_spk, m.nchan_mic,
+                                           stated);
     if (read.cancelled) {
         backup.restore();
         return false;
@@ -527,7 +534,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
                 showErrorBox("Could not open measurement project.\n" + interrupted.note());
             return false;
         }
-        reload = {true, interrupted.note(), interrupted.unlike()};
+        reload = {true, interrupted.note(), interrupted.unlike(), interrupted.readFrom()};
         const bool loaded = loadMeasurement(path);
         reload = {};
         return loaded;
@@ -615,7 +622,9 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     project = currentProject;
     recomputeOverview = recomputeWaterfall = recomputeDetail = true;
     recomputeDistortion = recomputeTimeDomain = recomputeClarity = true;
-    hasSavedProject = true;
+    // Read from where a save cut short left the recordings: a Save asks for
+    // a name, so that it replaces none of what that save left unasked.
+    hasSavedProject = !readWhereTheyWait;
     markProjectSaved();
 
     if (fileVariant != softwareType) {
@@ -686,11 +695,12 @@ bool MEZDelegate::saveMeasurement()
     auto save = std::make_unique<ProjectSaveSet>(target, recordings);
     if (save->lockStatus() != 0) {
         const int status = save->lockStatus();
+        const juce::String refused = save->lockRefusal();
         save.reset();
-        warn(kSaveFailedTitle, status == ZEQ_ERR_BUSY
-                                   ? "Another window or program is saving " + target.getFullPathName()
-                                         + ".\nPlease try to save again in a moment."
-                                   : juce::String("Please try to save again in a different directory."));
+        const juce::String busy = "Another window or program is saving " + target.getFullPathName()
+                                  + ".\nPlease try to save again in a moment.";
+        const juce::String elsewhere = "Please try to save again in a different directory.";
+        warn(kSaveFailedTitle, status == ZEQ_ERR_BUSY ? busy : refused.isNotEmpty() ? refused : elsewhere);
         return true;
     }
     // Another window or program changed the file since: not replaced unasked.
@@ -709,7 +719,7 @@ bool MEZDelegate::saveMeasurement()
     // the project file there was not saved with are another project's, or an
     // interrupted save's: their names are not taken without asking either.
     if (chosenNow && target.existsAsFile()) {
-        if (!confirmOverwriting(target, *save))
+        if (!confirmOverwriting(target, *save, save->targetChanged()))
             return false;
     } else if (save->recordings() == ProjectSaveSet::Recordings::write && !save->foreign().isEmpty()
                && !confirmReplacing(target, save->foreign())) {
@@ -751,6 +761,12 @@ bool MEZDelegate::saveMeasurement()
             break;
         case ProjectSaveSet::Recordings::name: break;
         }
+    }
+    // A failed save that put its project file in place wrote that file: it
+    // is this program's, not another's change.
+    if (!ok && placed) {
+        projectFileStamp = save->targetStamp();
+        projectFileDigest = save->targetDigest();
     }
     // Another save of the project need not wait for the boxes.
     save.reset();

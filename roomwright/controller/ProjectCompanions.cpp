@@ -235,27 +235,24 @@ bool canMoveApart(const juce::File& file, const juce::String& tag)
     return lstat(file.getFullPathName().toRawUTF8(), &st) != 0 || st.st_uid == me;
 }
 
-namespace
-{
-// A move whose folder could not be flushed to disk is made all the same; the
-// save's own later sync of the folder tells.
-juce::File moveTo(const juce::File& file, const juce::File& kept)
+// A move whose folder could not be flushed to disk is made all the same; a
+// save's own sync of the folder tells.
+juce::File moveApart(const juce::File& file, const juce::File& kept)
 {
     const int status = zeq_safe_move(file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8());
     if (status != 0 && status != ZEQ_ERR_SYNC)
         return {};
     return kept;
 }
-} // namespace
 
 juce::File keepProjectApart(const juce::File& project, const juce::String& tag)
 {
-    return moveTo(project, keptProjectNameFor(project, tag));
+    return moveApart(project, keptProjectNameFor(project, tag));
 }
 
 juce::File keepApart(const juce::File& file, const juce::String& tag)
 {
-    return moveTo(file, keptNameFor(file, tag));
+    return moveApart(file, keptNameFor(file, tag));
 }
 
 juce::File keepRecordingApart(const juce::File& file)

@@ -86,6 +86,10 @@ juce::File keepProjectApart(const juce::File& project, const juce::String& tag);
 // before it replaces anything.
 bool canMoveApart(const juce::File& file, const juce::String& tag);
 
+// Moves `file` to the name `kept`, never over another file. Returns where it
+// went, or no file when it could not be moved.
+juce::File moveApart(const juce::File& file, const juce::File& kept);
+
 // Moves `file` to a kept name tagged `tag`, never over another file.
 // Returns where it went, or no file when it could not be moved.
 juce::File keepApart(const juce::File& file, const juce::String& tag);

@@ -3,6 +3,7 @@
 #include "common/wav_io.h"
 #include "device/zeq_file.h"
 #include "device/zeq_safe_file.h"
+#include "device/zeq_save_lock.h"
 #include "device/zeq_status.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MixerSerialisation.h"
@@ -15,10 +16,11 @@
 namespace
 {
 constexpr int kWriteChunkFrames = 1 << 16;
+const juce::String kLeftByACutShortSave = "left by an interrupted save";
 
 // A mono 16-bit file written into the temporary file `file` beside its
 // target (renamed later), with what it holds in `facts`; false when any step
-// failed.
+// failed. Written in place, it stays the file its save lock lists.
 bool writeCompanion(const juce::File& file, const float* samples, int64_t frames, float rate, CompanionFacts& facts)
 {
     wav_info info {};
@@ -77,6 +79,12 @@ struct PendingFile
     // ASCII (UTF-8 or not) must name this file, not one read as Latin-1.
     juce::File tempFile() const { return juce::File(juce::String::fromUTF8(temp.get())); }
 
+    // The reserved file, written whole and on disk, listed as it now stands.
+    void noteWritten() const
+    {
+        zeq_save_lock_note_file(target.getFullPathName().toRawUTF8(), temp.get(), nullptr, 0);
+    }
+
     // Moves the written file over its target (see tookName for `unsynced`).
     bool commit(bool& unsynced)
     {
@@ -115,13 +123,9 @@ struct PendingFile
     // at the end, or put back by unstash().
     bool stash()
     {
-        if (!reserve())
-            return false;
-        if (std::rename(target.getFullPathName().toRawUTF8(), temp.get()) == 0)
-            return true;
-        std::remove(temp.get());
-        temp.reset();
-        return false;
+        const std::string path = target.getFullPathName().toStdString();
+        temp.reset(zeq_safe_move_to_temp(path.c_str(), path.c_str()));
+        return temp != nullptr;
     }
 
     // Puts the target back, over nothing: should another file have taken
@@ -220,6 +224,16 @@ int ProjectSaveSet::lockStatus() const
     return 0;
 }
 
+juce::String ProjectSaveSet::lockRefusal() const
+{
+    const juce::File* files[] = {&target, &names.excitation, &names.measurement};
+    const SaveLock* locks[] = {&projectLock, &excitationLock, &measurementLock};
+    for (int i = 0; i < 3; ++i)
+        if (!locks[i]->isHeld())
+            return saveLockRefusal(*files[i], locks[i]->status());
+    return {};
+}
+
 bool ProjectSaveSet::survey(ReadProgress& progress)
 {
     progress.expect(bytesToRead);
@@ -260,11 +274,21 @@ bool ProjectSaveSet::survey(ReadProgress& progress)
         (owned(k) ? replacedFiles : foreignFiles).add(names[k]);
     }
     leftoversSeen.clear();
+    unprovenFiles.clear();
+    unprovenTargets.clear();
+    unprovenSeen.clear();
     if (mode != Recordings::name)
         for (const juce::File& f : {target, names.excitation, names.measurement})
-            leftoverFiles.addArray(saveLeftoversOf(f, &wav_temp_target_length));
-    for (const juce::File& f : leftoverFiles)
-        leftoversSeen.push_back(stampOf(f));
+            for (const juce::File& leftover : saveLeftoversOf(f)) {
+                if (saveLeftoverIsOwn(f, leftover)) {
+                    leftoverFiles.add(leftover);
+                    leftoversSeen.push_back(stampOf(leftover));
+                } else {
+                    unprovenFiles.add(leftover);
+                    unprovenTargets.add(f);
+                    unprovenSeen.push_back(stampOf(leftover));
+                }
+            }
     return true;
 }
 
@@ -319,6 +343,8 @@ bool ProjectSaveSet::prepare(ProjectWrite& content, PendingFiles& files)
               && writeCompanion(files.excitation.tempFile(), h.excitation, h.length, h.rate, namedFacts.excitation)
               && writeCompanion(files.measurement.tempFile(), h.store, h.total, h.rate, namedFacts.measurement)))
             return false;
+        files.excitation.noteWritten();
+        files.measurement.noteWritten();
     }
     content.recordings = namedFacts;
     char* temp = nullptr;
@@ -443,11 +469,22 @@ bool ProjectSaveSet::write(ProjectWrite content)
             stamps[k] = stampOf(names[k]);
     }
     // What earlier saves cut short left goes once the new project is whole:
-    // until then the project file on disk may name what they hold.
+    // until then the project file on disk may name what they hold. A file at
+    // a listed name that is no longer as this program left it is kept under
+    // a name that says what it is.
     if (ok)
         for (int i = 0; i < leftoverFiles.size(); ++i)
             if (stampOf(leftoverFiles[i]) == leftoversSeen[(size_t)i])
                 leftoverFiles[i].deleteFile();
+    for (int i = 0; ok && i < unprovenFiles.size(); ++i) {
+        if (stampOf(unprovenFiles[i]) != unprovenSeen[(size_t)i])
+            continue;
+        const juce::File& of = unprovenTargets.getReference(i);
+        const juce::File kept = moveApart(unprovenFiles[i], of == target ? keptProjectNameFor(of, kLeftByACutShortSave)
+                                                                         : keptNameFor(of, kLeftByACutShortSave));
+        if (kept != juce::File())
+            renamed.add(renamedLine(unprovenFiles[i], kept));
+    }
     return ok;
 }
 

@@ -13,8 +13,11 @@
 // to a name beside it that says what it is, and the user is asked first when
 // the save writes a recording there. Apart from those, a save removes only
 // the temporary files of saves of the same three files that their save locks
-// list (a file merely named like one stays), once the new project is whole,
-// and nothing at all before the user can no longer cancel (write()).
+// list and still prove this program's (a file merely named like one stays),
+// once the new project is whole, and nothing at all before the user can no
+// longer cancel (write()). A file at a listed name that the list does not
+// prove (another file put there, or one only an earlier version's lock
+// lists) is kept under a name that says what it is.
 //
 // Every file is looked at again just before the new project file goes in or
 // just before it is moved or removed: one that is no longer as the survey saw
@@ -30,9 +33,11 @@
 // names until it is replaced. The new recordings then take the names so
 // emptied. A save cut short at any point leaves the old project whole (and,
 // once the new files are written, the new ones under temporary names, which
-// the next open offers when the new file names recordings), or the new project file in place with its
-// recordings under their temporary names, where the next open finds them
-// (InterruptedSave). Where a folder has neither a rename that refuses to
+// the next open offers when the lock proves the new file whole), or the new
+// project file in place with its recordings under their temporary names,
+// where the next open finds them (InterruptedSave). The recordings are
+// written into their temporary files in place, so that a kill inside a write
+// leaves the very file the lock lists. Where a folder has neither a rename that refuses to
 // replace nor hard links, a name is looked at and then taken by a plain
 // rename (zeq_safe_move). A folder that cannot be flushed to disk fails the
 // save: found before the project file is replaced, the old project stays
@@ -104,6 +109,9 @@ public:
 
     // 0 when the locks are held, else why not (ZEQ_ERR_BUSY: another save runs).
     int lockStatus() const;
+    // What the box says of a lock file that was not taken as such
+    // (saveLockRefusal); empty otherwise.
+    juce::String lockRefusal() const;
 
     // The project file there no longer holds what this program last opened
     // or saved there, or a link stands at its name: another window or
@@ -128,6 +136,10 @@ public:
     // None while the project has recordings it could not read: they may be
     // among them.
     const juce::Array<juce::File>& leftovers() const { return leftoverFiles; }
+    // Files at names the saves' locks list that are no longer as this
+    // program left them (or that only an earlier version's lock lists):
+    // write() keeps them under names that say what they are.
+    const juce::Array<juce::File>& unproven() const { return unprovenFiles; }
     // The files at the recordings' names that the save leaves as they are.
     const juce::Array<juce::File>& staying() const { return stayingFiles; }
     // `measurement_wav` of the saved file, from the project's `current` value.
@@ -193,6 +205,8 @@ private:
     Recordings mode = Recordings::none;
     juce::Array<juce::File> leaving, foreignFiles, replacedFiles, leftoverFiles, stayingFiles;
     std::vector<FileStamp> leftoversSeen;
+    juce::Array<juce::File> unprovenFiles, unprovenTargets; // each with the file whose save left it
+    std::vector<FileStamp> unprovenSeen;
 
     RecordingFacts namedFacts;
     FileStamp stamps[2];

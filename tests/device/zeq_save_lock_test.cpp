@@ -3,15 +3,19 @@
 // its own left behind.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <thread>
 
+#include "device/zeq_safe_file.h"
 #include "device/zeq_save_lock.h"
 #include "device/zeq_status.h"
 #include "settings_file_support.h"
@@ -178,4 +182,62 @@ TEST(SaveLock, ALongNameGetsALockFileThatFitsAndIsTheSameInEveryProcess)
     ASSERT_EQ(zeq_save_lock_take(fits.c_str(), 0, &lock), 0);
     EXPECT_TRUE(exists(fits + ".saving-lock"));
     zeq_save_lock_release(lock);
+}
+
+// A save killed at any moment while it makes its temporary files: every
+// file it leaves is one its lock proves its own, which the next holder
+// removes, so none stays for good. The names are listed before the files are
+// made. Before, a kill between a file's making and its listing left an empty
+// file no save would ever remove.
+TEST(SaveLock, AKillWhileTemporaryFilesAreMadeLeavesNoneForGood)
+{
+    ScratchDir dir;
+    const std::string target = dir.path("room.zeqc");
+    std::mt19937 pick(12345);
+    int stayed = 0;
+    for (int round = 0; round < 40; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // No other thread of this program runs when it forks.
+            close(ready[0]);
+            zeq_save_lock* lock = nullptr;
+            if (zeq_save_lock_take(target.c_str(), 0, &lock) != 0)
+                _exit(1);
+            for (bool told = false;; told = true) {
+                char* temp = zeq_safe_temp_name(target.c_str());
+                if (!told && write(ready[1], "y", 1) != 1)
+                    _exit(1);
+                if (temp != nullptr)
+                    unlink(temp);
+                free(temp);
+            }
+        }
+        close(ready[1]);
+        char answer = 'n';
+        const bool started = read(ready[0], &answer, 1) == 1;
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(pick() % 3000));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        ASSERT_TRUE(started);
+
+        // The next holder removes what the lock proves its own.
+        zeq_save_lock* next = nullptr;
+        ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &next), 0);
+        DIR* d = opendir(dir.dir().c_str());
+        while (dirent* e = d != nullptr ? readdir(d) : nullptr)
+            if (zeq_safe_is_temp_name(e->d_name, "room.zeqc") && zeq_save_lock_owns_temp(target.c_str(), e->d_name))
+                unlink(dir.path(e->d_name).c_str());
+        if (d != nullptr)
+            closedir(d);
+        zeq_save_lock_release(next);
+        const int left = count_entries_of(dir.dir());
+        stayed += left;
+        if (left > 0)
+            system(("rm -f '" + dir.dir() + "'/*").c_str()); // each round from an empty folder
+    }
+    EXPECT_EQ(stayed, 0) << "files left for good";
 }

@@ -69,6 +69,21 @@ inline bool refuseModeChange()
     errno = refusal;
     return true;
 }
+
+// Whether the sync of `fd` fails here (errno set): a folder's, from the
+// numbered one on.
+inline bool refuseSync(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    const int count = ++folderSyncs;
+    const int refusal = folderSyncErrno.load();
+    if (refusal == 0 || count < folderSyncFailsFrom.load())
+        return false;
+    errno = refusal;
+    return true;
+}
 } // namespace refused_calls
 
 extern "C" int fchmod(int fd, mode_t mode) noexcept
@@ -88,17 +103,12 @@ extern "C" int fchmodat(int folder, const char* path, mode_t mode, int flags) no
     return refused_calls::refuseModeChange() ? -1 : real(folder, path, mode, flags);
 }
 
+// A program that interposes fsync itself defines ZEQ_REFUSED_CALLS_OWN_FSYNC
+// and asks refused_calls::refuseSync from its own.
+#ifndef ZEQ_REFUSED_CALLS_OWN_FSYNC
 extern "C" int fsync(int fd)
 {
     static const auto real = refused_calls::next<int (*)(int)>("fsync");
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        const int count = ++refused_calls::folderSyncs;
-        const int refusal = refused_calls::folderSyncErrno.load();
-        if (refusal != 0 && count >= refused_calls::folderSyncFailsFrom.load()) {
-            errno = refusal;
-            return -1;
-        }
-    }
-    return real(fd);
+    return refused_calls::refuseSync(fd) ? -1 : real(fd);
 }
+#endif

@@ -11,17 +11,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <thread>
 
 namespace
 {
-// A test writer's file inside a temporary file: "<name>.inner".
-size_t innerName(const char* name)
-{
-    const size_t length = std::strlen(name);
-    return length > 6 && std::strcmp(name + length - 6, ".inner") == 0 ? length - 6 : 0;
-}
-
 struct Folder
 {
     Folder() { folder.createDirectory(); }
@@ -36,9 +30,12 @@ TEST(SaveLock, TheHolderRemovesTheLeftoversOfItsTargetAndNothingElse)
     const Folder f;
     const juce::File target = f.file("p.zeq");
     ASSERT_TRUE(target.replaceWithText("the user's settings"));
-    const juce::File leftovers[] = {saveLeftoverOf(target), saveLeftoverOf(target),
-                                    juce::File(saveLeftoverOf(target).getFullPathName() + ".inner")};
-    ASSERT_TRUE(leftovers[2].replaceWithText("half written"));
+    const juce::File leftovers[] = {saveLeftoverOf(target), saveLeftoverOf(target)};
+    writeInPlace(leftovers[1], "half written");
+    // A file named as a writer of an earlier version named its own inside a
+    // temporary file: by its name alone, it may be the user's.
+    const juce::File inner(leftovers[0].getFullPathName() + ".12-0.tmp");
+    ASSERT_TRUE(inner.replaceWithText("the user's"));
     const char* const others[] = {"p.zeq.backup", "p.zeq.saving-abc12", "q.zeq.saving-abc123", "xp.zeq.saving-abc123",
                                   "p.zeq.saving-abc123.txt", "notes.txt"};
     for (const char* name : others)
@@ -51,19 +48,19 @@ TEST(SaveLock, TheHolderRemovesTheLeftoversOfItsTargetAndNothingElse)
         const SaveLock second(target, 0);
         EXPECT_FALSE(second.isHeld());
         EXPECT_EQ(second.status(), ZEQ_ERR_BUSY);
-        second.removeLeftovers(&innerName);
+        second.removeLeftovers();
         for (const juce::File& leftover : leftovers)
             EXPECT_TRUE(leftover.existsAsFile()) << leftover.getFileName();
     }
-    // The inner writer's files only where the caller names that writer.
     {
         const SaveLock lock(target);
-        EXPECT_EQ(saveLeftoversOf(target).size(), 3); // the two and the one the inner file is in
-        lock.removeLeftovers(&innerName);
+        EXPECT_EQ(saveLeftoversOf(target).size(), 2);
+        lock.removeLeftovers();
     }
     for (const juce::File& leftover : leftovers)
         EXPECT_FALSE(leftover.exists()) << leftover.getFileName();
     EXPECT_EQ(target.loadFileAsString(), "the user's settings");
+    EXPECT_EQ(inner.loadFileAsString(), "the user's");
     for (const char* name : others)
         EXPECT_EQ(f.file(name).loadFileAsString(), "the user's") << name;
 }
@@ -100,4 +97,76 @@ TEST(SaveLock, ASaveWaitsForAnotherSaveOfTheSameFile)
     EXPECT_EQ(seen, "first"); // the second ran after the first had ended
     EXPECT_EQ(target.loadFileAsString(), "second");
     EXPECT_EQ(f.folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+// A file at a name the lock lists that is not the file a save made there
+// stays as it is: a user's file put there after its leftover went, one put
+// over it, and a file only a hand-made lock, or an earlier version's, lists
+// (a bare name proves nothing). Before, each was removed by the next
+// save, with no word.
+TEST(SaveLock, OnlyTheFilesASaveMadeAreRemovedAtTheNamesItsLockLists)
+{
+    struct Case
+    {
+        const char* what;
+        const char* lockLines; // written over the lock file, "%s" the listed name; null: as the save left it
+        bool leftoverGoesFirst;  // the user's file takes the name of a leftover that was removed
+    };
+    const Case cases[] = {
+        {"a user's file at a leftover's name once it went", nullptr, true},
+        {"a user's file put over a leftover", nullptr, false},
+        {"a lock of an earlier version, or one made by hand, listing the name", "%s\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Folder f;
+        const juce::File target = f.file("p.zeq");
+        ASSERT_TRUE(target.replaceWithText("the user's settings"));
+        const juce::File named = saveLeftoverOf(target);
+        if (c.leftoverGoesFirst)
+            ASSERT_TRUE(named.deleteFile());
+        ASSERT_TRUE(named.replaceWithText("the user's"));
+        const juce::File lockFile(target.getFullPathName() + ".saving-lock");
+        if (c.lockLines != nullptr)
+            ASSERT_TRUE(lockFile.replaceWithText(juce::String(c.lockLines).replace("%s", named.getFileName()), false,
+                                                 false, "\n"));
+
+        EXPECT_EQ(saveUnderLock(target, [&] { return target.replaceWithText("saved") ? 0 : ZEQ_ERR_FILE; }), 0);
+        EXPECT_EQ(named.loadFileAsString(), "the user's");
+        EXPECT_EQ(target.loadFileAsString(), "saved");
+    }
+}
+
+// A file of the user's at the lock's name, which another name links to or
+// which holds something else, is never taken as the lock: the save says so
+// and changes nothing, that file least of all. Before, the save took it, and
+// letting go of it cut it to the lines that named files, or removed it.
+TEST(SaveLock, AFileOfTheUsersAtTheLocksNameIsLeftAsItIs)
+{
+    const char* const notes = "p.zeq\nnotes of the user's\n";
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "a link to the user's file" : "the user's file itself");
+        const Folder f;
+        const juce::File target = f.file("p.zeq"), user = f.file("notes.txt");
+        const juce::File lockFile(target.getFullPathName() + ".saving-lock");
+        ASSERT_TRUE(target.replaceWithText("the user's settings"));
+        ASSERT_TRUE(user.replaceWithText(notes, false, false, "\n"));
+        if (linked)
+            ASSERT_EQ(link(user.getFullPathName().toRawUTF8(), lockFile.getFullPathName().toRawUTF8()), 0);
+        else
+            ASSERT_TRUE(user.moveFileTo(lockFile));
+        const juce::File& users = linked ? user : lockFile;
+
+        bool saved = false;
+        const int status = saveUnderLock(target, [&] {
+            saved = true;
+            return 0;
+        });
+        EXPECT_EQ(status, ZEQ_ERR_FOREIGN);
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(saveLockRefusal(target, status).contains(lockFile.getFullPathName()));
+        EXPECT_EQ(users.loadFileAsString(), notes);
+        EXPECT_TRUE(lockFile.existsAsFile());
+        EXPECT_EQ(target.loadFileAsString(), "the user's settings");
+    }
 }

@@ -110,14 +110,15 @@ juce::String withoutRecordingFacts(juce::String text)
     return text;
 }
 
-// A mono 16-bit file at 48 kHz opened for writing at `f`.
+// A mono 16-bit file at 48 kHz opened for writing in the file `f` itself,
+// as a save writes its recordings.
 wav_file* openMono16(const juce::File& f)
 {
     wav_info info {};
     info.channels = 1;
     info.sample_rate = 48000.0f;
     info.sample_type = WAV_S16;
-    return wav_open(f.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+    return wav_open(f.getFullPathName().toRawUTF8(), WAV_WRITE_IN_PLACE, &info);
 }
 
 // A 16-bit file of `frames` silent frames of `channels` channels at `rate`.
@@ -1148,7 +1149,7 @@ TEST_F(ProjectsTest, ASaveRemovesWhatSavesCutShortLeftAndNothingElse)
 
     // Leftovers made by the writers themselves, as saves make them: the safe
     // writer's temporary file of each of the three, and a WAV writer's file
-    // still being written inside another one.
+    // still being written in another one.
     std::vector<juce::File> leftovers;
     auto tempOf = [&](const juce::String& name) {
         leftovers.push_back(saveLeftoverOf(file(name)));
@@ -1161,9 +1162,7 @@ TEST_F(ProjectsTest, ASaveRemovesWhatSavesCutShortLeftAndNothingElse)
     ASSERT_NE(writing, nullptr);
     const std::vector<float> zeros(1000, 0.0f);
     ASSERT_EQ(wav_write_frames(writing, zeros.data(), 1000), 1000);
-    for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false, "*.tmp"))
-        leftovers.push_back(f);
-    ASSERT_EQ(leftovers.size(), 5u);
+    ASSERT_EQ(leftovers.size(), 4u);
 
     // Names alike that are no leftover of this project's saves.
     const char* const others[] = {"p.zeqc.backup",         "p.zeqc.saving-abc12",        "p.zeqc.saving-abc1234",
@@ -1186,7 +1185,7 @@ TEST_F(ProjectsTest, ASaveRemovesWhatSavesCutShortLeftAndNothingElse)
     for (const char* name : {"p.zeqc", "p_excitation.wav", "p_measurement.wav"})
         EXPECT_TRUE(file(name).existsAsFile()) << name;
     EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3 + 12 + 1);
-    wav_close(writing); // its file is gone: the close fails and leaves nothing
+    wav_close(writing); // its file is gone: the close leaves nothing
     EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3 + 12 + 1);
 }
 
@@ -1325,8 +1324,7 @@ protected:
         EXPECT_TRUE(saveAs(aside.getChildFile("b.zeqc")));
         EXPECT_TRUE(aside.getChildFile("b_excitation.wav").moveFileTo(file(name + "_excitation.wav")));
         EXPECT_TRUE(aside.getChildFile("b_measurement.wav").moveFileTo(file(name + "_measurement.wav")));
-        cut.leftover = saveLeftoverOf(cut.project);
-        EXPECT_TRUE(aside.getChildFile("b.zeqc").moveFileTo(cut.leftover));
+        cut.leftover = wholeSaveLeftoverOf(cut.project, fileBytes(aside.getChildFile("b.zeqc")));
         EXPECT_TRUE(aside.deleteRecursively());
         cut.newerRecording = fileBytes(file(name + "_measurement.wav"));
         return cut;
@@ -1813,6 +1811,30 @@ TEST_F(CutShortTest, ACancelledSaveRemovesNothingThatASaveCutShortLeft)
     EXPECT_EQ(dialogs.requests().size(), asked);
 }
 
+// A newer project file that a save of an earlier version left, complete, but
+// which its lock lists by name alone: nothing proves it whole, so the open
+// does not offer it, and neither the open nor the next save removes it.
+// Before, it was offered as complete.
+TEST_F(CutShortTest, ANewerSaveOnlyAnEarlierVersionsLockListsIsKeptButNeverOffered)
+{
+    const CutShortSave cut = cutShortSave("a");
+    ASSERT_TRUE(file("a.zeqc.saving-lock").replaceWithText(cut.leftover.getFileName() + "\n", false, false, "\n"));
+    const juce::MemoryBlock newerFile = fileBytes(cut.leftover);
+
+    dialogs.expectAlert("Warning", 1); // the recording at its name is not its own
+    ASSERT_TRUE(loadFresh(cut.project));
+    EXPECT_NE(dialogs.last().title, "Newer save found");
+    EXPECT_EQ(currentMixer.gain_trim[0], -1.0f);
+    EXPECT_TRUE(fileBytes(cut.leftover) == newerFile);
+
+    currentMixer.gain_trim[1] = -4.5f;
+    const size_t asked = dialogs.requests().size();
+    ASSERT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(dialogs.requests().size(), asked);
+    EXPECT_TRUE(fileBytes(cut.leftover) == newerFile);
+    EXPECT_EQ(dialogs.pending(), 0);
+}
+
 // "Open Newer Save" where the cut-short save had yet to keep a file of
 // another project apart: that file is kept under a new name, byte for byte,
 // and the user told, before the newer recording takes its name. Before, the
@@ -1821,7 +1843,7 @@ TEST_F(CutShortTest, OpenNewerSaveKeepsAFileAtTheRecordingsNamesUnderANewName)
 {
     const CutShortSave cut = cutShortSave("a");
     const juce::File measurement = file("a_measurement.wav");
-    ASSERT_TRUE(measurement.moveFileTo(saveLeftoverOf(measurement)));
+    ASSERT_TRUE(moveToSaveLeftover(measurement, measurement).existsAsFile());
     writeSilence(measurement, 5000);
     const juce::MemoryBlock stranger = fileBytes(measurement);
 
@@ -2171,8 +2193,8 @@ TEST_F(ProjectsTest, ASaveKeepsWhatACutShortSaveMovedAsideWhileTheProjectMayNeed
     asOlderFile(file("p.zeqc"));
     std::map<juce::String, juce::MemoryBlock> movedAside;
     for (const char* name : {"p_excitation.wav", "p_measurement.wav"}) {
-        const juce::File aside = saveLeftoverOf(file(name));
-        ASSERT_TRUE(file(name).moveFileTo(aside));
+        const juce::File aside = moveToSaveLeftover(file(name), file(name));
+        ASSERT_TRUE(aside.existsAsFile());
         movedAside[aside.getFileName()] = fileBytes(aside);
     }
     dialogs.expectAlert("Warning", 1); // they are missing
@@ -2265,4 +2287,111 @@ TEST_F(ProjectsTest, AFileTooLargeToBeAProjectIsRefusedUnread)
     EXPECT_LT(read, 1 << 20);
     EXPECT_TRUE(dialogs.last().message.contains("far larger than any file the program writes"))
         << dialogs.last().message;
+}
+
+// Save As onto the open project's own file, which another program changed
+// since the open: the box that asks before overwriting it says that it
+// changed, as Save's does. Before, it said only that the file was there.
+TEST_F(ProjectsTest, SaveAsOntoTheOpenFileSaysThatItChanged)
+{
+    makeProject();
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    ASSERT_TRUE(file("p.zeqc").appendText("; edited\n"));
+    const juce::MemoryBlock changed = fileBytes(file("p.zeqc"));
+
+    dialogs.expectFile("Save measurement data as...", file("p.zeqc"));
+    dialogs.expectAlert("File already exists", 0);
+    EXPECT_FALSE(delegate.saveMeasurementAs());
+    EXPECT_TRUE(dialogs.last().message.contains("It was changed by another window or program since it was opened or "
+                                                "last saved here"))
+        << dialogs.last().message;
+    EXPECT_TRUE(fileBytes(file("p.zeqc")) == changed);
+}
+
+// A file of the user's at a name a save's lock lists, which is not the file
+// that save left there (put there after the leftover went, or over it), or
+// which only a lock of an earlier version lists: the next save keeps it,
+// byte for byte, under a name that says what it is, and says so. Before, it
+// was removed with no word.
+TEST_F(ProjectsTest, AFileOfTheUsersAtANameASaveListsIsKeptWhole)
+{
+    struct Case
+    {
+        const char* what;
+        const char* of;       // the file whose save lock lists the name
+        bool putOver;         // put over the leftover, not where it went
+        bool earlierVersion;  // the lock lists the bare name, as an earlier version's did
+        const char* keptAs;
+    };
+    const Case cases[] = {
+        {"at a name of the project file's, once its leftover went", "p.zeqc", false, false,
+         "p (left by an interrupted save).zeqc"},
+        {"over a leftover of a recording", "p_measurement.wav", true, false,
+         "p_measurement (left by an interrupted save).wav"},
+        {"listed by a lock of an earlier version", "p.zeqc", false, true, "p (left by an interrupted save).zeqc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(dialogs.dropPending(), 0);
+        for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+            ASSERT_TRUE(f.deleteFile());
+        makeProject();
+        ASSERT_TRUE(saveAs(file("p.zeqc")));
+        const juce::File named = saveLeftoverOf(file(c.of));
+        if (!c.putOver)
+            ASSERT_TRUE(named.deleteFile());
+        ASSERT_TRUE(named.replaceWithText("the user's"));
+        if (c.earlierVersion)
+            ASSERT_TRUE(file(juce::String(c.of) + ".saving-lock")
+                            .replaceWithText(named.getFileName() + "\n", false, false, "\n"));
+
+        currentMixer.gain_trim[0] = -6.0f;
+        dialogs.expectAlert("Warning", 1);
+        ASSERT_TRUE(delegate.saveMeasurement());
+        EXPECT_TRUE(dialogs.last().message.contains(named.getFileName() + " -> " + c.keptAs)) << dialogs.last().message;
+        EXPECT_EQ(file(c.keptAs).loadFileAsString(), "the user's");
+        EXPECT_FALSE(named.exists());
+        ASSERT_TRUE(loadFresh(file("p.zeqc")));
+        EXPECT_EQ(currentMixer.gain_trim[0], -6.0f);
+        EXPECT_TRUE(delegate.hasMeasurement());
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+}
+
+// A file of the user's hard-linked at the name of a lock file of the project
+// or of a recording: an open leaves it as it is, and a save does not take it
+// as its lock, says so, and changes nothing. Before, an open cut it to the
+// one line naming a file there, and a save appended its temporary files'
+// names to it.
+TEST_F(ProjectsTest, AFileOfTheUsersLinkedAtALockFilesNameIsLeftAsItIs)
+{
+    const juce::String notes = "p.zeqc\nnotes of the user's\n";
+    for (const char* of : {"p.zeqc", "p_measurement.wav"}) {
+        SCOPED_TRACE(of);
+        EXPECT_EQ(dialogs.dropPending(), 0);
+        for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+            ASSERT_TRUE(f.deleteFile());
+        const std::vector<float> recording = ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(file("p.zeqc")));
+        const juce::MemoryBlock saved = fileBytes(file("p.zeqc"));
+        const juce::File user = file("notes.txt"), lockName = file(juce::String(of) + ".saving-lock");
+        ASSERT_TRUE(user.replaceWithText(notes, false, false, "\n"));
+        ASSERT_EQ(link(user.getFullPathName().toRawUTF8(), lockName.getFullPathName().toRawUTF8()), 0);
+
+        ASSERT_TRUE(loadFresh(file("p.zeqc")));
+        EXPECT_TRUE(loadedRecordingIs(recording));
+        EXPECT_EQ(user.loadFileAsString(), notes);
+
+        currentMixer.gain_trim[0] = -6.0f;
+        dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
+        EXPECT_TRUE(delegate.saveMeasurement());
+        EXPECT_TRUE(dialogs.last().message.contains(lockName.getFullPathName() + " is not a save lock"))
+            << dialogs.last().message;
+        EXPECT_EQ(user.loadFileAsString(), notes);
+        EXPECT_TRUE(lockName.existsAsFile());
+        EXPECT_TRUE(fileBytes(file("p.zeqc")) == saved);
+        EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFiles), 5);
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
 }

@@ -10,10 +10,17 @@
 // ZEQ_TEST_REFUSED_MODES, one that refuses every mode change with the errno
 // ZEQ_TEST_REFUSE_MODES names (FAT through FUSE: ENOSYS; a bind mount that
 // denies them: EPERM).
+// Where a kill inside a write would stop a save, no such call is made: just
+// before the project file is synced, copies are made with that file cut at
+// every block boundary and inside its lines, which is what such a kill
+// leaves. The lists of the saves' locks, cut short by ftruncate (as a lock was
+// let go of before), are copied just after each cut too.
 #include "common/wav_io.h"
 #include "device/zeq_safe_file.h"
 #include "projects_fixture.h"
+#include "support/WithoutPermissionOverride.h"
 #ifdef ZEQ_TEST_REFUSED_MODES
+#define ZEQ_REFUSED_CALLS_OWN_FSYNC
 #include "support/RefusedFileCalls.h"
 #endif
 
@@ -30,6 +37,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,12 +49,19 @@ std::string watched;
 std::string copiesRoot;
 std::vector<std::string> copies;
 bool copying = false;
+// Copies of the folder whose project file is cut where a write stopped.
+bool cutting = false;
+std::set<std::string> cutCopies;
+// A name whose taking fails as on a failing disk (EIO); none while empty.
+std::string failingName;
 
 bool inWatched(const char* path)
 {
     return !watched.empty() && path != nullptr && std::strncmp(path, watched.c_str(), watched.size()) == 0;
 }
 
+// A copy with the times of the file, as a kill would have left that file;
+// what no copy keeps is which file it is (its inode).
 void copyFile(const std::string& from, const std::string& to)
 {
     const int in = open(from.c_str(), O_RDONLY);
@@ -55,6 +71,11 @@ void copyFile(const std::string& from, const std::string& to)
     while (in >= 0 && out >= 0 && (n = read(in, buffer, sizeof buffer)) > 0)
         if (write(out, buffer, (size_t)n) != n)
             break;
+    struct stat st;
+    if (in >= 0 && out >= 0 && fstat(in, &st) == 0) {
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        futimens(out, times);
+    }
     if (in >= 0)
         close(in);
     if (out >= 0)
@@ -86,14 +107,107 @@ template <class Call> Call next(const char* name)
 {
     return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
 }
+
+std::string pathOf(int fd)
+{
+    char path[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return n > 0 ? std::string(path, (size_t)n) : std::string();
+}
+
+// Where a kill inside the writes of `bytes` leaves the file: at every block
+// boundary of the writer's buffer (4 KiB), and from the recordings' section
+// on, where a cut file still names its recordings, at every block boundary
+// of a 1 KiB file system, inside each line of that section and the first
+// line of each section after it (in its key, and just after its " = "), and
+// before its last byte.
+std::set<size_t> cutPoints(const std::string& bytes)
+{
+    std::set<size_t> at;
+    auto insideLineAfter = [&](size_t from) {
+        const size_t line = bytes.find('\n', from);
+        const size_t end = line == std::string::npos ? line : bytes.find('\n', line + 1);
+        if (end == std::string::npos)
+            return;
+        if (line + 4 < end)
+            at.insert(line + 4);
+        const size_t equals = bytes.find(" = ", line + 1);
+        if (equals != std::string::npos && equals + 3 < end)
+            at.insert(equals + 3);
+    };
+    for (size_t block = 4096; block < bytes.size(); block += 4096)
+        at.insert(block);
+    const size_t recordings = bytes.find("\n[recordings]");
+    if (recordings == std::string::npos)
+        return at;
+    for (size_t block = (recordings / 1024 + 1) * 1024; block < bytes.size(); block += 1024)
+        at.insert(block);
+    const size_t after = bytes.find("\n[", recordings + 1);
+    for (size_t line = recordings + 1; line != std::string::npos && line < after; line = bytes.find('\n', line + 1))
+        insideLineAfter(line);
+    for (size_t section = after; section != std::string::npos; section = bytes.find("\n[", section + 1))
+        insideLineAfter(section + 1);
+    at.insert(bytes.size() - 1);
+    return at;
+}
+
+// The project file open as `fd`, written but not yet synced: a copy of the
+// folder for each place a kill inside its writes would have stopped it.
+void copyCuts(int fd)
+{
+    const std::string path = pathOf(fd);
+    const size_t slash = path.rfind('/');
+    static std::set<std::string> cut; // once each: the commit syncs it again, whole
+    if (!cutting || copying || !inWatched(path.c_str()) || path.compare(slash + 1, 14, "p.zeqc.saving-") != 0
+        || !cut.insert(path).second)
+        return;
+    juce::MemoryBlock block;
+    juce::File(path).loadFileAsData(block); // the writer's own descriptor only writes
+    const std::string bytes((const char*)block.getData(), block.getSize());
+    for (size_t cut : cutPoints(bytes)) {
+        copyFolder();
+        cutCopies.insert(copies.back());
+        if (truncate((copies.back() + path.substr(slash)).c_str(), (off_t)cut) != 0)
+            ADD_FAILURE() << "could not cut " << path;
+    }
+}
+
+// A take of the failing name fails.
+bool failsAt(const char* to)
+{
+    if (failingName.empty() || to == nullptr || failingName != to)
+        return false;
+    errno = EIO;
+    return true;
+}
 } // namespace
+
+extern "C" int fsync(int fd) noexcept
+{
+    static const auto real = next<int (*)(int)>("fsync");
+    copyCuts(fd);
+#ifdef ZEQ_TEST_REFUSED_MODES
+    if (refused_calls::refuseSync(fd))
+        return -1;
+#endif
+    return real(fd);
+}
+
+extern "C" int ftruncate(int fd, off_t length) noexcept
+{
+    static const auto real = next<int (*)(int, off_t)>("ftruncate");
+    const int result = real(fd, length);
+    if (inWatched(pathOf(fd).c_str()))
+        copyFolder();
+    return result;
+}
 
 extern "C" int rename(const char* from, const char* to) noexcept
 {
     static const auto real = next<int (*)(const char*, const char*)>("rename");
     if (inWatched(from) || inWatched(to))
         copyFolder();
-    return real(from, to);
+    return failsAt(to) ? -1 : real(from, to);
 }
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
@@ -107,7 +221,7 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
 #endif
     if (inWatched(from) || inWatched(to))
         copyFolder();
-    return real(fromFolder, from, toFolder, to, flags);
+    return failsAt(to) ? -1 : real(fromFolder, from, toFolder, to, flags);
 }
 
 #ifdef ZEQ_TEST_PLAIN_RENAME
@@ -148,7 +262,47 @@ struct Found
     int older = 0, newer = 0, none = 0;
     int keptApart = 0; // opens that kept files at the recordings' names under new names, and said so
     int offered = 0;   // opens that offered a newer save, its project file written but not in place
+    int cutsOffered = 0; // of those, opens of a copy whose project file a kill inside its writes cut short
+    int cutsOpened = 0;  // copies with a project file cut short, opened
 };
+
+// Device settings a project carries, told apart from the defaults.
+struct DeviceMarks
+{
+    float volume_dB = -30.0f;
+    float treble_dB = 3.5f;
+
+    void set() const
+    {
+        deviceSettingsSource = 2;
+        deviceControl.volume_dB = volume_dB;
+        devicePresets.preset[0].treble_gain_dB = treble_dB;
+    }
+
+    // Before an open: the defaults, which an open that takes no device
+    // settings leaves.
+    static void clear()
+    {
+        zeq_control_init(&deviceControl);
+        zeq_presets_init(&devicePresets);
+    }
+
+    void expectOpened(const char* when) const
+    {
+        EXPECT_EQ(deviceSettingsSource, 2) << when;
+        EXPECT_EQ(deviceControl.volume_dB, volume_dB) << when;
+        EXPECT_EQ(devicePresets.preset[0].treble_gain_dB, treble_dB) << when;
+    }
+};
+
+// Names of temporary files of saves, and of save locks, in `dir`.
+int saveFilesIn(const juce::File& dir)
+{
+    int n = 0;
+    for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false))
+        n += f.getFileName().contains(".saving-") ? 1 : 0;
+    return n;
+}
 
 // Every file of the folder, by name, with its bytes; the locks of saves
 // (empty, and gone with the save) aside.
@@ -196,6 +350,9 @@ protected:
     void TearDown() override
     {
         juce::File(copiesRoot).deleteRecursively();
+        cutting = false;
+        cutCopies.clear();
+        failingName.clear();
         ProjectsTest::TearDown();
     }
 
@@ -232,11 +389,14 @@ protected:
             // new names, and then says so; it asks nothing else.
             const auto before = folderFiles(juce::File(copy));
             const bool takeNewer = (found.offered % 2) == 1;
+            const bool cut = cutCopies.count(copy) > 0;
             const size_t asked = dialogs.requests().size();
             dialogs.expectAlertIfAsked("Newer save found", takeNewer ? 1 : 2);
             dialogs.expectAlert("Warning", 1);
-            EXPECT_TRUE(loadFresh(project));
+            EXPECT_TRUE(open(project, "opened"));
             const bool offered = dialogs.requests().size() > asked && dialogs.requests()[asked].title == "Newer save found";
+            EXPECT_FALSE(offered && cut) << "a project file cut short was offered";
+            found.cutsOffered += offered && cut ? 1 : 0;
             if (dialogs.dropPending() == 0) {
                 const juce::String told = dialogs.last().message;
                 const bool keptApart = told.contains("So that nothing is lost, the files there were renamed");
@@ -261,18 +421,32 @@ protected:
                 EXPECT_EQ(isNewer, takeNewer);
             }
 
-            // One more Save keeps what opened, and asks nothing.
-            const size_t beforeSave = dialogs.requests().size();
+            // One more Save keeps what opened, asks nothing, and leaves no
+            // temporary file of a save and no lock. A file cut short in a
+            // copy is no longer the file its save made (a copy is another
+            // file): it is kept under a name that says what it is.
+            // Of the many cuts, every fourth is saved once more.
+            if (cut && (found.cutsOpened++ % 4) != 0)
+                continue;
+            size_t beforeSave = dialogs.requests().size();
+            if (cut)
+                dialogs.expectAlertIfAsked("Warning", 1);
             EXPECT_TRUE(delegate.saveMeasurement());
+            if (cut && dialogs.dropPending() == 0) {
+                EXPECT_TRUE(dialogs.last().message.contains("p (left by an interrupted save).zeqc"))
+                    << dialogs.last().message;
+                ++beforeSave;
+            }
             EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
-            EXPECT_TRUE(loadFresh(project));
+            EXPECT_EQ(saveFilesIn(juce::File(copy)), 0) << "temporary files or locks left for good";
+            EXPECT_TRUE(open(project, "after one more save"));
             EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
             EXPECT_EQ(currentMixer.gain_trim[0], trim);
             expectRecording(recording, "after one more save");
 
             // The newer save declined is whole under its own name.
             if (offered && !takeNewer) {
-                EXPECT_TRUE(loadFresh(juce::File(copy).getChildFile("p (interrupted save).zeqc")));
+                EXPECT_TRUE(open(juce::File(copy).getChildFile("p (interrupted save).zeqc"), "kept newer save"));
                 EXPECT_EQ(currentMixer.gain_trim[0], newerTrim);
                 expectRecording(newer, "kept newer save");
                 EXPECT_EQ(dialogs.requests().size(), beforeSave);
@@ -280,6 +454,20 @@ protected:
         }
         return found;
     }
+
+    // Opens `project` afresh; with `device` set, the device settings it
+    // carries must come with it.
+    bool open(const juce::File& project, const char* when)
+    {
+        if (device)
+            DeviceMarks::clear();
+        const bool opened = loadFresh(project);
+        if (opened && device)
+            device->expectOpened(when);
+        return opened;
+    }
+
+    std::optional<DeviceMarks> device;
 
     // "p.zeqc" saved as the program wrote it before projects named their
     // recordings, and opened with them; what it recorded is returned.
@@ -550,6 +738,142 @@ TEST_F(SaveKillTest, ASaveOverAnOlderProject)
     const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 2);
+}
+
+// A project that carries device settings (read from a device, or given a
+// settings file), so that its file holds their sections after the
+// recordings', saved with a new recording: stopped at every step, and with
+// its project file cut at every block boundary of its writes and inside its
+// lines, where a kill inside a write would stop it. No cut file is offered as
+// a newer save, and every copy opens whole, with its device settings, through
+// one more Save. Before, cuts that still parsed were offered as complete, and
+// "Open Newer Save" put them in place of the project file.
+TEST_F(SaveKillTest, AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites)
+{
+    const std::vector<float> older = ownProject(1.0f, -1.0f);
+    device = DeviceMarks {};
+    device->set();
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    delegate.recordingSaved = false;
+    cutting = true;
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+    ASSERT_GT(cutCopies.size(), 40u);
+    const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
+    EXPECT_EQ(found.cutsOffered, 0);
+    EXPECT_GT(found.offered, 0); // the whole one, stopped just before the project file's rename
+    EXPECT_GT(found.older, (int)cutCopies.size());
+    EXPECT_GT(found.newer, 2);
+}
+
+// An open that finds a save cut short once its project file was in place
+// puts the new recordings at their names; the old ones wait under temporary
+// names its locks list, for the next save to remove. The open stopped at
+// every step, as it lets go of its locks too: in every copy, the project
+// opens whole, and one more Save leaves no temporary file and no lock.
+// Before, a kill while the open let go of a lock left the old recording
+// under a temporary name no list held, for good.
+TEST_F(SaveKillTest, AnOpenStoppedAsItLetsGoOfItsLocksLeavesNothingForGood)
+{
+    ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    const std::vector<float> cutShort = ownProject(0.5f, -2.0f);
+    ASSERT_TRUE(saveAs(file("b.zeqc")));
+    cutShortAfterItsFile(file("p.zeqc"), file("b.zeqc"));
+
+    watchSave([this] { ASSERT_TRUE(loadFresh(file("p.zeqc"))); });
+    ASSERT_TRUE(loadedRecordingIs(cutShort));
+    const Found found = openEveryCopy(&cutShort, -2.0f, &cutShort, -2.0f);
+    EXPECT_EQ(found.keptApart, 0);
+    EXPECT_GT(found.newer, 2);
+}
+
+namespace
+{
+// Every file of the folder, by name, with its bytes, mode and time.
+std::map<std::string, std::string> folderState(const juce::File& dir)
+{
+    std::map<std::string, std::string> state;
+    for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false)) {
+        struct stat st;
+        lstat(f.getFullPathName().toRawUTF8(), &st);
+        const juce::MemoryBlock bytes = fileBytes(f);
+        state[f.getFileName().toStdString()] = std::string((const char*)bytes.getData(), bytes.getSize()) + "|"
+                                                + std::to_string(st.st_mode) + "|"
+                                                + std::to_string(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+    }
+    return state;
+}
+} // namespace
+
+// A save with a new recording stopped just before its project file took the
+// old one's place (the old recordings wait under temporary names by then),
+// and the folder then cannot be written, as on a write-protected stick: the
+// open reads the project whole from where its files wait, says that the
+// save is finished at the next open where the folder can be written, and
+// changes nothing. Before, it opened without its recording, or not at all.
+TEST_F(SaveKillTest, AnOpenWhereNothingMayChangeReadsTheProjectFromWhereItsFilesWait)
+{
+    const std::vector<float> older = ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    const juce::MemoryBlock olderFile = fileBytes(file("p.zeqc"));
+    ownProject(0.5f, -2.0f);
+    delegate.recordingSaved = false;
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+
+    int tried = 0;
+    for (const std::string& copy : copies) {
+        SCOPED_TRACE(copy);
+        const juce::File dir(copy);
+        if (!(fileBytes(dir.getChildFile("p.zeqc")) == olderFile)
+            || (dir.getChildFile("p_excitation.wav").exists() && dir.getChildFile("p_measurement.wav").exists()))
+            continue;
+        ++tried;
+        ASSERT_EQ(chmod(copy.c_str(), 0555), 0);
+        {
+            const WithoutPermissionOverride readOnly;
+            const auto before = folderState(dir);
+            dialogs.expectAlert("Warning", 1);
+            EXPECT_TRUE(loadFresh(dir.getChildFile("p.zeqc")));
+            const juce::String told = dialogs.last().message;
+            EXPECT_TRUE(told.contains("its folder cannot be written") && told.contains("where they wait")
+                        && told.contains("The save is finished at the next open where the folder can be written."))
+                << told;
+            expectRecording(&older, "read where it waits");
+            EXPECT_EQ(currentMixer.gain_trim[0], -1.0f);
+            EXPECT_TRUE(folderState(dir) == before);
+            // A Save asks for a name: it replaces none of what the save left unasked.
+            EXPECT_FALSE(delegate.hasSavedProject);
+        }
+        ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    }
+    EXPECT_GT(tried, 0);
+}
+
+// A save that fails once its project file is in place (a recording could
+// not take its name): the file in place is the one this program wrote, so
+// the next Save asks nothing, and finishes the project whole. Before, it
+// asked "Project file changed", as if another program had written it.
+TEST_F(SaveKillTest, AFailedSaveWhoseProjectFileIsInPlaceIsNoOtherProgramsChange)
+{
+    ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    delegate.recordingSaved = false;
+    failingName = file("p_measurement.wav").getFullPathName().toStdString();
+    dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
+    EXPECT_TRUE(delegate.saveMeasurement());
+    failingName.clear();
+    EXPECT_TRUE(dialogs.last().message.contains("is in place")) << dialogs.last().message;
+
+    const size_t asked = dialogs.requests().size();
+    EXPECT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
+    EXPECT_FALSE(delegate.hasUnsavedChanges());
+    EXPECT_EQ(saveFilesIn(folder.getFile()), 0);
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    EXPECT_TRUE(loadedRecordingIs(newer));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
 }
 
 #ifdef ZEQ_TEST_PLAIN_RENAME

@@ -85,7 +85,15 @@ set_property(TEST roomwright_non_utf8_names APPEND PROPERTY ENVIRONMENT "JACK_DE
 # which interposes the file system's rename, unlink and remove.
 zeq_test(roomwright_save_kills SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
-set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1"
+             "GTEST_FILTER=-SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites")
+# The same program's save whose project file is also cut inside its writes,
+# which opens some sixty copies more: a test of its own, run beside the others.
+zeq_test_command(save_kills_command roomwright_save_kills)
+add_test(NAME roomwright_save_kills_cut_writes COMMAND ${save_kills_command}
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(roomwright_save_kills_cut_writes PROPERTIES LABELS unit TIMEOUT 300
+  ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_PYTHON=/usr/bin/python3;ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites")
 # A folder that cannot be flushed to disk, failing from each sync of a save
 # on: a program of its own, which interposes the C library's calls.
 zeq_test(roomwright_save_refusals SOURCES SaveRefusalsTest.cpp OWN_PROGRAM JUCE

@@ -172,8 +172,8 @@ protected:
     {
         const CompanionNames names = companionsOf(project), others = companionsOf(other);
         for (int k = 0; k < 2; ++k) {
-            ASSERT_TRUE(names[k].moveFileTo(saveLeftoverOf(names[k])));
-            ASSERT_TRUE(others[k].moveFileTo(saveLeftoverOf(names[k])));
+            ASSERT_TRUE(moveToSaveLeftover(names[k], names[k]).existsAsFile());
+            ASSERT_TRUE(moveToSaveLeftover(others[k], names[k]).existsAsFile());
         }
         ASSERT_TRUE(other.moveFileTo(project));
     }
