@@ -97,7 +97,10 @@ char* zeq_safe_temp_name(const char* path)
     char* temp = temp_template(path);
     if (temp == NULL)
         return NULL;
-    int fd = zeq_save_lock_make_temp(path, temp);
+    // Made with the mode its target will take, less the umask: where the file
+    // system refuses the mode change at commit, it keeps that one, never
+    // mkstemp's 0600 nor more than the target allows.
+    int fd = zeq_save_lock_make_temp(path, temp, new_file_mode(path) & 0777);
     if (fd < 0) {
         free(temp);
         return NULL;

@@ -606,7 +606,7 @@ static int note_in(const char* target, const lock_note* note)
     return listed;
 }
 
-int zeq_save_lock_make_temp(const char* target, char* temp)
+int zeq_save_lock_make_temp(const char* target, char* temp, unsigned mode)
 {
     const size_t length = temp != NULL ? strlen(temp) : 0;
     if (target == NULL || length < 6 || strcmp(temp + length - 6, "XXXXXX") != 0) {
@@ -627,7 +627,7 @@ int zeq_save_lock_make_temp(const char* target, char* temp)
         note.listed_ns = now_ns();
         note.name = (char*)base_name(temp);
         const int listed = note_in(target, &note);
-        const int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, (mode_t)(mode & 0777));
         if (fd >= 0) {
             note.kind = NOTE_STAMP;
             if (listed && stamp_of(fd, "", &note.stamp) == 0)

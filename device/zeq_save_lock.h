@@ -52,10 +52,11 @@ int zeq_save_lock_file_exists(const char* path);
 // Makes the temporary file `temp` (a path beside `target` whose last six
 // characters are 'X', replaced by letters and digits to give a free name)
 // for `target`, listing its name in the lock of `target` this process holds
-// before the file is made, then its stamp. Returns the open descriptor
-// (read and write, mode 0600), or -1 with errno set. Without a held lock the
-// file is made unlisted.
-int zeq_save_lock_make_temp(const char* target, char* temp);
+// before the file is made, then its stamp. The file is made new (never one
+// there already) with the permission bits `mode` less the umask. Returns the
+// open descriptor (read and write), or -1 with errno set. Without a held
+// lock the file is made unlisted.
+int zeq_save_lock_make_temp(const char* target, char* temp, unsigned mode);
 
 // Lists, under the name of the temporary file `temp` of `target`, the stamp
 // of the file `from` as it stands now (null: `temp` itself), with a digest of

@@ -23,13 +23,6 @@ bool writeWav(const std::string& path, const std::vector<float>& x)
     return wav_close(f) == 0 && ok;
 }
 
-mode_t modeOf(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0);
-    return st.st_mode & 07777;
-}
-
 } // namespace
 
 // Before, a refused mode change failed the close and the file was not written.
@@ -57,11 +50,11 @@ TEST(WavIoRefusals, NoModeChangeWhereTheModeIsRightAlready)
     TempDir dir;
     const std::string path = dir / "m.wav";
     ASSERT_TRUE(writeWav(path, {0.1f}));
-    const mode_t fresh = modeOf(path); // what a new file of the folder gets
+    const unsigned fresh = refused_calls::modeOf(path); // what a new file of the folder gets
     refused_calls::modeChanges = 0;
     ASSERT_TRUE(writeWav(path, {0.2f}));
     EXPECT_EQ(refused_calls::modeChanges.load(), 0);
-    EXPECT_EQ(modeOf(path), fresh);
+    EXPECT_EQ(refused_calls::modeOf(path), fresh);
 }
 
 // Before, a failed folder sync went unnoticed.

@@ -20,13 +20,6 @@ namespace {
 
 int write_hello(FILE* f, void*) { return fputs("hello\n", f) < 0; }
 
-mode_t mode_of(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
 // Mode changes fail with `refusal` while it is in scope.
 struct RefusedModes
 {
@@ -49,10 +42,13 @@ struct RefusedFolderSyncs
 } // namespace
 
 // Settings files, a new file and one replaced, and a file put in place where
-// nothing stands, each saved whole where every mode change is refused.
-// Before, each save failed and left nothing.
+// nothing stands, each saved whole where every mode change is refused. A
+// new file has the mode new files get, and a replaced one keeps its own,
+// as their temporary files are made with them. Before, each save failed and
+// left nothing; then new and replaced files stayed at 0600.
 TEST(SafeSaveRefusals, AModeChangeTheFileSystemRefusesIsNoFailure)
 {
+    const refused_calls::UsualUmask usual;
     for (int refusal : {ENOSYS, EPERM, ENOTSUP}) {
         SCOPED_TRACE(refusal);
         ScratchDir dir;
@@ -64,8 +60,10 @@ TEST(SafeSaveRefusals, AModeChangeTheFileSystemRefusesIsNoFailure)
 
         EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
         EXPECT_EQ(read_text(path), "hello\n");
+        EXPECT_EQ(refused_calls::modeOf(path), 0640u);
         EXPECT_EQ(zeq_safe_save(dir.path("new.zeq").c_str(), write_hello, nullptr), 0);
         EXPECT_EQ(read_text(dir.path("new.zeq")), "hello\n");
+        EXPECT_EQ(refused_calls::modeOf(dir.path("new.zeq")), 0644u);
         Records records;
         EXPECT_EQ(records.save(other), 0);
         zeq_control back {};
@@ -76,6 +74,7 @@ TEST(SafeSaveRefusals, AModeChangeTheFileSystemRefusesIsNoFailure)
         write_text(temp, "new");
         EXPECT_EQ(zeq_safe_commit_new(temp, dir.path("p_measurement.wav").c_str(), path.c_str()), 0);
         EXPECT_EQ(read_text(dir.path("p_measurement.wav")), "new");
+        EXPECT_EQ(refused_calls::modeOf(dir.path("p_measurement.wav")), 0644u); // as it was made: 0640 was refused
         std::free(temp);
         EXPECT_GT(refused_calls::modeChanges.load(), 0); // asked for, and refused
         EXPECT_EQ(count_entries_of(dir.dir()), 4);
@@ -85,7 +84,7 @@ TEST(SafeSaveRefusals, AModeChangeTheFileSystemRefusesIsNoFailure)
     ScratchDir dir;
     const std::string path = dir.path("s.zeq");
     write_text(path, "old\n");
-    ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0666), 0); // a mode the umask does not give
     const RefusedModes refused(EIO);
     EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), ZEQ_ERR_FILE);
     EXPECT_EQ(read_text(path), "old\n");
@@ -93,22 +92,29 @@ TEST(SafeSaveRefusals, AModeChangeTheFileSystemRefusesIsNoFailure)
 }
 
 // A file whose mode is right already gets no mode change; a replaced file
-// of another mode still takes its mode. Before, every save changed the mode.
+// of a mode the umask would not give still takes its mode. Before, every
+// save changed the mode.
 TEST(SafeSaveRefusals, NoModeChangeWhereTheModeIsRightAlready)
 {
+    const refused_calls::UsualUmask usual;
     ScratchDir dir;
     const std::string path = dir.path("s.zeq");
     write_text(path, "old\n");
-    ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0600), 0); // the mode temporary files are made with
+    ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0600), 0);
     refused_calls::modeChanges = 0;
     ASSERT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
     EXPECT_EQ(refused_calls::modeChanges.load(), 0);
-    EXPECT_EQ(mode_of(path), 0600u);
+    EXPECT_EQ(refused_calls::modeOf(path), 0600u);
 
     ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0640), 0);
     ASSERT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
+    EXPECT_EQ(refused_calls::modeChanges.load(), 0); // made with it
+    EXPECT_EQ(refused_calls::modeOf(path), 0640u);
+
+    ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
     EXPECT_EQ(refused_calls::modeChanges.load(), 1);
-    EXPECT_EQ(mode_of(path), 0640u);
+    EXPECT_EQ(refused_calls::modeOf(path), 0666u);
 }
 
 // A folder sync that fails with EIO fails the save and the move, each made

@@ -52,10 +52,12 @@ protected:
 } // namespace
 
 // A new file and one whose mode differs from a new file's, each saved without
-// a box. Before, both failed with "Could not save Setwright settings.".
+// a box; the new file has the mode new files get. Before, both failed with
+// "Could not save Setwright settings."; then the new file stayed at 0600.
 TEST_F(SaveRefusalsTest, SettingsAreSavedWhereEveryModeChangeIsRefused)
 {
     startOnline();
+    const refused_calls::UsualUmask usual;
     for (int refusal : {ENOSYS, EPERM}) {
         SCOPED_TRACE(refusal);
         const juce::File file = folder.getChildFile("room" + juce::String(refusal) + ".zeq");
@@ -65,11 +67,13 @@ TEST_F(SaveRefusalsTest, SettingsAreSavedWhereEveryModeChangeIsRefused)
         dialogs.expectFile(saveTitle, file);
         delegate().saveSettingsAs();
         EXPECT_EQ(savedVolume(file), -20.0f);
-        ASSERT_EQ(refused_calls::realChmod(file.getFullPathName().toRawUTF8(), 0640), 0);
+        EXPECT_EQ(refused_calls::modeOf(file.getFullPathName().toStdString()), 0644u);
+        ASSERT_EQ(refused_calls::realChmod(file.getFullPathName().toRawUTF8(), 0666), 0);
         setVolume(-25.0f);
         EXPECT_TRUE(delegate().saveSettings());
         EXPECT_EQ(savedVolume(file), -25.0f);
-        EXPECT_GT(refused_calls::modeChanges.load(), 1);
+        EXPECT_GT(refused_calls::modeChanges.load(), 0); // 0666 asked for, and refused
+        EXPECT_EQ(refused_calls::modeOf(file.getFullPathName().toStdString()), 0644u);
         EXPECT_EQ(dialogs.pending(), 0);
     }
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2);

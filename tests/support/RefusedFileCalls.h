@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace refused_calls
 {
@@ -69,6 +70,22 @@ inline bool refuseModeChange()
     errno = refusal;
     return true;
 }
+
+// The permission bits of the file at `path`; ~0u where there is none.
+inline unsigned modeOf(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (unsigned)(st.st_mode & 07777) : ~0u;
+}
+
+// The umask most systems start with, while in scope: files are then made
+// with known modes (0644 for a new file).
+struct UsualUmask
+{
+    UsualUmask() : before(umask(022)) {}
+    ~UsualUmask() { umask(before); }
+    const mode_t before;
+};
 
 // Whether the sync of `fd` fails here (errno set): a folder's, from the
 // numbered one on.

@@ -896,18 +896,32 @@ TEST_F(SaveKillTest, AMoveWithoutNoReplaceOrLinksTakesOnlyAFreeName)
 #endif
 
 #ifdef ZEQ_TEST_REFUSED_MODES
-// The file system played here refuses every mode change, and saves ask for
-// them: a new project file's mode is not that of the temporary file.
+// The file system played here refuses every mode change. A new project's
+// files are made with the mode a new file gets (0666 less the umask), and a
+// save over a file the umask would not make asks for its mode, which is
+// refused, and saves all the same. Before, new files stayed at the 0600 of
+// the temporary files they were made as.
 TEST_F(SaveKillTest, EveryModeChangeIsRefusedHere)
 {
     ASSERT_NE(refused_calls::modeErrno.load(), 0);
     ASSERT_TRUE(file("a").replaceWithText("a"));
     EXPECT_NE(chmod(file("a").getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_EQ(errno, refused_calls::modeErrno.load());
-    refused_calls::modeChanges = 0;
+    auto modeOf = [this](const char* name) { return refused_calls::modeOf(file(name).getFullPathName().toStdString()); };
+    const refused_calls::UsualUmask usual;
     ownProject(1.0f, -1.0f);
     ASSERT_TRUE(saveAs(file("p.zeqc")));
-    EXPECT_GT(refused_calls::modeChanges.load(), 1);
+    for (const char* name : {"p.zeqc", "p_excitation.wav", "p_measurement.wav"})
+        EXPECT_EQ(modeOf(name), 0644u) << name;
+
+    ASSERT_EQ(refused_calls::realChmod(file("p.zeqc").getFullPathName().toRawUTF8(), 0666), 0);
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    refused_calls::modeChanges = 0;
+    currentMixer.gain_trim[0] = -2.0f;
+    ASSERT_TRUE(delegate.saveMeasurement());
+    EXPECT_GT(refused_calls::modeChanges.load(), 0); // asked for, and refused
+    EXPECT_EQ(modeOf("p.zeqc"), 0644u);
     EXPECT_TRUE(loadFresh(file("p.zeqc")));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
 }
 #endif

@@ -109,6 +109,7 @@ TEST_F(SaveRefusalsTest, AFolderThatCannotBeFlushedToDiskFailsTheSave)
 TEST(PreferencesRefusals, TheStoreIsSavedWhereEveryModeChangeIsRefused)
 {
     TemporaryHome home;
+    const refused_calls::UsualUmask usual;
     juce::PropertiesFile::Options options;
     options.applicationName = "store";
     options.filenameSuffix = "settings";
@@ -124,11 +125,11 @@ TEST(PreferencesRefusals, TheStoreIsSavedWhereEveryModeChangeIsRefused)
             SafePropertiesFile store(options);
             store.setValue("first", "new file");
             ASSERT_TRUE(options.getDefaultFile().existsAsFile());
-            ASSERT_EQ(refused_calls::realChmod(options.getDefaultFile().getFullPathName().toRawUTF8(), 0640), 0);
+            ASSERT_EQ(refused_calls::realChmod(options.getDefaultFile().getFullPathName().toRawUTF8(), 0666), 0);
             store.setValue("second", "replaced file");
         }
         refused_calls::modeErrno = 0;
-        EXPECT_GT(refused_calls::modeChanges.load(), 1);
+        EXPECT_GT(refused_calls::modeChanges.load(), 0); // 0666 asked for, and refused
         SafePropertiesFile again(options);
         EXPECT_EQ(again.getValue("first"), "new file");
         EXPECT_EQ(again.getValue("second"), "replaced file");
