@@ -82,8 +82,7 @@ static mode_t new_file_mode(const char* path)
 static const char kTempMarker[] = ".saving-";
 static const char kTempLetters[] = "XXXXXX";
 
-// The name beside `path` whose six X zeq_save_lock_make_temp fills in.
-static char* temp_template(const char* path)
+char* zeq_safe_temp_template(const char* path)
 {
     char tail[sizeof kTempMarker + sizeof kTempLetters];
     snprintf(tail, sizeof tail, "%s%s", kTempMarker, kTempLetters);
@@ -94,7 +93,7 @@ char* zeq_safe_temp_name(const char* path)
 {
     if (path == NULL || path[0] == '\0')
         return NULL;
-    char* temp = temp_template(path);
+    char* temp = zeq_safe_temp_template(path);
     if (temp == NULL)
         return NULL;
     // Made with the mode its target will take, less the umask: where the file

@@ -33,6 +33,11 @@ int zeq_safe_save(const char* path, zeq_file_writer write, void* context);
 // frees, or null.
 char* zeq_safe_temp_name(const char* path);
 
+// The path zeq_safe_temp_name gives a temporary file of `path` before its
+// last six characters, "XXXXXX", are replaced. Returns it in memory the
+// caller frees, or null when not even a name cut short fits.
+char* zeq_safe_temp_template(const char* path);
+
 // Moves the file `from` to a new temporary name of `target` (as
 // zeq_safe_temp_name makes one), listing its stamp there first. Returns the
 // temporary path in memory the caller frees, or null with `from` where it was.

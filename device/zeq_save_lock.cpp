@@ -293,23 +293,21 @@ static int cut_line(const zeq_save_lock* lock, const char* tail)
 {
     if ((tail[0] == 'R' || tail[0] == 'S' || tail[0] == 'X') && (tail[1] == '\0' || tail[1] == ' '))
         return 1;
-    static const char marker[] = ".saving-";
-    const char* base = base_name(lock->target);
-    const size_t length = strlen(tail), head = strlen(base);
-    if (length <= head)
-        return strncmp(base, tail, length) == 0;
-    if (strncmp(base, tail, head) != 0)
+    // The start of the name, whole or cut short to fit, its six X any
+    // letters or digits.
+    char* model = zeq_safe_temp_template(lock->target);
+    if (model == NULL)
         return 0;
-    const char* rest = tail + head;
-    const size_t tagged = sizeof marker - 1;
-    if (strlen(rest) <= tagged)
-        return strncmp(marker, rest, strlen(rest)) == 0;
-    if (strncmp(marker, rest, tagged) != 0 || strlen(rest + tagged) > 6)
-        return 0;
-    for (const char* c = rest + tagged; *c != '\0'; ++c)
-        if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')))
-            return 0;
-    return 1;
+    const char* name = base_name(model);
+    const size_t length = strlen(tail), letters = strlen(name) - 6;
+    int start = length <= strlen(name);
+    for (size_t i = 0; start && i < length; ++i) {
+        const char c = tail[i];
+        start = i < letters ? c == name[i]
+                            : (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
+    free(model);
+    return start;
 }
 
 // The lines earlier holders listed; 0 when the file holds anything else. A

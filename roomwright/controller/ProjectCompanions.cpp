@@ -30,8 +30,6 @@ constexpr int kReadChunkFrames = 1 << 16;
 constexpr float kCompanionRates[] = {44100.0f, 48000.0f, 96000.0f};
 const char* const kExcitationEnding = "_excitation.wav";
 const char* const kMeasurementEnding = "_measurement.wav"; // the longer one
-// What a save's temporary name adds to the name of the file it is for.
-const char* const kTempEnding = ".saving-XXXXXX";
 
 size_t bytesOf(const juce::String& text)
 {
@@ -225,8 +223,9 @@ bool canMoveApart(const juce::File& file, const juce::String& tag)
     const std::string folder = file.getParentDirectory().getFullPathName().toStdString();
     // The names as the save makes them, cut short where they must be.
     const size_t longest = fileNameLimitIn(file.getParentDirectory());
-    if (bytesOf(keptNameFor(file, tag).getFileName()) > longest
-        || bytesOf(fittedName(file.getFileName(), kTempEnding, longest)) > longest)
+    const std::unique_ptr<char, decltype(&std::free)> temp(
+        zeq_safe_temp_template(file.getFullPathName().toRawUTF8()), &std::free);
+    if (bytesOf(keptNameFor(file, tag).getFileName()) > longest || temp == nullptr)
         return false;
     struct stat in, st;
     const uid_t me = geteuid();

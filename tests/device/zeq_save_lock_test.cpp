@@ -184,6 +184,45 @@ TEST(SaveLock, ALongNameGetsALockFileThatFitsAndIsTheSameInEveryProcess)
     zeq_save_lock_release(lock);
 }
 
+// A long target's temporary files are made under names cut short to fit,
+// listed in its lock (itself under a name cut short) before they are made,
+// and proven its own, also to the next holder; the lock file goes with the
+// last of them. A lock an earlier version left, listing such names, whose
+// last line a kill cut short, is still a lock. Before, that lock was taken
+// for a file of the user's and refused.
+TEST(SaveLock, ALongTargetsTemporaryFilesAreListedUnderNamesCutShort)
+{
+    ScratchDir dir;
+    const std::string base = std::string(250, 'l') + ".zeqc", target = dir.path(base);
+    zeq_save_lock* lock = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+    char* temp = zeq_safe_temp_name(target.c_str());
+    ASSERT_NE(temp, nullptr);
+    const std::string name = std::string(temp).substr(dir.dir().size() + 1);
+    std::free(temp);
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(zeq_safe_is_temp_name(name.c_str(), base.c_str()), 1);
+    EXPECT_EQ(zeq_save_lock_owns_temp(target.c_str(), name.c_str()), 1);
+    zeq_save_lock_release(lock);
+    EXPECT_EQ(zeq_save_lock_file_exists(target.c_str()), 1);
+
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+    EXPECT_EQ(zeq_save_lock_owns_temp(target.c_str(), name.c_str()), 1);
+    ASSERT_EQ(unlink(dir.path(name).c_str()), 0);
+    zeq_save_lock_release(lock);
+    EXPECT_EQ(count_entries_of(dir.dir()), 0);
+
+    char* lockPath = zeq_save_lock_file_of(target.c_str());
+    ASSERT_NE(lockPath, nullptr);
+    write_text(lockPath, name + "\n" + name.substr(0, name.size() - 3));
+    std::free(lockPath);
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+    EXPECT_EQ(zeq_save_lock_knows_temp(target.c_str(), name.c_str()), 1);
+    EXPECT_EQ(zeq_save_lock_owns_temp(target.c_str(), name.c_str()), 0); // a bare name proves nothing
+    zeq_save_lock_release(lock);
+    EXPECT_EQ(count_entries_of(dir.dir()), 0);
+}
+
 // A save killed at any moment while it makes its temporary files: every
 // file it leaves is one its lock proves its own, which the next holder
 // removes, so none stays for good. The names are listed before the files are
