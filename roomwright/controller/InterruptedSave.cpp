@@ -103,20 +103,20 @@ bool folderCanBeWritten(const juce::File& folder)
     return faccessat(AT_FDCWD, pathOf(folder).toRawUTF8(), W_OK, AT_EACCESS) == 0;
 }
 
-// Gives `from` the name `to`, over nothing.
-bool moveTo(const juce::File& from, const juce::File& to)
+// Gives `from` the name `to`, over nothing (see tookName for `unsynced`).
+bool moveTo(const juce::File& from, const juce::File& to, bool& unsynced)
 {
-    return zeq_safe_move(pathOf(from).toRawUTF8(), pathOf(to).toRawUTF8()) == 0;
+    return tookName(zeq_safe_move(pathOf(from).toRawUTF8(), pathOf(to).toRawUTF8()), unsynced);
 }
 
 // A copy of `from` named `to`, over nothing: written beside it, then moved.
-bool copyTo(const juce::File& from, const juce::File& to)
+bool copyTo(const juce::File& from, const juce::File& to, bool& unsynced)
 {
     std::unique_ptr<char, decltype(&std::free)> temp(zeq_safe_temp_name(pathOf(to).toRawUTF8()), &std::free);
     if (temp == nullptr)
         return false;
     const juce::File copy(juce::String::fromUTF8(temp.get()));
-    if (from.copyFileTo(copy) && moveTo(copy, to))
+    if (from.copyFileTo(copy) && moveTo(copy, to, unsynced))
         return true;
     copy.deleteFile();
     return false;
@@ -128,7 +128,8 @@ bool copyTo(const juce::File& from, const juce::File& to)
 // it had yet to keep apart) is first kept under a new name: `kept` receives
 // a line for it; one put there after that is never replaced. `moves`
 // receives a line for each move made or tried; false when one failed.
-bool putInPlace(const Sources& sources, const CompanionNames& names, juce::StringArray& kept, juce::StringArray& moves)
+bool putInPlace(const Sources& sources, const CompanionNames& names, juce::StringArray& kept, juce::StringArray& moves,
+                bool& unsynced)
 {
     for (int k = 0; k < 2; ++k) {
         if (sources.of[k] == names[k] || sources.of[k] == juce::File()) // none: saved without recordings
@@ -143,7 +144,8 @@ bool putInPlace(const Sources& sources, const CompanionNames& names, juce::Strin
             moves.add("moved: " + renamedLine(names[k], apart));
         }
         const std::string to = pathOf(names[k]).toStdString();
-        const bool moved = zeq_safe_commit_new(pathOf(sources.of[k]).toRawUTF8(), to.c_str(), to.c_str()) == 0;
+        const bool moved =
+            tookName(zeq_safe_commit_new(pathOf(sources.of[k]).toRawUTF8(), to.c_str(), to.c_str()), unsynced);
         moves.add((moved ? "moved: " : "could not be moved: ") + renamedLine(sources.of[k], names[k]));
         if (!moved)
             return false;
@@ -189,7 +191,8 @@ std::optional<NewerSave> newestCompleteSave(const juce::File& project, Folder& f
 // The newer save's files moved (or, for a recording the older project holds
 // too, copied) to a project of their own at `keptAs`; on a failure what was
 // done is undone. `moves` receives a line for each step that failed or stands.
-bool keepNewerApart(const NewerSave& newer, const bool (&shared)[2], const juce::File& keptAs, juce::StringArray& moves)
+bool keepNewerApart(const NewerSave& newer, const bool (&shared)[2], const juce::File& keptAs, juce::StringArray& moves,
+                    bool& unsynced)
 {
     const CompanionNames keptNames = companionsOf(keptAs);
     struct Step
@@ -206,7 +209,7 @@ bool keepNewerApart(const NewerSave& newer, const bool (&shared)[2], const juce:
     size_t done = 0;
     for (; done < steps.size(); ++done) {
         const Step& s = steps[done];
-        if (!(s.copy ? copyTo(s.from, s.to) : moveTo(s.from, s.to)))
+        if (!(s.copy ? copyTo(s.from, s.to, unsynced) : moveTo(s.from, s.to, unsynced)))
             break;
     }
     if (done == steps.size())
@@ -215,7 +218,7 @@ bool keepNewerApart(const NewerSave& newer, const bool (&shared)[2], const juce:
               + renamedLine(steps[done].from, steps[done].to));
     while (done-- > 0) {
         const Step& s = steps[done];
-        if (!(s.copy ? s.to.deleteFile() : moveTo(s.to, s.from)))
+        if (!(s.copy ? s.to.deleteFile() : moveTo(s.to, s.from, unsynced)))
             moves.add((s.copy ? "copied: " : "moved: ") + renamedLine(s.from, s.to));
     }
     return false;
@@ -285,6 +288,19 @@ InterruptedSave::InterruptedSave(const juce::File& p, const RecordingFacts& s)
 
 bool InterruptedSave::recover()
 {
+    const bool go = putInOrder();
+    // Moves that took their names where the folder could not be flushed to
+    // disk are moves made: said so, whatever came of the rest.
+    if (unsynced)
+        kept << (kept.isEmpty() ? "" : "\n") << "The files moved for " << project.getFileName()
+             << " took their new names, but its folder could not be written to disk, so the moves may not outlast "
+                "a power cut or the removal of the medium; the next open of "
+             << project.getFileName() << " then looks again.";
+    return go;
+}
+
+bool InterruptedSave::putInOrder()
+{
     // The same order as a save takes them, held from the first look to the last move.
     const SaveLock projectLock(project), excitationLock(names.excitation), measurementLock(names.measurement);
     if (!folderCanBeWritten(project.getParentDirectory()))
@@ -321,9 +337,9 @@ bool InterruptedSave::recover()
                 moves.add("not replaced, as it changed meanwhile: " + project.getFileName());
                 return fail(cutShort, moves);
             }
-            if (!putInPlace(newer->sources, names, renamed, moves))
+            if (!putInPlace(newer->sources, names, renamed, moves, unsynced))
                 return fail(cutShort, moves);
-            if (zeq_safe_commit(pathOf(newer->file).toRawUTF8(), pathOf(project).toRawUTF8()) != 0) {
+            if (!tookName(zeq_safe_commit(pathOf(newer->file).toRawUTF8(), pathOf(project).toRawUTF8()), unsynced)) {
                 moves.add("could not be moved: " + renamedLine(newer->file, project));
                 return fail(cutShort, moves);
             }
@@ -350,9 +366,9 @@ bool InterruptedSave::recover()
                 if (olderToo)
                     apart.sources.of[k] = names[k]; // where the older one's goes first
             }
-            if (own && own->renamed && !putInPlace(*own, names, renamed, moves))
+            if (own && own->renamed && !putInPlace(*own, names, renamed, moves, unsynced))
                 return fail(cutShort, moves);
-            if (!keepNewerApart(apart, shared, keptAs, moves))
+            if (!keepNewerApart(apart, shared, keptAs, moves, unsynced))
                 return fail("The newer save could not be kept as " + keptAs.getFullPathName() + ":", moves);
             kept = "The newer save was kept as " + keptAs.getFullPathName() + ", " + withRecordings(*newer) + ".";
             if (!renamed.isEmpty())
@@ -365,7 +381,7 @@ bool InterruptedSave::recover()
         default: return false;
         }
     } else if (own) {
-        if (own->renamed && !putInPlace(*own, names, renamed, moves))
+        if (own->renamed && !putInPlace(*own, names, renamed, moves, unsynced))
             return fail(cutShort, moves);
         kept = renamedNote(renamed);
         return true;

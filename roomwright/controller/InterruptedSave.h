@@ -38,7 +38,9 @@ public:
     // the user cancelled (nothing changed then), or a file could not be moved
     // (failed(); note() says where the files stand, and the next open looks
     // again). Else the project's files, as they are now, are to be read.
-    // Nothing is done while another save of the project runs.
+    // Nothing is done while another save of the project runs. A move that
+    // took its name where the folder could not be flushed to disk is made;
+    // note() says so.
     bool recover();
 
     bool failed() const noexcept { return failure; }
@@ -56,6 +58,8 @@ public:
     const std::optional<CompanionNames>& readFrom() const noexcept { return readSources; }
 
 private:
+    // recover() but for the word on a folder that could not be flushed to disk.
+    bool putInOrder();
     bool fail(const juce::String& what, const juce::StringArray& moves);
     // Where nothing may change: finds the recordings where they wait.
     bool readWhereTheyWait();
@@ -66,4 +70,5 @@ private:
     juce::String kept, unlikeText;
     std::optional<CompanionNames> readSources;
     bool failure = false;
+    bool unsynced = false; // a move took its name, but the folder could not be flushed to disk
 };

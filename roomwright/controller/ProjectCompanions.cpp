@@ -234,12 +234,18 @@ bool canMoveApart(const juce::File& file, const juce::String& tag)
     return lstat(file.getFullPathName().toRawUTF8(), &st) != 0 || st.st_uid == me;
 }
 
+bool tookName(int status, bool& unsynced)
+{
+    unsynced = unsynced || status == ZEQ_ERR_SYNC;
+    return status == 0 || status == ZEQ_ERR_SYNC;
+}
+
 // A move whose folder could not be flushed to disk is made all the same; a
-// save's own sync of the folder tells.
+// later sync of the folder, the save's or the open's, tells.
 juce::File moveApart(const juce::File& file, const juce::File& kept)
 {
-    const int status = zeq_safe_move(file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8());
-    if (status != 0 && status != ZEQ_ERR_SYNC)
+    bool unsynced = false;
+    if (!tookName(zeq_safe_move(file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()), unsynced))
         return {};
     return kept;
 }

@@ -86,6 +86,11 @@ juce::File keepProjectApart(const juce::File& project, const juce::String& tag);
 // before it replaces anything.
 bool canMoveApart(const juce::File& file, const juce::String& tag);
 
+// Whether a move of zeq_safe_file (returning `status`) took its name: also
+// on ZEQ_ERR_SYNC, where its folder could not be flushed to disk, which
+// `unsynced` then keeps.
+bool tookName(int status, bool& unsynced);
+
 // Moves `file` to the name `kept`, never over another file. Returns where it
 // went, or no file when it could not be moved.
 juce::File moveApart(const juce::File& file, const juce::File& kept);

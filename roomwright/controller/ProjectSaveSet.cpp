@@ -4,7 +4,6 @@
 #include "device/zeq_file.h"
 #include "device/zeq_safe_file.h"
 #include "device/zeq_save_lock.h"
-#include "device/zeq_status.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MixerSerialisation.h"
 #include "roomwright/controller/ProjectFile.h"
@@ -40,14 +39,6 @@ bool writeCompanion(const juce::File& file, const float* samples, int64_t frames
     }
     facts.crc = wav_data_crc(f);
     return wav_close(f) == 0 && ok;
-}
-
-// Whether a move was made: ZEQ_ERR_SYNC made it too, but its folder could
-// not be flushed to disk, which `unsynced` then says.
-bool tookName(int status, bool& unsynced)
-{
-    unsynced = unsynced || status == ZEQ_ERR_SYNC;
-    return status == 0 || status == ZEQ_ERR_SYNC;
 }
 
 } // namespace

@@ -663,11 +663,8 @@ TEST_F(SaveKillTest, SaveAsOverAnotherProject)
 // as the cut-short save made it or as this one makes it.
 TEST_F(SaveKillTest, ASaveOverWhatASaveCutShortLeft)
 {
-    ownProject(1.0f, -1.0f);
-    ASSERT_TRUE(saveAs(file("p.zeqc")));
-    const std::vector<float> cutShort = ownProject(0.5f, -2.0f);
-    ASSERT_TRUE(saveAs(file("b.zeqc")));
-    cutShortAfterItsFile(file("p.zeqc"), file("b.zeqc"));
+    std::vector<float> cutShort;
+    ASSERT_NO_FATAL_FAILURE(projectCutShortAfterItsFile(cutShort));
 
     const std::vector<float> newer = ownProject(0.25f, -3.0f);
     watchSave([this] { ASSERT_TRUE(saveAs(file("p.zeqc"))); });
@@ -775,11 +772,8 @@ TEST_F(SaveKillTest, AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrite
 // under a temporary name no list held, for good.
 TEST_F(SaveKillTest, AnOpenStoppedAsItLetsGoOfItsLocksLeavesNothingForGood)
 {
-    ownProject(1.0f, -1.0f);
-    ASSERT_TRUE(saveAs(file("p.zeqc")));
-    const std::vector<float> cutShort = ownProject(0.5f, -2.0f);
-    ASSERT_TRUE(saveAs(file("b.zeqc")));
-    cutShortAfterItsFile(file("p.zeqc"), file("b.zeqc"));
+    std::vector<float> cutShort;
+    ASSERT_NO_FATAL_FAILURE(projectCutShortAfterItsFile(cutShort));
 
     watchSave([this] { ASSERT_TRUE(loadFresh(file("p.zeqc"))); });
     ASSERT_TRUE(loadedRecordingIs(cutShort));

@@ -104,6 +104,29 @@ TEST_F(SaveRefusalsTest, AFolderThatCannotBeFlushedToDiskFailsTheSave)
     EXPECT_TRUE(opensAs(project, recording, -3.0f));
 }
 
+// An open that finds a save cut short once its project file was in place
+// puts the recordings at their names while the folder's syncs fail (EIO):
+// each move took its name, and the box says so, never that a file could not
+// be moved; the project opens whole, and again once the folder can be
+// flushed. Before, the open failed, saying the recordings could not be moved.
+TEST_F(SaveRefusalsTest, AnOpenWhoseFolderCannotBeFlushedSaysItsFilesTookTheirNames)
+{
+    std::vector<float> cutShort;
+    ASSERT_NO_FATAL_FAILURE(projectCutShortAfterItsFile(cutShort));
+
+    refuseFolderSyncs(EIO, 1);
+    dialogs.expectAlert("Warning", 1);
+    EXPECT_TRUE(loadFresh(file("p.zeqc")));
+    EXPECT_GT(refused_calls::folderSyncs.load(), 0);
+    refused_calls::folderSyncErrno = 0;
+    const juce::String told = dialogs.last().message;
+    EXPECT_TRUE(told.contains("took their new names, but its folder could not be written to disk")) << told;
+    EXPECT_FALSE(told.contains("could not be moved")) << told;
+    EXPECT_TRUE(loadedRecordingIs(cutShort));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+    EXPECT_TRUE(opensAs(file("p.zeqc"), cutShort, -2.0f));
+}
+
 // The preferences store, written whole anew and replacing its file, where
 // every mode change is refused. Before, no write of it succeeded.
 TEST(PreferencesRefusals, TheStoreIsSavedWhereEveryModeChangeIsRefused)

@@ -178,6 +178,17 @@ protected:
         ASSERT_TRUE(other.moveFileTo(project));
     }
 
+    // "p.zeqc" saved with a recording, then cut short as above by a save of
+    // "b.zeqc" with a new one (trim -2 dB), whose recording is `cutShort`.
+    void projectCutShortAfterItsFile(std::vector<float>& cutShort)
+    {
+        ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(file("p.zeqc")));
+        cutShort = ownProject(0.5f, -2.0f);
+        ASSERT_TRUE(saveAs(file("b.zeqc")));
+        cutShortAfterItsFile(file("p.zeqc"), file("b.zeqc"));
+    }
+
     AppServices services;
     ScriptedDialogs dialogs;
     InlineTaskRunner tasks;
