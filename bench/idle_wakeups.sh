@@ -31,10 +31,11 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 home=$(mktemp -d)
+said=$(mktemp)
 pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
-  rm -rf "$home"
+  rm -rf "$home" "$said"
 }
 trap cleanup EXIT
 
@@ -90,11 +91,19 @@ measure() { # program, keys... (pairs: window name, key)
   rm -rf "$home" && mkdir -p "$home" && mkdir -m 700 "$home/run"
   # Its own runtime folder too: a Setwright the user runs meanwhile would
   # otherwise be the one instance this start defers to.
-  HOME=$home XDG_RUNTIME_DIR=$home/run "$program" >/dev/null 2>&1 &
+  HOME=$home XDG_RUNTIME_DIR=$home/run "$program" >"$said" 2>&1 &
   pid=$!
   while [ $# -ge 2 ]; do
     if ! press "$1" "$2"; then
-      kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+      if kill "$pid" 2>/dev/null; then
+        echo "$(basename "$program") still ran" >&2
+      else
+        echo "$(basename "$program") had ended" >&2
+      fi
+      wait "$pid" 2>/dev/null || true
+      pid=
+      echo "what it printed:" >&2
+      tail -n 20 "$said" >&2
       return 1
     fi
     shift 2
@@ -117,13 +126,20 @@ declare -A wake cpu
 states=(window roomwright_box roomwright_main setwright_box setwright_main)
 for round in $(seq 1 "$rounds"); do
   for state in "${states[@]}"; do
-    case $state in
-      window) r=$(measure "$window") ;;
-      roomwright_box) r=$(measure "$roomwright" "Can not connect" "") ;;
-      roomwright_main) r=$(measure "$roomwright" "Can not connect" Escape "Choose Loudspeaker Setup" Return) ;;
-      setwright_box) r=$(measure "$setwright" "Can not connect" "") ;;
-      setwright_main) r=$(measure "$setwright" "Can not connect" Escape) ;;
-    esac
+    # A start that never reached its state counts nothing: the state is
+    # started afresh once more (a loaded machine, a display that was busy),
+    # and only a second miss ends the run.
+    for attempt in 1 2; do
+      case $state in
+        window) r=$(measure "$window") ;;
+        roomwright_box) r=$(measure "$roomwright" "Can not connect" "") ;;
+        roomwright_main) r=$(measure "$roomwright" "Can not connect" Escape "Choose Loudspeaker Setup" Return) ;;
+        setwright_box) r=$(measure "$setwright" "Can not connect" "") ;;
+        setwright_main) r=$(measure "$setwright" "Can not connect" Escape) ;;
+      esac && break
+      [ "$attempt" = 1 ] || exit 1
+      echo "$state: started again" >&2
+    done
     wake[$state]+="${r% *} "
     cpu[$state]+="${r#* } "
   done
