@@ -16,8 +16,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "device/zeq_file_digest.h"
 #include "device/zeq_fit_name.h"
-#include "device/zeq_ini.h"
 #include "device/zeq_safe_file.h"
 #include "device/zeq_status.h"
 
@@ -52,36 +52,13 @@ static int stamp_of(int fd, const char* path, file_stamp* s)
     return 0;
 }
 
-// FNV-1a, 64 bits: stable across builds, as it is kept in files.
-static uint64_t digest_more(uint64_t h, const unsigned char* bytes, size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ bytes[i]) * 0x100000001b3ULL;
-    return h;
-}
-
-// The digest of the `size` bytes of the file at `path`; -1 when it cannot be
-// read whole, has another size, or is larger than any file a save proves.
+// The digest of the `size` bytes of the file at `path`, not followed; -1
+// when it cannot be read whole, has another size, or is larger than any file
+// a save proves.
 static int digest_of(const char* path, int64_t size, uint64_t* digest)
 {
-    if (size < 0 || size > ZEQ_INI_MAX_BYTES)
-        return -1;
-    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    unsigned char buffer[1 << 14];
-    uint64_t h = 0xcbf29ce484222325ULL;
-    int64_t total = 0;
-    ssize_t got;
-    while (total <= size && (got = read(fd, buffer, sizeof buffer)) > 0) {
-        h = digest_more(h, buffer, (size_t)got);
-        total += got;
-    }
-    close(fd);
-    if (total != size)
-        return -1;
-    *digest = h;
-    return 0;
+    int64_t found = 0;
+    return zeq_file_digest(path, 0, &found, digest) == 0 && found == size ? 0 : -1;
 }
 
 static int64_t now_ns(void)

@@ -1,14 +1,8 @@
 #include "roomwright/controller/FileStamp.h"
 
-#include "device/zeq_ini.h"
+#include "device/zeq_file_digest.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <functional>
-#include <string>
-#include <string_view>
 
 namespace
 {
@@ -20,26 +14,9 @@ int64_t nanoseconds(const timespec& t)
 
 uint64_t contentDigestOf(const juce::File& file)
 {
-    // The size is looked at before a byte is read: a file larger than any
-    // project or settings file is refused unread, and has no digest.
-    const int fd = open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    struct stat st;
-    std::string bytes;
-    bool whole = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= ZEQ_INI_MAX_BYTES;
-    if (whole) {
-        // At most the size looked at, and one byte more to find a file that grew.
-        bytes.resize((size_t)st.st_size + 1);
-        size_t got = 0;
-        ssize_t n = 0;
-        while (got < bytes.size() && (n = read(fd, &bytes[got], bytes.size() - got)) > 0)
-            got += (size_t)n;
-        whole = n >= 0 && got <= (size_t)st.st_size;
-        bytes.resize(got);
-    }
-    close(fd);
-    return whole ? (uint64_t)std::hash<std::string_view> {}(bytes) : 0;
+    int64_t size = 0;
+    uint64_t digest = 0;
+    return zeq_file_digest(file.getFullPathName().toRawUTF8(), 1, &size, &digest) == 0 ? digest : 0;
 }
 
 namespace

@@ -1,0 +1,13 @@
+// A digest of a file's bytes (FNV-1a, 64 bits): the same in every build and
+// process, as save locks keep it in their files. It shows that a file holds
+// what it held, not that nobody forged it.
+#pragma once
+
+#include <stdint.h>
+
+// The digest of the regular file at `path` (UTF-8); a link put at the name is
+// followed only when `follow` is 1. The size is looked at before a byte is
+// read: a file larger than any the programs write (ZEQ_INI_MAX_BYTES) is not
+// read. Returns 0 with *size and *digest set; -1 for no such regular file, one
+// too large, or one that could not be read or changed its size while read.
+int zeq_file_digest(const char* path, int follow, int64_t* size, uint64_t* digest);
