@@ -186,7 +186,11 @@ public:
     void applyMixerState(const MixerState& mixer, bool markClarity);
     // Pushes the applied mixer into the calibration library; selectedOnly
     // limits the subwoofer crossover choice to the selected loudspeakers.
+    // While the test signals play, the headphone filters are rebuilt first.
     void updateCalibrationParams(bool selectedOnly);
+    // The push alone, which every curve producer makes before it computes:
+    // its curves never depend on what was computed before them.
+    void pushCalibrationParams(bool selectedOnly);
     // Makes DSP preset index (0..9) or the main configuration (-1) the active mixer.
     void selectDspPreset(int index);
     // Some copy group has members and some loudspeaker uses a low or high

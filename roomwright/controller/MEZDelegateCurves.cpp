@@ -789,6 +789,8 @@ void MEZDelegate::getDistortionCurves(const float*& axis, const float** curves, 
 
     const int type = std::clamp((int)ds.type, 0, 4);
     const int harmonics = std::clamp((int)ds.n_harmonics, 0, MEZ_NUM_HARMONICS);
+    // The loudspeaker's own gain, delay and polarity apply.
+    pushCalibrationParams(false);
     const Smoothing smoothing = smoothingOf(currentProject.display.smoothing);
     setSmoothing(smoothing.width, smoothing.resolution, ds.f_min_Hz, ds.f_max_Hz);
     const int bands = mezState.num_bands;
@@ -935,10 +937,13 @@ void MEZDelegate::getTimeDomainCurves(const float** curves, int& count, int& poi
         return;
     if (!hasMeasurement() || !libraryReady() || mic < 0 || mic >= libraryMics())
         return;
+    const bool unprocessed = mode == 4 || mode == 5;
+    // The other modes serve the headphone filters, which updateCalibrationParams rebuilds.
     if (mode == 0)
         updateCalibrationParams(true);
+    else if (!unprocessed)
+        pushCalibrationParams(false);
 
-    const bool unprocessed = mode == 4 || mode == 5;
     const uint64_t selected = d.spk_include & firstBits(librarySpeakers());
     const bool bassManaged = !unprocessed && !longWindow && bassManagementActive(selected);
     const int flags = unprocessed ? 0 : processingFlags() | (bassManaged ? kFlagsBassManaged : 0) | crossoverFlags();

@@ -108,7 +108,8 @@ int subwooferCrossoverMode(const MixerState& mixer, const MeasurementSettings& m
     return small1 && !small2 ? 1 : small2 && !small1 ? 2 : 0;
 }
 
-// The distortion view shows the measurement alone: a mixer change leaves it.
+// A mixer change leaves the distortion view as it is: it takes the
+// loudspeakers' trims anew at its next recomputation.
 void markViewsForRecompute(MEZDelegate& d, bool distortionToo)
 {
     d.recomputeOverview = true;
@@ -235,6 +236,15 @@ void MEZDelegate::applyBinauralSettings()
 
 void MEZDelegate::updateCalibrationParams(bool selectedOnly)
 {
+    // The filters push the processing they take themselves; the library is
+    // then left with this one.
+    if (noiseRunning)
+        updateAuralizationFilters();
+    pushCalibrationParams(selectedOnly);
+}
+
+void MEZDelegate::pushCalibrationParams(bool selectedOnly)
+{
     const MeasurementSettings& measurement = currentProject.measurement;
     const int count = std::clamp((int)mezState.num_spks, 0, kMaxSpeakers);
     const int sections = std::clamp((int)mezState.num_eqs, 0, MEZ_MAX_EQS);
@@ -298,8 +308,6 @@ void MEZDelegate::updateCalibrationParams(bool selectedOnly)
         }
     }
 
-    if (noiseRunning)
-        updateAuralizationFilters();
     currentMixer = kept;
 }
 

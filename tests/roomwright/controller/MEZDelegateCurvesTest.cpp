@@ -1,8 +1,10 @@
 // The analysis curves of synthetic measurements: a bell against scipy, the
 // equaliser overlay and its offset, sums, means and bass-managed groups,
 // lazy recomputation, time-curve decimation and markers, decay slices,
-// distortion curve sets, the clarity fit on a designed decay, and the
-// verification curves.
+// distortion curve sets, the clarity fit on a designed decay, the
+// verification curves, and curves that are the same whatever was computed
+// before them, the loudspeakers' trims acting on the Distortion view as a
+// gain, a delay and a polarity do.
 #include "roomwright/controller/MEZDelegate.h"
 
 #include "common/calib_api.h"
@@ -14,6 +16,8 @@
 #include "support/InlineTaskRunner.h"
 #include "support/PythonOracle.h"
 #include "support/SyntheticMeasurement.h"
+
+#include "projects_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,14 @@ struct Spectra
     float maxDb = 0.0f;
 
     Names nameList() const { return namesOf(names, count); }
+    // The curves' values, copied out of the producer's banks.
+    std::vector<std::vector<float>> values() const
+    {
+        std::vector<std::vector<float>> out;
+        for (int c = 0; c < count; ++c)
+            out.emplace_back(curves[c], curves[c] + points[c]);
+        return out;
+    }
     int find(const std::string& name) const
     {
         for (int c = 0; c < count; ++c)
@@ -64,7 +76,62 @@ struct TimeCurves
     float yRangeDb = 0.0f;
 
     Names nameList() const { return namesOf(names, count); }
+    std::vector<std::vector<float>> values() const
+    {
+        std::vector<std::vector<float>> out;
+        for (int c = 0; c < count; ++c)
+            out.emplace_back(curves[c], curves[c] + points);
+        return out;
+    }
 };
+
+// Each producer asked as its view asks once its data changed.
+Spectra overviewOf(MEZDelegate& delegate)
+{
+    Spectra s;
+    const float* second = nullptr;
+    delegate.recomputeOverview = true;
+    delegate.getOverviewCurves(s.axis, second, s.curves, s.count, s.points, s.kinds, s.names, s.maxDb);
+    return s;
+}
+// The Detail, Decay and Distortion producers share one signature.
+using SpectrumProducer = void (MEZDelegate::*)(const float*&, const float**, int&, const int*&, const int*&,
+                                               const char**, float&, float&);
+Spectra spectraOf(MEZDelegate& delegate, bool MEZDelegate::*recompute, SpectrumProducer producer)
+{
+    Spectra s;
+    delegate.*recompute = true;
+    (delegate.*producer)(s.axis, s.curves, s.count, s.points, s.kinds, s.names, s.rangeDb, s.maxDb);
+    return s;
+}
+Spectra detailOf(MEZDelegate& delegate)
+{
+    return spectraOf(delegate, &MEZDelegate::recomputeDetail, &MEZDelegate::getDetailCurves);
+}
+Spectra waterfallOf(MEZDelegate& delegate)
+{
+    return spectraOf(delegate, &MEZDelegate::recomputeWaterfall, &MEZDelegate::getWaterfallCurves);
+}
+Spectra distortionOf(MEZDelegate& delegate)
+{
+    return spectraOf(delegate, &MEZDelegate::recomputeDistortion, &MEZDelegate::getDistortionCurves);
+}
+TimeCurves timeDomainOf(MEZDelegate& delegate, int mode)
+{
+    TimeCurves t;
+    delegate.recomputeTimeDomain = true;
+    delegate.getTimeDomainCurves(t.curves, t.count, t.points, t.names, mode, t.yRangeDb);
+    return t;
+}
+int clarityCountOf(MEZDelegate& delegate)
+{
+    const float* curves[MEZDelegate::kClarityCurves] {};
+    const char* names[MEZDelegate::kClarityCurves] {};
+    int count = 0, points = 0;
+    delegate.recomputeClarity = true;
+    delegate.getClarityCurves(curves, count, points, names);
+    return count;
+}
 
 class CurvesTest : public ::testing::Test
 {
@@ -94,35 +161,10 @@ protected:
         delegate.updateCalibrationParams(false);
     }
 
-    Spectra overview()
-    {
-        Spectra s;
-        const float* second = nullptr;
-        delegate.recomputeOverview = true;
-        delegate.getOverviewCurves(s.axis, second, s.curves, s.count, s.points, s.kinds, s.names, s.maxDb);
-        return s;
-    }
-    Spectra waterfall()
-    {
-        Spectra s;
-        delegate.recomputeWaterfall = true;
-        delegate.getWaterfallCurves(s.axis, s.curves, s.count, s.points, s.kinds, s.names, s.rangeDb, s.maxDb);
-        return s;
-    }
-    Spectra distortion()
-    {
-        Spectra s;
-        delegate.recomputeDistortion = true;
-        delegate.getDistortionCurves(s.axis, s.curves, s.count, s.points, s.kinds, s.names, s.rangeDb, s.maxDb);
-        return s;
-    }
-    TimeCurves timeDomain(int mode)
-    {
-        TimeCurves t;
-        delegate.recomputeTimeDomain = true;
-        delegate.getTimeDomainCurves(t.curves, t.count, t.points, t.names, mode, t.yRangeDb);
-        return t;
-    }
+    Spectra overview() { return overviewOf(delegate); }
+    Spectra waterfall() { return waterfallOf(delegate); }
+    Spectra distortion() { return distortionOf(delegate); }
+    TimeCurves timeDomain(int mode) { return timeDomainOf(delegate, mode); }
 
     AppServices services;
     InlineTaskRunner runner;
@@ -842,5 +884,156 @@ TEST_F(CurvesTest, VerificationCurvesAreReturnedWhileShown)
     delegate.setShowVerification(false);
     currentProject.display.spk_include = 0b1;
     EXPECT_EQ(overview().nameList(), (Names {"S1"}));
+}
+
+// ---- Whatever was computed before ----
+
+// Loudspeaker 0's trims.
+struct Trims
+{
+    float gainDb = 0.0f;
+    float delayMs = 0.0f;
+    bool inverted = false;
+};
+
+// Projects opened and their curves computed in every order: a producer
+// computes from the applied mixer, never from what the one before it, or the
+// open, left in the calibration library.
+class CurveOrderTest : public ProjectsTest
+{
+protected:
+    // makeProject's measurement saved as `name` with loudspeaker 0 trimmed,
+    // and the Distortion view on it: type 0, two harmonics, the window from
+    // startMs for 3 ms.
+    juce::File saveProject(const char* name, const Trims& trims, float startMs = 0.0f)
+    {
+        makeProject();
+        currentMixer.apply_trim = 1; // the headphone curves take the trims too
+        trim(currentMixer, trims);
+        DistortionSettings& ds = currentProject.distortion;
+        ds.spk = 0;
+        ds.mic = 0;
+        ds.type = 0;
+        ds.n_harmonics = 2;
+        ds.ds_start_ms = startMs;
+        ds.ds_stop_ms = startMs + 3.0f;
+        delegate.project = currentProject;
+        EXPECT_TRUE(saveAs(file(name)));
+        return file(name);
+    }
+
+    static void trim(MixerState& m, const Trims& trims)
+    {
+        m.gain_trim[0] = trims.gainDb;
+        m.delay_trim[0] = trims.delayMs;
+        m.polarity[0] = trims.inverted ? 1 : 0;
+    }
+
+    // As a new process opens it.
+    void openFresh(const juce::File& project) { ASSERT_TRUE(loadFresh(project)); }
+};
+
+void expectSameCurves(const std::vector<std::vector<float>>& got, const std::vector<std::vector<float>>& expected)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t c = 0; c < got.size(); ++c) {
+        ASSERT_EQ(got[c].size(), expected[c].size()) << "curve " << c;
+        for (size_t i = 0; i < got[c].size(); ++i)
+            ASSERT_NEAR(got[c][i], expected[c][i], 1e-4f) << "curve " << c << ", point " << i;
+    }
+}
+
+TEST_F(CurveOrderTest, CurvesAreTheSameWhateverWasComputedBefore)
+{
+    const Trims trims {7.0f, 0.5f, true};
+    const juce::File trimmed = saveProject("t.zeqc", trims);
+    const juce::File plain = saveProject("u.zeqc", {});
+
+    // The Distortion view, and the headphone simulation's time curves.
+    const struct
+    {
+        const char* name;
+        std::function<std::vector<std::vector<float>>()> curves;
+    } producers[] = {
+        {"Distortion", [&] { return distortionOf(delegate).values(); }},
+        {"headphone time curves", [&] { return timeDomainOf(delegate, 2).values(); }},
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> before;
+    } orders[] = {
+        {"first after an open", [&] { openFresh(trimmed); }},
+        {"after the Overview", [&] { openFresh(trimmed); overviewOf(delegate); }},
+        {"after the Detail", [&] { openFresh(trimmed); detailOf(delegate); }},
+        {"after the Decay", [&] { openFresh(trimmed); waterfallOf(delegate); }},
+        {"after the Time Domain", [&] { openFresh(trimmed); timeDomainOf(delegate, 0); }},
+        {"after the Clarity", [&] { openFresh(trimmed); clarityCountOf(delegate); }},
+        {"after the Distortion", [&] { openFresh(trimmed); distortionOf(delegate); }},
+        {"after a mixer change",
+         [&] {
+             openFresh(plain);
+             overviewOf(delegate);
+             MixerState m = currentMixer;
+             trim(m, trims);
+             delegate.setMixerState(m, true);
+         }},
+        {"after a second open",
+         [&] {
+             openFresh(trimmed);
+             overviewOf(delegate);
+             ASSERT_TRUE(delegate.loadMeasurement(trimmed.getFullPathName()));
+         }},
+    };
+    for (const auto& producer : producers) {
+        SCOPED_TRACE(producer.name);
+        // With every loudspeaker's processing in the library.
+        openFresh(trimmed);
+        delegate.updateCalibrationParams(false);
+        const auto expected = producer.curves();
+        ASSERT_FALSE(expected.empty());
+        for (const auto& order : orders) {
+            SCOPED_TRACE(order.name);
+            order.before();
+            expectSameCurves(producer.curves(), expected);
+        }
+    }
+}
+
+// The trims act on the Distortion view as a gain, a delay and a polarity do,
+// whatever was computed before: the fundamental G dB higher, what the window
+// sees moved later by the delay, the impulse response turned over.
+TEST_F(CurveOrderTest, DistortionFollowsTheLoudspeakersTrimsAsGainDelayAndPolarityDo)
+{
+    const Trims cases[] = {{7.0f, 0.0f, false}, {7.0f, 1.0f, true}};
+    for (const Trims& trims : cases) {
+        SCOPED_TRACE(testing::Message() << trims.gainDb << " dB, " << trims.delayMs << " ms, inverted "
+                                        << trims.inverted);
+        // The untrimmed project's window starts earlier by the delay.
+        const juce::File plain = saveProject("u.zeqc", {}, -trims.delayMs);
+        const juce::File trimmed = saveProject("t.zeqc", trims);
+        openFresh(plain);
+        const auto untrimmed = distortionOf(delegate).values();
+        openFresh(trimmed);
+        const Spectra s = distortionOf(delegate);
+        ASSERT_EQ(s.find("Fundamental"), 0);
+        const auto got = s.values();
+        ASSERT_EQ(got.size(), untrimmed.size());
+        const int bands = (int)got[0].size();
+        for (int b = 0; b < bands; ++b)
+            ASSERT_NEAR(got[0][(size_t)b], untrimmed[0][(size_t)b] + trims.gainDb, 0.01f) << "band " << b;
+
+        // The impulse response about its zero line, M - R/10.
+        const DistortionSettings& ds = currentProject.distortion;
+        const float zero = ds.max_dB - ds.range_dB / 10.0f;
+        const float factor = (trims.inverted ? -1.0f : 1.0f) * std::pow(10.0f, trims.gainDb / 20.0f);
+        float reach = 0.0f;
+        for (int b = 0; b < bands; ++b)
+            reach = std::max(reach, std::fabs(untrimmed[1][(size_t)b] - zero));
+        ASSERT_GT(reach, 0.01f);
+        for (int b = 0; b < bands; ++b)
+            ASSERT_NEAR(got[1][(size_t)b] - zero, factor * (untrimmed[1][(size_t)b] - zero), 1e-3f * reach)
+                << "band " << b;
+    }
 }
 } // namespace

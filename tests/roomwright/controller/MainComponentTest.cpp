@@ -9,6 +9,7 @@
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "roomwright/testing/AudioComponent.h"
 #include "roomwright/tuning/EQPaneComponent.h"
+#include "ui/GraphDisplay.h"
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"
 #include "support/PageDriver.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -342,5 +344,90 @@ TEST_F(MainComponentTest, AProjectWithoutAMeasurementLeavesNothingOfTheOneBefore
     ASSERT_NE(yaw, nullptr);
     EXPECT_EQ(delegate.headYaw.load(), 0.0f);
     EXPECT_EQ(yaw->getValue(), 0.0);
+    delegate.initCalibrationLibrary(nullptr, 0, true);
+}
+
+// A project whose first loudspeaker carries a gain trim, opened while the
+// Measurement tab is shown and the Distortion view is the Tuning tab's: that
+// view computes first after the open, and draws the white "Fundamental" at
+// the trimmed level, as it does after any other view.
+TEST_F(MainComponentTest, TheDistortionViewDrawsTheFundamentalAtItsTrimmedLevelAfterAnOpen)
+{
+    InlineTaskRunner tasks;
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    const juce::File project = folder.getFile().getChildFile("trimmed.zeqc");
+    const int kDistortionTab = 5;
+    const float kTrimDb = 7.0f;
+
+    SyntheticRoom room;
+    room.speakers = 2;
+    room.sweep_len_s = 0.25f;
+    synthetic::makeMeasurement(delegate, room);
+    DistortionSettings& ds = currentProject.distortion;
+    ds.spk = 0;
+    ds.mic = 0;
+    ds.type = 0;
+    ds.n_harmonics = 1;
+    currentMixer.gain_trim[0] = 0.0f;
+    // The untrimmed fundamental in the band nearest 1 kHz.
+    const float* axis = nullptr;
+    const float* curves[MEZDelegate::kMaxDistortionCurves] {};
+    const char* names[MEZDelegate::kMaxDistortionCurves] {};
+    const int *points = nullptr, *kinds = nullptr;
+    int count = 0;
+    float rangeDb = 0.0f, maxDb = 0.0f;
+    delegate.recomputeDistortion = true;
+    delegate.getDistortionCurves(axis, curves, count, points, kinds, names, rangeDb, maxDb);
+    ASSERT_GT(count, 0);
+    ASSERT_STREQ(names[0], "Fundamental");
+    int band = 0;
+    for (int b = 1; b < points[0]; ++b)
+        if (std::fabs(std::log(axis[b])) < std::fabs(std::log(axis[band])))
+            band = b;
+    const float bandKHz = axis[band], untrimmedDb = curves[0][band];
+    // Both levels well inside the plot, below the impulse response's top tenth.
+    ds.max_dB = untrimmedDb + 20.0f;
+    ds.range_dB = 50.0f;
+    currentMixer.gain_trim[0] = kTrimDb;
+    delegate.project = currentProject;
+    // Saved with the Distortion view chosen and the Measurement tab shown.
+    main->setCurrentTabIndex(1);
+    auto* views = pagedriver::find<juce::TabbedComponent>(*main, "display component");
+    ASSERT_NE(views, nullptr);
+    views->setCurrentTabIndex(kDistortionTab);
+    runMessageLoop();
+    main->setCurrentTabIndex(0);
+    dialogs.expectFile("Save measurement data as...", project);
+    ASSERT_TRUE(delegate.saveMeasurementAs());
+
+    ASSERT_TRUE(delegate.loadMeasurement(project.getFullPathName()));
+    runMessageLoop();
+    ASSERT_EQ(main->getCurrentTabIndex(), 0);
+    main->setCurrentTabIndex(1);
+    runMessageLoop();
+    ASSERT_EQ(views->getCurrentTabIndex(), kDistortionTab);
+    auto* view = dynamic_cast<AnalysisView*>(views->getTabContentComponent(kDistortionTab));
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->getNumCurves(), 0);
+    ASSERT_EQ(view->getCurve(0).name, "Fundamental");
+
+    const juce::Image image = main->createComponentSnapshot(main->getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE(screens::save(image, "distortion-after-open"));
+    const GraphDisplay& plot = *view->getGraph();
+    const auto at = [&](float db) {
+        return main->getLocalPoint(&plot, juce::Point<float>(plot.xToPixel(bandKHz), plot.yToPixel(db))).toInt();
+    };
+    // White pixels of the column, near a level.
+    const auto whiteNear = [&](juce::Point<int> p) {
+        int n = 0;
+        for (int y = p.y - 3; y <= p.y + 3; ++y) {
+            const juce::Colour c = image.getPixelAt(p.x, y);
+            n += c.getRed() > 0xe0 && c.getGreen() > 0xe0 && c.getBlue() > 0xe0;
+        }
+        return n;
+    };
+    EXPECT_GT(whiteNear(at(untrimmedDb + kTrimDb)), 0) << "no fundamental at its trimmed level";
+    EXPECT_EQ(whiteNear(at(untrimmedDb)), 0) << "the fundamental without its trim";
     delegate.initCalibrationLibrary(nullptr, 0, true);
 }
