@@ -763,8 +763,9 @@ bool MEZDelegate::saveMeasurement()
         }
     }
     // A failed save that put its project file in place wrote that file: it
-    // is this program's, not another's change.
-    if (!ok && placed) {
+    // is this program's, not another's change. A Save As to another file
+    // leaves the open project's own file as this program knew it.
+    if (!ok && placed && ownFile) {
         projectFileStamp = save->targetStamp();
         projectFileDigest = save->targetDigest();
     }

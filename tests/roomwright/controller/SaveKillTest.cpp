@@ -1032,6 +1032,31 @@ TEST_F(SaveKillTest, AFailedSaveWhoseProjectFileIsInPlaceIsNoOtherProgramsChange
     EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
 }
 
+// A Save As to another file that fails once its project file is in place
+// there leaves the open project's own file as this program knew it: the next
+// Save asks nothing. Before, it asked "Project file changed", the stamp of the
+// other file taken for the open one's.
+TEST_F(SaveKillTest, AFailedSaveAsToAnotherFileLeavesTheOpenFileKnown)
+{
+    ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    ownProject(0.5f, -2.0f);
+    failingName = file("q_measurement.wav").getFullPathName().toStdString();
+    dialogs.expectFile("Save measurement data as...", file("q.zeqc"));
+    dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
+    EXPECT_TRUE(delegate.saveMeasurementAs());
+    failingName.clear();
+    EXPECT_TRUE(dialogs.last().message.contains("q.zeqc is in place")) << dialogs.last().message;
+    EXPECT_EQ(delegate.projectFile, file("p.zeqc").getFullPathName());
+
+    const size_t asked = dialogs.requests().size();
+    EXPECT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
+    EXPECT_FALSE(delegate.hasUnsavedChanges());
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+}
+
 #ifdef ZEQ_TEST_PLAIN_RENAME
 // The file system played here refuses both ways a move can refuse to
 // replace; a move still takes a free name and still leaves a taken one.
