@@ -5,6 +5,7 @@
 #include "roomwright/controller/FileStamp.h"
 #include "ui/Dialogs.h"
 #include "ui/SaveLock.h"
+#include "ui/UnsyncedSave.h"
 
 #include <cstdlib>
 #include <map>
@@ -363,10 +364,9 @@ bool InterruptedSave::recover()
     // Moves that took their names where the folder could not be flushed to
     // disk are moves made: said so, whatever came of the rest.
     if (unsynced)
-        kept << (kept.isEmpty() ? "" : "\n") << "The files moved for " << project.getFileName()
-             << " took their new names, but its folder could not be written to disk, so the moves may not outlast "
-                "a power cut or the removal of the medium; the next open of "
-             << project.getFileName() << " then looks again.";
+        kept << (kept.isEmpty() ? "" : "\n")
+             << unsyncedSaveText("The files moved for " + project.getFileName() + " took their new names", "the moves")
+             << " The next open of " << project.getFileName() << " then looks again.";
     return go;
 }
 
