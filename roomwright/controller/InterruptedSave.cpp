@@ -111,8 +111,9 @@ bool moveTo(const juce::File& from, const juce::File& to, bool& unsynced)
     return tookName(zeq_safe_move(pathOf(from).toRawUTF8(), pathOf(to).toRawUTF8()), unsynced);
 }
 
-// The bytes of the file `from` written to the open file `out`.
-bool copyBytes(const juce::File& from, int out)
+// The bytes of the file `from` written to the open file `out`, counted in
+// `progress`; false on a failure or a cancel.
+bool copyBytes(const juce::File& from, int out, ReadProgress& progress)
 {
     const int in = open(pathOf(from).toRawUTF8(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -120,9 +121,11 @@ bool copyBytes(const juce::File& from, int out)
     std::vector<char> buffer((size_t)1 << 16);
     ssize_t got = 0;
     bool ok = true;
-    while (ok && (got = read(in, buffer.data(), buffer.size())) > 0)
+    while (ok && (got = read(in, buffer.data(), buffer.size())) > 0) {
         for (ssize_t done = 0, n = 0; ok && done < got; done += n)
             ok = (n = write(out, buffer.data() + done, (size_t)(got - done))) > 0;
+        ok = ok && progress.advance(got);
+    }
     close(in);
     return ok && got == 0;
 }
@@ -130,8 +133,9 @@ bool copyBytes(const juce::File& from, int out)
 // A copy of `from` under a new temporary name of `target`, made as a save
 // makes its files: listed in the lock of `target` this process holds before
 // it is made, then, written whole and on disk, with its length and digest.
-// Its path; none, with nothing left, when it could not be made.
-juce::File copyToTemp(const juce::File& from, const juce::File& target)
+// Its path; none, with nothing left, when it could not be made or the user
+// cancelled (progress.cancelled()).
+juce::File copyToTemp(const juce::File& from, const juce::File& target, ReadProgress& progress)
 {
     const std::string to = pathOf(target).toStdString();
     std::unique_ptr<char, decltype(&std::free)> temp(zeq_safe_temp_template(to.c_str()), &std::free);
@@ -139,7 +143,7 @@ juce::File copyToTemp(const juce::File& from, const juce::File& target)
     if (out < 0)
         return {};
     const juce::File copy(juce::String::fromUTF8(temp.get()));
-    const bool written = copyBytes(from, out) && fsync(out) == 0;
+    const bool written = copyBytes(from, out, progress) && fsync(out) == 0;
     if (close(out) != 0 || !written) {
         copy.deleteFile();
         return {};
@@ -251,8 +255,11 @@ std::optional<NewerSave> newestCompleteSave(const juce::File& project, Folder& f
 // given their names. Until the project file moves, the newer save waits where
 // it was, with its recordings, and the next open offers it again (and
 // removes the copies); once it has moved, the kept project's own open puts
-// what waits in order. `moves` receives a line for a step that failed.
-bool keepNewerApart(const NewerSave& newer, const juce::File& keptAs, juce::StringArray& moves, bool& unsynced)
+// what waits in order. The copies are made as a task when they are large.
+// False when a step failed (`moves` receives a line for it) or the user
+// cancelled the copies (`cancelled`; nothing changed then).
+bool keepNewerApart(const NewerSave& newer, const juce::File& keptAs, juce::StringArray& moves, bool& unsynced,
+                    bool& cancelled)
 {
     const CompanionNames keptNames = companionsOf(keptAs);
     const ProjectLocks locks(keptAs);
@@ -263,17 +270,33 @@ bool keepNewerApart(const NewerSave& newer, const juce::File& keptAs, juce::Stri
     locks.removeLeftovers();
     juce::File copies[2];
     bool placed[2] {};
-    // What failed, and the copies made so far removed.
-    const auto failed = [&](const juce::String& what, const juce::File& from, const juce::File& to) {
-        moves.add("could not be " + what + ": " + renamedLine(from, to));
+    const auto dropCopies = [&] {
         for (int k = 0; k < 2; ++k)
             (placed[k] ? keptNames[k] : copies[k]).deleteFile();
+    };
+    const auto failed = [&](const juce::String& what, const juce::File& from, const juce::File& to) {
+        moves.add("could not be " + what + ": " + renamedLine(from, to));
+        dropCopies();
         return false;
     };
-    for (int k = 0; k < 2; ++k)
-        if (newer.sources.of[k] != juce::File()
-            && (copies[k] = copyToTemp(newer.sources.of[k], keptNames[k])) == juce::File())
-            return failed("copied", newer.sources.of[k], keptNames[k]);
+    int64_t bytes = 0;
+    for (const juce::File& source : newer.sources.of)
+        bytes += source.getSize();
+    int notCopied = -1;
+    cancelled = !ReadProgress::run("Copying measurement data...", bytes, [&](ReadProgress& progress) {
+        progress.expect(bytes);
+        for (int k = 0; k < 2 && notCopied < 0; ++k)
+            if (newer.sources.of[k] != juce::File()
+                && (copies[k] = copyToTemp(newer.sources.of[k], keptNames[k], progress)) == juce::File())
+                notCopied = k;
+        return !progress.cancelled();
+    });
+    if (cancelled) {
+        dropCopies();
+        return false;
+    }
+    if (notCopied >= 0)
+        return failed("copied", newer.sources.of[notCopied], keptNames[notCopied]);
     // A name taken while the question was up stops it before anything moves.
     for (int k = 0; k < 2; ++k)
         if (copies[k] != juce::File() && (keptNames[k].exists() || keptNames[k].isSymbolicLink()))
@@ -432,8 +455,10 @@ bool InterruptedSave::putInOrder()
             // The newer save is whole under its own name before anything of
             // the older one moves; its recordings under temporary names that
             // the older one does not use are copies then, and go.
-            if (!keepNewerApart(*newer, keptAs, moves, unsynced))
-                return fail("The newer save could not be kept as " + keptAs.getFullPathName() + ":", moves);
+            bool cancelled = false;
+            if (!keepNewerApart(*newer, keptAs, moves, unsynced, cancelled))
+                return cancelled ? false
+                                 : fail("The newer save could not be kept as " + keptAs.getFullPathName() + ":", moves);
             for (int k = 0; k < 2; ++k) {
                 const juce::File& source = newer->sources.of[k];
                 if (source != juce::File() && source != names[k] && !(own && own->of[k] == source)
