@@ -18,6 +18,7 @@
 #include "ui/SaveFileExtension.h"
 #include "ui/SaveLock.h"
 #include "ui/ExternalText.h"
+#include "ui/UnsyncedSave.h"
 
 namespace {
 
@@ -232,6 +233,13 @@ bool ZEQDelegate::saveSettingsTo(const juce::File& target)
         // stay as they were.
         errorBox("Another program is saving " + externalText(target.getFullPathName())
                  + ".\nPlease try to save again in a moment.");
+        return false;
+    }
+    if (status == ZEQ_ERR_SYNC) {
+        // The file took its name, but is not known to last: what was current
+        // stays current, and the settings count as not yet saved.
+        errorBox(unsyncedSaveText("The settings were saved to " + externalText(target.getFullPathName()), "the save")
+                 + "\nPlease try to save again in a different directory.");
         return false;
     }
     if (status != 0) {

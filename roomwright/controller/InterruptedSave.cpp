@@ -1,9 +1,11 @@
 #include "roomwright/controller/InterruptedSave.h"
 
 #include "device/zeq_safe_file.h"
+#include "device/zeq_save_lock.h"
 #include "roomwright/controller/FileStamp.h"
 #include "ui/Dialogs.h"
 #include "ui/SaveLock.h"
+#include "ui/UnsyncedSave.h"
 
 #include <cstdlib>
 #include <map>
@@ -109,18 +111,77 @@ bool moveTo(const juce::File& from, const juce::File& to, bool& unsynced)
     return tookName(zeq_safe_move(pathOf(from).toRawUTF8(), pathOf(to).toRawUTF8()), unsynced);
 }
 
-// A copy of `from` named `to`, over nothing: written beside it, then moved.
-bool copyTo(const juce::File& from, const juce::File& to, bool& unsynced)
+// The bytes of the file `from` written to the open file `out`, counted in
+// `progress`; false on a failure or a cancel.
+bool copyBytes(const juce::File& from, int out, ReadProgress& progress)
 {
-    std::unique_ptr<char, decltype(&std::free)> temp(zeq_safe_temp_name(pathOf(to).toRawUTF8()), &std::free);
-    if (temp == nullptr)
+    const int in = open(pathOf(from).toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
         return false;
-    const juce::File copy(juce::String::fromUTF8(temp.get()));
-    if (from.copyFileTo(copy) && moveTo(copy, to, unsynced))
-        return true;
-    copy.deleteFile();
-    return false;
+    std::vector<char> buffer((size_t)1 << 16);
+    ssize_t got = 0;
+    bool ok = true;
+    while (ok && (got = read(in, buffer.data(), buffer.size())) > 0) {
+        for (ssize_t done = 0, n = 0; ok && done < got; done += n)
+            ok = (n = write(out, buffer.data() + done, (size_t)(got - done))) > 0;
+        ok = ok && progress.advance(got);
+    }
+    close(in);
+    return ok && got == 0;
 }
+
+// A copy of `from` under a new temporary name of `target`, made as a save
+// makes its files: listed in the lock of `target` this process holds before
+// it is made, then, written whole and on disk, with its length and digest.
+// Its path; none, with nothing left, when it could not be made or the user
+// cancelled (progress.cancelled()).
+juce::File copyToTemp(const juce::File& from, const juce::File& target, ReadProgress& progress)
+{
+    const std::string to = pathOf(target).toStdString();
+    std::unique_ptr<char, decltype(&std::free)> temp(zeq_safe_temp_template(to.c_str()), &std::free);
+    const int out = temp != nullptr ? zeq_save_lock_make_temp(to.c_str(), temp.get(), 0666) : -1;
+    if (out < 0)
+        return {};
+    const juce::File copy(juce::String::fromUTF8(temp.get()));
+    const bool written = copyBytes(from, out, progress) && fsync(out) == 0;
+    if (close(out) != 0 || !written) {
+        copy.deleteFile();
+        return {};
+    }
+    zeq_save_lock_note_file(to.c_str(), temp.get(), nullptr, 1);
+    return copy;
+}
+
+// The save locks of a project's three files, in the order every save and
+// open takes them.
+class ProjectLocks
+{
+public:
+    explicit ProjectLocks(const juce::File& project)
+        : names(companionsOf(project)), file(project), excitation(names.excitation), measurement(names.measurement)
+    {
+    }
+
+    bool held() const { return file.isHeld() && excitation.isHeld() && measurement.isHeld(); }
+
+    void removeLeftovers() const
+    {
+        for (const SaveLock* lock : {&file, &excitation, &measurement})
+            lock->removeLeftovers();
+    }
+
+    // Whether saves of the three files may have left temporary files (saveLeftoversMayBeBeside).
+    static bool mayHaveLeftovers(const juce::File& project)
+    {
+        const CompanionNames n = companionsOf(project);
+        return saveLeftoversMayBeBeside(project) || saveLeftoversMayBeBeside(n.excitation)
+               || saveLeftoversMayBeBeside(n.measurement);
+    }
+
+private:
+    const CompanionNames names;
+    const SaveLock file, excitation, measurement;
+};
 
 // Moves the recordings of `sources` that are still under temporary names
 // into place, stopping at the first that cannot be moved. A file standing at
@@ -188,40 +249,74 @@ std::optional<NewerSave> newestCompleteSave(const juce::File& project, Folder& f
     return newest;
 }
 
-// The newer save's files moved (or, for a recording the older project holds
-// too, copied) to a project of their own at `keptAs`; on a failure what was
-// done is undone. `moves` receives a line for each step that failed or stands.
-bool keepNewerApart(const NewerSave& newer, const bool (&shared)[2], const juce::File& keptAs, juce::StringArray& moves,
-                    bool& unsynced)
+// The newer save kept as a project of its own at `keptAs`, as a save of it
+// would be made, holding the locks of its three files: its recordings copied
+// beside their new names, the project file moved there, then the copies
+// given their names. Until the project file moves, the newer save waits where
+// it was, with its recordings, and the next open offers it again (and
+// removes the copies); once it has moved, the kept project's own open puts
+// what waits in order. The copies are made as a task when they are large.
+// False when a step failed (`moves` receives a line for it) or the user
+// cancelled the copies (`cancelled`; nothing changed then).
+bool keepNewerApart(const NewerSave& newer, const juce::File& keptAs, juce::StringArray& moves, bool& unsynced,
+                    bool& cancelled)
 {
     const CompanionNames keptNames = companionsOf(keptAs);
-    struct Step
-    {
-        juce::File from, to;
-        bool copy;
+    const ProjectLocks locks(keptAs);
+    if (!locks.held()) {
+        moves.add("could not be locked for a save: " + keptAs.getFileName());
+        return false;
+    }
+    locks.removeLeftovers();
+    juce::File copies[2];
+    bool placed[2] {};
+    const auto dropCopies = [&] {
+        for (int k = 0; k < 2; ++k)
+            (placed[k] ? keptNames[k] : copies[k]).deleteFile();
     };
-    std::vector<Step> steps;
+    const auto failed = [&](const juce::String& what, const juce::File& from, const juce::File& to) {
+        moves.add("could not be " + what + ": " + renamedLine(from, to));
+        dropCopies();
+        return false;
+    };
+    int64_t bytes = 0;
+    for (const juce::File& source : newer.sources.of)
+        bytes += source.getSize();
+    int notCopied = -1;
+    cancelled = !ReadProgress::run("Copying measurement data...", bytes, [&](ReadProgress& progress) {
+        progress.expect(bytes);
+        for (int k = 0; k < 2 && notCopied < 0; ++k)
+            if (newer.sources.of[k] != juce::File()
+                && (copies[k] = copyToTemp(newer.sources.of[k], keptNames[k], progress)) == juce::File())
+                notCopied = k;
+        return !progress.cancelled();
+    });
+    if (cancelled) {
+        dropCopies();
+        return false;
+    }
+    if (notCopied >= 0)
+        return failed("copied", newer.sources.of[notCopied], keptNames[notCopied]);
+    // A name taken while the question was up stops it before anything moves.
     for (int k = 0; k < 2; ++k)
-        if (newer.sources.of[k] != juce::File())
-            steps.push_back({newer.sources.of[k], keptNames[k], shared[k]});
-    steps.push_back({newer.file, keptAs, false});
-
-    size_t done = 0;
-    for (; done < steps.size(); ++done) {
-        const Step& s = steps[done];
-        if (!(s.copy ? copyTo(s.from, s.to, unsynced) : moveTo(s.from, s.to, unsynced)))
-            break;
+        if (copies[k] != juce::File() && (keptNames[k].exists() || keptNames[k].isSymbolicLink()))
+            return failed("moved", newer.sources.of[k], keptNames[k]);
+    if (!moveTo(newer.file, keptAs, unsynced))
+        return failed("moved", newer.file, keptAs);
+    for (int k = 0; k < 2; ++k) {
+        if (copies[k] == juce::File())
+            continue;
+        const std::string to = pathOf(keptNames[k]).toStdString();
+        const std::string like = pathOf(newer.sources.of[k]).toStdString();
+        placed[k] = tookName(zeq_safe_commit_new(pathOf(copies[k]).toRawUTF8(), to.c_str(), like.c_str()), unsynced);
+        if (!placed[k]) {
+            // Undone: the newer save waits where it did, to be offered again.
+            if (!moveTo(keptAs, newer.file, unsynced))
+                moves.add("moved: " + renamedLine(newer.file, keptAs));
+            return failed("moved", newer.sources.of[k], keptNames[k]);
+        }
     }
-    if (done == steps.size())
-        return true;
-    moves.add("could not be " + juce::String(steps[done].copy ? "copied: " : "moved: ")
-              + renamedLine(steps[done].from, steps[done].to));
-    while (done-- > 0) {
-        const Step& s = steps[done];
-        if (!(s.copy ? s.to.deleteFile() : moveTo(s.to, s.from, unsynced)))
-            moves.add((s.copy ? "copied: " : "moved: ") + renamedLine(s.from, s.to));
-    }
-    return false;
+    return true;
 }
 
 // Reads the companions and the temporary files of saves beside them, as a
@@ -292,20 +387,19 @@ bool InterruptedSave::recover()
     // Moves that took their names where the folder could not be flushed to
     // disk are moves made: said so, whatever came of the rest.
     if (unsynced)
-        kept << (kept.isEmpty() ? "" : "\n") << "The files moved for " << project.getFileName()
-             << " took their new names, but its folder could not be written to disk, so the moves may not outlast "
-                "a power cut or the removal of the medium; the next open of "
-             << project.getFileName() << " then looks again.";
+        kept << (kept.isEmpty() ? "" : "\n")
+             << unsyncedSaveText("The files moved for " + project.getFileName() + " took their new names", "the moves")
+             << " The next open of " << project.getFileName() << " then looks again.";
     return go;
 }
 
 bool InterruptedSave::putInOrder()
 {
     // The same order as a save takes them, held from the first look to the last move.
-    const SaveLock projectLock(project), excitationLock(names.excitation), measurementLock(names.measurement);
+    const ProjectLocks locks(project);
     if (!folderCanBeWritten(project.getParentDirectory()))
         return readWhereTheyWait();
-    if (!projectLock.isHeld() || !excitationLock.isHeld() || !measurementLock.isHeld())
+    if (!locks.held())
         return true;
     const std::optional<RecordingFacts> now = recordingsStatedIn(project);
     if (!now || now->stated != stated.stated || now->excitation != stated.excitation
@@ -331,18 +425,24 @@ bool InterruptedSave::putInOrder()
     if (newer) {
         const juce::File keptAs = keptProjectNameFor(project, "interrupted save");
         switch (askAboutNewerSave(project, *newer, keptAs, olderWhole)) {
-        case kOpenNewer:
+        case kOpenNewer: {
             // The project file it replaces is looked at again: the question was up meanwhile.
             if (stampOf(project) != projectSeen) {
                 moves.add("not replaced, as it changed meanwhile: " + project.getFileName());
                 return fail(cutShort, moves);
             }
-            if (!putInPlace(newer->sources, names, renamed, moves, unsynced))
-                return fail(cutShort, moves);
+            // What an open stopped while it kept this save apart left goes.
+            if (ProjectLocks::mayHaveLeftovers(keptAs))
+                ProjectLocks(keptAs).removeLeftovers();
+            // As its save would have: the project file first, while the
+            // older one's recordings stay where an open of it finds them,
+            // then the recordings, where an open of the newer finds them.
             if (!tookName(zeq_safe_commit(pathOf(newer->file).toRawUTF8(), pathOf(project).toRawUTF8()), unsynced)) {
                 moves.add("could not be moved: " + renamedLine(newer->file, project));
                 return fail(cutShort, moves);
             }
+            if (!putInPlace(newer->sources, names, renamed, moves, unsynced))
+                return fail(cutShort, moves);
             if (newer->facts.namesNone()) {
                 // Saved without recordings: what stands at their names is not its own.
                 opened = newer->facts;
@@ -350,26 +450,23 @@ bool InterruptedSave::putInOrder()
             }
             kept = renamedNote(renamed);
             return true;
+        }
         case kOpenOlder: {
-            // A file both saves hold alike (the same sweep, or recordings a
-            // save kept) stays the older one's too, and the newer one gets a
-            // copy; a file from before takes whatever stands at the names.
-            NewerSave apart = *newer;
-            bool shared[2];
+            // The newer save is whole under its own name before anything of
+            // the older one moves; its recordings under temporary names that
+            // the older one does not use are copies then, and go.
+            bool cancelled = false;
+            if (!keepNewerApart(*newer, keptAs, moves, unsynced, cancelled))
+                return cancelled ? false
+                                 : fail("The newer save could not be kept as " + keptAs.getFullPathName() + ":", moves);
             for (int k = 0; k < 2; ++k) {
-                const juce::File& source = apart.sources.of[k];
-                const bool olderToo = own && own->of[k] == source;
-                shared[k] = olderToo
-                            || (source == folder.companion(k)
-                                && (!stated.stated
-                                    || (folder.factsOf(k) && *folder.factsOf(k) == stated.*kCompanionFields[k])));
-                if (olderToo)
-                    apart.sources.of[k] = names[k]; // where the older one's goes first
+                const juce::File& source = newer->sources.of[k];
+                if (source != juce::File() && source != names[k] && !(own && own->of[k] == source)
+                    && saveLeftoverIsOwn(names[k], source))
+                    source.deleteFile();
             }
             if (own && own->renamed && !putInPlace(*own, names, renamed, moves, unsynced))
                 return fail(cutShort, moves);
-            if (!keepNewerApart(apart, shared, keptAs, moves, unsynced))
-                return fail("The newer save could not be kept as " + keptAs.getFullPathName() + ":", moves);
             kept = "The newer save was kept as " + keptAs.getFullPathName() + ", " + withRecordings(*newer) + ".";
             if (!renamed.isEmpty())
                 kept << "\n" << renamedNote(renamed);

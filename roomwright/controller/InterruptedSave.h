@@ -13,7 +13,14 @@
 // deleted, and no recording takes a name another file stands at: that file
 // is kept under a new name first.
 // Everything is done holding the save locks of the project's three files, so
-// a save running in another window is never taken for one cut short. Where
+// a save running in another window is never taken for one cut short. The open
+// is itself a save that may be cut short at any step, and is done as one: a
+// newer save taken replaces the project file first, then its recordings take
+// their names; one declined is copied to its own name (under the locks of
+// that project's files, which list the copies) before its project file moves
+// there, and the older project's recordings move only after that. Stopped
+// anywhere, it leaves the older and the newer project each whole where the
+// next open (of either) finds them, and no temporary file no lock lists. Where
 // the folder cannot be written (a read-only medium), nothing is moved: the
 // project is read whole from where its files wait, and the next open where
 // the folder can be written finishes the save. A newer project file is

@@ -33,6 +33,7 @@
 #include "ui/Dialogs.h"
 #include "ui/ExternalText.h"
 #include "ui/ReplacedValuesBox.h"
+#include "ui/UnsyncedSave.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -296,10 +297,9 @@ juce::String failedSaveText(const juce::File& target, bool projectFileInPlace, b
     if (!projectFileInPlace)
         return "Please try to save again in a different directory.";
     if (unsynced)
-        return "The new project file " + target.getFullPathName() + " is in place, but its folder could not be "
-               "written to disk, so the save may not outlast a power cut or the removal of the medium. Nothing was "
-               "removed; the next open of " + target.getFileName() + " finishes the save.\n"
-               "Please try to save again in a different directory.";
+        return unsyncedSaveText("The new project file " + target.getFullPathName() + " is in place", "the save")
+               + " Nothing was removed; the next open of " + target.getFileName()
+               + " finishes the save.\nPlease try to save again in a different directory.";
     return "The new project file " + target.getFullPathName() + " is in place, but "
            + (wroteRecordings ? "not all of its recordings could take their names: they wait beside it under "
                                 "temporary names"
@@ -763,8 +763,9 @@ bool MEZDelegate::saveMeasurement()
         }
     }
     // A failed save that put its project file in place wrote that file: it
-    // is this program's, not another's change.
-    if (!ok && placed) {
+    // is this program's, not another's change. A Save As to another file
+    // leaves the open project's own file as this program knew it.
+    if (!ok && placed && ownFile) {
         projectFileStamp = save->targetStamp();
         projectFileDigest = save->targetDigest();
     }

@@ -1,8 +1,8 @@
 // Settings files saved on file systems that refuse what others allow: where
 // every mode change is refused (FAT through FUSE: ENOSYS; a bind mount that
 // denies them: EPERM) they are saved all the same; where the folder cannot
-// be flushed to disk (EIO) the save says it failed, while one whose file
-// system cannot sync folders (EINVAL) is saved. A program of its own, which
+// be flushed to disk (EIO) the save says the file may not last, while one
+// whose file system cannot sync folders (EINVAL) is saved. A program of its own, which
 // interposes the C library's calls.
 #include "SetwrightSimTest.h"
 
@@ -79,17 +79,26 @@ TEST_F(SaveRefusalsTest, SettingsAreSavedWhereEveryModeChangeIsRefused)
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2);
 }
 
-// Before, the save said nothing of the failed sync.
-TEST_F(SaveRefusalsTest, AFolderThatCannotBeFlushedToDiskFailsTheSave)
+// A folder that cannot be flushed to disk (EIO): the file takes its name, and
+// the box says it was saved but may not last; what was current stays current
+// (a first save leaves none). Before, the save said nothing of the failed
+// sync; then it said only "Could not save Setwright settings.", and a save of
+// the current file forgot its path, so the next Save asked for a file.
+TEST_F(SaveRefusalsTest, AFolderThatCannotBeFlushedToDiskSaysTheSaveMayNotLast)
 {
     startOnline();
     const juce::File file = folder.getChildFile("room.zeq");
+    const juce::String mayNotLast = "The settings were saved to " + file.getFullPathName()
+                                    + ", but its folder could not be written to disk, so the save may not outlast a "
+                                      "power cut or the removal of the medium.\n";
     refused_calls::folderSyncErrno = EIO;
+    setVolume(-20.0f);
     dialogs.expectFile(saveTitle, file);
     dialogs.expectAlert("Error", 1);
     delegate().saveSettingsAs();
-    EXPECT_EQ(dialogs.last().message, "Could not save Setwright settings.");
+    EXPECT_TRUE(dialogs.last().message.startsWith(mayNotLast)) << dialogs.last().message;
     EXPECT_TRUE(delegate().getFilePath().isEmpty());
+    EXPECT_EQ(savedVolume(file), -20.0f);
 
     refused_calls::folderSyncErrno = EINVAL;
     setVolume(-22.0f);
@@ -97,6 +106,20 @@ TEST_F(SaveRefusalsTest, AFolderThatCannotBeFlushedToDiskFailsTheSave)
     delegate().saveSettingsAs();
     EXPECT_EQ(delegate().getFilePath(), file.getFullPathName());
     EXPECT_EQ(savedVolume(file), -22.0f);
+    EXPECT_EQ(dialogs.pending(), 0);
+
+    refused_calls::folderSyncErrno = EIO;
+    setVolume(-24.0f);
+    dialogs.expectAlert("Error", 1);
+    EXPECT_FALSE(delegate().saveSettings());
+    EXPECT_TRUE(dialogs.last().message.startsWith(mayNotLast)) << dialogs.last().message;
+    EXPECT_EQ(delegate().getFilePath(), file.getFullPathName());
+    EXPECT_EQ(savedVolume(file), -24.0f);
+
+    refused_calls::folderSyncErrno = 0;
+    setVolume(-26.0f);
+    EXPECT_TRUE(delegate().saveSettings()); // into the current file, asking nothing
+    EXPECT_EQ(savedVolume(file), -26.0f);
     EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
 }

@@ -3,7 +3,9 @@
 // it, without a box. This program interposes the calls by which a save
 // changes its folder (rename, renameat2, unlink, remove): before each one,
 // the folder as it stands is copied aside, which is what a kill right there
-// would leave. Each copy is then opened as a user would open the project.
+// would leave. Each copy is then opened as a user would open the project; an
+// open that puts what a save left in order is watched the same way, and its
+// copies opened in turn.
 // Built with ZEQ_TEST_PLAIN_RENAME, it also plays a file system that has
 // neither a rename that refuses to replace (EINVAL) nor hard links (EPERM),
 // as some shared-folder, network and FUSE file systems are. Built with
@@ -88,7 +90,8 @@ void copyFolder()
     if (copying)
         return;
     copying = true;
-    const std::string into = copiesRoot + "/" + std::to_string(copies.size());
+    static int made = 0; // never a name twice, whatever the list held
+    const std::string into = copiesRoot + "/" + std::to_string(made++);
     mkdir(into.c_str(), 0755);
     if (DIR* d = opendir(watched.c_str())) {
         while (dirent* e = readdir(d)) {
@@ -315,6 +318,30 @@ std::map<std::string, juce::MemoryBlock> folderFiles(const juce::File& dir)
     return found;
 }
 
+// Every file of the folder, by name, with its bytes, mode and time.
+std::map<std::string, std::string> folderState(const juce::File& dir)
+{
+    std::map<std::string, std::string> state;
+    for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false)) {
+        struct stat st;
+        lstat(f.getFullPathName().toRawUTF8(), &st);
+        const juce::MemoryBlock bytes = fileBytes(f);
+        state[f.getFileName().toStdString()] = std::string((const char*)bytes.getData(), bytes.getSize()) + "|"
+                                                + std::to_string(st.st_mode) + "|"
+                                                + std::to_string(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+    }
+    return state;
+}
+
+// A digest of folderState, locks included: all an open goes by.
+size_t stateOf(const juce::File& dir)
+{
+    std::string state;
+    for (const auto& [name, file] : folderState(dir))
+        state += name + '/' + file + '\n';
+    return std::hash<std::string> {}(state);
+}
+
 // Every file of `before` is in `dir`, byte for byte, under any name.
 bool allStillIn(const std::map<std::string, juce::MemoryBlock>& before, const juce::File& dir)
 {
@@ -366,90 +393,176 @@ protected:
         }
     }
 
-    // Opens the project in every copy: it is the older or the newer one,
-    // whole (its recording and its mixer), and opens without a box; or, where
-    // it never existed, there is no project file. Where the save stopped with
-    // the newer project file written but not yet in place, the open offers
-    // it; the answers alternate, and the newer save declined is kept whole
-    // under a name of its own.
+    // Opens the project in every copy (openCopy); the answers to a newer
+    // save's offer alternate.
     Found openEveryCopy(const std::vector<float>* older, float olderTrim, const std::vector<float>* newer,
                         float newerTrim)
     {
         Found found;
-        for (const std::string& copy : copies) {
-            SCOPED_TRACE(copy);
-            const juce::File project = juce::File(copy).getChildFile("p.zeqc");
-            if (!project.exists()) {
-                EXPECT_EQ(older, nullptr) << "the old project file is gone";
-                ++found.none;
-                continue;
-            }
-            // The open removes nothing. Files it finds at the recordings'
-            // names that the project was not saved with, it may keep under
-            // new names, and then says so; it asks nothing else.
-            const auto before = folderFiles(juce::File(copy));
-            const bool takeNewer = (found.offered % 2) == 1;
-            const bool cut = cutCopies.count(copy) > 0;
-            const size_t asked = dialogs.requests().size();
-            dialogs.expectAlertIfAsked("Newer save found", takeNewer ? 1 : 2);
-            dialogs.expectAlert("Warning", 1);
-            EXPECT_TRUE(open(project, "opened"));
-            const bool offered = dialogs.requests().size() > asked && dialogs.requests()[asked].title == "Newer save found";
-            EXPECT_FALSE(offered && cut) << "a project file cut short was offered";
-            found.cutsOffered += offered && cut ? 1 : 0;
-            if (dialogs.dropPending() == 0) {
-                const juce::String told = dialogs.last().message;
-                const bool keptApart = told.contains("So that nothing is lost, the files there were renamed");
-                EXPECT_TRUE(keptApart || (offered && !takeNewer && told.contains("The newer save was kept as")))
-                    << dialogs.last().title << ": " << told;
-                // Taking a newer save keeps the older recordings at its names apart.
-                found.keptApart += keptApart && !offered ? 1 : 0;
-            }
-            // The newer save, once taken, is the project file.
-            auto kept = before;
-            if (offered && takeNewer)
-                kept.erase("p.zeqc");
-            EXPECT_TRUE(allStillIn(kept, juce::File(copy)));
-            const float trim = currentMixer.gain_trim[0];
-            const bool isNewer = trim == newerTrim;
-            EXPECT_TRUE(isNewer || trim == olderTrim) << trim;
-            const std::vector<float>* recording = isNewer ? newer : older;
-            expectRecording(recording, isNewer ? "newer" : "older");
-            ++(isNewer ? found.newer : found.older);
-            if (offered) {
-                ++found.offered;
-                EXPECT_EQ(isNewer, takeNewer);
-            }
+        for (const std::string& copy : copies)
+            openCopy(copy, (found.offered % 2) == 1, older, olderTrim, newer, newerTrim, found);
+        return found;
+    }
 
-            // One more Save keeps what opened, asks nothing, and leaves no
-            // temporary file of a save and no lock. A file cut short in a
-            // copy is no longer the file its save made (a copy is another
-            // file): it is kept under a name that says what it is.
-            // Of the many cuts, every fourth is saved once more.
-            if (cut && (found.cutsOpened++ % 4) != 0)
-                continue;
-            size_t beforeSave = dialogs.requests().size();
-            if (cut)
+    // Opens the project in the copy `copy`: it is the older or the newer
+    // one, whole (its recording and its mixer), and opens without a box; or,
+    // where it never existed, there is no project file. Where the save
+    // stopped with the newer project file written but not yet in place, the
+    // open offers it, and `takeNewer` answers; the newer save declined is
+    // kept whole under a name of its own. True when it was offered.
+    bool openCopy(const std::string& copy, bool takeNewer, const std::vector<float>* older, float olderTrim,
+                  const std::vector<float>* newer, float newerTrim, Found& found)
+    {
+        SCOPED_TRACE(copy);
+        const juce::File project = juce::File(copy).getChildFile("p.zeqc");
+        if (!project.exists()) {
+            EXPECT_EQ(older, nullptr) << "the old project file is gone";
+            ++found.none;
+            return false;
+        }
+        // A newer save kept apart by an open stopped on its way.
+        const juce::File keptNewer = juce::File(copy).getChildFile("p (interrupted save).zeqc");
+        const bool keptBefore = keptNewer.exists();
+        // The open removes nothing. Files it finds at the recordings'
+        // names that the project was not saved with, it may keep under
+        // new names, and then says so; it asks nothing else.
+        auto before = folderFiles(juce::File(copy));
+        // Copies an open stopped on its way made for a newer save it was
+        // keeping apart are what that open left: they go.
+        for (auto f = before.begin(); f != before.end();)
+            f = f->first.rfind("p (interrupted save)", 0) == 0 && f->first.find(".saving-") != std::string::npos
+                    ? before.erase(f)
+                    : std::next(f);
+        const bool cut = cutCopies.count(copy) > 0;
+        const size_t asked = dialogs.requests().size();
+        dialogs.expectAlertIfAsked("Newer save found", takeNewer ? 1 : 2);
+        dialogs.expectAlert("Warning", 1);
+        EXPECT_TRUE(open(project, "opened"));
+        const bool offered = dialogs.requests().size() > asked && dialogs.requests()[asked].title == "Newer save found";
+        EXPECT_FALSE(offered && cut) << "a project file cut short was offered";
+        found.cutsOffered += offered && cut ? 1 : 0;
+        if (dialogs.dropPending() == 0) {
+            const juce::String told = dialogs.last().message;
+            const bool keptApart = told.contains("So that nothing is lost, the files there were renamed");
+            EXPECT_TRUE(keptApart || (offered && !takeNewer && told.contains("The newer save was kept as")))
+                << dialogs.last().title << ": " << told;
+            // Taking a newer save keeps the older recordings at its names apart.
+            found.keptApart += keptApart && !offered ? 1 : 0;
+        }
+        // The newer save, once taken, is the project file.
+        auto kept = before;
+        if (offered && takeNewer)
+            kept.erase("p.zeqc");
+        EXPECT_TRUE(allStillIn(kept, juce::File(copy)));
+        const float trim = currentMixer.gain_trim[0];
+        const bool isNewer = trim == newerTrim;
+        EXPECT_TRUE(isNewer || trim == olderTrim) << trim;
+        const std::vector<float>* recording = isNewer ? newer : older;
+        expectRecording(recording, isNewer ? "newer" : "older");
+        ++(isNewer ? found.newer : found.older);
+        if (offered) {
+            ++found.offered;
+            EXPECT_EQ(isNewer, takeNewer);
+        }
+
+        // One more Save keeps what opened, asks nothing, and leaves no
+        // temporary file of a save and no lock. A file cut short in a
+        // copy is no longer the file its save made (a copy is another
+        // file): it is kept under a name that says what it is.
+        // Of the many cuts, every fourth is saved once more.
+        if (cut && (found.cutsOpened++ % 4) != 0)
+            return offered;
+        size_t beforeSave = dialogs.requests().size();
+        if (cut)
+            dialogs.expectAlertIfAsked("Warning", 1);
+        EXPECT_TRUE(delegate.saveMeasurement());
+        if (cut && dialogs.dropPending() == 0) {
+            EXPECT_TRUE(dialogs.last().message.contains("p (left by an interrupted save).zeqc"))
+                << dialogs.last().message;
+            ++beforeSave;
+        }
+        EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
+        // A newer save an open stopped on its way had kept apart is a
+        // project of its own: whole, its own open finishes what was left.
+        if (keptBefore)
+            expectKeptNewerSave(keptNewer, newer, newerTrim, beforeSave);
+        EXPECT_EQ(saveFilesIn(juce::File(copy)), 0) << "temporary files or locks left for good";
+        EXPECT_TRUE(open(project, "after one more save"));
+        EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
+        EXPECT_EQ(currentMixer.gain_trim[0], trim);
+        expectRecording(recording, "after one more save");
+
+        // The newer save declined is whole under its own name.
+        if (offered && !takeNewer)
+            expectKeptNewerSave(keptNewer, newer, newerTrim, beforeSave);
+        return offered;
+    }
+
+    // The newer save kept as `keptNewer` opens whole, asking nothing.
+    void expectKeptNewerSave(const juce::File& keptNewer, const std::vector<float>* newer, float newerTrim,
+                             size_t asked)
+    {
+        EXPECT_TRUE(open(keptNewer, "kept newer save"));
+        EXPECT_EQ(currentMixer.gain_trim[0], newerTrim);
+        expectRecording(newer, "kept newer save");
+        EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
+    }
+
+    // A copy of the folder `dir`, as a kill would have left it.
+    static std::string copyOf(const std::string& dir)
+    {
+        const std::string was = watched;
+        watched = dir;
+        copyFolder();
+        watched = was;
+        return copies.back();
+    }
+
+    // The save watched last, stopped at each step, and each copy's open,
+    // putting what the save left in order, itself stopped at each step:
+    // watched once per answer where it offers a newer save. Every copy of
+    // such an open opens whole (openCopy) with each answer.
+    Found openEveryCopyStoppedInItsOpen(const std::vector<float>* older, float olderTrim,
+                                        const std::vector<float>* newer, float newerTrim)
+    {
+        Found found;
+        const std::vector<std::string> saves = copies;
+        std::set<size_t> tried; // folders as they stood, opened once each
+        // A save stopped with its newer project file written and the older
+        // one in place: the first and the last such step.
+        std::vector<std::string> offering;
+        for (const std::string& stopped : saves)
+            if (juce::File(stopped).getChildFile("p.zeqc").exists()
+                && !juce::File(stopped).findChildFiles(juce::File::findFiles, false, "p.zeqc.saving-??????").isEmpty())
+                offering.push_back(stopped);
+        if (offering.size() > 2)
+            offering.erase(offering.begin() + 1, offering.end() - 1);
+        EXPECT_FALSE(offering.empty());
+        for (const std::string& stopped : offering) {
+            SCOPED_TRACE(stopped);
+            for (const bool takeNewer : {true, false}) {
+                const std::string opening = copyOf(stopped);
+                copies.clear();
+                watched = opening;
+                const size_t asked = dialogs.requests().size();
+                dialogs.expectAlertIfAsked("Newer save found", takeNewer ? 1 : 2);
                 dialogs.expectAlertIfAsked("Warning", 1);
-            EXPECT_TRUE(delegate.saveMeasurement());
-            if (cut && dialogs.dropPending() == 0) {
-                EXPECT_TRUE(dialogs.last().message.contains("p (left by an interrupted save).zeqc"))
-                    << dialogs.last().message;
-                ++beforeSave;
-            }
-            EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
-            EXPECT_EQ(saveFilesIn(juce::File(copy)), 0) << "temporary files or locks left for good";
-            EXPECT_TRUE(open(project, "after one more save"));
-            EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
-            EXPECT_EQ(currentMixer.gain_trim[0], trim);
-            expectRecording(recording, "after one more save");
-
-            // The newer save declined is whole under its own name.
-            if (offered && !takeNewer) {
-                EXPECT_TRUE(open(juce::File(copy).getChildFile("p (interrupted save).zeqc"), "kept newer save"));
-                EXPECT_EQ(currentMixer.gain_trim[0], newerTrim);
-                expectRecording(newer, "kept newer save");
-                EXPECT_EQ(dialogs.requests().size(), beforeSave);
+                EXPECT_TRUE(open(juce::File(opening).getChildFile("p.zeqc"), "opened, watched"));
+                copyFolder();
+                watched.clear();
+                dialogs.dropPending();
+                const bool offered = dialogs.requests().size() > asked && dialogs.requests()[asked].title == "Newer save found";
+                EXPECT_TRUE(offered);
+                if (!offered)
+                    break;
+                const std::vector<std::string> steps = copies;
+                for (const std::string& step : steps) {
+                    if (!tried.insert(stateOf(juce::File(step))).second)
+                        continue;
+                    const std::string again = copyOf(step);
+                    if (openCopy(step, true, older, olderTrim, newer, newerTrim, found))
+                        openCopy(again, false, older, olderTrim, newer, newerTrim, found);
+                }
             }
         }
         return found;
@@ -468,6 +581,56 @@ protected:
     }
 
     std::optional<DeviceMarks> device;
+
+    // The older and the newer project's recordings of a watched save (the
+    // older one's trim -1 dB, the newer one's -2 dB).
+    struct Saved
+    {
+        std::vector<float> older, newer;
+    };
+
+    // "p.zeqc" saved with a recording, then saved, watched, with a new one.
+    Saved newRecordingOverTheOldOne()
+    {
+        Saved s;
+        s.older = ownProject(1.0f, -1.0f);
+        EXPECT_TRUE(saveAs(file("p.zeqc")));
+        s.newer = ownProject(0.5f, -2.0f);
+        delegate.recordingSaved = false;
+        watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+        return s;
+    }
+
+    // "p.zeqc" saved with a recording, then saved, watched, with another trim.
+    Saved saveThatKeepsTheRecordings()
+    {
+        Saved s;
+        s.older = s.newer = ownProject(1.0f, -1.0f);
+        EXPECT_TRUE(saveAs(file("p.zeqc")));
+        currentMixer.gain_trim[0] = -2.0f;
+        watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+        return s;
+    }
+
+    // openedOlderProject, then saved, watched, with a new recording.
+    Saved newRecordingOverAnOlderProject()
+    {
+        Saved s;
+        s.older = openedOlderProject();
+        s.newer = ownProject(0.5f, -2.0f);
+        delegate.recordingSaved = false;
+        watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+        return s;
+    }
+
+    // openEveryCopyStoppedInItsOpen of the save `s`: both projects open.
+    void expectEveryOpenStoppedInItsWayWhole(const Saved& s)
+    {
+        const Found found = openEveryCopyStoppedInItsOpen(&s.older, -1.0f, &s.newer, -2.0f);
+        EXPECT_GT(found.offered, 0);
+        EXPECT_GT(found.older, 0);
+        EXPECT_GT(found.newer, 0);
+    }
 
     // "p.zeqc" saved as the program wrote it before projects named their
     // recordings, and opened with them; what it recorded is returned.
@@ -495,13 +658,9 @@ protected:
 // then each recording, each step a place to stop.
 TEST_F(SaveKillTest, ANewRecordingOverTheOldOne)
 {
-    const std::vector<float> older = ownProject(1.0f, -1.0f);
-    ASSERT_TRUE(saveAs(file("p.zeqc")));
-    const std::vector<float> newer = ownProject(0.5f, -2.0f);
-    delegate.recordingSaved = false;
-    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+    const Saved s = newRecordingOverTheOldOne();
     ASSERT_FALSE(delegate.hasUnsavedChanges());
-    const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
+    const Found found = openEveryCopy(&s.older, -1.0f, &s.newer, -2.0f);
     EXPECT_GT(found.offered, 0); // stopped just before the project file's rename
     EXPECT_EQ(found.keptApart, 0); // found without a word
     EXPECT_GT(found.older, 0);
@@ -553,11 +712,8 @@ TEST_F(SaveKillTest, AProjectWithoutARecordingSavedAgain)
 // The recordings kept as they are: only the project file changes.
 TEST_F(SaveKillTest, ASaveThatKeepsTheRecordings)
 {
-    const std::vector<float> older = ownProject(1.0f, -1.0f);
-    ASSERT_TRUE(saveAs(file("p.zeqc")));
-    currentMixer.gain_trim[0] = -2.0f;
-    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
-    const Found found = openEveryCopy(&older, -1.0f, &older, -2.0f);
+    const Saved s = saveThatKeepsTheRecordings();
+    const Found found = openEveryCopy(&s.older, -1.0f, &s.older, -2.0f);
     EXPECT_GT(found.offered, 0); // stopped just before the project file's rename
     EXPECT_EQ(found.keptApart, 0); // found without a word
     EXPECT_GT(found.older, 0);
@@ -684,11 +840,8 @@ TEST_F(SaveKillTest, ASaveOverWhatASaveCutShortLeft)
 // A new recording saved over the older project's own.
 TEST_F(SaveKillTest, ANewRecordingOverAnOlderProject)
 {
-    const std::vector<float> older = openedOlderProject();
-    const std::vector<float> newer = ownProject(0.5f, -2.0f);
-    delegate.recordingSaved = false;
-    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
-    const Found found = openEveryCopy(&older, -1.0f, &newer, -2.0f);
+    const Saved s = newRecordingOverAnOlderProject();
+    const Found found = openEveryCopy(&s.older, -1.0f, &s.newer, -2.0f);
     EXPECT_GT(found.offered, 0); // stopped just before the project file's rename
     EXPECT_GT(found.older, 0);
     EXPECT_GT(found.newer, 2);
@@ -763,6 +916,32 @@ TEST_F(SaveKillTest, AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrite
     EXPECT_GT(found.newer, 2);
 }
 
+// The open that puts what a save cut short left in order is a save too:
+// stopped at any step, with either answer to a newer save's offer, the next
+// open finds the older or the newer project whole, with its recordings,
+// whichever answer it is given, and one more Save leaves nothing of either.
+// Each save below is stopped at every step, the open of each copy at every
+// step (once per answer), and each copy of that opened with each answer.
+// Before, an open stopped while "Open Newer Save" put the newer recordings in
+// place had moved the older ones to a name no lock listed, and the next "Open
+// Older Save" opened the project without them; one stopped while "Open Older
+// Save" copied the newer save away left the copy's temporary file for good.
+
+TEST_F(SaveKillTest, OpensStoppedAfterANewRecordingOverTheOldOne)
+{
+    expectEveryOpenStoppedInItsWayWhole(newRecordingOverTheOldOne());
+}
+
+TEST_F(SaveKillTest, OpensStoppedAfterANewRecordingOverAnOlderProject)
+{
+    expectEveryOpenStoppedInItsWayWhole(newRecordingOverAnOlderProject());
+}
+
+TEST_F(SaveKillTest, OpensStoppedAfterASaveThatKeepsTheRecordings)
+{
+    expectEveryOpenStoppedInItsWayWhole(saveThatKeepsTheRecordings());
+}
+
 // An open that finds a save cut short once its project file was in place
 // puts the new recordings at their names; the old ones wait under temporary
 // names its locks list, for the next save to remove. The open stopped at
@@ -782,23 +961,6 @@ TEST_F(SaveKillTest, AnOpenStoppedAsItLetsGoOfItsLocksLeavesNothingForGood)
     EXPECT_GT(found.newer, 2);
 }
 
-namespace
-{
-// Every file of the folder, by name, with its bytes, mode and time.
-std::map<std::string, std::string> folderState(const juce::File& dir)
-{
-    std::map<std::string, std::string> state;
-    for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false)) {
-        struct stat st;
-        lstat(f.getFullPathName().toRawUTF8(), &st);
-        const juce::MemoryBlock bytes = fileBytes(f);
-        state[f.getFileName().toStdString()] = std::string((const char*)bytes.getData(), bytes.getSize()) + "|"
-                                                + std::to_string(st.st_mode) + "|"
-                                                + std::to_string(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
-    }
-    return state;
-}
-} // namespace
 
 // A save with a new recording stopped just before its project file took the
 // old one's place (the old recordings wait under temporary names by then),
@@ -867,6 +1029,31 @@ TEST_F(SaveKillTest, AFailedSaveWhoseProjectFileIsInPlaceIsNoOtherProgramsChange
     EXPECT_EQ(saveFilesIn(folder.getFile()), 0);
     ASSERT_TRUE(loadFresh(file("p.zeqc")));
     EXPECT_TRUE(loadedRecordingIs(newer));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+}
+
+// A Save As to another file that fails once its project file is in place
+// there leaves the open project's own file as this program knew it: the next
+// Save asks nothing. Before, it asked "Project file changed", the stamp of the
+// other file taken for the open one's.
+TEST_F(SaveKillTest, AFailedSaveAsToAnotherFileLeavesTheOpenFileKnown)
+{
+    ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    ownProject(0.5f, -2.0f);
+    failingName = file("q_measurement.wav").getFullPathName().toStdString();
+    dialogs.expectFile("Save measurement data as...", file("q.zeqc"));
+    dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
+    EXPECT_TRUE(delegate.saveMeasurementAs());
+    failingName.clear();
+    EXPECT_TRUE(dialogs.last().message.contains("q.zeqc is in place")) << dialogs.last().message;
+    EXPECT_EQ(delegate.projectFile, file("p.zeqc").getFullPathName());
+
+    const size_t asked = dialogs.requests().size();
+    EXPECT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
+    EXPECT_FALSE(delegate.hasUnsavedChanges());
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
     EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
 }
 

@@ -86,7 +86,7 @@ set_property(TEST roomwright_non_utf8_names APPEND PROPERTY ENVIRONMENT "JACK_DE
 zeq_test(roomwright_save_kills SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
 set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1"
-             "GTEST_FILTER=-SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites")
+             "GTEST_FILTER=-SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites:SaveKillTest.OpensStoppedAfter*")
 # The same program's save whose project file is also cut inside its writes,
 # which opens some sixty copies more: a test of its own, run beside the others.
 zeq_test_command(save_kills_command roomwright_save_kills)
@@ -94,6 +94,16 @@ add_test(NAME roomwright_save_kills_cut_writes COMMAND ${save_kills_command}
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(roomwright_save_kills_cut_writes PROPERTIES LABELS unit TIMEOUT 300
   ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_PYTHON=/usr/bin/python3;ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites")
+# The same program's saves each stopped at every step, and the open of each
+# copy, putting what the save left in order, stopped at every step of both
+# answers, which opens some hundred copies: two tests of their own.
+set(open_kills_new_recording "SaveKillTest.OpensStoppedAfterANewRecordingOverTheOldOne")
+set(open_kills_other_saves "SaveKillTest.OpensStoppedAfterASaveThatKeepsTheRecordings:SaveKillTest.OpensStoppedAfterANewRecordingOverAnOlderProject")
+foreach(name open_kills_new_recording open_kills_other_saves)
+  add_test(NAME roomwright_${name} COMMAND ${save_kills_command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(roomwright_${name} PROPERTIES LABELS unit TIMEOUT 300
+    ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_PYTHON=/usr/bin/python3;ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=${${name}}")
+endforeach()
 # A folder that cannot be flushed to disk, failing from each sync of a save
 # on: a program of its own, which interposes the C library's calls.
 zeq_test(roomwright_save_refusals SOURCES SaveRefusalsTest.cpp OWN_PROGRAM JUCE
