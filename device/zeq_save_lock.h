@@ -11,10 +11,15 @@
 // the file's stamp (inode, birth time, size, time of last write) each time
 // the file takes a new state: made, written whole and synced (with a digest
 // of its bytes), or another file moved to its name. A listed file is this
-// program's only while it still has one of those stamps; one the list proves
-// whole has the length and digest noted after its sync. The list only grows
-// while it is held, so a holder killed at any moment leaves every line it
-// wrote; lock files of earlier versions list bare names, which prove nothing.
+// program's when it is the very file a stamp names (the same inode, made at
+// the same time, where the file system says when a file was made), whatever
+// was written into it since; or when it has a stamp's size and time of last
+// write (a copy keeps them, and so does a file a mount numbers anew); or when
+// it is an empty file made just after its name was listed. One the list
+// proves whole has the length and digest noted after its sync. The list only
+// grows while it is held, so a holder killed at any moment leaves every line
+// it wrote; lock files of earlier versions list bare names, which prove
+// nothing.
 //
 // The lock file goes when a holder lets go and none of the files it lists is
 // there. The system lets go of the lock when the holding process ends in any
