@@ -1,6 +1,7 @@
 // A save's lock on its target: flock on a lock file beside it, which lists
 // the temporary files made for the target with their stamps.
 #include "device/zeq_save_lock.h"
+#include "device/zeq_save_lock_lines.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -22,15 +23,6 @@
 #include "device/zeq_status.h"
 
 // ---- Stamps ----
-
-// How a file stands: which inode it is, when that inode was made (0 where
-// the file system does not say), its size and the time of its last write.
-typedef struct {
-    uint64_t ino;
-    int64_t btime_ns;
-    int64_t size;
-    int64_t mtime_ns;
-} file_stamp;
 
 static int64_t ns_of(const struct statx_timestamp* t)
 {
@@ -70,22 +62,7 @@ static int64_t now_ns(void)
 
 // ---- The list ----
 
-// One line of the lock file. Written as
-//   R <ns> <name>                               listed, its file about to be made
-//   X <name>                                    that name was taken meanwhile: not ours
-//   S <ino> <btime> <size> <mtime> <digest|-> <name>
-// names escaped (%XX for '%', control bytes and DEL); any other line is an
-// earlier version's bare name.
-enum note_kind { NOTE_BARE, NOTE_RESERVED, NOTE_WITHDRAWN, NOTE_STAMP };
-
-typedef struct {
-    int kind;
-    char* name;
-    int64_t listed_ns; // NOTE_RESERVED
-    file_stamp stamp;  // NOTE_STAMP
-    int digested;
-    uint64_t digest;
-} lock_note;
+// Its lines: zeq_save_lock_lines.h.
 
 // An empty file made just after its name was listed is that file: the
 // window allows for file systems that keep times in whole seconds or two.
@@ -195,9 +172,19 @@ static int parse_i64(const char* text, int64_t* value)
     return 1;
 }
 
-// A typed line (without its newline) into `note`, its name pointing into
-// `line`; 0 when it is none.
-static int parse_note(char* line, lock_note* note)
+// As written: digits only, up to 2^64 - 1 (strtoull alone would take a sign).
+static int parse_u64(const char* text, uint64_t* value)
+{
+    char* end = NULL;
+    errno = 0;
+    const unsigned long long v = strtoull(text, &end, 10);
+    if (text[0] < '0' || text[0] > '9' || errno != 0 || *end != '\0')
+        return 0;
+    *value = (uint64_t)v;
+    return 1;
+}
+
+int zeq_save_lock_parse_note(char* line, lock_note* note)
 {
     memset(note, 0, sizeof *note);
     char* rest = line + 2;
@@ -209,15 +196,13 @@ static int parse_note(char* line, lock_note* note)
             return 0;
         note->kind = NOTE_RESERVED;
     } else if (line[0] == 'S' && line[1] == ' ') {
-        int64_t ino = 0;
         const char* fields[5];
         for (int i = 0; i < 5; ++i)
             if ((fields[i] = next_field(&rest)) == NULL)
                 return 0;
-        if (!parse_i64(fields[0], &ino) || !parse_i64(fields[1], &note->stamp.btime_ns)
+        if (!parse_u64(fields[0], &note->stamp.ino) || !parse_i64(fields[1], &note->stamp.btime_ns)
             || !parse_i64(fields[2], &note->stamp.size) || !parse_i64(fields[3], &note->stamp.mtime_ns))
             return 0;
-        note->stamp.ino = (uint64_t)ino;
         if (strcmp(fields[4], "-") != 0) {
             char* end = NULL;
             errno = 0;
@@ -232,6 +217,28 @@ static int parse_note(char* line, lock_note* note)
     }
     note->name = rest;
     return unescape_name(rest);
+}
+
+size_t zeq_save_lock_format_note(const lock_note* note, char* line, size_t size)
+{
+    char name[1024];
+    if (note->name == NULL || note->name[0] == '\0' || !escape_name(note->name, name, sizeof name))
+        return 0;
+    int n;
+    switch (note->kind) {
+    case NOTE_RESERVED: n = snprintf(line, size, "R %" PRId64 " %s\n", note->listed_ns, name); break;
+    case NOTE_WITHDRAWN: n = snprintf(line, size, "X %s\n", name); break;
+    case NOTE_STAMP: {
+        char digest[24] = "-";
+        if (note->digested)
+            snprintf(digest, sizeof digest, "%016" PRIx64, note->digest);
+        n = snprintf(line, size, "S %" PRIu64 " %" PRId64 " %" PRId64 " %" PRId64 " %s %s\n", note->stamp.ino,
+                     note->stamp.btime_ns, note->stamp.size, note->stamp.mtime_ns, digest, name);
+        break;
+    }
+    default: return 0;
+    }
+    return n < 0 || (size_t)n >= size ? 0 : (size_t)n;
 }
 
 static int add_note(zeq_save_lock* lock, const lock_note* note)
@@ -253,7 +260,7 @@ static int add_note(zeq_save_lock* lock, const lock_note* note)
 static int read_line(zeq_save_lock* lock, char* line)
 {
     lock_note note;
-    if (!parse_note(line, &note)) {
+    if (!zeq_save_lock_parse_note(line, &note)) {
         if (!zeq_safe_is_temp_name(line, base_name(lock->target)))
             return 0;
         memset(&note, 0, sizeof note);
@@ -341,25 +348,8 @@ static int append_line(zeq_save_lock* lock, const char* line)
 // it could not be written, when it is not listed at all.
 static int list_note(zeq_save_lock* lock, const lock_note* note)
 {
-    char name[1024];
     char line[1200];
-    if (!escape_name(note->name, name, sizeof name))
-        return 0;
-    int n;
-    switch (note->kind) {
-    case NOTE_RESERVED: n = snprintf(line, sizeof line, "R %" PRId64 " %s\n", note->listed_ns, name); break;
-    case NOTE_WITHDRAWN: n = snprintf(line, sizeof line, "X %s\n", name); break;
-    case NOTE_STAMP: {
-        char digest[24] = "-";
-        if (note->digested)
-            snprintf(digest, sizeof digest, "%016" PRIx64, note->digest);
-        n = snprintf(line, sizeof line, "S %" PRIu64 " %" PRId64 " %" PRId64 " %" PRId64 " %s %s\n", note->stamp.ino,
-                     note->stamp.btime_ns, note->stamp.size, note->stamp.mtime_ns, digest, name);
-        break;
-    }
-    default: return 0;
-    }
-    if (n < 0 || (size_t)n >= sizeof line || !append_line(lock, line))
+    if (zeq_save_lock_format_note(note, line, sizeof line) == 0 || !append_line(lock, line))
         return 0;
     // A digest is what an open trusts: it is on disk before anything relies on it.
     if (note->digested)
