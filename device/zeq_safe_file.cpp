@@ -96,10 +96,12 @@ char* zeq_safe_temp_name(const char* path)
     char* temp = zeq_safe_temp_template(path);
     if (temp == NULL)
         return NULL;
-    // Made with the mode its target will take, less the umask: where the file
-    // system refuses the mode change at commit, it keeps that one, never
-    // mkstemp's 0600 nor more than the target allows.
-    int fd = zeq_save_lock_make_temp(path, temp, new_file_mode(path) & 0777);
+    // Made with the mode its target will take, less the umask, but writable
+    // by its owner, so that a writer may open it again by its name also for
+    // a read-only target: the commit gives it the target's mode once it is
+    // written. Where the file system refuses that change, it keeps the one
+    // made here, never mkstemp's 0600 nor more than the target allows.
+    int fd = zeq_save_lock_make_temp(path, temp, (new_file_mode(path) & 0777) | S_IWUSR);
     if (fd < 0) {
         free(temp);
         return NULL;

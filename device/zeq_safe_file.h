@@ -26,11 +26,12 @@ int zeq_safe_save(const char* path, zeq_file_writer write, void* context);
 // Creates an empty temporary file beside `path` (its name, ".saving-" and six
 // letters or digits; the name cut short as zeq_fit_name.h does where the
 // whole would be too long for the folder) for a writer that writes files in
-// place, with the mode its target will take (less the umask), listed in the
-// save lock of `path` when this process holds it (zeq_save_lock.h): its name
-// before it is made, then its stamp. A writer that gives the file a new state
-// lists it (zeq_save_lock_note_file). Returns its path in memory the caller
-// frees, or null.
+// place, with the mode its target will take (less the umask) but writable by
+// its owner, as a read-only target's must be to be written (the commit gives
+// it the target's mode), listed in the save lock of `path` when this process
+// holds it (zeq_save_lock.h): its name before it is made, then its stamp. A
+// writer that gives the file a new state lists it (zeq_save_lock_note_file).
+// Returns its path in memory the caller frees, or null.
 char* zeq_safe_temp_name(const char* path);
 
 // The path zeq_safe_temp_name gives a temporary file of `path` before its

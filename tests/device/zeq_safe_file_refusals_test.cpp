@@ -15,6 +15,7 @@
 #include "device/zeq_status.h"
 #include "settings_file_support.h"
 #include "support/RefusedFileCalls.h"
+#include "support/WithoutPermissionOverride.h"
 
 namespace {
 
@@ -88,6 +89,27 @@ TEST(SafeSaveRefusals, AModeChangeTheFileSystemRefusesIsNoFailure)
     const RefusedModes refused(EIO);
     EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), ZEQ_ERR_FILE);
     EXPECT_EQ(read_text(path), "old\n");
+    EXPECT_EQ(count_entries_of(dir.dir()), 1);
+}
+
+// A read-only file saved over by its user where every mode change is
+// refused: replaced, with the mode its temporary file was made with, which
+// its user may write. Before, the temporary file was made read-only and the
+// save failed.
+TEST(SafeSaveRefusals, AReadOnlyFileIsReplacedWhereModesAreRefused)
+{
+    const refused_calls::UsualUmask usual;
+    ScratchDir dir;
+    const std::string path = dir.path("s.zeq");
+    write_text(path, "old\n");
+    ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0444), 0);
+    const WithoutPermissionOverride asUser;
+    if (!WithoutPermissionOverride::refusesWriteTo(path.c_str()))
+        GTEST_SKIP() << "this test cannot act as a user who is not root";
+    const RefusedModes refused(EPERM);
+    EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
+    EXPECT_EQ(read_text(path), "hello\n");
+    EXPECT_EQ(refused_calls::modeOf(path), 0644u);
     EXPECT_EQ(count_entries_of(dir.dir()), 1);
 }
 

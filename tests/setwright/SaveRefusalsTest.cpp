@@ -2,12 +2,14 @@
 // every mode change is refused (FAT through FUSE: ENOSYS; a bind mount that
 // denies them: EPERM) they are saved all the same; where the folder cannot
 // be flushed to disk (EIO) the save says it failed, while one whose file
-// system cannot sync folders (EINVAL) is saved. A program of its own, which
+// system cannot sync folders (EINVAL) is saved. A file its user made
+// read-only is saved over by that user. A program of its own, which
 // interposes the C library's calls.
 #include "SetwrightSimTest.h"
 
 #include "device/zeq_file.h"
 #include "support/RefusedFileCalls.h"
+#include "support/WithoutPermissionOverride.h"
 
 using namespace setwrighttest;
 
@@ -98,5 +100,31 @@ TEST_F(SaveRefusalsTest, AFolderThatCannotBeFlushedToDiskFailsTheSave)
     EXPECT_EQ(delegate().getFilePath(), file.getFullPathName());
     EXPECT_EQ(savedVolume(file), -22.0f);
     EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+// A settings file its user made read-only (copied from a read-only medium,
+// or chmod a-w), in a folder that user may write, saved by that user:
+// replaced without a box, keeping its mode. Before, the save failed with
+// "Could not save Setwright settings." and forgot the file.
+TEST_F(SaveRefusalsTest, AReadOnlySettingsFileIsReplacedAndKeepsItsMode)
+{
+    startOnline();
+    const juce::File file = folder.getChildFile("room.zeq");
+    setVolume(-20.0f);
+    dialogs.expectFile(saveTitle, file);
+    delegate().saveSettingsAs();
+    ASSERT_EQ(chmod(file.getFullPathName().toRawUTF8(), 0444), 0);
+    setVolume(-25.0f);
+    {
+        const WithoutPermissionOverride asUser;
+        if (!WithoutPermissionOverride::refusesWriteTo(file.getFullPathName().toRawUTF8()))
+            GTEST_SKIP() << "this test cannot act as a user who is not root";
+        EXPECT_TRUE(delegate().saveSettings());
+    }
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(savedVolume(file), -25.0f);
+    EXPECT_EQ(refused_calls::modeOf(file.getFullPathName().toStdString()), 0444u);
+    EXPECT_EQ(delegate().getFilePath(), file.getFullPathName());
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
 }

@@ -3,14 +3,18 @@
 // fails the save wherever it starts to fail, and the project then opens as
 // the old or the new one, whole; one whose file system cannot sync folders
 // at all (EINVAL) fails nothing. The preferences, kept in the layout
-// Roomwright uses, are saved where mode changes are refused. A program of its
-// own, which interposes the C library's calls.
+// Roomwright uses, are saved where mode changes are refused. Files their user
+// made read-only are saved over by that user. A program of its own, which
+// interposes the C library's calls.
 #include "projects_fixture.h"
 #include "support/RefusedFileCalls.h"
 #include "support/TemporaryHome.h"
+#include "support/WithoutPermissionOverride.h"
 #include "ui/SafePropertiesFile.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -157,4 +161,76 @@ TEST(PreferencesRefusals, TheStoreIsSavedWhereEveryModeChangeIsRefused)
         EXPECT_EQ(again.getValue("first"), "new file");
         EXPECT_EQ(again.getValue("second"), "replaced file");
     }
+}
+
+// Every save of Roomwright's that replaces a file, over files their user made
+// read-only (a copy from a read-only medium keeps 0444, as chmod a-w gives)
+// in a folder that user may write, run as that user: saved without a box,
+// every file keeping its mode; the project opens with its new recording.
+// Before, each failed ("An error occurred while saving the measurement.").
+TEST_F(SaveRefusalsTest, EverySaveReplacesReadOnlyFilesAndKeepsTheirMode)
+{
+    struct Kind
+    {
+        const char* what;
+        juce::StringArray names;                // the files the save replaces
+        std::function<void(bool first)> save;   // the first time as root, to make the files
+    };
+    const Kind kinds[] = {
+        {"exported settings",
+         {"cfg.zeq"},
+         [this](bool) {
+             dialogs.expectFile("Export config data as...", file("cfg.zeq"));
+             EXPECT_TRUE(delegate.exportZEQFile());
+         }},
+        {"report",
+         {"report.txt"},
+         [this](bool) {
+             dialogs.expectFile("Save report as...", file("report.txt"));
+             EXPECT_TRUE(delegate.saveReport());
+         }},
+        {"project with its recordings",
+         {"p.zeqc", "p_excitation.wav", "p_measurement.wav"},
+         [this](bool first) {
+             if (first)
+                 ASSERT_TRUE(saveAs(file("p.zeqc")));
+             else
+                 ASSERT_TRUE(delegate.saveMeasurement());
+         }},
+    };
+    std::vector<float> fresh;
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        ownProject(1.0f, -1.0f);
+        kind.save(true);
+        const juce::MemoryBlock first = fileBytes(file(kind.names[0]));
+        std::vector<ino_t> before;
+        for (const juce::String& name : kind.names) {
+            struct stat st;
+            ASSERT_EQ(stat(file(name).getFullPathName().toRawUTF8(), &st), 0);
+            before.push_back(st.st_ino);
+            ASSERT_EQ(chmod(file(name).getFullPathName().toRawUTF8(), 0444), 0);
+        }
+        // A new recording and trim, which every file holds in its own way.
+        fresh = ownProject(0.5f, -7.5f);
+        delegate.recordingSaved = false;
+        {
+            const WithoutPermissionOverride asUser;
+            if (!WithoutPermissionOverride::refusesWriteTo(file(kind.names[0]).getFullPathName().toRawUTF8()))
+                GTEST_SKIP() << "this test cannot act as a user who is not root";
+            kind.save(false);
+        }
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_FALSE(fileBytes(file(kind.names[0])) == first);
+        for (int k = 0; k < kind.names.size(); ++k) {
+            SCOPED_TRACE(kind.names[k]);
+            struct stat st;
+            ASSERT_EQ(stat(file(kind.names[k]).getFullPathName().toRawUTF8(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0444u);
+            EXPECT_NE(st.st_ino, before[(size_t)k]); // written anew
+        }
+    }
+    EXPECT_FALSE(delegate.hasUnsavedChanges());
+    EXPECT_TRUE(opensAs(file("p.zeqc"), fresh, -7.5f));
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 5);
 }
