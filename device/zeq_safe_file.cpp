@@ -117,9 +117,8 @@ char* zeq_safe_move_to_temp(const char* from, const char* target)
     char* temp = zeq_safe_temp_name(target);
     if (temp == NULL)
         return NULL;
-    // Its stamp is listed before it takes the name.
-    zeq_save_lock_note_file(target, temp, from, 0);
-    if (rename(from, temp) != 0) {
+    // Its stamp is listed before it takes the name; unlisted, it stays.
+    if (zeq_save_lock_note_file(target, temp, from, 0) != 0 || rename(from, temp) != 0) {
         unlink(temp);
         free(temp);
         return NULL;
@@ -133,20 +132,22 @@ int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, cha
         return ZEQ_ERR_ARGUMENT;
     char* temp = zeq_safe_temp_name(path);
     if (temp == NULL)
-        return ZEQ_ERR_FILE;
+        return zeq_save_lock_list_error(path) != 0 ? ZEQ_ERR_LOCK : ZEQ_ERR_FILE;
     FILE* file = fopen(temp, "w");
     int rc = file != NULL ? write(file, context) : ZEQ_ERR_FILE;
     if (rc == 0 && (fflush(file) != 0 || ferror(file) || fsync(fileno(file)) != 0))
         rc = ZEQ_ERR_FILE;
     if (file != NULL && fclose(file) != 0 && rc == 0)
         rc = ZEQ_ERR_FILE;
+    // Its length and digest, once it is on disk, prove it whole; a file its
+    // lock cannot prove whole replaces nothing.
+    if (rc == 0)
+        rc = zeq_save_lock_note_file(path, temp, NULL, 1);
     if (rc != 0) {
         unlink(temp);
         free(temp);
         return rc;
     }
-    // Its length and digest, once it is on disk, prove it whole.
-    zeq_save_lock_note_file(path, temp, NULL, 1);
     *temp_out = temp;
     return 0;
 }

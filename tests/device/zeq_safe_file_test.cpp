@@ -119,6 +119,37 @@ TEST(SafeSave, AReadOnlyFileIsReplacedAndKeepsItsMode)
         }
 }
 
+// A lock file that another user's save left (theirs, 0644), listing a file
+// of theirs: this user's save under that lock, which can only read it, fails
+// before it makes anything, and leaves their lock and file as they are.
+// Before, the save went on with nothing of it listed.
+TEST(SafeSave, ALockFileOfAnotherUserFailsTheSaveBeforeItMakesAnything)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give a lock file to another user";
+    ScratchDir dir;
+    const std::string path = dir.path("s.zeq"), theirs = dir.path("s.zeq.saving-Ab12Cd");
+    const std::string lockPath = path + ".saving-lock", list = "R 1000000000000000000 s.zeq.saving-Ab12Cd\n";
+    write_text(path, "old\n");
+    write_text(theirs, "half of theirs");
+    write_text(lockPath, list);
+    ASSERT_EQ(chown(lockPath.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(lockPath.c_str(), 0644), 0);
+    const WithoutPermissionOverride asUser;
+    if (!WithoutPermissionOverride::refusesWriteTo(lockPath.c_str()))
+        GTEST_SKIP() << "this test cannot act as a user who is not root";
+    zeq_save_lock* lock = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(path.c_str(), 0, &lock), 0); // an open may read it
+    EXPECT_EQ(zeq_save_lock_list_error(path.c_str()), EACCES);
+    EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), ZEQ_ERR_LOCK);
+    EXPECT_EQ(zeq_safe_temp_name(path.c_str()), nullptr);
+    zeq_save_lock_release(lock);
+    EXPECT_EQ(read_text(path), "old\n");
+    EXPECT_EQ(read_text(lockPath), list);
+    EXPECT_EQ(read_text(theirs), "half of theirs");
+    EXPECT_EQ(count_entries(dir.dir()), 3);
+}
+
 TEST(SafeSave, FailuresLeaveTheOldFileUntouched)
 {
     ScratchDir dir;

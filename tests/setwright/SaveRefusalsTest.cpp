@@ -3,7 +3,8 @@
 // denies them: EPERM) they are saved all the same; where the folder cannot
 // be flushed to disk (EIO) the save says it failed, while one whose file
 // system cannot sync folders (EINVAL) is saved. A file its user made
-// read-only is saved over by that user. A program of its own, which
+// read-only is saved over by that user; a save lock another user left stops
+// the save, with a box that names it. A program of its own, which
 // interposes the C library's calls.
 #include "SetwrightSimTest.h"
 
@@ -127,4 +128,39 @@ TEST_F(SaveRefusalsTest, AReadOnlySettingsFileIsReplacedAndKeepsItsMode)
     EXPECT_EQ(refused_calls::modeOf(file.getFullPathName().toStdString()), 0444u);
     EXPECT_EQ(delegate().getFilePath(), file.getFullPathName());
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+// A lock file another user's save of the settings file left (theirs, 0644),
+// listing a file of theirs: this user's save fails before it writes
+// anything, with a box that names the lock file and says whose it is; the
+// file and theirs stay as they were. Before, the save went on unlisted.
+TEST_F(SaveRefusalsTest, ALockFileOfAnotherUserFailsTheSaveWithABoxThatNamesIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give a lock file to another user";
+    startOnline();
+    const juce::File file = folder.getChildFile("room.zeq"), lockFile = folder.getChildFile("room.zeq.saving-lock");
+    setVolume(-20.0f);
+    dialogs.expectFile(saveTitle, file);
+    delegate().saveSettingsAs();
+    const juce::File theirs = folder.getChildFile("room.zeq.saving-Ab12Cd");
+    ASSERT_TRUE(theirs.replaceWithText("half of theirs"));
+    ASSERT_TRUE(lockFile.replaceWithText("R 1000000000000000000 room.zeq.saving-Ab12Cd\n", false, false, "\n"));
+    ASSERT_EQ(chown(lockFile.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(lockFile.getFullPathName().toRawUTF8(), 0644), 0);
+    setVolume(-25.0f);
+    {
+        const WithoutPermissionOverride asUser;
+        if (!WithoutPermissionOverride::refusesWriteTo(lockFile.getFullPathName().toRawUTF8()))
+            GTEST_SKIP() << "this test cannot act as a user who is not root";
+        dialogs.expectAlert("Error", 1);
+        EXPECT_FALSE(delegate().saveSettings());
+    }
+    const juce::String told = dialogs.last().message;
+    EXPECT_TRUE(told.startsWith("Could not save Setwright settings.\nThe save lock " + lockFile.getFullPathName()
+                                + " belongs to another user"))
+        << told;
+    EXPECT_EQ(savedVolume(file), -20.0f);
+    EXPECT_EQ(theirs.loadFileAsString(), "half of theirs");
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3);
 }
