@@ -1,18 +1,20 @@
 // Names beside a file, fitted to the folder's longest name.
 #include "device/zeq_fit_name.h"
 
+#include <inttypes.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-// FNV-1a over the name's bytes: the same in every process and version.
-static uint32_t name_digest(const char* name)
+// FNV-1a over the name's bytes, 64 bits wide: the same in every process and
+// version, and too wide for names crafted to share one.
+static uint64_t name_digest(const char* name)
 {
-    uint32_t h = 2166136261u;
+    uint64_t h = 0xcbf29ce484222325ULL;
     for (const unsigned char* p = (const unsigned char*)name; *p != '\0'; ++p)
-        h = (h ^ *p) * 16777619u;
+        h = (h ^ *p) * 0x100000001b3ULL;
     return h;
 }
 
@@ -44,7 +46,7 @@ char* zeq_fit_name(const char* head, const char* tail, size_t limit)
     const size_t head_length = strlen(head), tail_length = strlen(tail);
     size_t cut = head_length;
     if (head_length + tail_length > limit) {
-        if (tail_length + ZEQ_NAME_DIGEST_SIZE >= limit)
+        if (tail_length + ZEQ_NAME_DIGEST_SIZE > limit)
             return NULL;
         cut = limit - tail_length - ZEQ_NAME_DIGEST_SIZE;
         while (cut > 0 && continues_character(head[cut]))
@@ -57,7 +59,7 @@ char* zeq_fit_name(const char* head, const char* tail, size_t limit)
     if (cut == head_length)
         snprintf(name, size, "%s%s", head, tail);
     else
-        snprintf(name, size, "%.*s~%08x%s", (int)cut, head, (unsigned)name_digest(head), tail);
+        snprintf(name, size, "%.*s~%016" PRIx64 "%s", (int)cut, head, name_digest(head), tail);
     return name;
 }
 
@@ -90,7 +92,7 @@ int zeq_fit_head_is(const char* name, size_t length, const char* head)
         return 0;
     const size_t cut = length - ZEQ_NAME_DIGEST_SIZE;
     char digest[ZEQ_NAME_DIGEST_SIZE + 1];
-    snprintf(digest, sizeof digest, "~%08x", (unsigned)name_digest(head));
+    snprintf(digest, sizeof digest, "~%016" PRIx64, name_digest(head));
     return strncmp(name, head, cut) == 0 && !continues_character(head[cut])
            && strncmp(name + cut, digest, ZEQ_NAME_DIGEST_SIZE) == 0;
 }

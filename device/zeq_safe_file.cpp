@@ -96,10 +96,12 @@ char* zeq_safe_temp_name(const char* path)
     char* temp = zeq_safe_temp_template(path);
     if (temp == NULL)
         return NULL;
-    // Made with the mode its target will take, less the umask: where the file
-    // system refuses the mode change at commit, it keeps that one, never
-    // mkstemp's 0600 nor more than the target allows.
-    int fd = zeq_save_lock_make_temp(path, temp, new_file_mode(path) & 0777);
+    // Made with the mode its target will take, less the umask, but writable
+    // by its owner, so that a writer may open it again by its name also for
+    // a read-only target: the commit gives it the target's mode once it is
+    // written. Where the file system refuses that change, it keeps the one
+    // made here, never mkstemp's 0600 nor more than the target allows.
+    int fd = zeq_save_lock_make_temp(path, temp, (new_file_mode(path) & 0777) | S_IWUSR);
     if (fd < 0) {
         free(temp);
         return NULL;
@@ -115,9 +117,8 @@ char* zeq_safe_move_to_temp(const char* from, const char* target)
     char* temp = zeq_safe_temp_name(target);
     if (temp == NULL)
         return NULL;
-    // Its stamp is listed before it takes the name.
-    zeq_save_lock_note_file(target, temp, from, 0);
-    if (rename(from, temp) != 0) {
+    // Its stamp is listed before it takes the name; unlisted, it stays.
+    if (zeq_save_lock_note_file(target, temp, from, 0) != 0 || rename(from, temp) != 0) {
         unlink(temp);
         free(temp);
         return NULL;
@@ -131,20 +132,22 @@ int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, cha
         return ZEQ_ERR_ARGUMENT;
     char* temp = zeq_safe_temp_name(path);
     if (temp == NULL)
-        return ZEQ_ERR_FILE;
+        return zeq_save_lock_list_error(path) != 0 ? ZEQ_ERR_LOCK : ZEQ_ERR_FILE;
     FILE* file = fopen(temp, "w");
     int rc = file != NULL ? write(file, context) : ZEQ_ERR_FILE;
     if (rc == 0 && (fflush(file) != 0 || ferror(file) || fsync(fileno(file)) != 0))
         rc = ZEQ_ERR_FILE;
     if (file != NULL && fclose(file) != 0 && rc == 0)
         rc = ZEQ_ERR_FILE;
+    // Its length and digest, once it is on disk, prove it whole; a file its
+    // lock cannot prove whole replaces nothing.
+    if (rc == 0)
+        rc = zeq_save_lock_note_file(path, temp, NULL, 1);
     if (rc != 0) {
         unlink(temp);
         free(temp);
         return rc;
     }
-    // Its length and digest, once it is on disk, prove it whole.
-    zeq_save_lock_note_file(path, temp, NULL, 1);
     *temp_out = temp;
     return 0;
 }

@@ -14,9 +14,10 @@ typedef int (*zeq_file_writer)(FILE* file, void* context);
 // the file it replaces (a new one gets 0666 less the umask) where the file
 // system lets it (zeq_safe_give_mode). On any failure before the rename the
 // temporary file is removed and nothing else changes. Returns 0, the
-// writer's nonzero result, ZEQ_ERR_FILE, or ZEQ_ERR_SYNC when the new file
-// replaced the old one but its folder could not be flushed to disk
-// (ZEQ_ERR_ARGUMENT for null arguments).
+// writer's nonzero result, ZEQ_ERR_FILE, ZEQ_ERR_LOCK when the save lock of
+// `path` this process holds cannot list the temporary file (nothing made or
+// replaced), or ZEQ_ERR_SYNC when the new file replaced the old one but its
+// folder could not be flushed to disk (ZEQ_ERR_ARGUMENT for null arguments).
 int zeq_safe_save(const char* path, zeq_file_writer write, void* context);
 
 // ---- A save of several files ----
@@ -26,11 +27,13 @@ int zeq_safe_save(const char* path, zeq_file_writer write, void* context);
 // Creates an empty temporary file beside `path` (its name, ".saving-" and six
 // letters or digits; the name cut short as zeq_fit_name.h does where the
 // whole would be too long for the folder) for a writer that writes files in
-// place, with the mode its target will take (less the umask), listed in the
-// save lock of `path` when this process holds it (zeq_save_lock.h): its name
-// before it is made, then its stamp. A writer that gives the file a new state
-// lists it (zeq_save_lock_note_file). Returns its path in memory the caller
-// frees, or null.
+// place, with the mode its target will take (less the umask) but writable by
+// its owner, as a read-only target's must be to be written (the commit gives
+// it the target's mode), listed in the save lock of `path` when this process
+// holds it (zeq_save_lock.h): its name before it is made, then its stamp. A
+// writer that gives the file a new state lists it (zeq_save_lock_note_file).
+// Returns its path in memory the caller frees, or null: also, with no file
+// made, when the held lock cannot list it (zeq_save_lock_list_error).
 char* zeq_safe_temp_name(const char* path);
 
 // The path zeq_safe_temp_name gives a temporary file of `path` before its
@@ -40,13 +43,15 @@ char* zeq_safe_temp_template(const char* path);
 
 // Moves the file `from` to a new temporary name of `target` (as
 // zeq_safe_temp_name makes one), listing its stamp there first. Returns the
-// temporary path in memory the caller frees, or null with `from` where it was.
+// temporary path in memory the caller frees, or null with `from` where it was
+// (also when the held lock of `target` cannot list it).
 char* zeq_safe_move_to_temp(const char* from, const char* target);
 
 // Runs `write` on a new temporary file beside `path` and flushes it to disk
 // without renaming it; the save lock of `path`, when held, lists its length
 // and digest then. Returns 0 with *temp set to its path (the caller frees
-// it), else the writer's nonzero result or ZEQ_ERR_FILE with no file left.
+// it), else the writer's nonzero result, ZEQ_ERR_FILE, or ZEQ_ERR_LOCK when
+// the held lock could not list it, with no file left.
 int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, char** temp);
 
 // Moves the written temporary file `temp` over `path`: it takes the mode of

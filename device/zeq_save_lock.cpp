@@ -1,6 +1,7 @@
 // A save's lock on its target: flock on a lock file beside it, which lists
 // the temporary files made for the target with their stamps.
 #include "device/zeq_save_lock.h"
+#include "device/zeq_save_lock_lines.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -22,15 +23,6 @@
 #include "device/zeq_status.h"
 
 // ---- Stamps ----
-
-// How a file stands: which inode it is, when that inode was made (0 where
-// the file system does not say), its size and the time of its last write.
-typedef struct {
-    uint64_t ino;
-    int64_t btime_ns;
-    int64_t size;
-    int64_t mtime_ns;
-} file_stamp;
 
 static int64_t ns_of(const struct statx_timestamp* t)
 {
@@ -70,22 +62,7 @@ static int64_t now_ns(void)
 
 // ---- The list ----
 
-// One line of the lock file. Written as
-//   R <ns> <name>                               listed, its file about to be made
-//   X <name>                                    that name was taken meanwhile: not ours
-//   S <ino> <btime> <size> <mtime> <digest|-> <name>
-// names escaped (%XX for '%', control bytes and DEL); any other line is an
-// earlier version's bare name.
-enum note_kind { NOTE_BARE, NOTE_RESERVED, NOTE_WITHDRAWN, NOTE_STAMP };
-
-typedef struct {
-    int kind;
-    char* name;
-    int64_t listed_ns; // NOTE_RESERVED
-    file_stamp stamp;  // NOTE_STAMP
-    int digested;
-    uint64_t digest;
-} lock_note;
+// Its lines: zeq_save_lock_lines.h.
 
 // An empty file made just after its name was listed is that file: the
 // window allows for file systems that keep times in whole seconds or two.
@@ -94,7 +71,8 @@ static const int64_t kMadeAfterNs = 10000000000LL;
 
 struct zeq_save_lock {
     int fd;
-    int writable;   // the lock file could be opened for writing: notes are listed
+    int writable;   // the lock file could be opened for writing: it is this holder's to remove
+    int list_error; // 0 while notes are listed; else the errno of what could not be written
     char* path;     // the lock file
     char* target;   // the file it locks, as the holder named it
     lock_note* notes; // every line listed: earlier holders' and this one's
@@ -195,9 +173,19 @@ static int parse_i64(const char* text, int64_t* value)
     return 1;
 }
 
-// A typed line (without its newline) into `note`, its name pointing into
-// `line`; 0 when it is none.
-static int parse_note(char* line, lock_note* note)
+// As written: digits only, up to 2^64 - 1 (strtoull alone would take a sign).
+static int parse_u64(const char* text, uint64_t* value)
+{
+    char* end = NULL;
+    errno = 0;
+    const unsigned long long v = strtoull(text, &end, 10);
+    if (text[0] < '0' || text[0] > '9' || errno != 0 || *end != '\0')
+        return 0;
+    *value = (uint64_t)v;
+    return 1;
+}
+
+int zeq_save_lock_parse_note(char* line, lock_note* note)
 {
     memset(note, 0, sizeof *note);
     char* rest = line + 2;
@@ -209,15 +197,13 @@ static int parse_note(char* line, lock_note* note)
             return 0;
         note->kind = NOTE_RESERVED;
     } else if (line[0] == 'S' && line[1] == ' ') {
-        int64_t ino = 0;
         const char* fields[5];
         for (int i = 0; i < 5; ++i)
             if ((fields[i] = next_field(&rest)) == NULL)
                 return 0;
-        if (!parse_i64(fields[0], &ino) || !parse_i64(fields[1], &note->stamp.btime_ns)
+        if (!parse_u64(fields[0], &note->stamp.ino) || !parse_i64(fields[1], &note->stamp.btime_ns)
             || !parse_i64(fields[2], &note->stamp.size) || !parse_i64(fields[3], &note->stamp.mtime_ns))
             return 0;
-        note->stamp.ino = (uint64_t)ino;
         if (strcmp(fields[4], "-") != 0) {
             char* end = NULL;
             errno = 0;
@@ -232,6 +218,28 @@ static int parse_note(char* line, lock_note* note)
     }
     note->name = rest;
     return unescape_name(rest);
+}
+
+size_t zeq_save_lock_format_note(const lock_note* note, char* line, size_t size)
+{
+    char name[1024];
+    if (note->name == NULL || note->name[0] == '\0' || !escape_name(note->name, name, sizeof name))
+        return 0;
+    int n;
+    switch (note->kind) {
+    case NOTE_RESERVED: n = snprintf(line, size, "R %" PRId64 " %s\n", note->listed_ns, name); break;
+    case NOTE_WITHDRAWN: n = snprintf(line, size, "X %s\n", name); break;
+    case NOTE_STAMP: {
+        char digest[24] = "-";
+        if (note->digested)
+            snprintf(digest, sizeof digest, "%016" PRIx64, note->digest);
+        n = snprintf(line, size, "S %" PRIu64 " %" PRId64 " %" PRId64 " %" PRId64 " %s %s\n", note->stamp.ino,
+                     note->stamp.btime_ns, note->stamp.size, note->stamp.mtime_ns, digest, name);
+        break;
+    }
+    default: return 0;
+    }
+    return n < 0 || (size_t)n >= size ? 0 : (size_t)n;
 }
 
 static int add_note(zeq_save_lock* lock, const lock_note* note)
@@ -253,7 +261,7 @@ static int add_note(zeq_save_lock* lock, const lock_note* note)
 static int read_line(zeq_save_lock* lock, char* line)
 {
     lock_note note;
-    if (!parse_note(line, &note)) {
+    if (!zeq_save_lock_parse_note(line, &note)) {
         if (!zeq_safe_is_temp_name(line, base_name(lock->target)))
             return 0;
         memset(&note, 0, sizeof note);
@@ -319,8 +327,8 @@ static int read_notes(zeq_save_lock* lock)
     line[used] = '\0';
     if (overlong || !cut_line(lock, line))
         return 0;
-    if (lock->writable && ftruncate(lock->fd, whole) != 0)
-        lock->writable = 0; // nothing is listed after a line cut short
+    if (lock->list_error == 0 && ftruncate(lock->fd, whole) != 0)
+        lock->list_error = errno; // nothing is listed after a line cut short
     return 1;
 }
 
@@ -328,43 +336,35 @@ static int read_notes(zeq_save_lock* lock)
 // written whole.
 static int append_line(zeq_save_lock* lock, const char* line)
 {
-    if (!lock->writable || lseek(lock->fd, 0, SEEK_END) < 0)
+    if (lock->list_error != 0)
         return 0;
     const size_t length = strlen(line);
-    if (write(lock->fd, line, length) == (ssize_t)length)
+    errno = 0;
+    if (lseek(lock->fd, 0, SEEK_END) >= 0 && write(lock->fd, line, length) == (ssize_t)length)
         return 1;
-    lock->writable = 0; // a line written in part: the next holder drops it, and nothing follows it
+    // A line written in part: the next holder drops it, and nothing follows it.
+    lock->list_error = errno != 0 ? errno : ENOSPC;
     return 0;
 }
 
 // Lists `note` (its name unescaped) in the lock file and in memory; 0 when
-// it could not be written, when it is not listed at all.
+// it could not be written whole (or on disk, for a digest), when nothing
+// more is listed.
 static int list_note(zeq_save_lock* lock, const lock_note* note)
 {
-    char name[1024];
     char line[1200];
-    if (!escape_name(note->name, name, sizeof name))
+    if (zeq_save_lock_format_note(note, line, sizeof line) == 0) {
+        lock->list_error = ENAMETOOLONG;
         return 0;
-    int n;
-    switch (note->kind) {
-    case NOTE_RESERVED: n = snprintf(line, sizeof line, "R %" PRId64 " %s\n", note->listed_ns, name); break;
-    case NOTE_WITHDRAWN: n = snprintf(line, sizeof line, "X %s\n", name); break;
-    case NOTE_STAMP: {
-        char digest[24] = "-";
-        if (note->digested)
-            snprintf(digest, sizeof digest, "%016" PRIx64, note->digest);
-        n = snprintf(line, sizeof line, "S %" PRIu64 " %" PRId64 " %" PRId64 " %" PRId64 " %s %s\n", note->stamp.ino,
-                     note->stamp.btime_ns, note->stamp.size, note->stamp.mtime_ns, digest, name);
-        break;
     }
-    default: return 0;
-    }
-    if (n < 0 || (size_t)n >= sizeof line || !append_line(lock, line))
+    if (!append_line(lock, line))
         return 0;
     // A digest is what an open trusts: it is on disk before anything relies on it.
-    if (note->digested)
-        fdatasync(lock->fd);
-    return add_note(lock, note);
+    if (note->digested && fdatasync(lock->fd) != 0)
+        lock->list_error = errno;
+    else if (!add_note(lock, note))
+        lock->list_error = ENOMEM;
+    return lock->list_error == 0;
 }
 
 static void free_lock(zeq_save_lock* lock)
@@ -414,13 +414,13 @@ static long elapsed_ms(const struct timespec* since)
 
 // The lock file, opened without following a link put at its name; a shared
 // folder may hold one made by another user, and a medium may be read-only:
-// such a file can only be read.
-static int open_lock_file(const char* path, int* writable)
+// such a file can only be read, *refused says why (0 when it can be written).
+static int open_lock_file(const char* path, int* refused)
 {
-    *writable = 1;
+    *refused = 0;
     int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-        *writable = 0;
+        *refused = errno;
         fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     }
     return fd;
@@ -464,8 +464,8 @@ int zeq_save_lock_take(const char* path, int wait_ms, zeq_save_lock** lock)
     struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
-        int writable = 0;
-        const int fd = open_lock_file(lock_path, &writable);
+        int refused = 0;
+        const int fd = open_lock_file(lock_path, &refused);
         if (fd < 0) {
             free(lock_path);
             return ZEQ_ERR_FILE;
@@ -484,7 +484,8 @@ int zeq_save_lock_take(const char* path, int wait_ms, zeq_save_lock** lock)
                 return ZEQ_ERR_MEMORY;
             }
             held->fd = fd;
-            held->writable = writable;
+            held->writable = refused == 0;
+            held->list_error = refused;
             held->path = lock_path;
             held->target = target;
             if (!only_name_of_a_file(fd) || !read_notes(held)) {
@@ -529,11 +530,12 @@ void zeq_save_lock_release(zeq_save_lock* lock)
     // holder to know it: it is never rewritten, so no moment loses a line.
     // With none there, the file goes; removed while still held, so whoever
     // opens it next finds it gone and makes a new one, and two holders never
-    // lock different files.
+    // lock different files. One this holder could not write (another
+    // user's) is left to whoever can.
     int listed = 0;
     for (size_t i = 0; i < lock->count && !listed; ++i)
         listed = exists_beside(lock, lock->notes[i].name);
-    if (!listed && still_named(lock->fd, lock->path))
+    if (!listed && lock->writable && still_named(lock->fd, lock->path))
         unlink(lock->path);
     close(lock->fd);
     free_lock(lock);
@@ -570,14 +572,17 @@ static void fill_letters(char* at)
         at[i] = letters[random[i] % (sizeof letters - 1)];
 }
 
-// Lists `note` in the held lock of `target`; 0 without one or when it could
-// not be written.
+// Lists `note` in the held lock of `target`: 1; 0 without one; -1 with
+// errno set when it could not be written.
 static int note_in(const char* target, const lock_note* note)
 {
     pthread_mutex_lock(&held_guard);
     zeq_save_lock* lock = held_lock_of(target);
-    const int listed = lock != NULL && list_note(lock, note);
+    const int listed = lock == NULL ? 0 : list_note(lock, note) ? 1 : -1;
+    const int why = lock != NULL ? lock->list_error : 0;
     pthread_mutex_unlock(&held_guard);
+    if (listed < 0)
+        errno = why;
     return listed;
 }
 
@@ -595,18 +600,26 @@ int zeq_save_lock_make_temp(const char* target, char* temp, unsigned mode)
             continue;
         if (errno != ENOENT)
             return -1;
-        // Listed first: a holder killed once the file is made leaves it listed.
+        // Listed first: a holder killed once the file is made leaves it
+        // listed. A held lock that cannot list it gets no file.
         lock_note note;
         memset(&note, 0, sizeof note);
         note.kind = NOTE_RESERVED;
         note.listed_ns = now_ns();
         note.name = (char*)base_name(temp);
         const int listed = note_in(target, &note);
+        if (listed < 0)
+            return -1;
         const int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, (mode_t)(mode & 0777));
         if (fd >= 0) {
             note.kind = NOTE_STAMP;
-            if (listed && stamp_of(fd, "", &note.stamp) == 0)
-                note_in(target, &note);
+            if (listed && (stamp_of(fd, "", &note.stamp) != 0 || note_in(target, &note) < 0)) {
+                const int why = errno != 0 ? errno : EIO;
+                close(fd);
+                unlink(temp);
+                errno = why;
+                return -1;
+            }
             return fd;
         }
         const int why = errno;
@@ -622,25 +635,36 @@ int zeq_save_lock_make_temp(const char* target, char* temp, unsigned mode)
     return -1;
 }
 
-void zeq_save_lock_note_file(const char* target, const char* temp, const char* from, int digest)
+int zeq_save_lock_note_file(const char* target, const char* temp, const char* from, int digest)
 {
     if (target == NULL || temp == NULL)
-        return;
+        return ZEQ_ERR_ARGUMENT;
     // Read for its digest only where a held lock lists it.
     pthread_mutex_lock(&held_guard);
     const int held = held_lock_of(target) != NULL;
     pthread_mutex_unlock(&held_guard);
     if (!held)
-        return;
+        return 0;
     const char* path = from != NULL ? from : temp;
     lock_note note;
     memset(&note, 0, sizeof note);
     note.kind = NOTE_STAMP;
     note.name = (char*)base_name(temp);
     if (path[0] == '\0' || stamp_of(AT_FDCWD, path, &note.stamp) != 0)
-        return;
+        return ZEQ_ERR_FILE;
     note.digested = digest != 0 && digest_of(path, note.stamp.size, &note.digest) == 0;
-    note_in(target, &note);
+    return note_in(target, &note) < 0 ? ZEQ_ERR_LOCK : 0;
+}
+
+int zeq_save_lock_list_error(const char* target)
+{
+    if (target == NULL)
+        return 0;
+    pthread_mutex_lock(&held_guard);
+    const zeq_save_lock* lock = held_lock_of(target);
+    const int error = lock != NULL ? lock->list_error : 0;
+    pthread_mutex_unlock(&held_guard);
+    return error;
 }
 
 int zeq_save_lock_knows_temp(const char* target, const char* name)

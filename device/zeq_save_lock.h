@@ -11,17 +11,27 @@
 // the file's stamp (inode, birth time, size, time of last write) each time
 // the file takes a new state: made, written whole and synced (with a digest
 // of its bytes), or another file moved to its name. A listed file is this
-// program's only while it still has one of those stamps; one the list proves
-// whole has the length and digest noted after its sync. The list only grows
-// while it is held, so a holder killed at any moment leaves every line it
-// wrote; lock files of earlier versions list bare names, which prove nothing.
+// program's when it is the very file a stamp names (the same inode, made at
+// the same time, where the file system says when a file was made), whatever
+// was written into it since; or when it has a stamp's size and time of last
+// write (a copy keeps them, and so does a file a mount numbers anew); or when
+// it is an empty file made just after its name was listed. One the list
+// proves whole has the length and digest noted after its sync. The list only
+// grows while it is held, so a holder killed at any moment leaves every line
+// it wrote; lock files of earlier versions list bare names, which prove
+// nothing.
 //
-// The lock file goes when a holder lets go and none of the files it lists is
-// there. The system lets go of the lock when the holding process ends in any
-// way, so a killed save never keeps it; a lock file a killed save left is
-// taken over by the next save of that target. A file at the lock's name that
-// other names link to, or that is no such list, is never taken, written or
-// removed.
+// A holder lists every file it makes, or makes none: a lock file it can only
+// read (another user's, left by a save of theirs that was cut short) or a
+// line it cannot write (a full disk, a failing medium) fails what would have
+// made a file, and every listing after it (zeq_save_lock_list_error).
+//
+// The lock file goes when a holder that could write it lets go and none of
+// the files it lists is there. The system lets go of the lock when the
+// holding process ends in any way, so a killed save never keeps it; a lock
+// file a killed save left is taken over by the next save of that target. A
+// file at the lock's name that other names link to, or that is no such list,
+// is never taken, written or removed.
 #pragma once
 
 // An held lock (opaque).
@@ -34,11 +44,13 @@ typedef struct zeq_save_lock zeq_save_lock;
 // written, or a name taken by something that is no file); ZEQ_ERR_FOREIGN
 // when the file at the lock's name has other links or is no lock file (it is
 // left as it is); ZEQ_ERR_ARGUMENT for a null or empty argument;
-// ZEQ_ERR_MEMORY.
+// ZEQ_ERR_MEMORY. A lock file that can only be read (another user's, or on a
+// medium that cannot be written) is taken all the same, for an open to read
+// its list; it lists nothing (zeq_save_lock_list_error).
 int zeq_save_lock_take(const char* path, int wait_ms, zeq_save_lock** lock);
 
-// Lets go of the lock, removing the lock file when none of the files it
-// lists is there; null is ignored.
+// Lets go of the lock, removing the lock file when this holder could write it
+// and none of the files it lists is there; null is ignored.
 void zeq_save_lock_release(zeq_save_lock* lock);
 
 // The path of the lock file of `path`, in memory the caller frees; null for
@@ -54,16 +66,27 @@ int zeq_save_lock_file_exists(const char* path);
 // for `target`, listing its name in the lock of `target` this process holds
 // before the file is made, then its stamp. The file is made new (never one
 // there already) with the permission bits `mode` less the umask. Returns the
-// open descriptor (read and write), or -1 with errno set. Without a held
-// lock the file is made unlisted.
+// open descriptor (read and write), or -1 with errno set: also, with no file
+// made, when the held lock cannot list it (errno as zeq_save_lock_list_error
+// gives it). Without a held lock the file is made unlisted.
 int zeq_save_lock_make_temp(const char* target, char* temp, unsigned mode);
 
 // Lists, under the name of the temporary file `temp` of `target`, the stamp
 // of the file `from` as it stands now (null: `temp` itself), with a digest of
-// its bytes when `digest` is nonzero: a file written whole and synced, or one
-// about to be moved to that name. Nothing without a held lock of `target`, or
-// when the lock file cannot be written.
-void zeq_save_lock_note_file(const char* target, const char* temp, const char* from, int digest);
+// its bytes when `digest` is nonzero (where the file can be read for one): a
+// file written whole and synced, or one about to be moved to that name.
+// Returns 0 when listed, or without a held lock of `target` (nothing is
+// listed then); ZEQ_ERR_LOCK when the held lock cannot list it (its save
+// then fails before it replaces anything); ZEQ_ERR_FILE when the file cannot
+// be looked at; ZEQ_ERR_ARGUMENT for null arguments.
+int zeq_save_lock_note_file(const char* target, const char* temp, const char* from, int digest);
+
+// 0 while the lock of `target` this process holds lists what it is asked to
+// (or none is held); else why it no longer can, as an errno: EACCES or EROFS
+// when its lock file could only be opened for reading (another user's, or on
+// a medium that cannot be written), or that of a line that could not be
+// written whole or synced (EIO, ENOSPC).
+int zeq_save_lock_list_error(const char* target);
 
 // 1 when the lock of `target` this process holds lists the file name `name`
 // (without its folder): a temporary file made for `target`, by this holder

@@ -145,21 +145,46 @@ juce::String SafePropertiesFile::problemOf(const juce::File& file)
 
 void SafePropertiesFile::propertyChanged()
 {
-    if (format == storeAsXML) {
-        juce::PropertiesFile::propertyChanged();
-        return;
-    }
     // Saved at once, as the stores of both programs ask.
     sendChangeMessage();
     if (saving)
-        saveBinary();
+        saveWhole();
 }
 
-bool SafePropertiesFile::saveBinary()
+bool SafePropertiesFile::saveWhole()
 {
     const juce::ScopedLock lock(getLock());
-    const bool compressed = format == storeAsCompressedBinary;
     juce::MemoryOutputStream bytes;
+    if (format == storeAsXML)
+        writeXml(bytes);
+    else
+        writeBinary(bytes);
+    const juce::File file = getFile();
+    if (file == juce::File() || !file.getParentDirectory().createDirectory())
+        return false;
+    return zeq_safe_save(file.getFullPathName().toRawUTF8(), writeBytes, &bytes) == 0;
+}
+
+void SafePropertiesFile::writeXml(juce::MemoryOutputStream& bytes)
+{
+    juce::XmlElement doc("PROPERTIES");
+    const juce::StringPairArray& properties = getAllProperties();
+    for (int i = 0; i < properties.size(); ++i) {
+        juce::XmlElement* e = doc.createNewChildElement("VALUE");
+        e->setAttribute("name", properties.getAllKeys()[i]);
+        // A value that is XML itself is kept as an element, as the framework
+        // reads it back.
+        if (std::unique_ptr<juce::XmlElement> child = juce::parseXML(properties.getAllValues()[i]))
+            e->addChildElement(child.release());
+        else
+            e->setAttribute("val", properties.getAllValues()[i]);
+    }
+    doc.writeTo(bytes, {});
+}
+
+void SafePropertiesFile::writeBinary(juce::MemoryOutputStream& bytes)
+{
+    const bool compressed = format == storeAsCompressedBinary;
     bytes.write(compressed ? kCompressedMagic : kPlainMagic, 4);
     {
         std::unique_ptr<juce::GZIPCompressorOutputStream> zipped;
@@ -175,8 +200,4 @@ bool SafePropertiesFile::saveBinary()
             out->writeString(properties.getAllValues()[i]);
         }
     } // the compressor writes its last block here
-    const juce::File file = getFile();
-    if (file == juce::File() || !file.getParentDirectory().createDirectory())
-        return false;
-    return zeq_safe_save(file.getFullPathName().toRawUTF8(), writeBytes, &bytes) == 0;
 }

@@ -5,10 +5,10 @@
 // kMaxBytes, or XML nested deeper than kMaxDepth (the framework's parser
 // recurses once per level and would overflow the stack), is moved aside to
 // "<name>.refused" and the store starts on its defaults; getRefusal() says so
-// once, for a box. The binary formats are written through zeq_safe_save, so
-// a write that fails (a full disk) keeps the old file; XML goes through the
-// framework's own temporary file, which already does. Keys and values that
-// are not UTF-8 are read with U+FFFD in place of their broken bytes.
+// once, for a box. Every format is written whole through zeq_safe_save, so a
+// write that fails (a full disk) keeps the old file, and a replaced file
+// keeps its mode (a read-only one too). Keys and values that are not UTF-8
+// are read with U+FFFD in place of their broken bytes.
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -38,10 +38,15 @@ private:
     // and value becomes valid text (externalText) before anyone reads it.
     void makeTextValid();
 
-    // Writes every property in the framework's binary layout (a magic number,
-    // then the count and the key and value strings, gzipped when compressed)
-    // and replaces the file only when all of it was written.
-    bool saveBinary();
+    // Writes every property in the store's layout and replaces the file only
+    // when all of it was written.
+    bool saveWhole();
+    // The framework's layouts: XML (an element for each property, its value
+    // an attribute or, when it is XML itself, a child element), and binary
+    // (a magic number, then the count and the key and value strings, gzipped
+    // when compressed).
+    void writeXml(juce::MemoryOutputStream& bytes);
+    void writeBinary(juce::MemoryOutputStream& bytes);
 
     const StorageFormat format;
     const bool saving; // the options allow saving

@@ -3,6 +3,11 @@
 #include "device/zeq_safe_file.h"
 #include "device/zeq_save_lock.h"
 #include "device/zeq_status.h"
+#include "ui/ExternalText.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -15,6 +20,13 @@ SaveLock::SaveLock(const juce::File& t, int waitMs) : target(t)
 SaveLock::~SaveLock()
 {
     zeq_save_lock_release(lock);
+}
+
+int SaveLock::saveStatus() const
+{
+    if (!isHeld())
+        return why != 0 ? why : -1;
+    return zeq_save_lock_list_error(target.getFullPathName().toRawUTF8()) != 0 ? ZEQ_ERR_LOCK : 0;
 }
 
 juce::Array<juce::File> saveLeftoversOf(const juce::File& target)
@@ -44,15 +56,29 @@ bool saveLeftoversMayBeBeside(const juce::File& target)
     return zeq_save_lock_file_exists(target.getFullPathName().toRawUTF8()) != 0;
 }
 
-juce::String saveLockRefusal(const juce::File& target, int status)
+juce::String saveLockRefusal(const juce::File& target, int status, const juce::String& otherwise)
 {
-    if (status != ZEQ_ERR_FOREIGN)
-        return {};
+    if (status != ZEQ_ERR_FOREIGN && status != ZEQ_ERR_LOCK)
+        return otherwise;
     char* path = zeq_save_lock_file_of(target.getFullPathName().toRawUTF8());
-    const juce::String lockFile = juce::String::fromUTF8(path != nullptr ? path : "");
+    const std::string lockPath = path != nullptr ? path : "";
     std::free(path);
-    return lockFile + " is not a save lock of this program's own: another name links to it, or it holds something "
-                      "else. It was left as it is. Move it away, or save under another name.";
+    const juce::String lockFile = externalText(lockPath.c_str());
+    if (status == ZEQ_ERR_FOREIGN)
+        return lockFile + " is not a save lock of this program's own: another name links to it, or it holds "
+                          "something else. It was left as it is. Move it away, or save under another name.";
+    struct stat st;
+    if (lstat(lockPath.c_str(), &st) == 0 && st.st_uid != geteuid()) {
+        const passwd* owner = getpwuid(st.st_uid);
+        const juce::String who = owner != nullptr ? externalText(owner->pw_name) : juce::String(st.st_uid);
+        return "The save lock " + lockFile + " belongs to another user (" + who
+               + "), whose save of this file was cut short; it cannot list the files this save would make, so "
+                 "nothing was written or replaced. Ask them to save the file once more, or save under another name.";
+    }
+    return "The save lock " + lockFile
+           + " could not be written (its medium may be full, failing or read-only), so it cannot list the files "
+             "this save would make: nothing was written or replaced. Please try to save again in a different "
+             "directory.";
 }
 
 void SaveLock::removeLeftovers() const
@@ -67,8 +93,9 @@ void SaveLock::removeLeftovers() const
 int saveUnderLock(const juce::File& target, const std::function<int()>& save)
 {
     const SaveLock lock(target);
-    if (!lock.isHeld())
-        return lock.status();
+    // A save makes nothing its lock cannot list.
+    if (const int status = lock.saveStatus(); status != 0)
+        return status;
     lock.removeLeftovers();
     return save();
 }

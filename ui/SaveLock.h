@@ -23,6 +23,12 @@ public:
     // 0 when held, else why not (ZEQ_ERR_BUSY: another save of the file runs;
     // ZEQ_ERR_FOREIGN: the file at the lock's name is not one to take).
     int status() const noexcept { return why; }
+    // 0 when a save may make files under the lock: it is held and lists every
+    // file made (an open may read a lock it cannot write); else why not:
+    // status(), or ZEQ_ERR_LOCK when its lock file can only be read (another
+    // user's) or a line of it could not be written. Asked again after a save
+    // that failed, it tells whether the lock was why.
+    int saveStatus() const;
 
     // Removes the temporary files that saves of the target cut short left in
     // its folder: those its lock lists that are still as this program left
@@ -56,12 +62,14 @@ bool saveLeftoverIsWhole(const juce::File& target, const juce::File& leftover);
 // only the holder of its lock can tell apart: its lock file is there.
 bool saveLeftoversMayBeBeside(const juce::File& target);
 
-// What a box says when the lock of `target` could not be taken for `status`
-// (other than ZEQ_ERR_BUSY): why, and what to do; empty when nothing helps
-// but another folder.
-juce::String saveLockRefusal(const juce::File& target, int status);
+// What a box says when the lock of `target` could not be taken, or could not
+// list a save's files, for `status` (other than ZEQ_ERR_BUSY): why, naming
+// the lock file (and its owner, when that is another user), and what to do;
+// `otherwise` when the lock was not why, or nothing helps but another folder.
+juce::String saveLockRefusal(const juce::File& target, int status, const juce::String& otherwise = {});
 
 // Runs `save`, a safe save of `target`, holding the target's lock, after
 // removing what saves of it cut short left. Returns what `save` returned, or
-// the lock's status when another save of the file kept it throughout.
+// the lock's saveStatus() when the save could not start: another save of the
+// file kept it throughout, or it cannot list the save's files.
 int saveUnderLock(const juce::File& target, const std::function<int()>& save);

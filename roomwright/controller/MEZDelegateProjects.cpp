@@ -740,6 +740,8 @@ bool MEZDelegate::saveMeasurement()
     const bool placed = save->projectFileInPlace();
     const bool unsynced = save->folderUnsynced();
     const bool wroteRecordings = save->recordings() == ProjectSaveSet::Recordings::write;
+    // A lock that could not list a file the save made stopped it before it replaced anything.
+    const juce::String lockRefused = !ok && !placed ? save->lockRefusal() : juce::String();
     if (ok) {
         projectFile = target.getFullPathName();
         projectFileStamp = save->targetStamp();
@@ -774,7 +776,7 @@ bool MEZDelegate::saveMeasurement()
 
     if (!ok) {
         warn(kSaveFailedTitle,
-             failedSaveText(target, placed, wroteRecordings, unsynced)
+             (lockRefused.isNotEmpty() ? lockRefused : failedSaveText(target, placed, wroteRecordings, unsynced))
                  + (kept.isEmpty() ? juce::String() : "\n\n" + kept));
         return true;
     }

@@ -102,11 +102,13 @@ bool MEZDelegate::saveReport()
         return false;
     RoomwrightApplication::getPreferences().setLastDataFileDirectory(chosen.getParentDirectory());
 
-    if (saveUnderLock(chosen, [&] { return zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeReportInto, this); })
-        != 0)
+    const int status = saveUnderLock(chosen, [&] {
+        return zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeReportInto, this);
+    });
+    if (status != 0)
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon,
                               "An error occurred while saving the report.\n",
-                              "Please try to save again in a different directory.",
+                              saveLockRefusal(chosen, status, "Please try to save again in a different directory."),
                               {{"OK", 1, {}}}});
     return true;
 }

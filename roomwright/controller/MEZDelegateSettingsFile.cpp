@@ -301,7 +301,10 @@ bool MEZDelegate::exportZEQFile()
 
     // A temporary file renamed over the chosen one: a failure keeps the old file.
     const std::string path = chosen.getFullPathName().toStdString();
-    if (saveUnderLock(chosen, [&] { return zeq_safe_save(path.c_str(), writeExportSections, &sections); }) != 0)
-        showError("Could not write .zeq file.\nPlease try again in a different directory.");
+    const int status =
+        saveUnderLock(chosen, [&] { return zeq_safe_save(path.c_str(), writeExportSections, &sections); });
+    if (status != 0)
+        showError("Could not write .zeq file.\n"
+                  + saveLockRefusal(chosen, status, "Please try again in a different directory."));
     return true;
 }

@@ -70,10 +70,11 @@ struct PendingFile
     // ASCII (UTF-8 or not) must name this file, not one read as Latin-1.
     juce::File tempFile() const { return juce::File(juce::String::fromUTF8(temp.get())); }
 
-    // The reserved file, written whole and on disk, listed as it now stands.
-    void noteWritten() const
+    // The reserved file, written whole and on disk, listed as it now stands;
+    // false when its lock could not list it.
+    bool noteWritten() const
     {
-        zeq_save_lock_note_file(target.getFullPathName().toRawUTF8(), temp.get(), nullptr, 0);
+        return zeq_save_lock_note_file(target.getFullPathName().toRawUTF8(), temp.get(), nullptr, 0) == 0;
     }
 
     // Moves the written file over its target (see tookName for `unsynced`).
@@ -210,8 +211,8 @@ ProjectSaveSet::ProjectSaveSet(const juce::File& t, const ProjectRecordings& r)
 int ProjectSaveSet::lockStatus() const
 {
     for (const SaveLock* lock : {&projectLock, &excitationLock, &measurementLock})
-        if (!lock->isHeld())
-            return lock->status() != 0 ? lock->status() : -1;
+        if (const int status = lock->saveStatus(); status != 0)
+            return status;
     return 0;
 }
 
@@ -220,8 +221,8 @@ juce::String ProjectSaveSet::lockRefusal() const
     const juce::File* files[] = {&target, &names.excitation, &names.measurement};
     const SaveLock* locks[] = {&projectLock, &excitationLock, &measurementLock};
     for (int i = 0; i < 3; ++i)
-        if (!locks[i]->isHeld())
-            return saveLockRefusal(*files[i], locks[i]->status());
+        if (const int status = locks[i]->saveStatus(); status != 0)
+            return saveLockRefusal(*files[i], status);
     return {};
 }
 
@@ -332,10 +333,9 @@ bool ProjectSaveSet::prepare(ProjectWrite& content, PendingFiles& files)
         const HeldRecording& h = have.held;
         if (!(files.excitation.reserve() && files.measurement.reserve()
               && writeCompanion(files.excitation.tempFile(), h.excitation, h.length, h.rate, namedFacts.excitation)
-              && writeCompanion(files.measurement.tempFile(), h.store, h.total, h.rate, namedFacts.measurement)))
+              && writeCompanion(files.measurement.tempFile(), h.store, h.total, h.rate, namedFacts.measurement)
+              && files.excitation.noteWritten() && files.measurement.noteWritten()))
             return false;
-        files.excitation.noteWritten();
-        files.measurement.noteWritten();
     }
     content.recordings = namedFacts;
     char* temp = nullptr;

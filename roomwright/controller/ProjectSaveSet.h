@@ -107,10 +107,12 @@ public:
     // them. Nothing on disk changes before write().
     ProjectSaveSet(const juce::File& target, const ProjectRecordings& recordings);
 
-    // 0 when the locks are held, else why not (ZEQ_ERR_BUSY: another save runs).
+    // 0 when the locks are held and list every file the save makes, else why
+    // not (ZEQ_ERR_BUSY: another save runs; ZEQ_ERR_LOCK: a lock cannot list
+    // them, which after a failed write() tells that the lock was why).
     int lockStatus() const;
-    // What the box says of a lock file that was not taken as such
-    // (saveLockRefusal); empty otherwise.
+    // What the box says of a lock file that was not taken as such, or that
+    // cannot list the save's files (saveLockRefusal); empty otherwise.
     juce::String lockRefusal() const;
 
     // The project file there no longer holds what this program last opened

@@ -1,6 +1,7 @@
 #include "roomwright/measurement/DisplayComponent.h"
 
 #include "device/zeq_safe_file.h"
+#include "device/zeq_status.h"
 #include "roomwright/controller/DataFileChooser.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/RoomwrightApplication.h"
@@ -154,16 +155,17 @@ void DisplayComponent::saveGraphImage()
     // when it is complete: no tail of an old, longer file, and a failed
     // write leaves the old file as it was.
     juce::MemoryBlock bytes;
-    const bool written = encodePlot(*plot, bytes)
-                         && saveUnderLock(chosen, [&] {
-                                return zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeImageBytes, &bytes);
-                            }) == 0;
-    if (!written)
+    const int status = !encodePlot(*plot, bytes) ? ZEQ_ERR_FILE : saveUnderLock(chosen, [&] {
+        return zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeImageBytes, &bytes);
+    });
+    if (status != 0) {
+        const juce::String advice =
+            saveLockRefusal(chosen, status, "Please try to save again in a different directory.");
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon,
                               "Graph image not saved",
-                              "The image could not be written to\n" + chosen.getFullPathName()
-                                  + "\n\nPlease try to save again in a different directory.",
+                              "The image could not be written to\n" + chosen.getFullPathName() + "\n\n" + advice,
                               {{"OK", 1, {}}}});
+    }
 }
 
 void DisplayComponent::paint(juce::Graphics& g)

@@ -1,7 +1,9 @@
 // Fuzzes the save lock's reader with any bytes at a lock file's name: a file
 // that is no lock list is left as it is; a lock list is taken with every
 // whole line kept (only a last line cut short goes), only grows while held,
-// and no file it lists is written or removed, whatever it says of them.
+// and no file it lists is written or removed, whatever it says of them. The
+// same bytes, read as the fields of a line (any 64-bit values, any name a
+// file may have), make a line the reader reads back as it was written.
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -14,6 +16,7 @@
 
 #include "device/zeq_safe_file.h"
 #include "device/zeq_save_lock.h"
+#include "device/zeq_save_lock_lines.h"
 
 namespace {
 
@@ -68,10 +71,63 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
+uint64_t take64(const uint8_t*& data, size_t& size)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8 && size > 0; ++i, ++data, --size)
+        v = v << 8 | *data;
+    return v;
+}
+
+// A line of each kind from the bytes: its numbers from the first 41, its
+// name the rest (a file's name: 1 to 255 bytes, none of them NUL or '/').
+void roundTrip(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return;
+    lock_note note {};
+    const int kind = NOTE_RESERVED + data[0] % 3;
+    note.kind = kind;
+    note.digested = data[0] / 3 % 2;
+    ++data;
+    --size;
+    note.listed_ns = (int64_t)take64(data, size);
+    note.stamp.ino = take64(data, size);
+    note.stamp.btime_ns = (int64_t)take64(data, size);
+    note.stamp.size = (int64_t)take64(data, size);
+    note.stamp.mtime_ns = (int64_t)take64(data, size);
+    note.digest = take64(data, size);
+    std::string name(reinterpret_cast<const char*>(data), size < 255 ? size : 255);
+    for (char& c : name)
+        if (c == '\0' || c == '/')
+            c = '_';
+    if (name.empty())
+        return;
+    note.name = &name[0];
+    char line[2048];
+    const size_t length = zeq_save_lock_format_note(&note, line, sizeof line);
+    if (length == 0 || line[length - 1] != '\n' || memchr(line, '\n', length - 1) != nullptr)
+        abort();
+    line[length - 1] = '\0';
+    lock_note back {};
+    if (zeq_save_lock_parse_note(line, &back) != 1 || back.kind != kind || name != back.name)
+        abort();
+    bool same = true;
+    if (kind == NOTE_RESERVED)
+        same = back.listed_ns == note.listed_ns;
+    else if (kind == NOTE_STAMP)
+        same = back.stamp.ino == note.stamp.ino && back.stamp.btime_ns == note.stamp.btime_ns
+               && back.stamp.size == note.stamp.size && back.stamp.mtime_ns == note.stamp.mtime_ns
+               && back.digested == note.digested && (!note.digested || back.digest == note.digest);
+    if (!same)
+        abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    roundTrip(data, size);
     const std::string target = folder() + "/p.zeqc";
     // A file of the user's at a name lock lists may give, with a fixed time,
     // so that a list can name it with any stamp.

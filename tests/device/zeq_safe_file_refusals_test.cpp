@@ -2,7 +2,8 @@
 // refused (FAT through FUSE, a bind mount that denies them) is no failure,
 // no mode change is asked where the mode is right already, and a folder that
 // cannot be flushed to disk (a failing medium) fails the save, while one
-// whose file system cannot sync folders at all does not.
+// whose file system cannot sync folders at all does not; a save lock that
+// cannot be written fails the save before it makes or replaces anything.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,9 +13,11 @@
 #include <string>
 
 #include "device/zeq_safe_file.h"
+#include "device/zeq_save_lock.h"
 #include "device/zeq_status.h"
 #include "settings_file_support.h"
 #include "support/RefusedFileCalls.h"
+#include "support/WithoutPermissionOverride.h"
 
 namespace {
 
@@ -37,6 +40,19 @@ struct RefusedFolderSyncs
         refused_calls::folderSyncErrno = refusal;
     }
     ~RefusedFolderSyncs() { refused_calls::folderSyncErrno = 0; }
+};
+
+// Writes and data syncs of save locks fail with `refusal` from the one
+// numbered `from` on, while it is in scope.
+struct RefusedLockWrites
+{
+    RefusedLockWrites(int refusal, int from)
+    {
+        refused_calls::lockWrites = 0;
+        refused_calls::lockWriteFailsAt = from;
+        refused_calls::lockWriteErrno = refusal;
+    }
+    ~RefusedLockWrites() { refused_calls::lockWriteErrno = 0; }
 };
 
 } // namespace
@@ -88,6 +104,27 @@ TEST(SafeSaveRefusals, AModeChangeTheFileSystemRefusesIsNoFailure)
     const RefusedModes refused(EIO);
     EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), ZEQ_ERR_FILE);
     EXPECT_EQ(read_text(path), "old\n");
+    EXPECT_EQ(count_entries_of(dir.dir()), 1);
+}
+
+// A read-only file saved over by its user where every mode change is
+// refused: replaced, with the mode its temporary file was made with, which
+// its user may write. Before, the temporary file was made read-only and the
+// save failed.
+TEST(SafeSaveRefusals, AReadOnlyFileIsReplacedWhereModesAreRefused)
+{
+    const refused_calls::UsualUmask usual;
+    ScratchDir dir;
+    const std::string path = dir.path("s.zeq");
+    write_text(path, "old\n");
+    ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0444), 0);
+    const WithoutPermissionOverride asUser;
+    if (!WithoutPermissionOverride::refusesWriteTo(path.c_str()))
+        GTEST_SKIP() << "this test cannot act as a user who is not root";
+    const RefusedModes refused(EPERM);
+    EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
+    EXPECT_EQ(read_text(path), "hello\n");
+    EXPECT_EQ(refused_calls::modeOf(path), 0644u);
     EXPECT_EQ(count_entries_of(dir.dir()), 1);
 }
 
@@ -143,4 +180,41 @@ TEST(SafeSaveRefusals, AFolderThatCannotBeFlushedToDiskFailsTheSave)
         EXPECT_GT(refused_calls::folderSyncs.load(), 2);
     }
     EXPECT_EQ(count_entries_of(dir.dir()), 2);
+}
+
+// A save under its file's lock, each write of whose lock (its lines, and the
+// sync of the one with the file's digest) fails in turn, on a failing medium
+// (EIO) or a full disk (ENOSPC): the save fails before it makes or replaces
+// anything, saying the lock was why, and leaves no file; from the first
+// failure past its last lock write, it saves. Before, the save made its file
+// unlisted and succeeded, and a kill then left a file no lock proved.
+TEST(SafeSaveRefusals, ALockWriteThatFailsFailsTheSaveBeforeItReplacesAnything)
+{
+    for (int refusal : {EIO, ENOSPC})
+        for (int from = 1;; ++from) {
+            SCOPED_TRACE(std::to_string(refusal) + ", failing from lock write " + std::to_string(from));
+            ScratchDir dir;
+            const std::string path = dir.path("s.zeq");
+            write_text(path, "old\n");
+            zeq_save_lock* lock = nullptr;
+            ASSERT_EQ(zeq_save_lock_take(path.c_str(), 0, &lock), 0);
+            int rc = 0, writes = 0;
+            {
+                const RefusedLockWrites failing(refusal, from);
+                rc = zeq_safe_save(path.c_str(), write_hello, nullptr);
+                writes = refused_calls::lockWrites.load();
+                EXPECT_EQ(zeq_save_lock_list_error(path.c_str()), writes < from ? 0 : refusal);
+            }
+            zeq_save_lock_release(lock);
+            if (writes < from) {
+                EXPECT_EQ(rc, 0);
+                EXPECT_EQ(read_text(path), "hello\n");
+                EXPECT_EQ(count_entries_of(dir.dir()), 1);
+                EXPECT_GT(from, 3); // its name, its stamp, its digest and that digest's sync
+                break;
+            }
+            EXPECT_EQ(rc, ZEQ_ERR_LOCK);
+            EXPECT_EQ(read_text(path), "old\n");
+            EXPECT_EQ(count_entries_of(dir.dir()), 1); // neither its temporary file nor the lock
+        }
 }

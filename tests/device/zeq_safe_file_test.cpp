@@ -8,8 +8,10 @@
 #include <string>
 
 #include "device/zeq_safe_file.h"
+#include "device/zeq_save_lock.h"
 #include "device/zeq_status.h"
 #include "settings_file_support.h"
+#include "support/WithoutPermissionOverride.h"
 
 namespace {
 
@@ -62,6 +64,90 @@ TEST(SafeSave, ReplacesTheFileAndKeepsItsMode)
     umask(mask);
     ASSERT_EQ(stat(dir.path("new.zeq").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// The halves of a set's save: a temporary file made, written by its name as
+// the recordings' writer writes it, and put in place.
+int savedInHalves(const char* path)
+{
+    char* temp = zeq_safe_temp_name(path);
+    if (temp == nullptr)
+        return ZEQ_ERR_FILE;
+    FILE* f = fopen(temp, "w");
+    int rc = f != nullptr && write_hello(f, nullptr) == 0 && fclose(f) == 0 ? 0 : ZEQ_ERR_FILE;
+    if (rc == 0)
+        rc = zeq_safe_commit(temp, path);
+    unlink(temp);
+    free(temp);
+    return rc;
+}
+
+// A read-only file (as a copy from a read-only medium keeps it, or chmod
+// a-w makes it) in a folder its user may write, saved over as that user
+// under the file's lock: replaced, its mode kept, nothing left beside it.
+// Before, the temporary file was made read-only and could not be opened
+// again to be written, and every such save failed.
+TEST(SafeSave, AReadOnlyFileIsReplacedAndKeepsItsMode)
+{
+    const struct
+    {
+        const char* what;
+        int (*save)(const char* path);
+    } saves[] = {
+        {"whole", [](const char* path) { return zeq_safe_save(path, write_hello, nullptr); }},
+        {"in halves, written by its name", savedInHalves},
+    };
+    for (const auto& save : saves)
+        for (unsigned mode : {0444u, 0400u}) {
+            SCOPED_TRACE(std::string(save.what) + ", mode " + std::to_string(mode));
+            ScratchDir dir;
+            const std::string path = dir.path("s.zeq");
+            write_text(path, "old\n");
+            ASSERT_EQ(chmod(path.c_str(), mode), 0);
+            const WithoutPermissionOverride asUser;
+            if (!WithoutPermissionOverride::refusesWriteTo(path.c_str()))
+                GTEST_SKIP() << "this test cannot act as a user who is not root";
+            zeq_save_lock* lock = nullptr;
+            ASSERT_EQ(zeq_save_lock_take(path.c_str(), 0, &lock), 0);
+            EXPECT_EQ(save.save(path.c_str()), 0);
+            zeq_save_lock_release(lock);
+            EXPECT_EQ(read_text(path), "hello\n");
+            struct stat st;
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode);
+            EXPECT_EQ(count_entries(dir.dir()), 1);
+        }
+}
+
+// A lock file that another user's save left (theirs, 0644), listing a file
+// of theirs: this user's save under that lock, which can only read it, fails
+// before it makes anything, and leaves their lock and file as they are.
+// Before, the save went on with nothing of it listed.
+TEST(SafeSave, ALockFileOfAnotherUserFailsTheSaveBeforeItMakesAnything)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give a lock file to another user";
+    ScratchDir dir;
+    const std::string path = dir.path("s.zeq"), theirs = dir.path("s.zeq.saving-Ab12Cd");
+    const std::string lockPath = path + ".saving-lock", list = "R 1000000000000000000 s.zeq.saving-Ab12Cd\n";
+    write_text(path, "old\n");
+    write_text(theirs, "half of theirs");
+    write_text(lockPath, list);
+    ASSERT_EQ(chown(lockPath.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(lockPath.c_str(), 0644), 0);
+    const WithoutPermissionOverride asUser;
+    if (!WithoutPermissionOverride::refusesWriteTo(lockPath.c_str()))
+        GTEST_SKIP() << "this test cannot act as a user who is not root";
+    zeq_save_lock* lock = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(path.c_str(), 0, &lock), 0); // an open may read it
+    EXPECT_EQ(zeq_save_lock_list_error(path.c_str()), EACCES);
+    EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), ZEQ_ERR_LOCK);
+    EXPECT_EQ(zeq_safe_temp_name(path.c_str()), nullptr);
+    zeq_save_lock_release(lock);
+    EXPECT_EQ(read_text(path), "old\n");
+    EXPECT_EQ(read_text(lockPath), list);
+    EXPECT_EQ(read_text(theirs), "half of theirs");
+    EXPECT_EQ(count_entries(dir.dir()), 3);
 }
 
 TEST(SafeSave, FailuresLeaveTheOldFileUntouched)

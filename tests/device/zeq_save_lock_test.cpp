@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "device/zeq_safe_file.h"
 #include "device/zeq_save_lock.h"
+#include "device/zeq_save_lock_lines.h"
 #include "device/zeq_status.h"
 #include "settings_file_support.h"
 #include "support/LockTries.h"
@@ -279,4 +281,91 @@ TEST(SaveLock, AKillWhileTemporaryFilesAreMadeLeavesNoneForGood)
             system(("rm -f '" + dir.dir() + "'/*").c_str()); // each round from an empty folder
     }
     EXPECT_EQ(stayed, 0) << "files left for good";
+}
+
+// Every line a holder writes, the next one reads back as it was: each kind
+// with the extremes of each of its fields, and names of the longest a file
+// may have, every byte of them escaped. Before, an inode number of 2^63 or
+// more was written unsigned and read signed, and the list was refused.
+TEST(SaveLockLines, EveryLineWrittenIsReadBackWithTheExtremesOfEveryField)
+{
+    const uint64_t u64max = UINT64_MAX;
+    const int64_t i64min = INT64_MIN, i64max = INT64_MAX;
+    std::string escaped(255, '%');
+    for (size_t i = 0; i < escaped.size(); i += 3)
+        escaped[i] = (char)(1 + i % 31); // control bytes
+    const std::string names[] = {"p.zeqc.saving-Ab12Yz", "a name with spaces \xE2\x82\xAC\x7f", escaped,
+                                 std::string(255, '\xff')};
+    struct Row
+    {
+        const char* what;
+        int kind;
+        int64_t listed;
+        file_stamp stamp;
+        int digested;
+        uint64_t digest;
+    };
+    const Row rows[] = {
+        {"reserved, earliest", NOTE_RESERVED, i64min, {}, 0, 0},
+        {"reserved, latest", NOTE_RESERVED, i64max, {}, 0, 0},
+        {"withdrawn", NOTE_WITHDRAWN, 0, {}, 0, 0},
+        {"stamp, all zero", NOTE_STAMP, 0, {0, 0, 0, 0}, 1, 0},
+        {"stamp, inode 2^63", NOTE_STAMP, 0, {1ULL << 63, 1, 2, 3}, 0, 0},
+        {"stamp, largest", NOTE_STAMP, 0, {u64max, i64max, i64max, i64max}, 1, u64max},
+        {"stamp, earliest times", NOTE_STAMP, 0, {u64max - 1, i64min, 0, i64min}, 1, 1},
+    };
+    for (const Row& row : rows)
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(row.what) + ", name of " + std::to_string(name.size()) + " bytes");
+            lock_note note {};
+            note.kind = row.kind;
+            note.name = const_cast<char*>(name.c_str());
+            note.listed_ns = row.listed;
+            note.stamp = row.stamp;
+            note.digested = row.digested;
+            note.digest = row.digest;
+            char line[2048];
+            const size_t length = zeq_save_lock_format_note(&note, line, sizeof line);
+            ASSERT_GT(length, 1u);
+            ASSERT_EQ(line[length - 1], '\n');
+            ASSERT_EQ(std::string(line).find('\n'), length - 1); // one line
+            line[length - 1] = '\0';
+            lock_note back {};
+            ASSERT_EQ(zeq_save_lock_parse_note(line, &back), 1) << line;
+            EXPECT_EQ(back.kind, row.kind);
+            EXPECT_EQ(std::string(back.name), name);
+            if (row.kind == NOTE_RESERVED)
+                EXPECT_EQ(back.listed_ns, row.listed);
+            if (row.kind == NOTE_STAMP) {
+                EXPECT_EQ(back.stamp.ino, row.stamp.ino);
+                EXPECT_EQ(back.stamp.btime_ns, row.stamp.btime_ns);
+                EXPECT_EQ(back.stamp.size, row.stamp.size);
+                EXPECT_EQ(back.stamp.mtime_ns, row.stamp.mtime_ns);
+                EXPECT_EQ(back.digested, row.digested);
+                EXPECT_EQ(back.digest, row.digest);
+            }
+        }
+}
+
+// A lock a killed save left on a share that gives 64-bit file ids lists
+// inode numbers of 2^63 and more: the next save takes it, and removes the
+// file it proves its own. Before, the whole list was "foreign" and every
+// later save of the file failed.
+TEST(SaveLockLines, ALockListingInodesOf2To63AndMoreIsTaken)
+{
+    ScratchDir dir;
+    const std::string target = dir.path("p.zeqc"), leftover = "p.zeqc.saving-Ab12Yz";
+    write_text(dir.path(leftover), "");
+    char* lockPath = zeq_save_lock_file_of(target.c_str());
+    ASSERT_NE(lockPath, nullptr);
+    struct stat st;
+    ASSERT_EQ(stat(dir.path(leftover).c_str(), &st), 0);
+    const int64_t mtime = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+    write_text(lockPath, "S 9223372036854775808 0 0 " + std::to_string(mtime) + " - " + leftover
+                             + "\nS 18446744073709551615 1 0 0 - p.zeqc.saving-Other1\n");
+    std::free(lockPath);
+    zeq_save_lock* lock = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+    EXPECT_EQ(zeq_save_lock_owns_temp(target.c_str(), leftover.c_str()), 1); // by its size and time
+    zeq_save_lock_release(lock);
 }

@@ -2,12 +2,15 @@
 // every mode change is refused (FAT through FUSE: ENOSYS; a bind mount that
 // denies them: EPERM) they are saved all the same; where the folder cannot
 // be flushed to disk (EIO) the save says the file may not last, while one
-// whose file system cannot sync folders (EINVAL) is saved. A program of its own, which
+// whose file system cannot sync folders (EINVAL) is saved. A file its user
+// made read-only is saved over by that user; a save lock another user left
+// stops the save, with a box that names it. A program of its own, which
 // interposes the C library's calls.
 #include "SetwrightSimTest.h"
 
 #include "device/zeq_file.h"
 #include "support/RefusedFileCalls.h"
+#include "support/WithoutPermissionOverride.h"
 
 using namespace setwrighttest;
 
@@ -122,4 +125,65 @@ TEST_F(SaveRefusalsTest, AFolderThatCannotBeFlushedToDiskSaysTheSaveMayNotLast)
     EXPECT_EQ(savedVolume(file), -26.0f);
     EXPECT_EQ(dialogs.pending(), 0);
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+// A settings file its user made read-only (copied from a read-only medium,
+// or chmod a-w), in a folder that user may write, saved by that user:
+// replaced without a box, keeping its mode. Before, the save failed with
+// "Could not save Setwright settings." and forgot the file.
+TEST_F(SaveRefusalsTest, AReadOnlySettingsFileIsReplacedAndKeepsItsMode)
+{
+    startOnline();
+    const juce::File file = folder.getChildFile("room.zeq");
+    setVolume(-20.0f);
+    dialogs.expectFile(saveTitle, file);
+    delegate().saveSettingsAs();
+    ASSERT_EQ(chmod(file.getFullPathName().toRawUTF8(), 0444), 0);
+    setVolume(-25.0f);
+    {
+        const WithoutPermissionOverride asUser;
+        if (!WithoutPermissionOverride::refusesWriteTo(file.getFullPathName().toRawUTF8()))
+            GTEST_SKIP() << "this test cannot act as a user who is not root";
+        EXPECT_TRUE(delegate().saveSettings());
+    }
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_EQ(savedVolume(file), -25.0f);
+    EXPECT_EQ(refused_calls::modeOf(file.getFullPathName().toStdString()), 0444u);
+    EXPECT_EQ(delegate().getFilePath(), file.getFullPathName());
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+// A lock file another user's save of the settings file left (theirs, 0644),
+// listing a file of theirs: this user's save fails before it writes
+// anything, with a box that names the lock file and says whose it is; the
+// file and theirs stay as they were. Before, the save went on unlisted.
+TEST_F(SaveRefusalsTest, ALockFileOfAnotherUserFailsTheSaveWithABoxThatNamesIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give a lock file to another user";
+    startOnline();
+    const juce::File file = folder.getChildFile("room.zeq"), lockFile = folder.getChildFile("room.zeq.saving-lock");
+    setVolume(-20.0f);
+    dialogs.expectFile(saveTitle, file);
+    delegate().saveSettingsAs();
+    const juce::File theirs = folder.getChildFile("room.zeq.saving-Ab12Cd");
+    ASSERT_TRUE(theirs.replaceWithText("half of theirs"));
+    ASSERT_TRUE(lockFile.replaceWithText("R 1000000000000000000 room.zeq.saving-Ab12Cd\n", false, false, "\n"));
+    ASSERT_EQ(chown(lockFile.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(lockFile.getFullPathName().toRawUTF8(), 0644), 0);
+    setVolume(-25.0f);
+    {
+        const WithoutPermissionOverride asUser;
+        if (!WithoutPermissionOverride::refusesWriteTo(lockFile.getFullPathName().toRawUTF8()))
+            GTEST_SKIP() << "this test cannot act as a user who is not root";
+        dialogs.expectAlert("Error", 1);
+        EXPECT_FALSE(delegate().saveSettings());
+    }
+    const juce::String told = dialogs.last().message;
+    EXPECT_TRUE(told.startsWith("Could not save Setwright settings.\nThe save lock " + lockFile.getFullPathName()
+                                + " belongs to another user"))
+        << told;
+    EXPECT_EQ(savedVolume(file), -20.0f);
+    EXPECT_EQ(theirs.loadFileAsString(), "half of theirs");
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3);
 }

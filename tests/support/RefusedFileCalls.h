@@ -1,7 +1,8 @@
 // A file system that refuses what some do, played inside a test program:
 // mode changes that fail (FAT through FUSE: ENOSYS; a bind mount that denies
-// them: EPERM), and folders whose sync fails (a failing medium: EIO; one that
-// cannot sync folders: EINVAL). Included by one source file of a program of
+// them: EPERM), folders whose sync fails (a failing medium: EIO; one that
+// cannot sync folders: EINVAL), and writes to save locks that fail (a
+// failing medium: EIO; a full disk: ENOSPC). Included by one source file of a program of
 // its own (OWN_PROGRAM), as it defines the C library's calls for the whole
 // program; with nothing asked, every call goes through.
 #pragma once
@@ -29,7 +30,8 @@ inline int errnoNamed(const char* variable)
     {
         const char* name;
         int value;
-    } known[] = {{"ENOSYS", ENOSYS}, {"EPERM", EPERM}, {"ENOTSUP", ENOTSUP}, {"EIO", EIO}, {"EINVAL", EINVAL}};
+    } known[] = {{"ENOSYS", ENOSYS}, {"EPERM", EPERM}, {"ENOTSUP", ENOTSUP},
+                 {"EIO", EIO},       {"EINVAL", EINVAL}, {"ENOSPC", ENOSPC}};
     for (const auto& k : known)
         if (std::strcmp(name, k.name) == 0)
             return k.value;
@@ -48,6 +50,13 @@ inline std::atomic<int> modeChanges {0};
 inline std::atomic<int> folderSyncErrno {0};
 inline std::atomic<int> folderSyncFailsFrom {1};
 inline std::atomic<int> folderSyncs {0};
+
+// Writes and data syncs of save lock files (names ending in ".saving-lock")
+// fail with this errno, from the one numbered `lockWriteFailsAt` (counted
+// from 1 in `lockWrites`, while it is set) on; 0: they go through.
+inline std::atomic<int> lockWriteErrno {0};
+inline std::atomic<int> lockWriteFailsAt {1};
+inline std::atomic<int> lockWrites {0};
 
 template <class Call> Call next(const char* name)
 {
@@ -87,6 +96,24 @@ struct UsualUmask
     const mode_t before;
 };
 
+// Whether a write or data sync of `fd` fails here (errno set): a save
+// lock's, from the numbered one on.
+inline bool refuseLockWrite(int fd)
+{
+    const int refusal = lockWriteErrno.load();
+    if (refusal == 0)
+        return false;
+    char path[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    const std::string suffix = ".saving-lock";
+    if (n < (ssize_t)suffix.size() || std::string(path + n - suffix.size(), suffix.size()) != suffix)
+        return false;
+    if (++lockWrites < lockWriteFailsAt.load())
+        return false;
+    errno = refusal;
+    return true;
+}
+
 // Whether the sync of `fd` fails here (errno set): a folder's, from the
 // numbered one on.
 inline bool refuseSync(int fd)
@@ -118,6 +145,18 @@ extern "C" int fchmodat(int folder, const char* path, mode_t mode, int flags) no
 {
     static const auto real = refused_calls::next<int (*)(int, const char*, mode_t, int)>("fchmodat");
     return refused_calls::refuseModeChange() ? -1 : real(folder, path, mode, flags);
+}
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t size)
+{
+    static const auto real = refused_calls::next<ssize_t (*)(int, const void*, size_t)>("write");
+    return refused_calls::refuseLockWrite(fd) ? -1 : real(fd, bytes, size);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto real = refused_calls::next<int (*)(int)>("fdatasync");
+    return refused_calls::refuseLockWrite(fd) ? -1 : real(fd);
 }
 
 // A program that interposes fsync itself defines ZEQ_REFUSED_CALLS_OWN_FSYNC

@@ -2,6 +2,8 @@
 // so a read-only folder is read-only for the test too.
 #pragma once
 
+#include <errno.h>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,6 +21,17 @@ public:
         syscall(SYS_capset, &header, reduced);
     }
     ~WithoutPermissionOverride() { syscall(SYS_capset, &header, saved); }
+
+    // Whether this thread now acts as a user would on the read-only file
+    // `path` of its own: refused a write. False where the override stays (a
+    // test then says it is skipped).
+    static bool refusesWriteTo(const char* path)
+    {
+        const int fd = open(path, O_WRONLY | O_CLOEXEC);
+        if (fd >= 0)
+            close(fd);
+        return fd < 0 && errno == EACCES;
+    }
 
     WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
     WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;

@@ -4,8 +4,11 @@
 #include "ui/SafePropertiesFile.h"
 
 #include "support/TemporaryHome.h"
+#include "support/WithoutPermissionOverride.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -180,5 +183,40 @@ TEST(SafePropertiesFile, AValueLongerThan64KiBComesBackWhole)
             EXPECT_EQ(read.size(), value.read.size());
             EXPECT_TRUE(read == value.read);
         }
+    }
+}
+
+// A store whose file its user made read-only (a copy from a read-only medium,
+// chmod a-w) is saved over by that user in every layout, the file keeping its
+// mode. Before, the binary layouts could not be written and the XML layout
+// came back writable.
+TEST(SafePropertiesFile, AReadOnlyStoreIsReplacedAndKeepsItsMode)
+{
+    TemporaryHome home;
+    for (auto format : {juce::PropertiesFile::storeAsXML, juce::PropertiesFile::storeAsBinary,
+                        juce::PropertiesFile::storeAsCompressedBinary}) {
+        SCOPED_TRACE((int)format);
+        const juce::PropertiesFile::Options options = optionsFor(format);
+        const juce::File file = options.getDefaultFile();
+        file.deleteFile();
+        {
+            SafePropertiesFile store(options);
+            store.setValue("first", "before");
+        }
+        ASSERT_EQ(chmod(file.getFullPathName().toRawUTF8(), 0444), 0);
+        {
+            const WithoutPermissionOverride asUser;
+            if (!WithoutPermissionOverride::refusesWriteTo(file.getFullPathName().toRawUTF8()))
+                GTEST_SKIP() << "this test cannot act as a user who is not root";
+            SafePropertiesFile store(options);
+            store.setValue("second", "after");
+        }
+        struct stat st;
+        ASSERT_EQ(stat(file.getFullPathName().toRawUTF8(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+        SafePropertiesFile again(options);
+        EXPECT_EQ(again.getValue("first"), "before");
+        EXPECT_EQ(again.getValue("second"), "after");
+        EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles), 1);
     }
 }

@@ -3,14 +3,23 @@
 // fails the save wherever it starts to fail, and the project then opens as
 // the old or the new one, whole; one whose file system cannot sync folders
 // at all (EINVAL) fails nothing. The preferences, kept in the layout
-// Roomwright uses, are saved where mode changes are refused. A program of its
-// own, which interposes the C library's calls.
+// Roomwright uses, are saved where mode changes are refused. Files their user
+// made read-only are saved over by that user. A save lock that cannot be
+// written (a failing medium, a full disk, another user's lock file) fails
+// the save before it replaces anything, and the box says why. A program of
+// its own, which interposes the C library's calls.
 #include "projects_fixture.h"
 #include "support/RefusedFileCalls.h"
 #include "support/TemporaryHome.h"
+#include "support/WithoutPermissionOverride.h"
 #include "ui/SafePropertiesFile.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
 
 namespace
 {
@@ -22,6 +31,7 @@ protected:
     void TearDown() override
     {
         refused_calls::folderSyncErrno = 0;
+        refused_calls::lockWriteErrno = 0;
         ProjectsTest::TearDown();
     }
 
@@ -31,6 +41,30 @@ protected:
         refused_calls::folderSyncs = 0;
         refused_calls::folderSyncFailsFrom = from;
         refused_calls::folderSyncErrno = refusal;
+    }
+
+    // Writes and data syncs of save locks fail with `refusal` from the one
+    // numbered `from` on.
+    static void refuseLockWrites(int refusal, int from)
+    {
+        refused_calls::lockWrites = 0;
+        refused_calls::lockWriteFailsAt = from;
+        refused_calls::lockWriteErrno = refusal;
+    }
+
+    // In a folder of its own for `round`, the project p.zeqc saved with the
+    // recording `old` (first trim -1 dB), and a new recording `fresh` (first
+    // trim -2 dB) to be saved over it; returns the project file.
+    juce::File projectWithANewRecording(int round, std::vector<float>& old, std::vector<float>& fresh)
+    {
+        const juce::File sub = file("save" + juce::String(round));
+        EXPECT_TRUE(sub.createDirectory());
+        const juce::File project = sub.getChildFile("p.zeqc");
+        old = ownProject(1.0f, -1.0f);
+        EXPECT_TRUE(saveAs(project));
+        fresh = ownProject(0.5f, -2.0f);
+        delegate.recordingSaved = false;
+        return project;
     }
 
     // The project opens without a box, as the one with `recording` and the
@@ -55,13 +89,9 @@ TEST_F(SaveRefusalsTest, AFolderThatCannotBeFlushedToDiskFailsTheSave)
     int older = 0, newer = 0;
     for (int from = 1; from < 20; ++from) {
         SCOPED_TRACE(from);
-        const juce::File sub = file("save" + juce::String(from));
-        ASSERT_TRUE(sub.createDirectory());
-        const juce::File project = sub.getChildFile("p.zeqc");
-        const std::vector<float> old = ownProject(1.0f, -1.0f);
-        ASSERT_TRUE(saveAs(project));
-        const std::vector<float> fresh = ownProject(0.5f, -2.0f);
-        delegate.recordingSaved = false;
+        std::vector<float> old, fresh;
+        const juce::File project = projectWithANewRecording(from, old, fresh);
+        const juce::File sub = project.getParentDirectory();
 
         refuseFolderSyncs(EIO, from);
         dialogs.expectAlertIfAsked(kSaveFailed, 1);
@@ -157,4 +187,151 @@ TEST(PreferencesRefusals, TheStoreIsSavedWhereEveryModeChangeIsRefused)
         EXPECT_EQ(again.getValue("first"), "new file");
         EXPECT_EQ(again.getValue("second"), "replaced file");
     }
+}
+
+// Every save of Roomwright's that replaces a file, over files their user made
+// read-only (a copy from a read-only medium keeps 0444, as chmod a-w gives)
+// in a folder that user may write, run as that user: saved without a box,
+// every file keeping its mode; the project opens with its new recording.
+// Before, each failed ("An error occurred while saving the measurement.").
+TEST_F(SaveRefusalsTest, EverySaveReplacesReadOnlyFilesAndKeepsTheirMode)
+{
+    struct Kind
+    {
+        const char* what;
+        juce::StringArray names;                // the files the save replaces
+        std::function<void(bool first)> save;   // the first time as root, to make the files
+    };
+    const Kind kinds[] = {
+        {"exported settings",
+         {"cfg.zeq"},
+         [this](bool) {
+             dialogs.expectFile("Export config data as...", file("cfg.zeq"));
+             EXPECT_TRUE(delegate.exportZEQFile());
+         }},
+        {"report",
+         {"report.txt"},
+         [this](bool) {
+             dialogs.expectFile("Save report as...", file("report.txt"));
+             EXPECT_TRUE(delegate.saveReport());
+         }},
+        {"project with its recordings",
+         {"p.zeqc", "p_excitation.wav", "p_measurement.wav"},
+         [this](bool first) {
+             if (first)
+                 ASSERT_TRUE(saveAs(file("p.zeqc")));
+             else
+                 ASSERT_TRUE(delegate.saveMeasurement());
+         }},
+    };
+    std::vector<float> fresh;
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        ownProject(1.0f, -1.0f);
+        kind.save(true);
+        const juce::MemoryBlock first = fileBytes(file(kind.names[0]));
+        std::vector<ino_t> before;
+        for (const juce::String& name : kind.names) {
+            struct stat st;
+            ASSERT_EQ(stat(file(name).getFullPathName().toRawUTF8(), &st), 0);
+            before.push_back(st.st_ino);
+            ASSERT_EQ(chmod(file(name).getFullPathName().toRawUTF8(), 0444), 0);
+        }
+        // A new recording and trim, which every file holds in its own way.
+        fresh = ownProject(0.5f, -7.5f);
+        delegate.recordingSaved = false;
+        {
+            const WithoutPermissionOverride asUser;
+            if (!WithoutPermissionOverride::refusesWriteTo(file(kind.names[0]).getFullPathName().toRawUTF8()))
+                GTEST_SKIP() << "this test cannot act as a user who is not root";
+            kind.save(false);
+        }
+        EXPECT_EQ(dialogs.pending(), 0);
+        EXPECT_FALSE(fileBytes(file(kind.names[0])) == first);
+        for (int k = 0; k < kind.names.size(); ++k) {
+            SCOPED_TRACE(kind.names[k]);
+            struct stat st;
+            ASSERT_EQ(stat(file(kind.names[k]).getFullPathName().toRawUTF8(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0444u);
+            EXPECT_NE(st.st_ino, before[(size_t)k]); // written anew
+        }
+    }
+    EXPECT_FALSE(delegate.hasUnsavedChanges());
+    EXPECT_TRUE(opensAs(file("p.zeqc"), fresh, -7.5f));
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 5);
+}
+
+// A new recording saved over the old one, the writes of the saves' locks
+// failing from each one the save makes on, on a failing medium (EIO) or a
+// full disk (ENOSPC): the save fails before it replaces anything, with a box
+// naming the lock that could not be written, no file of it is left, and the
+// project opens as the old one, whole. Before, the save went on with its
+// files unlisted and said it saved.
+TEST_F(SaveRefusalsTest, ALockWriteThatFailsFailsTheSaveBeforeItReplacesAnything)
+{
+    int failed = 0;
+    for (int from = 1;; ++from) {
+        SCOPED_TRACE(from);
+        std::vector<float> old, fresh;
+        const juce::File project = projectWithANewRecording(from, old, fresh);
+        const juce::File sub = project.getParentDirectory();
+
+        refuseLockWrites(from % 2 == 1 ? EIO : ENOSPC, from);
+        dialogs.expectAlertIfAsked(kSaveFailed, 1);
+        ASSERT_TRUE(delegate.saveMeasurement());
+        const int writes = refused_calls::lockWrites.load();
+        refused_calls::lockWriteErrno = 0;
+        if (dialogs.dropPending() > 0) {
+            // The save ended before its lock writes reached `from`.
+            EXPECT_LT(writes, from);
+            EXPECT_TRUE(opensAs(project, fresh, -2.0f));
+            break;
+        }
+        ++failed;
+        EXPECT_TRUE(delegate.hasUnsavedChanges());
+        const juce::String told = dialogs.last().message;
+        EXPECT_TRUE(told.contains(".saving-lock could not be written")
+                    && told.contains("nothing was written or replaced"))
+            << told;
+        EXPECT_EQ(sub.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3);
+        EXPECT_TRUE(opensAs(project, old, -1.0f));
+    }
+    EXPECT_GT(failed, 8); // each file's name, stamps and digest
+}
+
+// A lock file that another user's save of the recording left (theirs, 0644),
+// listing a file of theirs, in a folder both may write: a save of this user
+// fails before it writes anything, with a box that names that lock file and
+// says whose it is; their files and the project stay as they were. Before,
+// the save went on with nothing of it listed.
+TEST_F(SaveRefusalsTest, ALockFileOfAnotherUserFailsTheSaveWithABoxThatNamesIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give a lock file to another user";
+    ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    ownProject(0.5f, -2.0f);
+    delegate.recordingSaved = false;
+    const juce::File lockFile = file("p_measurement.wav.saving-lock"), theirs = file("p_measurement.wav.saving-Ab12Cd");
+    ASSERT_TRUE(theirs.replaceWithText("half of theirs"));
+    ASSERT_TRUE(
+        lockFile.replaceWithText("R 1000000000000000000 p_measurement.wav.saving-Ab12Cd\n", false, false, "\n"));
+    ASSERT_EQ(chown(lockFile.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(lockFile.getFullPathName().toRawUTF8(), 0644), 0);
+    std::map<juce::String, juce::MemoryBlock> before;
+    for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+        before[f.getFileName()] = fileBytes(f);
+    {
+        const WithoutPermissionOverride asUser;
+        if (!WithoutPermissionOverride::refusesWriteTo(lockFile.getFullPathName().toRawUTF8()))
+            GTEST_SKIP() << "this test cannot act as a user who is not root";
+        dialogs.expectAlert(kSaveFailed, 1);
+        ASSERT_TRUE(delegate.saveMeasurement());
+    }
+    const juce::String told = dialogs.last().message;
+    EXPECT_TRUE(told.contains(lockFile.getFullPathName()) && told.contains("belongs to another user")) << told;
+    EXPECT_TRUE(delegate.hasUnsavedChanges());
+    EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), (int)before.size());
+    for (const auto& [name, bytes] : before)
+        EXPECT_TRUE(fileBytes(file(name)) == bytes) << name;
 }

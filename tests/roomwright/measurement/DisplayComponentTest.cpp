@@ -224,6 +224,32 @@ TEST_F(ExportTest, AFailedWriteIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(dialogs.pending(), 0);
 }
 
+// An image its user made read-only, saved over by that user in a folder they
+// may write: replaced without a box, keeping its mode. Before, the save
+// failed with "Graph image not saved".
+TEST_F(ExportTest, AReadOnlyImageIsReplacedAndKeepsItsMode)
+{
+    measure(room(1, 1));
+    DisplayComponent host(&delegate);
+    host.setSize(hostWidth, hostHeight);
+    const juce::File target = folder.getChildFile("graph.png");
+    const char oldContent[] = "an older image";
+    ASSERT_TRUE(target.replaceWithData(oldContent, sizeof oldContent));
+    ASSERT_EQ(chmod(target.getFullPathName().toRawUTF8(), 0444), 0);
+
+    const WithoutPermissionOverride asUser;
+    if (!WithoutPermissionOverride::refusesWriteTo(target.getFullPathName().toRawUTF8()))
+        GTEST_SKIP() << "this test cannot act as a user who is not root";
+    dialogs.expectFile(exportTitle, target);
+    host.saveGraphImage();
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_TRUE(juce::ImageFileFormat::loadFrom(target).isValid());
+    struct stat st;
+    ASSERT_EQ(stat(target.getFullPathName().toRawUTF8(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
 // A name that does not end in ".png" gets it, also after a dot of its own,
 // so that the chooser's filter lists the image.
 TEST_F(ExportTest, ANameThatDoesNotEndInPngGetsIt)
