@@ -56,6 +56,14 @@ bool saveLeftoversMayBeBeside(const juce::File& target)
     return zeq_save_lock_file_exists(target.getFullPathName().toRawUTF8()) != 0;
 }
 
+juce::File saveLockFileOf(const juce::File& target)
+{
+    char* path = zeq_save_lock_file_of(target.getFullPathName().toRawUTF8());
+    const juce::File lockFile(externalText(path != nullptr ? path : ""));
+    std::free(path);
+    return lockFile;
+}
+
 juce::String saveLockRefusal(const juce::File& target, int status, const juce::String& otherwise)
 {
     if (status != ZEQ_ERR_FOREIGN && status != ZEQ_ERR_LOCK)

@@ -62,6 +62,9 @@ bool saveLeftoverIsWhole(const juce::File& target, const juce::File& leftover);
 // only the holder of its lock can tell apart: its lock file is there.
 bool saveLeftoversMayBeBeside(const juce::File& target);
 
+// The lock file of `target` (zeq_save_lock_file_of).
+juce::File saveLockFileOf(const juce::File& target);
+
 // What a box says when the lock of `target` could not be taken, or could not
 // list a save's files, for `status` (other than ZEQ_ERR_BUSY): why, naming
 // the lock file (and its owner, when that is another user), and what to do;

@@ -9,3 +9,9 @@
 // that `what` ("the save") may not outlast a power cut or the removal of the
 // medium, as one sentence.
 juce::String unsyncedSaveText(const juce::String& done, const juce::String& what);
+
+// What a box says of a save of the one file `target` that returned the
+// nonzero `status`: that the file was saved but may not last (ZEQ_ERR_SYNC),
+// then `advice`; why its save lock stopped it (saveLockRefusal); else
+// `advice`.
+juce::String saveFailureText(const juce::File& target, int status, const juce::String& advice);

@@ -144,11 +144,11 @@ juce::File copyToTemp(const juce::File& from, const juce::File& target, ReadProg
         return {};
     const juce::File copy(juce::String::fromUTF8(temp.get()));
     const bool written = copyBytes(from, out, progress) && fsync(out) == 0;
-    if (close(out) != 0 || !written) {
+    // A copy its lock does not prove whole is no copy to keep.
+    if (close(out) != 0 || !written || zeq_save_lock_note_file(to.c_str(), temp.get(), nullptr, 1) != 0) {
         copy.deleteFile();
         return {};
     }
-    zeq_save_lock_note_file(to.c_str(), temp.get(), nullptr, 1);
     return copy;
 }
 
@@ -158,11 +158,25 @@ class ProjectLocks
 {
 public:
     explicit ProjectLocks(const juce::File& project)
-        : names(companionsOf(project)), file(project), excitation(names.excitation), measurement(names.measurement)
+        : project(project), names(companionsOf(project)), file(project), excitation(names.excitation),
+          measurement(names.measurement)
     {
     }
 
     bool held() const { return file.isHeld() && excitation.isHeld() && measurement.isHeld(); }
+
+    // The first of the three files whose held lock cannot list what a save
+    // makes (another user's lock file, or one that could not be written);
+    // none when every lock can.
+    juce::File unlisted() const
+    {
+        const std::pair<const SaveLock*, juce::File> locks[] = {
+            {&file, project}, {&excitation, names.excitation}, {&measurement, names.measurement}};
+        for (const auto& [lock, target] : locks)
+            if (lock->isHeld() && lock->saveStatus() != 0)
+                return target;
+        return {};
+    }
 
     void removeLeftovers() const
     {
@@ -179,6 +193,7 @@ public:
     }
 
 private:
+    const juce::File project;
     const CompanionNames names;
     const SaveLock file, excitation, measurement;
 };
@@ -265,6 +280,10 @@ bool keepNewerApart(const NewerSave& newer, const juce::File& keptAs, juce::Stri
     const ProjectLocks locks(keptAs);
     if (!locks.held()) {
         moves.add("could not be locked for a save: " + keptAs.getFileName());
+        return false;
+    }
+    if (const juce::File target = locks.unlisted(); target != juce::File()) {
+        moves.add("could not be listed in its save lock: " + saveLockFileOf(target).getFullPathName());
         return false;
     }
     locks.removeLeftovers();
@@ -398,9 +417,14 @@ bool InterruptedSave::putInOrder()
     // The same order as a save takes them, held from the first look to the last move.
     const ProjectLocks locks(project);
     if (!folderCanBeWritten(project.getParentDirectory()))
-        return readWhereTheyWait();
+        return readWhereTheyWait("its folder cannot be written", "where the folder can be written");
     if (!locks.held())
         return true;
+    // What the open would move or make, a lock must list first.
+    if (const juce::File target = locks.unlisted(); target != juce::File())
+        return readWhereTheyWait("the save lock " + saveLockFileOf(target).getFullPathName()
+                                     + " cannot be written (another user's, or on a failing medium)",
+                                 "where it can be written");
     const std::optional<RecordingFacts> now = recordingsStatedIn(project);
     if (!now || now->stated != stated.stated || now->excitation != stated.excitation
         || now->measurement != stated.measurement)
@@ -502,7 +526,7 @@ bool InterruptedSave::putInOrder()
     return true;
 }
 
-bool InterruptedSave::readWhereTheyWait()
+bool InterruptedSave::readWhereTheyWait(const juce::String& why, const juce::String& until)
 {
     // Only what the locks this process could take list is known; nothing is
     // moved, and nothing asked.
@@ -514,8 +538,8 @@ bool InterruptedSave::readWhereTheyWait()
     const bool waiting = own && own->renamed;
     if (!waiting && !newer)
         return true;
-    kept = "A save of " + project.getFullPathName() + " was cut short, and its folder cannot be written, so its files "
-           "were left as they are.";
+    kept = "A save of " + project.getFullPathName() + " was cut short, and " + why
+           + ", so its files were left as they are.";
     if (waiting) {
         readSources = CompanionNames {own->of[0], own->of[1]};
         juce::StringArray where;
@@ -526,7 +550,7 @@ bool InterruptedSave::readWhereTheyWait()
     }
     if (newer)
         kept << "\nA newer save, complete, waits as " << newer->file.getFileName() << ".";
-    kept << "\nThe save is finished at the next open where the folder can be written.";
+    kept << "\nThe save is finished at the next open " << until << ".";
     return true;
 }
 

@@ -21,9 +21,10 @@
 // there, and the older project's recordings move only after that. Stopped
 // anywhere, it leaves the older and the newer project each whole where the
 // next open (of either) finds them, and no temporary file no lock lists. Where
-// the folder cannot be written (a read-only medium), nothing is moved: the
-// project is read whole from where its files wait, and the next open where
-// the folder can be written finishes the save. A newer project file is
+// the folder cannot be written (a read-only medium), or a lock of its files
+// cannot list what the open would make (another user's lock file), nothing
+// is moved: the project is read whole from where its files wait, and the
+// next open where they can be written finishes the save. A newer project file is
 // offered only when its save proved it whole: a file cut short still parses.
 #pragma once
 
@@ -68,8 +69,9 @@ private:
     // recover() but for the word on a folder that could not be flushed to disk.
     bool putInOrder();
     bool fail(const juce::String& what, const juce::StringArray& moves);
-    // Where nothing may change: finds the recordings where they wait.
-    bool readWhereTheyWait();
+    // Where nothing may change (`why`): finds the recordings where they
+    // wait; the save is finished at the next open `until`.
+    bool readWhereTheyWait(const juce::String& why, const juce::String& until);
 
     const juce::File project;
     const CompanionNames names;

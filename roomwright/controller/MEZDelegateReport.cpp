@@ -12,6 +12,7 @@
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "ui/Dialogs.h"
 #include "ui/SaveLock.h"
+#include "ui/UnsyncedSave.h"
 
 #include <algorithm>
 #include <vector>
@@ -108,7 +109,7 @@ bool MEZDelegate::saveReport()
     if (status != 0)
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon,
                               "An error occurred while saving the report.\n",
-                              saveLockRefusal(chosen, status, "Please try to save again in a different directory."),
+                              saveFailureText(chosen, status, "Please try to save again in a different directory."),
                               {{"OK", 1, {}}}});
     return true;
 }

@@ -8,6 +8,7 @@
 #include "device/zeq_file_report.h"
 #include "device/zeq_safe_file.h"
 #include "device/zeq_settings_read.h"
+#include "device/zeq_status.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DataFileChooser.h"
 #include "roomwright/controller/FirstPreset.h"
@@ -20,6 +21,7 @@
 #include "ui/ExternalText.h"
 #include "ui/ReplacedValuesBox.h"
 #include "ui/SaveLock.h"
+#include "ui/UnsyncedSave.h"
 
 #include <algorithm>
 #include <memory>
@@ -304,7 +306,7 @@ bool MEZDelegate::exportZEQFile()
     const int status =
         saveUnderLock(chosen, [&] { return zeq_safe_save(path.c_str(), writeExportSections, &sections); });
     if (status != 0)
-        showError("Could not write .zeq file.\n"
-                  + saveLockRefusal(chosen, status, "Please try again in a different directory."));
+        showError((status == ZEQ_ERR_SYNC ? "" : "Could not write .zeq file.\n")
+                  + saveFailureText(chosen, status, "Please try again in a different directory."));
     return true;
 }

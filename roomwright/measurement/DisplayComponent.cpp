@@ -12,6 +12,7 @@
 #include "roomwright/measurement/TimeDomainComponent.h"
 #include "roomwright/measurement/WaterfallComponent.h"
 #include "ui/SaveLock.h"
+#include "ui/UnsyncedSave.h"
 
 #include <cstdio>
 
@@ -159,11 +160,12 @@ void DisplayComponent::saveGraphImage()
         return zeq_safe_save(chosen.getFullPathName().toRawUTF8(), &writeImageBytes, &bytes);
     });
     if (status != 0) {
-        const juce::String advice =
-            saveLockRefusal(chosen, status, "Please try to save again in a different directory.");
+        const juce::String told = saveFailureText(chosen, status, "Please try to save again in a different directory.");
+        // Saved, but not known to last: said as such, not as a failed write.
+        const bool saved = status == ZEQ_ERR_SYNC;
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon,
-                              "Graph image not saved",
-                              "The image could not be written to\n" + chosen.getFullPathName() + "\n\n" + advice,
+                              saved ? "Graph image may not last" : "Graph image not saved",
+                              saved ? told : "The image could not be written to\n" + chosen.getFullPathName() + "\n\n" + told,
                               {{"OK", 1, {}}}});
     }
 }

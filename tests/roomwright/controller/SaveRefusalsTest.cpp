@@ -9,6 +9,7 @@
 // the save before it replaces anything, and the box says why. A program of
 // its own, which interposes the C library's calls.
 #include "projects_fixture.h"
+#include "roomwright/measurement/DisplayComponent.h"
 #include "support/RefusedFileCalls.h"
 #include "support/TemporaryHome.h"
 #include "support/WithoutPermissionOverride.h"
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 
 namespace
@@ -334,4 +336,90 @@ TEST_F(SaveRefusalsTest, ALockFileOfAnotherUserFailsTheSaveWithABoxThatNamesIt)
     EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFilesAndDirectories), (int)before.size());
     for (const auto& [name, bytes] : before)
         EXPECT_TRUE(fileBytes(file(name)) == bytes) << name;
+}
+
+// A project a save cut short once its project file was in place, whose
+// recording's save lock another user's save left (theirs, 0644): the open of
+// this user moves and makes nothing, since nothing of it could be listed,
+// reads the project whole from where its recordings wait, and says why; an
+// open by the lock's owner finishes the save. Before, the open moved the
+// files with nothing of it listed.
+TEST_F(SaveRefusalsTest, AnOpenUnderAnotherUsersLockMovesNothingAndReadsWhereTheFilesWait)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give a lock file to another user";
+    std::vector<float> cutShort;
+    projectCutShortAfterItsFile(cutShort);
+    const juce::File lockFile = file("p_measurement.wav.saving-lock");
+    ASSERT_TRUE(lockFile.existsAsFile());
+    ASSERT_EQ(chown(lockFile.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(lockFile.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto folderState = [this] {
+        std::map<juce::String, juce::MemoryBlock> state;
+        for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+            state[f.getFileName()] = fileBytes(f);
+        return state;
+    };
+    const auto before = folderState();
+    {
+        const WithoutPermissionOverride asUser;
+        if (!WithoutPermissionOverride::refusesWriteTo(lockFile.getFullPathName().toRawUTF8()))
+            GTEST_SKIP() << "this test cannot act as a user who is not root";
+        dialogs.expectAlert("Warning", 1);
+        ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    }
+    const juce::String told = dialogs.last().message;
+    EXPECT_TRUE(told.contains("the save lock " + lockFile.getFullPathName() + " cannot be written")
+                && told.contains("where they wait"))
+        << told;
+    EXPECT_TRUE(loadedRecordingIs(cutShort));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+    EXPECT_TRUE(folderState() == before);
+
+    ASSERT_EQ(chown(lockFile.getFullPathName().toRawUTF8(), geteuid(), getegid()), 0);
+    dialogs.expectAlertIfAsked("Warning", 1);
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    dialogs.dropPending();
+    EXPECT_TRUE(loadedRecordingIs(cutShort));
+    for (const char* name : {"p_excitation.wav", "p_measurement.wav"})
+        EXPECT_TRUE(file(name).existsAsFile()) << name;
+}
+
+// The saves of one file each (Export .zeq, the report, a graph image) whose
+// file took its name while the folder could not be flushed to disk (EIO):
+// the box says the file was saved but may not last, never that it could not
+// be written. Before, each said its file could not be written.
+TEST_F(SaveRefusalsTest, ASavedFileWhoseFolderCannotBeFlushedIsToldAsSaved)
+{
+    ownProject(1.0f, -1.0f);
+    DisplayComponent host(&delegate);
+    host.setSize(600, 438);
+    const struct
+    {
+        const char* name;
+        const char* chooserTitle;
+        const char* boxTitle;
+        std::function<void()> save;
+    } saves[] = {
+        {"cfg.zeq", "Export config data as...", "ERROR!", [this] { delegate.exportZEQFile(); }},
+        {"report.txt", "Save report as...", "An error occurred while saving the report.\n",
+         [this] { delegate.saveReport(); }},
+        {"graph.png", "Save graph image as...", "Graph image may not last", [&] { host.saveGraphImage(); }},
+    };
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.name);
+        dialogs.expectFile(s.chooserTitle, file(s.name));
+        dialogs.expectAlert(s.boxTitle, 1);
+        refuseFolderSyncs(EIO, 1);
+        s.save();
+        refused_calls::folderSyncErrno = 0;
+        const juce::String told = dialogs.last().message;
+        EXPECT_TRUE(told.startsWith(file(s.name).getFullPathName()
+                                    + " was saved, but its folder could not be written to disk, so the save may "
+                                      "not outlast a power cut or the removal of the medium."))
+            << told;
+        EXPECT_FALSE(told.containsIgnoreCase("could not write") || told.contains("could not be written to\n")) << told;
+        EXPECT_GT(file(s.name).getSize(), 0);
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
 }
