@@ -68,10 +68,8 @@ juce::String saveLockRefusal(const juce::File& target, int status, const juce::S
 {
     if (status != ZEQ_ERR_FOREIGN && status != ZEQ_ERR_LOCK)
         return otherwise;
-    char* path = zeq_save_lock_file_of(target.getFullPathName().toRawUTF8());
-    const std::string lockPath = path != nullptr ? path : "";
-    std::free(path);
-    const juce::String lockFile = externalText(lockPath.c_str());
+    const juce::String lockFile = saveLockFileOf(target).getFullPathName();
+    const std::string lockPath = lockFile.toStdString();
     if (status == ZEQ_ERR_FOREIGN)
         return lockFile + " is not a save lock of this program's own: another name links to it, or it holds "
                           "something else. It was left as it is. Move it away, or save under another name.";
