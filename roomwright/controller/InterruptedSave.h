@@ -24,8 +24,9 @@
 // the folder cannot be written (a read-only medium), or a lock of its files
 // cannot list what the open would make (another user's lock file), nothing
 // is moved: the project is read whole from where its files wait, and the
-// next open where they can be written finishes the save. A newer project file is
-// offered only when its save proved it whole: a file cut short still parses.
+// next open where they can be written finishes the save. A newer project
+// file is offered only when its save proved it whole: a file cut short still
+// parses.
 #pragma once
 
 #include "roomwright/controller/ProjectCompanions.h"

@@ -165,7 +165,8 @@ void DisplayComponent::saveGraphImage()
         const bool saved = status == ZEQ_ERR_SYNC;
         Dialogs::get().alert({juce::MessageBoxIconType::WarningIcon,
                               saved ? "Graph image may not last" : "Graph image not saved",
-                              saved ? told : "The image could not be written to\n" + chosen.getFullPathName() + "\n\n" + told,
+                              saved ? told
+                                    : "The image could not be written to\n" + chosen.getFullPathName() + "\n\n" + told,
                               {{"OK", 1, {}}}});
     }
 }
