@@ -20,6 +20,7 @@
 #include "device/zeq_file_digest.h"
 #include "device/zeq_fit_name.h"
 #include "device/zeq_safe_file.h"
+#include "device/zeq_sleep.h"
 #include "device/zeq_status.h"
 
 // ---- Stamps ----
@@ -405,11 +406,12 @@ static int exists_beside(const zeq_save_lock* lock, const char* name)
 static const char kLockSuffix[] = ".saving-lock";
 static const long kPollMs = 10;
 
-static long elapsed_ms(const struct timespec* since)
+// Never more than the time that passed: a taker waits at least `wait_ms`.
+static int64_t elapsed_ms(const struct timespec* since)
 {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return (long)(now.tv_sec - since->tv_sec) * 1000L + (now.tv_nsec - since->tv_nsec) / 1000000L;
+    return zeq_elapsed_ms(since, &now);
 }
 
 // The lock file, opened without following a link put at its name; a shared

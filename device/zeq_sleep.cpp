@@ -1,4 +1,5 @@
-// Microsecond sleep with one scale factor for every wait of the library.
+// Microsecond sleep with one scale factor for every wait of the library, and
+// the time a polling wait has spent.
 #include "device/zeq_sleep.h"
 
 #include <atomic>
@@ -68,4 +69,11 @@ int64_t zeq_usleep_requested_us(void)
 void zeq_usleep_reset_requested(void)
 {
     requested_us.store(0);
+}
+
+int64_t zeq_elapsed_ms(const struct timespec* since, const struct timespec* until)
+{
+    // In whole nanoseconds first: a part of a millisecond is never rounded up.
+    const int64_t ns = (int64_t)(until->tv_sec - since->tv_sec) * 1000000000 + (until->tv_nsec - since->tv_nsec);
+    return ns >= 0 ? ns / 1000000 : -((-ns + 999999) / 1000000);
 }

@@ -1,9 +1,11 @@
 // Waits of the device library. Every pause of the link (after a send, around
 // mode changes, after opening) goes through zeq_usleep, so a test can shorten
-// all of them at once while the program keeps the real times.
+// all of them at once while the program keeps the real times; a wait that
+// polls until a time has passed measures it with zeq_elapsed_ms.
 #pragma once
 
 #include <stdint.h>
+#include <time.h>
 
 // Sleeps `us` microseconds times the wait scale (1 unless changed).
 // Returns 0, or -1 when the sleep was cut short by an error.
@@ -18,3 +20,8 @@ double zeq_usleep_scale(void);
 // so tests can see which waits were made without timing them.
 int64_t zeq_usleep_requested_us(void);
 void zeq_usleep_reset_requested(void);
+
+// Whole milliseconds from `since` to `until`, two readings of one clock,
+// rounded down: never more than the time that passed, also where the
+// nanoseconds of `until` are fewer. Negative when `until` is earlier.
+int64_t zeq_elapsed_ms(const struct timespec* since, const struct timespec* until);

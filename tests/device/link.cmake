@@ -11,3 +11,6 @@ if(TARGET device_link_fuzz)
   target_compile_definitions(device_link_fuzz PRIVATE ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>")
   add_dependencies(device_link_fuzz zeq_ftd2xx)
 endif()
+
+# The time the library's polling waits have spent.
+zeq_test(zeq_sleep_test SOURCES zeq_sleep_test.cpp LIBS device LABELS unit)

@@ -76,7 +76,8 @@ TEST(SaveLock, OneHolderAtATimeAndNoFileLeft)
     EXPECT_FALSE(exists(target)); // the target itself is not made
 
     // A second holder in this process opens the file on its own, as another
-    // program would: it waits its time and gives up.
+    // program would: it waits at least its time, never a part of a
+    // millisecond less, and gives up.
     zeq_save_lock* second = nullptr;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(zeq_save_lock_take(target.c_str(), 100, &second), ZEQ_ERR_BUSY);

@@ -1,5 +1,7 @@
 #include "support/XScreen.h"
 
+#include "device/zeq_sleep.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/Xatom.h>
@@ -258,7 +260,7 @@ bool awaitEvent(Display* d, Window window, int type, int timeoutMs)
             return true;
         timespec now {};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        const long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        const int64_t spent = zeq_elapsed_ms(&start, &now);
         if (spent >= timeoutMs)
             return false;
         pollfd connectionFd { ConnectionNumber(d), POLLIN, 0 };

@@ -14,7 +14,7 @@ zeq_test(test_selection_test SOURCES TestSelectionTest.cpp LABELS unit)
 # (the X headers stay in this library's sources).
 add_library(zeq_xscreen STATIC ${CMAKE_CURRENT_LIST_DIR}/XScreen.cpp ${CMAKE_CURRENT_LIST_DIR}/FirstFrames.cpp)
 target_include_directories(zeq_xscreen PUBLIC ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(zeq_xscreen PUBLIC X11::X11 X11::Xtst Threads::Threads)
+target_link_libraries(zeq_xscreen PUBLIC device X11::X11 X11::Xtst Threads::Threads)
 # ... while other clients' windows come and go.
 zeq_test(xscreen_test SOURCES XScreenTest.cpp LIBS zeq_xscreen LABELS gui ALONE XScreenTest.cpp OWN_DISPLAY)
 
