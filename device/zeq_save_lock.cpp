@@ -298,38 +298,55 @@ static int cut_line(const zeq_save_lock* lock, const char* tail)
 
 // The lines earlier holders listed; 0 when the file holds anything else. A
 // last line cut short is dropped from the file, so that every line added
-// after it stands whole.
+// after it stands whole. A last line that is neither (a damaged medium's),
+// after whole lines that are, leaves the list to be read only: nothing
+// written after it would be read back.
 static int read_notes(zeq_save_lock* lock)
 {
     char buffer[4096];
     char line[2048];
     size_t used = 0;
-    int valid = 1, overlong = 0;
+    // A line too long for any note, or holding a NUL, which no holder writes.
+    int unreadable = 0, listed = 0, damaged = 0;
     off_t offset = 0, whole = 0;
     ssize_t got;
     lseek(lock->fd, 0, SEEK_SET);
-    while (valid && (got = read(lock->fd, buffer, sizeof buffer)) > 0) {
-        for (ssize_t i = 0; valid && i < got; ++i) {
+    while ((got = read(lock->fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t i = 0; i < got; ++i) {
+            if (damaged)
+                return 0; // more after a line that is no note: no list of ours
             ++offset;
             if (buffer[i] == '\n') {
                 line[used] = '\0';
-                valid = !overlong && used > 0 && read_line(lock, line);
+                if (!unreadable && used > 0 && read_line(lock, line))
+                    listed = 1;
+                else
+                    damaged = 1;
                 used = 0;
+                unreadable = 0;
                 whole = offset;
-            } else if (used + 1 < sizeof line) {
+            } else if (buffer[i] != '\0' && used + 1 < sizeof line) {
                 line[used++] = buffer[i];
             } else {
-                overlong = 1;
+                unreadable = 1;
             }
         }
     }
-    if (!valid || used == 0)
-        return valid;
-    line[used] = '\0';
-    if (overlong || !cut_line(lock, line))
-        return 0;
-    if (lock->list_error == 0 && ftruncate(lock->fd, whole) != 0)
-        lock->list_error = errno; // nothing is listed after a line cut short
+    if (!damaged && (used > 0 || unreadable)) {
+        line[used] = '\0';
+        if (!unreadable && cut_line(lock, line)) {
+            if (lock->list_error == 0 && ftruncate(lock->fd, whole) != 0)
+                lock->list_error = errno; // nothing is listed after a line cut short
+            return 1;
+        }
+        damaged = 1;
+    }
+    if (!damaged)
+        return 1;
+    if (!listed)
+        return 0; // nothing read as a list: it may be a file of the user's
+    lock->writable = 0;
+    lock->list_error = EBADMSG;
     return 1;
 }
 

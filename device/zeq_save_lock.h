@@ -26,12 +26,20 @@
 // line it cannot write (a full disk, a failing medium) fails what would have
 // made a file, and every listing after it (zeq_save_lock_list_error).
 //
+// A lock file whose last line is damaged (a medium's damage: a whole line
+// that is no note, or a last line without its newline that is not the start
+// of one a kill cut short), after whole lines that are notes, is taken to be
+// read only, as another user's is: its notes tell which files are the
+// program's, and it is never written, cut short or removed, since a line
+// written after the damage would not be read back.
+//
 // The lock file goes when a holder that could write it lets go and none of
 // the files it lists is there. The system lets go of the lock when the
 // holding process ends in any way, so a killed save never keeps it; a lock
 // file a killed save left is taken over by the next save of that target. A
-// file at the lock's name that other names link to, or that is no such list,
-// is never taken, written or removed.
+// file at the lock's name that other names link to, or that is no such list
+// (no whole note before a line that is none, or notes after one), is never
+// taken, written or removed.
 #pragma once
 
 // An held lock (opaque).
@@ -45,8 +53,9 @@ typedef struct zeq_save_lock zeq_save_lock;
 // when the file at the lock's name has other links or is no lock file (it is
 // left as it is); ZEQ_ERR_ARGUMENT for a null or empty argument;
 // ZEQ_ERR_MEMORY. A lock file that can only be read (another user's, or on a
-// medium that cannot be written) is taken all the same, for an open to read
-// its list; it lists nothing (zeq_save_lock_list_error).
+// medium that cannot be written) or whose last line is damaged is taken all
+// the same, for an open to read its list; it lists nothing, and stays as it
+// is (zeq_save_lock_list_error).
 int zeq_save_lock_take(const char* path, int wait_ms, zeq_save_lock** lock);
 
 // Lets go of the lock, removing the lock file when this holder could write it
@@ -82,10 +91,11 @@ int zeq_save_lock_make_temp(const char* target, char* temp, unsigned mode);
 int zeq_save_lock_note_file(const char* target, const char* temp, const char* from, int digest);
 
 // 0 while the lock of `target` this process holds lists what it is asked to
-// (or none is held); else why it no longer can, as an errno: EACCES or EROFS
-// when its lock file could only be opened for reading (another user's, or on
-// a medium that cannot be written), or that of a line that could not be
-// written whole or synced (EIO, ENOSPC).
+// (or none is held); else why it no longer can, as an errno: EBADMSG when
+// the last line of its lock file is damaged; EACCES or EROFS when its lock
+// file could only be opened for reading (another user's, or on a medium
+// that cannot be written); or that of a line that could not be written whole
+// or synced (EIO, ENOSPC).
 int zeq_save_lock_list_error(const char* target);
 
 // 1 when the lock of `target` this process holds lists the file name `name`

@@ -5,6 +5,7 @@
 #include "device/zeq_status.h"
 #include "ui/ExternalText.h"
 
+#include <errno.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,27 +65,62 @@ juce::File saveLockFileOf(const juce::File& target)
     return lockFile;
 }
 
+namespace
+{
+// Why a save lock cannot list a save's files, as a clause that names it, and
+// the rest of a box's sentence: what that means for the save, and what to do.
+struct LockTrouble
+{
+    juce::String clause, rest;
+};
+
+// For the lock file `lockFile` whose holder met the errno `error` (0: not
+// known): its last line damaged, another user's, or not written.
+LockTrouble troubleOf(const juce::File& lockFile, int error)
+{
+    const juce::String named = "The save lock " + lockFile.getFullPathName();
+    const juce::String unlisted =
+        ", so it cannot list the files this save would make: nothing was written or replaced.";
+    if (error == EBADMSG)
+        return {named + " is damaged: its last line cannot be read", unlisted + " Please save under another name."};
+    struct stat st;
+    if (lstat(lockFile.getFullPathName().toRawUTF8(), &st) == 0 && st.st_uid != geteuid()) {
+        const passwd* owner = getpwuid(st.st_uid);
+        const juce::String who = owner != nullptr ? externalText(owner->pw_name) : juce::String(st.st_uid);
+        return {named + " belongs to another user (" + who + ")",
+                ", whose save of this file was cut short; it cannot list the files this save would make, so nothing "
+                "was written or replaced. Ask them to save the file once more, or save under another name."};
+    }
+    return {named + " could not be written (its medium may be full, failing or read-only)",
+            unlisted + " Please try to save again in a different directory."};
+}
+} // namespace
+
+juce::String saveLockTrouble(const juce::File& target)
+{
+    const int error = zeq_save_lock_list_error(target.getFullPathName().toRawUTF8());
+    return error != 0 ? troubleOf(saveLockFileOf(target), error).clause : juce::String();
+}
+
 juce::String saveLockRefusal(const juce::File& target, int status, const juce::String& otherwise)
 {
     if (status != ZEQ_ERR_FOREIGN && status != ZEQ_ERR_LOCK)
         return otherwise;
-    const juce::String lockFile = saveLockFileOf(target).getFullPathName();
-    const std::string lockPath = lockFile.toStdString();
+    const juce::File lockFile = saveLockFileOf(target);
     if (status == ZEQ_ERR_FOREIGN)
-        return lockFile + " is not a save lock of this program's own: another name links to it, or it holds "
-                          "something else. It was left as it is. Move it away, or save under another name.";
-    struct stat st;
-    if (lstat(lockPath.c_str(), &st) == 0 && st.st_uid != geteuid()) {
-        const passwd* owner = getpwuid(st.st_uid);
-        const juce::String who = owner != nullptr ? externalText(owner->pw_name) : juce::String(st.st_uid);
-        return "The save lock " + lockFile + " belongs to another user (" + who
-               + "), whose save of this file was cut short; it cannot list the files this save would make, so "
-                 "nothing was written or replaced. Ask them to save the file once more, or save under another name.";
+        return lockFile.getFullPathName()
+               + " is not a save lock of this program's own: another name links to it, or it holds something else. "
+                 "It was left as it is. Move it away, or save under another name.";
+    const std::string path = target.getFullPathName().toStdString();
+    int error = zeq_save_lock_list_error(path.c_str());
+    if (error == 0) {
+        // Let go of once its save failed: taken once more, as the next save
+        // would take it, to learn why.
+        const SaveLock again(target, 0);
+        error = zeq_save_lock_list_error(path.c_str());
     }
-    return "The save lock " + lockFile
-           + " could not be written (its medium may be full, failing or read-only), so it cannot list the files "
-             "this save would make: nothing was written or replaced. Please try to save again in a different "
-             "directory.";
+    const LockTrouble trouble = troubleOf(lockFile, error);
+    return trouble.clause + trouble.rest;
 }
 
 void SaveLock::removeLeftovers() const

@@ -26,8 +26,9 @@ public:
     // 0 when a save may make files under the lock: it is held and lists every
     // file made (an open may read a lock it cannot write); else why not:
     // status(), or ZEQ_ERR_LOCK when its lock file can only be read (another
-    // user's) or a line of it could not be written. Asked again after a save
-    // that failed, it tells whether the lock was why.
+    // user's, or one whose last line is damaged) or a line of it could not be
+    // written. Asked again after a save that failed, it tells whether the
+    // lock was why.
     int saveStatus() const;
 
     // Removes the temporary files that saves of the target cut short left in
@@ -65,10 +66,17 @@ bool saveLeftoversMayBeBeside(const juce::File& target);
 // The lock file of `target` (zeq_save_lock_file_of).
 juce::File saveLockFileOf(const juce::File& target);
 
+// Why the lock of `target` this process holds cannot list a save's files, as
+// a clause to stand in a sentence, naming the lock file: its last line is
+// damaged, it belongs to another user (named), or it could not be written.
+// Empty while it can list them, or when none is held.
+juce::String saveLockTrouble(const juce::File& target);
+
 // What a box says when the lock of `target` could not be taken, or could not
 // list a save's files, for `status` (other than ZEQ_ERR_BUSY): why, naming
-// the lock file (and its owner, when that is another user), and what to do;
-// `otherwise` when the lock was not why, or nothing helps but another folder.
+// the lock file (saveLockTrouble), and what to do; `otherwise` when the lock
+// was not why. A lock this process no longer holds is taken once more,
+// without waiting, to learn why it could not list them.
 juce::String saveLockRefusal(const juce::File& target, int status, const juce::String& otherwise = {});
 
 // Runs `save`, a safe save of `target`, holding the target's lock, after

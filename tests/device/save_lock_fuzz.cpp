@@ -1,7 +1,9 @@
 // Fuzzes the save lock's reader with any bytes at a lock file's name: a file
 // that is no lock list is left as it is; a lock list is taken with every
 // whole line kept (only a last line cut short goes), only grows while held,
-// and no file it lists is written or removed, whatever it says of them. The
+// and no file it lists is written or removed, whatever it says of them; a
+// list taken to be read only (its last line damaged) is left byte for byte
+// as it is, and nothing is made under it. The
 // same bytes, read as the fields of a line (any 64-bit values, any name a
 // file may have), make a line the reader reads back as it was written.
 #include <fcntl.h>
@@ -151,23 +153,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (lock != nullptr || contents(lockPath) != given)
             abort();
     } else {
-        // Whole lines stay; a last line without its newline may go.
+        // Whole lines stay; a last line without its newline may go, but
+        // not from a list that is read only.
+        const bool readOnly = zeq_save_lock_list_error(target.c_str()) != 0;
         const size_t lastLine = given.rfind('\n');
         const std::string whole = lastLine == std::string::npos ? std::string() : given.substr(0, lastLine + 1);
         const std::string kept = contents(lockPath);
-        if (kept != given && kept != whole)
+        if (kept != given && (readOnly || kept != whole))
             abort();
         zeq_save_lock_owns_temp(target.c_str(), "p.zeqc.saving-abc123");
         zeq_save_lock_whole_temp(target.c_str(), "p.zeqc.saving-abc123");
-        // A temporary file made while held is listed after what was there.
+        // A temporary file made while held is listed after what was there;
+        // none is made under a list that is read only.
         char* temp = zeq_safe_temp_name(target.c_str());
         if (temp != nullptr) {
-            if (contents(lockPath).compare(0, kept.size(), kept) != 0)
+            if (readOnly || contents(lockPath).compare(0, kept.size(), kept) != 0)
                 abort();
             unlink(temp);
             free(temp);
         }
         zeq_save_lock_release(lock);
+        if (readOnly && (!exists(lockPath) || contents(lockPath) != given))
+            abort();
     }
     if (contents(users) != usersText || exists(target))
         abort();

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -369,4 +371,99 @@ TEST(SaveLockLines, ALockListingInodesOf2To63AndMoreIsTaken)
     ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
     EXPECT_EQ(zeq_save_lock_owns_temp(target.c_str(), leftover.c_str()), 1); // by its size and time
     zeq_save_lock_release(lock);
+}
+
+// A lock file a save left, listing a temporary file it proved whole, whose
+// last line a damaged medium spoiled: taken to be read only, as another
+// user's is. Its notes still tell which file is the program's; nothing is
+// made or listed under it, and it is never written, cut short or removed,
+// also once none of the files it lists is there. A file that holds no whole
+// note before the damage, or notes after it, stays no lock; a last line a
+// kill cut short is still dropped, and the list goes on. Before, every
+// damaged last line but a block of NUL bytes made the lock file foreign,
+// and the files it lists were known to no open; that block was dropped as
+// if a kill had cut a line short.
+TEST(SaveLock, ALockWhoseLastLineIsDamagedIsTakenToBeReadOnly)
+{
+    enum Taken
+    {
+        kReadOnly,
+        kCutShortDropped,
+        kForeign
+    };
+    struct Row
+    {
+        const char* what;
+        bool notesBefore; // the save's own lines come first
+        std::string last;
+        Taken taken;
+    };
+    std::string control;
+    for (char c = 1; c < 32; ++c)
+        if (c != '\n')
+            control += c;
+    const Row rows[] = {
+        {"a line of garbage", true, "g@rbage\n", kReadOnly},
+        {"garbage without a newline", true, "g@rbage", kReadOnly},
+        {"a run of control bytes", true, control, kReadOnly},
+        {"a line that starts as a stamp does", true, "S 12 x\n", kReadOnly},
+        {"a block of NUL bytes", true, std::string(64, '\0'), kReadOnly},
+        {"a line longer than any note", true, std::string(3000, 'R') + "\n", kReadOnly},
+        {"a stamp a kill cut short", true, "S 12 x", kCutShortDropped},
+        {"a name a kill cut short", true, "p.zeqc.sav", kCutShortDropped},
+        {"garbage alone", false, "g@rbage\n", kForeign},
+        {"garbage, then a note", true, "g@rbage\nR 1 p.zeqc.saving-Zz99Zz\n", kForeign},
+        {"two lines of garbage", true, "g@rbage\nmore\n", kForeign},
+    };
+    const zeq_file_writer writeText = [](FILE* file, void*) { return fputs("the measurement\n", file) < 0 ? 1 : 0; };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir dir;
+        const std::string target = dir.path("p.zeqc");
+        zeq_save_lock* lock = nullptr;
+        ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+        char* made = nullptr;
+        ASSERT_EQ(zeq_safe_prepare(target.c_str(), writeText, nullptr, &made), 0);
+        const std::string leftover = made, name = leftover.substr(dir.dir().size() + 1);
+        std::free(made);
+        zeq_save_lock_release(lock);
+        char* lockName = zeq_save_lock_file_of(target.c_str());
+        ASSERT_NE(lockName, nullptr);
+        const std::string lockPath = lockName;
+        std::free(lockName);
+        const std::string notes = read_text(lockPath);
+        ASSERT_NE(notes.find("S "), std::string::npos);
+        const std::string bytes = (row.notesBefore ? notes : std::string()) + row.last;
+        write_text(lockPath, bytes);
+        const int entries = count_entries_of(dir.dir());
+
+        const int status = zeq_save_lock_take(target.c_str(), 0, &lock);
+        if (row.taken == kForeign) {
+            EXPECT_EQ(status, ZEQ_ERR_FOREIGN);
+            EXPECT_EQ(lock, nullptr);
+            EXPECT_EQ(read_text(lockPath), bytes);
+            continue;
+        }
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(zeq_save_lock_knows_temp(target.c_str(), name.c_str()), 1);
+        EXPECT_EQ(zeq_save_lock_owns_temp(target.c_str(), name.c_str()), 1);
+        EXPECT_EQ(zeq_save_lock_whole_temp(target.c_str(), name.c_str()), 1);
+        if (row.taken == kCutShortDropped) {
+            EXPECT_EQ(zeq_save_lock_list_error(target.c_str()), 0);
+            EXPECT_EQ(read_text(lockPath), notes);
+            zeq_save_lock_release(lock);
+            continue;
+        }
+        EXPECT_EQ(zeq_save_lock_list_error(target.c_str()), EBADMSG);
+        char* temp = zeq_safe_temp_name(target.c_str());
+        EXPECT_EQ(temp, nullptr);
+        std::free(temp);
+        EXPECT_EQ(zeq_save_lock_note_file(target.c_str(), leftover.c_str(), nullptr, 1), ZEQ_ERR_LOCK);
+        EXPECT_EQ(count_entries_of(dir.dir()), entries);
+        // Kept with none of its files there: it is no holder's to remove.
+        ASSERT_EQ(unlink(leftover.c_str()), 0);
+        zeq_save_lock_release(lock);
+        EXPECT_TRUE(exists(lockPath));
+        EXPECT_EQ(read_text(lockPath), bytes);
+    }
 }

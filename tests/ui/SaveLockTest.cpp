@@ -23,6 +23,17 @@ struct Folder
     juce::File file(const char* name) const { return folder.getChildFile(name); }
     const juce::File folder = juce::File::createTempFile("save-lock");
 };
+
+// A save of `target` under its lock that writes nothing; `ran` tells whether
+// the lock let it start.
+int saveNothingUnderLock(const juce::File& target, bool& ran)
+{
+    ran = false;
+    return saveUnderLock(target, [&ran] {
+        ran = true;
+        return 0;
+    });
+}
 } // namespace
 
 TEST(SaveLock, TheHolderRemovesTheLeftoversOfItsTargetAndNothingElse)
@@ -158,10 +169,7 @@ TEST(SaveLock, AFileOfTheUsersAtTheLocksNameIsLeftAsItIs)
         const juce::File& users = linked ? user : lockFile;
 
         bool saved = false;
-        const int status = saveUnderLock(target, [&] {
-            saved = true;
-            return 0;
-        });
+        const int status = saveNothingUnderLock(target, saved);
         EXPECT_EQ(status, ZEQ_ERR_FOREIGN);
         EXPECT_FALSE(saved);
         EXPECT_TRUE(saveLockRefusal(target, status).contains(lockFile.getFullPathName()));
@@ -169,4 +177,46 @@ TEST(SaveLock, AFileOfTheUsersAtTheLocksNameIsLeftAsItIs)
         EXPECT_TRUE(lockFile.existsAsFile());
         EXPECT_EQ(target.loadFileAsString(), "the user's settings");
     }
+}
+
+// A save lock whose last line a damaged medium spoiled, after the lines a
+// save wrote: held to be read only, its file and the leftover it lists stay
+// as they are, a save under it writes nothing, and its box names the lock
+// file and says it is damaged, also once the save has let go of it. Before,
+// the lock was taken for a file of the user's.
+TEST(SaveLock, ADamagedLockIsNamedAndSaidToBeDamaged)
+{
+    const Folder f;
+    const juce::File target = f.file("p.zeq");
+    const juce::File leftover = saveLeftoverOf(target), lockFile = saveLockFileOf(target);
+    {
+        const SaveLock own(target);
+        ASSERT_TRUE(own.isHeld());
+        EXPECT_EQ(saveLockTrouble(target), ""); // it can list
+    }
+    ASSERT_TRUE(lockFile.appendText("g@rbage\n", false, false, "\n"));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(lockFile.loadFileAsData(bytes));
+
+    const juce::String clause =
+        "The save lock " + lockFile.getFullPathName() + " is damaged: its last line cannot be read";
+    {
+        const SaveLock lock(target);
+        ASSERT_TRUE(lock.isHeld());
+        EXPECT_EQ(lock.saveStatus(), ZEQ_ERR_LOCK);
+        EXPECT_EQ(saveLockTrouble(target), clause);
+        EXPECT_EQ(saveLockRefusal(target, ZEQ_ERR_LOCK),
+                  clause + ", so it cannot list the files this save would make: nothing was written or replaced. "
+                           "Please save under another name.");
+    }
+    EXPECT_EQ(saveLockTrouble(target), ""); // none held
+    bool saved = false;
+    const int status = saveNothingUnderLock(target, saved);
+    EXPECT_EQ(status, ZEQ_ERR_LOCK);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(saveLockRefusal(target, status).startsWith(clause)) << saveLockRefusal(target, status);
+    juce::MemoryBlock after;
+    EXPECT_TRUE(lockFile.loadFileAsData(after) && after == bytes);
+    EXPECT_TRUE(leftover.existsAsFile());
+    EXPECT_FALSE(target.exists());
 }
