@@ -125,7 +125,9 @@ juce::String saveLockRefusal(const juce::File& target, int status, const juce::S
 
 void SaveLock::removeLeftovers() const
 {
-    if (!isHeld())
+    // A lock that cannot list is another user's, listing their files, or a
+    // damaged one: what it proves is read, never removed.
+    if (saveStatus() != 0)
         return;
     for (const juce::File& f : saveLeftoversOf(target))
         if (saveLeftoverIsOwn(target, f))

@@ -34,8 +34,9 @@ public:
     // Removes the temporary files that saves of the target cut short left in
     // its folder: those its lock lists that are still as this program left
     // them, each looked at again just before it goes. Nothing else is
-    // touched, and nothing while the lock is not held: those files may be
-    // another save's, still being written.
+    // touched, and nothing while the lock is not held (those files may be
+    // another save's, still being written) or cannot list (saveStatus()):
+    // another user's lock file lists that user's files.
     void removeLeftovers() const;
 
 private:

@@ -5,12 +5,14 @@
 #include "device/zeq_status.h"
 #include "support/LockTries.h"
 #include "support/SaveLeftovers.h"
+#include "support/WithoutPermissionOverride.h"
 #include "ui/SaveLock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
 
@@ -219,4 +221,53 @@ TEST(SaveLock, ADamagedLockIsNamedAndSaidToBeDamaged)
     EXPECT_TRUE(lockFile.loadFileAsData(after) && after == bytes);
     EXPECT_TRUE(leftover.existsAsFile());
     EXPECT_FALSE(target.exists());
+}
+
+// The holder of a lock that cannot list removes none of the files it lists,
+// however well the list proves them a save's: another user's lock file
+// (theirs, 0644) listing their leftover, in a folder both may write, held by
+// this user; or a lock of this user's whose last line is damaged. Before,
+// the leftover went, as one of the holder's own would.
+TEST(SaveLock, NoLeftoverIsRemovedUnderALockThatCannotList)
+{
+    const struct
+    {
+        const char* what;
+        bool anotherUsers;
+    } rows[] = {{"another user's lock file and leftover", true}, {"a lock whose last line is damaged", false}};
+    juce::String skipped;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Folder f;
+        const juce::File target = f.file("p.zeq");
+        const juce::File leftover = saveLeftoverOf(target), lockFile = saveLockFileOf(target);
+        const std::string lockPath = lockFile.getFullPathName().toStdString();
+        if (!row.anotherUsers) {
+            ASSERT_TRUE(lockFile.appendText("g@rbage\n", false, false, "\n"));
+        } else if (geteuid() != 0) {
+            skipped = "needs root, to give files to another user";
+            continue;
+        } else {
+            ASSERT_EQ(chmod(f.folder.getFullPathName().toRawUTF8(), 0777), 0);
+            for (const juce::File& theirs : {lockFile, leftover})
+                ASSERT_EQ(chown(theirs.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+            ASSERT_EQ(chmod(lockPath.c_str(), 0644), 0);
+        }
+        {
+            const WithoutPermissionOverride asUser;
+            if (row.anotherUsers && !WithoutPermissionOverride::refusesWriteTo(lockPath.c_str())) {
+                skipped = "this test cannot act as a user who is not root";
+                continue;
+            }
+            const SaveLock lock(target);
+            ASSERT_TRUE(lock.isHeld());
+            EXPECT_EQ(lock.saveStatus(), ZEQ_ERR_LOCK);
+            EXPECT_TRUE(saveLeftoverIsOwn(target, leftover)); // what the list proves, an open still learns
+            lock.removeLeftovers();
+        }
+        EXPECT_TRUE(leftover.existsAsFile());
+        EXPECT_TRUE(lockFile.existsAsFile());
+    }
+    if (skipped.isNotEmpty())
+        GTEST_SKIP() << skipped;
 }
