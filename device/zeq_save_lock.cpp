@@ -298,16 +298,17 @@ static int cut_line(const zeq_save_lock* lock, const char* tail)
 
 // The lines earlier holders listed; 0 when the file holds anything else. A
 // last line cut short is dropped from the file, so that every line added
-// after it stands whole. A last line that is neither (a damaged medium's),
-// after whole lines that are, leaves the list to be read only: nothing
-// written after it would be read back.
+// after it stands whole; so is a tail of NUL bytes alone, which a power cut
+// leaves where the file grew before its bytes reached the disk. A last line
+// that is neither (a damaged medium's), after whole lines that are, leaves
+// the list to be read only: nothing written after it would be read back.
 static int read_notes(zeq_save_lock* lock)
 {
     char buffer[4096];
     char line[2048];
     size_t used = 0;
     // A line too long for any note, or holding a NUL, which no holder writes.
-    int unreadable = 0, listed = 0, damaged = 0;
+    int unreadable = 0, listed = 0, damaged = 0, zeros = 0;
     off_t offset = 0, whole = 0;
     ssize_t got;
     lseek(lock->fd, 0, SEEK_SET);
@@ -322,19 +323,22 @@ static int read_notes(zeq_save_lock* lock)
                     listed = 1;
                 else
                     damaged = 1;
+                damaged = damaged || zeros;
                 used = 0;
-                unreadable = 0;
+                unreadable = zeros = 0;
                 whole = offset;
-            } else if (buffer[i] != '\0' && used + 1 < sizeof line) {
+            } else if (buffer[i] != '\0' && used + 1 < sizeof line && !zeros) {
                 line[used++] = buffer[i];
+            } else if (buffer[i] == '\0' && used == 0 && !unreadable) {
+                zeros = 1;
             } else {
                 unreadable = 1;
             }
         }
     }
-    if (!damaged && (used > 0 || unreadable)) {
+    if (!damaged && (used > 0 || unreadable || zeros)) {
         line[used] = '\0';
-        if (!unreadable && cut_line(lock, line)) {
+        if (!unreadable && (zeros || cut_line(lock, line))) {
             if (lock->list_error == 0 && ftruncate(lock->fd, whole) != 0)
                 lock->list_error = errno; // nothing is listed after a line cut short
             return 1;

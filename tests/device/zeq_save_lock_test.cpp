@@ -379,10 +379,10 @@ TEST(SaveLockLines, ALockListingInodesOf2To63AndMoreIsTaken)
 // made or listed under it, and it is never written, cut short or removed,
 // also once none of the files it lists is there. A file that holds no whole
 // note before the damage, or notes after it, stays no lock; a last line a
-// kill cut short is still dropped, and the list goes on. Before, every
-// damaged last line but a block of NUL bytes made the lock file foreign,
-// and the files it lists were known to no open; that block was dropped as
-// if a kill had cut a line short.
+// kill cut short is still dropped, and the list goes on, and so is a block
+// of NUL bytes alone, which a power cut leaves where the file grew before
+// its bytes reached the disk. Before, every damaged last line made the lock
+// file foreign, and the files it lists were known to no open.
 TEST(SaveLock, ALockWhoseLastLineIsDamagedIsTakenToBeReadOnly)
 {
     enum Taken
@@ -407,10 +407,12 @@ TEST(SaveLock, ALockWhoseLastLineIsDamagedIsTakenToBeReadOnly)
         {"garbage without a newline", true, "g@rbage", kReadOnly},
         {"a run of control bytes", true, control, kReadOnly},
         {"a line that starts as a stamp does", true, "S 12 x\n", kReadOnly},
-        {"a block of NUL bytes", true, std::string(64, '\0'), kReadOnly},
+        {"a line with a NUL byte", true, std::string("R 1 p.zeqc.saving-\0bc123\n", 25), kReadOnly},
+        {"NUL bytes, then a note's start", true, std::string(8, '\0') + "R", kReadOnly},
         {"a line longer than any note", true, std::string(3000, 'R') + "\n", kReadOnly},
         {"a stamp a kill cut short", true, "S 12 x", kCutShortDropped},
         {"a name a kill cut short", true, "p.zeqc.sav", kCutShortDropped},
+        {"a block of NUL bytes a power cut left", true, std::string(64, '\0'), kCutShortDropped},
         {"garbage alone", false, "g@rbage\n", kForeign},
         {"garbage, then a note", true, "g@rbage\nR 1 p.zeqc.saving-Zz99Zz\n", kForeign},
         {"two lines of garbage", true, "g@rbage\nmore\n", kForeign},
