@@ -50,8 +50,9 @@ char* zeq_safe_move_to_temp(const char* from, const char* target);
 // Runs `write` on a new temporary file beside `path` and flushes it to disk
 // without renaming it; the save lock of `path`, when held, lists its length
 // and digest then. Returns 0 with *temp set to its path (the caller frees
-// it), else the writer's nonzero result, ZEQ_ERR_FILE, or ZEQ_ERR_LOCK when
-// the held lock could not list it, with no file left.
+// it), else, with no file left, the writer's nonzero result, ZEQ_ERR_FILE
+// (also when the held lock wants its digest and it cannot be read back for
+// one), or ZEQ_ERR_LOCK when the held lock could not list it.
 int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, char** temp);
 
 // Moves the written temporary file `temp` over `path`: it takes the mode of

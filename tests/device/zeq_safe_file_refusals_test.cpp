@@ -55,6 +55,23 @@ struct RefusedLockWrites
     ~RefusedLockWrites() { refused_calls::lockWriteErrno = 0; }
 };
 
+// Reads of files whose path holds `part` fail with `refusal` while it is in
+// scope.
+struct RefusedReads
+{
+    RefusedReads(int refusal, const std::string& part) : part(part)
+    {
+        refused_calls::readFailsIn = this->part.c_str();
+        refused_calls::readErrno = refusal;
+    }
+    ~RefusedReads()
+    {
+        refused_calls::readErrno = 0;
+        refused_calls::readFailsIn = "";
+    }
+    const std::string part;
+};
+
 } // namespace
 
 // Settings files, a new file and one replaced, and a file put in place where
@@ -217,4 +234,36 @@ TEST(SafeSaveRefusals, ALockWriteThatFailsFailsTheSaveBeforeItReplacesAnything)
             EXPECT_EQ(read_text(path), "old\n");
             EXPECT_EQ(count_entries_of(dir.dir()), 1); // neither its temporary file nor the lock
         }
+}
+
+// A file its save lock is to prove whole that cannot be read back for its
+// digest (a failing medium: EIO): a 40 MB recording a repair copied is not
+// listed at all and its note fails; a save's temporary file fails the save,
+// which leaves no file. Before, each was listed without a digest, unproven,
+// and the save went on.
+TEST(SafeSaveRefusals, AFileThatCannotBeReadForItsDigestIsNeitherListedNorKept)
+{
+    ScratchDir dir;
+    const std::string target = dir.path("p_measurement.wav");
+    zeq_save_lock* lock = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+    const std::string name = temp_holding(target, std::string(40000000, 'r'));
+    ASSERT_FALSE(name.empty());
+    {
+        const RefusedReads failing(EIO, name);
+        EXPECT_EQ(zeq_save_lock_note_file(target.c_str(), dir.path(name).c_str(), nullptr, 1), ZEQ_ERR_FILE);
+    }
+    EXPECT_TRUE(digests_listed_for(target + ".saving-lock", name).empty());
+    EXPECT_EQ(zeq_save_lock_whole_temp(target.c_str(), name.c_str()), 0);
+    ASSERT_EQ(unlink(dir.path(name).c_str()), 0);
+
+    char* saved = nullptr;
+    {
+        const RefusedReads failing(EIO, "p_measurement.wav.saving-");
+        EXPECT_EQ(zeq_safe_prepare(target.c_str(), write_hello, nullptr, &saved), ZEQ_ERR_FILE);
+    }
+    EXPECT_EQ(saved, nullptr);
+    EXPECT_EQ(count_entries_of(dir.dir()), 1); // the lock file alone
+    zeq_save_lock_release(lock);
+    EXPECT_EQ(count_entries_of(dir.dir()), 0);
 }
