@@ -124,25 +124,42 @@ TEST(SafeSaveRefusals, AModeChangeTheFileSystemRefusesIsNoFailure)
     EXPECT_EQ(count_entries_of(dir.dir()), 1);
 }
 
-// A read-only file saved over by its user where every mode change is
-// refused: replaced, with the mode its temporary file was made with, which
-// its user may write. Before, the temporary file was made read-only and the
-// save failed.
-TEST(SafeSaveRefusals, AReadOnlyFileIsReplacedWhereModesAreRefused)
+// A read-only file, and one only its owner may read, saved over by its user
+// where every mode change is refused: replaced, keeping its mode, as its
+// temporary file is made with it (seen by the writer) and written through
+// the descriptor that made it. Before, the temporary file was made writable
+// by its owner and a read-only file came out 0644.
+TEST(SafeSaveRefusals, AReadOnlyFileStaysReadOnlyWhereModesAreRefused)
 {
     const refused_calls::UsualUmask usual;
     ScratchDir dir;
-    const std::string path = dir.path("s.zeq");
-    write_text(path, "old\n");
-    ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0444), 0);
+    const std::string probe = dir.path("probe");
+    write_text(probe, "");
+    ASSERT_EQ(refused_calls::realChmod(probe.c_str(), 0444), 0);
     const WithoutPermissionOverride asUser;
-    if (!WithoutPermissionOverride::refusesWriteTo(path.c_str()))
+    if (!WithoutPermissionOverride::refusesWriteTo(probe.c_str()))
         GTEST_SKIP() << "this test cannot act as a user who is not root";
-    const RefusedModes refused(EPERM);
-    EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
-    EXPECT_EQ(read_text(path), "hello\n");
-    EXPECT_EQ(refused_calls::modeOf(path), 0644u);
-    EXPECT_EQ(count_entries_of(dir.dir()), 1);
+    ASSERT_EQ(unlink(probe.c_str()), 0);
+    const auto noteMode = [](FILE* f, void* seen) {
+        struct stat st;
+        *(unsigned*)seen = fstat(fileno(f), &st) == 0 ? (unsigned)(st.st_mode & 07777) : ~0u;
+        return write_hello(f, nullptr);
+    };
+    for (int refusal : {ENOSYS, EPERM})
+        for (unsigned mode : {0444u, 0600u}) {
+            SCOPED_TRACE(std::to_string(refusal) + ", mode " + std::to_string(mode));
+            const std::string path = dir.path("s.zeq");
+            write_text(path, "old\n");
+            ASSERT_EQ(refused_calls::realChmod(path.c_str(), mode), 0);
+            const RefusedModes refused(refusal);
+            unsigned seen = 0;
+            EXPECT_EQ(zeq_safe_save(path.c_str(), noteMode, &seen), 0);
+            EXPECT_EQ(seen, mode);
+            EXPECT_EQ(read_text(path), "hello\n");
+            EXPECT_EQ(refused_calls::modeOf(path), mode);
+            EXPECT_EQ(count_entries_of(dir.dir()), 1);
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        }
 }
 
 // A file whose mode is right already gets no mode change; a replaced file
