@@ -11,7 +11,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "device/zeq_fit_name.h"
 #include "device/zeq_safe_file.h"
 
 enum {
@@ -63,7 +62,7 @@ struct wav_file {
     FILE* file;
     unsigned char* buffer;
     size_t buffer_size;
-    int mode;            // WAV_READ or WAV_WRITE (in place too: temp_path null)
+    int mode;            // WAV_READ or WAV_WRITE (in place or into a descriptor too: temp_path null)
     int have_fmt, have_data;
     int write_failed;    // a write came short: the target must be kept
     char* path;          // the file named by the caller (write mode: the target)
@@ -404,36 +403,26 @@ static void release(wav_file* f)
     free(f);
 }
 
-// The name of a file being written: the target's, then ".<pid>-<attempt>.tmp",
-// the target's name cut short where the whole would not fit the folder.
-static const char kTempFormat[] = ".%ld-%u.tmp";
+// The open descriptor `fd` as a stream to write; null, with fd closed and
+// errno kept, when it cannot be one.
+static FILE* stream_of(int fd)
+{
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        const int why = errno;
+        close(fd);
+        errno = why;
+    }
+    return file;
+}
 
-// Creates the temporary file beside the target, with the permissions a new
-// file of the target would get.
+// Creates the temporary file beside the target, as a safe save makes one
+// (zeq_safe_temp_open): with the target's permissions (a new target's less
+// the umask), never readable by more users than the target.
 static FILE* open_temporary(wav_file* f, const char* path)
 {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        char tail[48];
-        snprintf(tail, sizeof tail, kTempFormat, (long)getpid(), attempt);
-        free(f->temp_path);
-        f->temp_path = zeq_fit_beside(path, tail);
-        if (!f->temp_path)
-            return NULL;
-        const int fd = open(f->temp_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            FILE* file = fdopen(fd, "wb");
-            if (!file) {
-                close(fd);
-                unlink(f->temp_path);
-            }
-            return file;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    free(f->temp_path);
-    f->temp_path = NULL;
-    return NULL;
+    const int fd = zeq_safe_temp_open(path, path, &f->temp_path);
+    return fd >= 0 ? stream_of(fd) : NULL;
 }
 
 // The file at path, there already (a temporary file its caller made and
@@ -442,21 +431,13 @@ static FILE* open_temporary(wav_file* f, const char* path)
 static FILE* open_in_place(const char* path)
 {
     const int fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return NULL;
-    FILE* file = fdopen(fd, "wb");
-    if (!file)
-        close(fd);
-    return file;
+    return fd >= 0 ? stream_of(fd) : NULL;
 }
 
-wav_file* wav_open(const char* path, int mode, wav_info* info)
+// A handle of the file named `path`, to be read or written (`mode`), with its
+// conversion buffer; null without memory.
+static wav_file* new_handle(const char* path, int mode)
 {
-    if (!path || !info || (mode != WAV_READ && mode != WAV_WRITE && mode != WAV_WRITE_IN_PLACE))
-        return NULL;
-    const int in_place = mode == WAV_WRITE_IN_PLACE;
-    if (in_place)
-        mode = WAV_WRITE;
     unsigned char* buffer = (unsigned char*)malloc(WAV_BUFFER_SIZE);
     wav_file* f = (wav_file*)calloc(1, sizeof(wav_file));
     char* name = strdup(path);
@@ -470,6 +451,32 @@ wav_file* wav_open(const char* path, int mode, wav_info* info)
     f->buffer_size = WAV_BUFFER_SIZE;
     f->mode = mode;
     f->path = name;
+    return f;
+}
+
+// Starts the file of a handle whose header fields are filled on the stream
+// `file` (null: it could not be opened, which is said): the header at its
+// start, the stream at the first sample. Returns 0, or 1 when it failed.
+static int start_writing(wav_file* f, FILE* file)
+{
+    f->file = file;
+    if (!file) {
+        fprintf(stderr, "%s: cannot open WAVE file for writing: %s\n", f->path, strerror(errno));
+        return 1;
+    }
+    memcpy(f->riff_id, "RIFF", 4);
+    memcpy(f->wave_id, "WAVE", 4);
+    f->riff_size = expected_riff_size(f);
+    return wav_check_header(f) || fseeko(f->file, (off_t)f->data_start, SEEK_SET) ? 1 : 0;
+}
+
+wav_file* wav_open(const char* path, int mode, wav_info* info)
+{
+    if (!path || !info || (mode != WAV_READ && mode != WAV_WRITE && mode != WAV_WRITE_IN_PLACE))
+        return NULL;
+    wav_file* f = new_handle(path, mode == WAV_READ ? WAV_READ : WAV_WRITE);
+    if (!f)
+        return NULL;
     if (mode == WAV_READ) {
         f->file = wav_fopen_utf8(path, "rb");
         if (!f->file) {
@@ -477,18 +484,27 @@ wav_file* wav_open(const char* path, int mode, wav_info* info)
         } else if (!wav_read_header(f) && !wav_get_format(f, info) && !check_data_chunk(f)) {
             return f;
         }
-    } else if (!wav_write_header(info, f)) {
-        f->file = in_place ? open_in_place(path) : open_temporary(f, path);
-        if (!f->file) {
-            fprintf(stderr, "%s: cannot open WAVE file for writing: %s\n", path, strerror(errno));
-        } else {
-            memcpy(f->riff_id, "RIFF", 4);
-            memcpy(f->wave_id, "WAVE", 4);
-            f->riff_size = expected_riff_size(f);
-            if (!wav_check_header(f) && !fseeko(f->file, (off_t)f->data_start, SEEK_SET))
-                return f;
-        }
+    } else if (!wav_write_header(info, f)
+               && !start_writing(f, mode == WAV_WRITE_IN_PLACE ? open_in_place(path) : open_temporary(f, path))) {
+        return f;
     }
+    release(f);
+    return NULL;
+}
+
+wav_file* wav_open_fd(int fd, const char* path, wav_info* info)
+{
+    if (fd < 0)
+        return NULL;
+    wav_file* f = path && info ? new_handle(path, WAV_WRITE) : NULL;
+    if (!f || wav_write_header(info, f)) {
+        close(fd);
+        if (f)
+            release(f);
+        return NULL;
+    }
+    if (!start_writing(f, stream_of(fd)))
+        return f;
     release(f);
     return NULL;
 }

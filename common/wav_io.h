@@ -4,9 +4,10 @@
 // Reading validates the header before trusting it: a format chunk whose
 // channels, block align and sample size do not add up, a missing chunk or a
 // data chunk that runs past the end of the file is refused with one line on
-// standard error. Writing goes to a temporary file beside the target, which
-// replaces the target only when wav_close finds every step succeeded, so a
-// failed write never leaves a half-written file over a good one.
+// standard error. Writing goes to a temporary file beside the target, made
+// with the target's permissions (zeq_safe_temp_open), which replaces the
+// target only when wav_close finds every step succeeded, so a failed write
+// never leaves a half-written file over a good one.
 // Every operation returns an int status (0 success) or a count.
 #pragma once
 
@@ -47,16 +48,26 @@ enum { WAV_BUFFER_SIZE = 8192 };
 
 // Opens path (UTF-8) for reading (mode WAV_READ: info is filled) or writing
 // (WAV_WRITE, WAV_WRITE_IN_PLACE: info gives channels, sample_rate and
-// sample_type to write). Returns the handle, or null after printing why.
+// sample_type to write). WAV_WRITE makes no file where the save lock of path
+// this process holds cannot list it. Returns the handle, or null after
+// printing why.
 wav_file* wav_open(const char* path, int mode, wav_info* info);
+
+// Writes a new file into the open, empty descriptor `fd` (read and write: a
+// temporary file its caller made, zeq_safe_temp_open) in place, as
+// WAV_WRITE_IN_PLACE writes at a path; `path` names it in messages, and info
+// is as for wav_open. The handle owns fd (wav_close closes it); on failure
+// fd is closed too. Returns the handle, or null after printing why.
+wav_file* wav_open_fd(int fd, const char* path, wav_info* info);
 
 // Finishes a written file (pad byte, final header, flush to disk) and moves
 // it over its target, whose permissions it takes where the file system lets
 // it, then syncs the folder (a failed sync fails the close, the file moved);
 // a file any of whose writes failed is removed instead and the target is
-// left as it was. A file written in place is finished and flushed, and left
-// where it is for its caller whatever happened. Closes and frees the handle
-// in every case. Returns 0, or non-zero when a step failed.
+// left as it was. A file written in place (or into a descriptor) is finished
+// and flushed, and left where it is for its caller whatever happened. Closes
+// and frees the handle in every case. Returns 0, or non-zero when a step
+// failed.
 int wav_close(wav_file* f);
 
 // --- Frames ----------------------------------------------------------------

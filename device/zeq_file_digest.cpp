@@ -1,11 +1,10 @@
 #include "device/zeq_file_digest.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stddef.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "device/zeq_ini.h"
 
 int zeq_file_digest(const char* path, int follow, int64_t* size, uint64_t* digest)
 {
@@ -16,7 +15,7 @@ int zeq_file_digest(const char* path, int follow, int64_t* size, uint64_t* diges
     if (fd < 0)
         return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > ZEQ_INI_MAX_BYTES) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return -1;
     }
@@ -26,13 +25,20 @@ int zeq_file_digest(const char* path, int follow, int64_t* size, uint64_t* diges
     int64_t total = 0;
     ssize_t got = 0;
     // One piece past the size finds a file that grew.
-    while (total <= expected && (got = read(fd, buffer, sizeof buffer)) > 0) {
+    while (total <= expected) {
+        got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
         for (ssize_t i = 0; i < got; ++i)
             h = (h ^ buffer[i]) * 0x100000001b3ULL;
         total += got;
     }
+    // Looked at again: a size changed after the last piece was read.
+    const int changed = fstat(fd, &st) != 0 || (int64_t)st.st_size != expected;
     close(fd);
-    if (got < 0 || total != expected)
+    if (got < 0 || total != expected || changed)
         return -1;
     *size = expected;
     *digest = h;

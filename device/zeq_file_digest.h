@@ -5,9 +5,9 @@
 
 #include <stdint.h>
 
-// The digest of the regular file at `path` (UTF-8); a link put at the name is
-// followed only when `follow` is 1. The size is looked at before a byte is
-// read: a file larger than any the programs write (ZEQ_INI_MAX_BYTES) is not
-// read. Returns 0 with *size and *digest set; -1 for no such regular file, one
-// too large, or one that could not be read or changed its size while read.
+// The digest of the regular file at `path` (UTF-8) of any size, read in
+// pieces; a link put at the name is followed only when `follow` is 1, and
+// nothing else (a pipe) is waited on. Returns 0 with *size and *digest set;
+// -1 for no such regular file, or one that could not be read whole (a read
+// error) or changed its size while read.
 int zeq_file_digest(const char* path, int follow, int64_t* size, uint64_t* digest);

@@ -66,12 +66,20 @@ static mode_t current_umask(void)
     return mask;
 }
 
-static mode_t new_file_mode(const char* path)
+// The permission bits of the file at `path` into *mode; 0 when there is none.
+static int mode_of(const char* path, mode_t* mode)
 {
     struct stat st;
-    if (stat(path, &st) == 0)
-        return st.st_mode & 07777;
-    return 0666 & ~current_umask();
+    if (path == NULL || stat(path, &st) != 0)
+        return 0;
+    *mode = st.st_mode & 07777;
+    return 1;
+}
+
+static mode_t new_file_mode(const char* path)
+{
+    mode_t mode = 0;
+    return mode_of(path, &mode) ? mode : 0666 & ~current_umask();
 }
 
 // A temporary file's name: the target's, this marker and six letters or
@@ -89,25 +97,56 @@ char* zeq_safe_temp_template(const char* path)
     return zeq_fit_beside(path, tail);
 }
 
+// A new temporary file of `path`, listed in its held lock, made with the
+// permission bits `mode` less the umask: its open descriptor (read and
+// write) with *temp_out set, or -1 with errno set and nothing made.
+static int make_temp(const char* path, unsigned mode, char** temp_out)
+{
+    if (path == NULL || path[0] == '\0' || temp_out == NULL) {
+        errno = EINVAL;
+        return -1;
+    }
+    char* temp = zeq_safe_temp_template(path);
+    if (temp == NULL) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = zeq_save_lock_make_temp(path, temp, mode);
+    if (fd < 0) {
+        const int why = errno;
+        free(temp);
+        errno = why;
+        return -1;
+    }
+    *temp_out = temp;
+    return fd;
+}
+
 char* zeq_safe_temp_name(const char* path)
 {
-    if (path == NULL || path[0] == '\0')
-        return NULL;
-    char* temp = zeq_safe_temp_template(path);
-    if (temp == NULL)
-        return NULL;
     // Made with the mode its target will take, less the umask, but writable
     // by its owner, so that a writer may open it again by its name also for
     // a read-only target: the commit gives it the target's mode once it is
     // written. Where the file system refuses that change, it keeps the one
     // made here, never mkstemp's 0600 nor more than the target allows.
-    int fd = zeq_save_lock_make_temp(path, temp, (new_file_mode(path) & 0777) | S_IWUSR);
-    if (fd < 0) {
-        free(temp);
+    char* temp = NULL;
+    const int fd = make_temp(path, (new_file_mode(path) & 0777) | S_IWUSR, &temp);
+    if (fd < 0)
         return NULL;
-    }
     close(fd);
     return temp;
+}
+
+int zeq_safe_temp_open(const char* path, const char* like, char** temp)
+{
+    // Its final mode from the start, written through this descriptor: a
+    // read-only target's file is read-only also where the file system
+    // refuses mode changes, and no file is ever readable by more users than
+    // its target.
+    mode_t mode = 0666;
+    if (!mode_of(like, &mode))
+        mode_of(path, &mode);
+    return make_temp(path, mode & 0777, temp);
 }
 
 char* zeq_safe_move_to_temp(const char* from, const char* target)
@@ -130,10 +169,13 @@ int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, cha
 {
     if (path == NULL || write == NULL || temp_out == NULL || path[0] == '\0')
         return ZEQ_ERR_ARGUMENT;
-    char* temp = zeq_safe_temp_name(path);
-    if (temp == NULL)
+    char* temp = NULL;
+    const int fd = zeq_safe_temp_open(path, path, &temp);
+    if (fd < 0)
         return zeq_save_lock_list_error(path) != 0 ? ZEQ_ERR_LOCK : ZEQ_ERR_FILE;
-    FILE* file = fopen(temp, "w");
+    FILE* file = fdopen(fd, "w");
+    if (file == NULL)
+        close(fd);
     int rc = file != NULL ? write(file, context) : ZEQ_ERR_FILE;
     if (rc == 0 && (fflush(file) != 0 || ferror(file) || fsync(fileno(file)) != 0))
         rc = ZEQ_ERR_FILE;

@@ -10,14 +10,16 @@ typedef int (*zeq_file_writer)(FILE* file, void* context);
 
 // Runs `write` on a temporary file beside `path` (opened for writing, text)
 // and renames it over `path` when `write` returned 0 and the stream was
-// written, flushed and closed without error. The new file keeps the mode of
-// the file it replaces (a new one gets 0666 less the umask) where the file
-// system lets it (zeq_safe_give_mode). On any failure before the rename the
-// temporary file is removed and nothing else changes. Returns 0, the
-// writer's nonzero result, ZEQ_ERR_FILE, ZEQ_ERR_LOCK when the save lock of
-// `path` this process holds cannot list the temporary file (nothing made or
-// replaced), or ZEQ_ERR_SYNC when the new file replaced the old one but its
-// folder could not be flushed to disk (ZEQ_ERR_ARGUMENT for null arguments).
+// written, flushed and closed without error. The new file is made with the
+// mode of the file it replaces (a new one: 0666) less the umask, and given
+// the whole of it where the file system lets it (zeq_safe_give_mode): where
+// it refuses, a read-only file stays read-only. On any failure before the
+// rename the temporary file is removed and nothing else changes. Returns 0,
+// the writer's nonzero result, ZEQ_ERR_FILE, ZEQ_ERR_LOCK when the save lock
+// of `path` this process holds cannot list the temporary file (nothing made
+// or replaced), or ZEQ_ERR_SYNC when the new file replaced the old one but
+// its folder could not be flushed to disk (ZEQ_ERR_ARGUMENT for null
+// arguments).
 int zeq_safe_save(const char* path, zeq_file_writer write, void* context);
 
 // ---- A save of several files ----
@@ -26,15 +28,25 @@ int zeq_safe_save(const char* path, zeq_file_writer write, void* context);
 
 // Creates an empty temporary file beside `path` (its name, ".saving-" and six
 // letters or digits; the name cut short as zeq_fit_name.h does where the
-// whole would be too long for the folder) for a writer that writes files in
-// place, with the mode its target will take (less the umask) but writable by
-// its owner, as a read-only target's must be to be written (the commit gives
-// it the target's mode), listed in the save lock of `path` when this process
-// holds it (zeq_save_lock.h): its name before it is made, then its stamp. A
-// writer that gives the file a new state lists it (zeq_save_lock_note_file).
-// Returns its path in memory the caller frees, or null: also, with no file
-// made, when the held lock cannot list it (zeq_save_lock_list_error).
+// whole would be too long for the folder) for a writer that opens it again
+// by its name, or a file moved to it, with the mode its target will take
+// (less the umask) but writable by its owner, as a read-only target's must
+// be to be opened again (the commit gives it the target's mode), listed in
+// the save lock of `path` when this process holds it (zeq_save_lock.h): its
+// name before it is made, then its stamp. A writer that gives the file a new
+// state lists it (zeq_save_lock_note_file). Returns its path in memory the
+// caller frees, or null: also, with no file made, when the held lock cannot
+// list it (zeq_save_lock_list_error).
 char* zeq_safe_temp_name(const char* path);
+
+// As zeq_safe_temp_name, a new temporary file beside `path`, with the same
+// name form and listing, for a writer that writes through the descriptor
+// that made it: made with the permission bits of the file `like` (null, or
+// no file there: of `path`; neither there: 0666) less the umask, and never
+// more, not even the owner's write bit. Returns the open descriptor (read
+// and write) with *temp set to its path in memory the caller frees, or -1
+// with errno set and nothing made: also when the held lock cannot list it.
+int zeq_safe_temp_open(const char* path, const char* like, char** temp);
 
 // The path zeq_safe_temp_name gives a temporary file of `path` before its
 // last six characters, "XXXXXX", are replaced. Returns it in memory the
@@ -47,11 +59,14 @@ char* zeq_safe_temp_template(const char* path);
 // (also when the held lock of `target` cannot list it).
 char* zeq_safe_move_to_temp(const char* from, const char* target);
 
-// Runs `write` on a new temporary file beside `path` and flushes it to disk
-// without renaming it; the save lock of `path`, when held, lists its length
-// and digest then. Returns 0 with *temp set to its path (the caller frees
-// it), else the writer's nonzero result, ZEQ_ERR_FILE, or ZEQ_ERR_LOCK when
-// the held lock could not list it, with no file left.
+// Runs `write` on a new temporary file beside `path`, made by
+// zeq_safe_temp_open like `path` and written through its descriptor, and
+// flushes it to disk without renaming it; the save lock of `path`, when
+// held, lists its length and digest then. Returns 0 with *temp set to its
+// path (the caller frees it), else, with no file left, the writer's nonzero
+// result, ZEQ_ERR_FILE (also when the held lock wants its digest and it
+// cannot be read back for one), or ZEQ_ERR_LOCK when the held lock could
+// not list it.
 int zeq_safe_prepare(const char* path, zeq_file_writer write, void* context, char** temp);
 
 // Moves the written temporary file `temp` over `path`: it takes the mode of

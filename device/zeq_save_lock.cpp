@@ -46,8 +46,7 @@ static int stamp_of(int fd, const char* path, file_stamp* s)
 }
 
 // The digest of the `size` bytes of the file at `path`, not followed; -1
-// when it cannot be read whole, has another size, or is larger than any file
-// a save proves.
+// when it cannot be read whole or has another size.
 static int digest_of(const char* path, int64_t size, uint64_t* digest)
 {
     int64_t found = 0;
@@ -675,7 +674,13 @@ int zeq_save_lock_note_file(const char* target, const char* temp, const char* fr
     note.name = (char*)base_name(temp);
     if (path[0] == '\0' || stamp_of(AT_FDCWD, path, &note.stamp) != 0)
         return ZEQ_ERR_FILE;
-    note.digested = digest != 0 && digest_of(path, note.stamp.size, &note.digest) == 0;
+    // A file asked to be proven whole that cannot be read for its digest is
+    // not listed at all: listed without one, its save would go on unproven.
+    if (digest != 0) {
+        if (digest_of(path, note.stamp.size, &note.digest) != 0)
+            return ZEQ_ERR_FILE;
+        note.digested = 1;
+    }
     return note_in(target, &note) < 0 ? ZEQ_ERR_LOCK : 0;
 }
 
@@ -714,7 +719,8 @@ static int same_file(const file_stamp* now, const file_stamp* noted)
 }
 
 // What the held lock of `target` proves of the file now at `name`: 1 owned,
-// 2 owned and whole; 0 neither.
+// 2 owned and whole; 0 neither. Its bytes are read for their digest once the
+// guard is let go: a recording takes a while, and no other save waits on it.
 static int proof_of(const char* target, const char* name)
 {
     if (target == NULL || name == NULL)
@@ -722,11 +728,13 @@ static int proof_of(const char* target, const char* name)
     pthread_mutex_lock(&held_guard);
     const zeq_save_lock* lock = held_lock_of(target);
     char* path = lock != NULL ? path_beside(lock, name) : NULL;
-    file_stamp now;
-    int proof = 0, reserved = 0, digested = 0;
-    uint64_t digest = 0;
+    file_stamp now = {0, 0, 0, 0};
+    int proof = 0, reserved = 0;
+    uint64_t* noted = NULL; // the digests listed for a file of its size
+    size_t digests = 0;
     if (path != NULL && stamp_of(AT_FDCWD, path, &now) == 0) {
-        for (size_t i = 0; i < lock->count && proof < 2; ++i) {
+        noted = (uint64_t*)malloc((lock->count + 1) * sizeof *noted);
+        for (size_t i = 0; i < lock->count; ++i) {
             const lock_note* note = &lock->notes[i];
             if (strcmp(note->name, name) != 0)
                 continue;
@@ -736,16 +744,18 @@ static int proof_of(const char* target, const char* name)
             else if (note->kind == NOTE_WITHDRAWN)
                 reserved = 0;
             else if (note->kind == NOTE_STAMP && same_file(&now, &note->stamp))
-                proof = proof > 1 ? proof : 1;
-            if (note->kind == NOTE_STAMP && note->digested && note->stamp.size == now.size) {
-                if (!digested)
-                    digested = digest_of(path, now.size, &digest) == 0 ? 1 : -1;
-                if (digested == 1 && digest == note->digest)
-                    proof = 2;
-            }
+                proof = 1;
+            if (note->kind == NOTE_STAMP && note->digested && note->stamp.size == now.size && noted != NULL)
+                noted[digests++] = note->digest;
         }
     }
     pthread_mutex_unlock(&held_guard);
+    uint64_t digest = 0;
+    if (digests > 0 && digest_of(path, now.size, &digest) == 0)
+        for (size_t i = 0; i < digests && proof < 2; ++i)
+            if (noted[i] == digest)
+                proof = 2;
+    free(noted);
     free(path);
     return proof > 0 ? proof : reserved;
 }

@@ -82,12 +82,14 @@ int zeq_save_lock_make_temp(const char* target, char* temp, unsigned mode);
 
 // Lists, under the name of the temporary file `temp` of `target`, the stamp
 // of the file `from` as it stands now (null: `temp` itself), with a digest of
-// its bytes when `digest` is nonzero (where the file can be read for one): a
-// file written whole and synced, or one about to be moved to that name.
-// Returns 0 when listed, or without a held lock of `target` (nothing is
-// listed then); ZEQ_ERR_LOCK when the held lock cannot list it (its save
-// then fails before it replaces anything); ZEQ_ERR_FILE when the file cannot
-// be looked at; ZEQ_ERR_ARGUMENT for null arguments.
+// all its bytes, whatever its size, when `digest` is nonzero: a file written
+// whole and synced, or one about to be moved to that name. Returns 0 when
+// listed, or without a held lock of `target` (nothing is listed then);
+// ZEQ_ERR_LOCK when the held lock cannot list it (its save then fails before
+// it replaces anything); ZEQ_ERR_FILE, with nothing listed, when the file
+// cannot be looked at or, asked for a digest, cannot be read whole for one
+// (a read error, a size changed meanwhile); ZEQ_ERR_ARGUMENT for null
+// arguments.
 int zeq_save_lock_note_file(const char* target, const char* temp, const char* from, int digest);
 
 // 0 while the lock of `target` this process holds lists what it is asked to

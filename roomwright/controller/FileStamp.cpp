@@ -1,6 +1,7 @@
 #include "roomwright/controller/FileStamp.h"
 
 #include "device/zeq_file_digest.h"
+#include "device/zeq_ini.h"
 
 #include <sys/stat.h>
 
@@ -14,9 +15,16 @@ int64_t nanoseconds(const timespec& t)
 
 uint64_t contentDigestOf(const juce::File& file)
 {
+    // Project files are read whole by the INI reader: a larger one is none,
+    // and is not read for its digest either.
+    const juce::String name = file.getFullPathName();
+    const char* path = name.toRawUTF8();
+    struct stat st;
+    if (stat(path, &st) != 0 || st.st_size > ZEQ_INI_MAX_BYTES)
+        return 0;
     int64_t size = 0;
     uint64_t digest = 0;
-    return zeq_file_digest(file.getFullPathName().toRawUTF8(), 1, &size, &digest) == 0 ? digest : 0;
+    return zeq_file_digest(path, 1, &size, &digest) == 0 && size <= ZEQ_INI_MAX_BYTES ? digest : 0;
 }
 
 namespace

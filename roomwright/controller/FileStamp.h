@@ -30,7 +30,8 @@ struct FileStamp
 
 // A digest of the bytes of the (small) file `file`, to tell whether it still
 // holds what it held, whatever its stamp says; 0 for none that can be read,
-// and, unread, for one larger than any project file (ZEQ_INI_MAX_BYTES).
+// and, unread, for one larger than any project file (ZEQ_INI_MAX_BYTES): a
+// limit of its own, as zeq_file_digest reads files of any size.
 uint64_t contentDigestOf(const juce::File& file);
 
 // The stamp of the file at `file`'s path; no file (size -1) when there is

@@ -25,20 +25,25 @@ bool writeWav(const std::string& path, const std::vector<float>& x)
 
 } // namespace
 
-// Before, a refused mode change failed the close and the file was not written.
+// A file of a mode the umask takes bits from, replaced where mode changes
+// are refused: written all the same, with the mode its temporary file was
+// made with. Before, a refused mode change failed the close and the file was
+// not written.
 TEST(WavIoRefusals, AModeChangeTheFileSystemRefusesIsNoFailure)
 {
+    const refused_calls::UsualUmask usual;
     TempDir dir;
     const std::string path = dir / "m.wav";
     for (int refusal : {ENOSYS, EPERM}) {
         SCOPED_TRACE(refusal);
         ASSERT_TRUE(writeWav(path, {0.1f}));
-        ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0640), 0);
+        ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0666), 0);
         refused_calls::modeErrno = refusal;
         refused_calls::modeChanges = 0;
         EXPECT_TRUE(writeWav(path, {0.2f, 0.3f}));
         refused_calls::modeErrno = 0;
         EXPECT_EQ(refused_calls::modeChanges.load(), 1);
+        EXPECT_EQ(refused_calls::modeOf(path), 0644u);
         EXPECT_EQ(readFile(path).size(), 44u + 4u);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
     }

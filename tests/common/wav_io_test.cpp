@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -429,24 +430,57 @@ TEST(WavIo, FailedWriteKeepsThePreviousFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
 }
 
-// A replaced file keeps the permissions it had; a new one gets the usual.
+namespace {
+
+// The mode of the one file beside `target` in its folder `dir`: the
+// temporary file a write makes. ~0u for none or more.
+unsigned modeOfTheOtherFile(const TempDir& dir, const std::string& target)
+{
+    unsigned mode = ~0u;
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+        struct stat st {};
+        if (entry.path() != target && stat(entry.path().c_str(), &st) == 0) {
+            mode = st.st_mode & 07777;
+            ++found;
+        }
+    }
+    return found == 1 ? mode : ~0u;
+}
+
+} // namespace
+
+// A replaced file keeps the permissions it had, and so does its temporary
+// file while it is written, never readable by more users than its target; a
+// new one gets the usual. Before, the temporary file was made as a new file
+// (0644 over a file only its owner may read) and took the target's mode only
+// once written.
 TEST(WavIo, AReplacedFileKeepsItsMode)
 {
     TempDir dir;
+    const mode_t mask = umask(022);
     const std::string path = dir / "mode.wav";
     ASSERT_TRUE(writeWav(path, 1, WAV_S16, {0.1f}));
     struct stat fresh {};
     ASSERT_EQ(stat(path.c_str(), &fresh), 0);
-    const mode_t mask = umask(0);
-    umask(mask);
-    EXPECT_EQ(fresh.st_mode & 07777, 0666u & ~mask);
+    EXPECT_EQ(fresh.st_mode & 07777, 0644u);
     for (mode_t mode : {0600u, 0640u, 0604u}) {
+        SCOPED_TRACE(mode);
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        ASSERT_TRUE(writeWav(path, 1, WAV_S16, {0.2f, 0.3f}));
+        wav_info info = {0, 1, 48000, WAV_S16, 0};
+        wav_file* f = wav_open(path.c_str(), WAV_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        const std::vector<float> x = {0.2f, 0.3f};
+        EXPECT_EQ(wav_write_frames(f, x.data(), 1), 1);
+        EXPECT_EQ(modeOfTheOtherFile(dir, path), mode);
+        EXPECT_EQ(wav_write_frames(f, x.data() + 1, 1), 1);
+        EXPECT_EQ(wav_close(f), 0);
         struct stat st {};
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(readFile(path).size(), 44u + 4u);
     }
+    umask(mask);
 }
 
 // A target whose name leaves no room for the temporary file's ending within
@@ -496,6 +530,61 @@ TEST(WavIo, WrittenInPlaceTheFileIsThePathItself)
     }
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+}
+
+// Written into a descriptor its caller made: the very file a write to a path
+// makes, read back alike; the handle owns the descriptor, closed with it,
+// and closed also where the open fails.
+TEST(WavIo, WrittenIntoADescriptorTheFileIsTheOneAPathWriteMakes)
+{
+    TempDir dir;
+    const std::string byPath = dir / "path.wav", byFd = dir / "fd.wav";
+    const struct
+    {
+        int channels, type;
+    } cases[] = {{1, WAV_S16}, {3, WAV_S24}, {2, WAV_FLOAT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const int frames = 101;
+        std::vector<float> x((size_t)(frames * c.channels));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.9f * std::sin(0.37f * (float)i);
+        ASSERT_TRUE(writeWav(byPath, c.channels, c.type, x));
+        const int fd = open(byFd.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        wav_info info = {0, c.channels, 48000.0f, c.type, 0};
+        wav_file* f = wav_open_fd(fd, byFd.c_str(), &info);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(wav_write_frames(f, x.data(), frames), frames);
+        EXPECT_EQ(wav_close(f), 0);
+        EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+        EXPECT_EQ(readFile(byFd), readFile(byPath));
+
+        wav_info back {};
+        wav_file* r = wav_open(byFd.c_str(), WAV_READ, &back);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(back.frames, frames);
+        EXPECT_EQ(back.channels, c.channels);
+        EXPECT_EQ(back.sample_type, c.type);
+        std::vector<float> y(x.size());
+        EXPECT_EQ(wav_read_frames(r, y.data(), frames), frames);
+        wav_close(r);
+        wav_file* expected = wav_open(byPath.c_str(), WAV_READ, &back);
+        ASSERT_NE(expected, nullptr);
+        std::vector<float> z(x.size());
+        EXPECT_EQ(wav_read_frames(expected, z.data(), frames), frames);
+        wav_close(expected);
+        EXPECT_EQ(y, z);
+        std::filesystem::remove(byFd);
+    }
+
+    const int fd = open(byFd.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    wav_info bad = {0, 1, 48000, 9, 0};
+    EXPECT_EQ(wav_open_fd(fd, byFd.c_str(), &bad), nullptr);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+    wav_info info = {0, 1, 48000, WAV_S16, 0};
+    EXPECT_EQ(wav_open_fd(-1, byFd.c_str(), &info), nullptr);
 }
 
 TEST(WavIo, Utf8Paths)

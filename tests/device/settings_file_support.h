@@ -13,8 +13,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "device/zeq_file.h"
+#include "device/zeq_safe_file.h"
+#include "device/zeq_save_lock_lines.h"
 
 // A scratch folder removed with its files when the test ends.
 class ScratchDir {
@@ -61,6 +64,34 @@ inline void write_text(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+// A new temporary file of `target` (zeq_safe_temp_name: listed in its held
+// save lock) holding `bytes`, as a repair writes a recording's copy. Returns
+// its name without the folder; empty when none could be made.
+inline std::string temp_holding(const std::string& target, const std::string& bytes)
+{
+    char* temp = zeq_safe_temp_name(target.c_str());
+    if (temp == nullptr)
+        return "";
+    write_text(temp, bytes);
+    const std::string path = temp;
+    free(temp);
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The digests the save lock file `lockPath` lists for the file `name`, in
+// the order its lines give them.
+inline std::vector<uint64_t> digests_listed_for(const std::string& lockPath, const std::string& name)
+{
+    std::vector<uint64_t> digests;
+    std::istringstream lines(read_text(lockPath));
+    for (std::string line; std::getline(lines, line);) {
+        lock_note note;
+        if (zeq_save_lock_parse_note(&line[0], &note) && note.kind == NOTE_STAMP && note.digested && name == note.name)
+            digests.push_back(note.digest);
+    }
+    return digests;
 }
 
 // A committed fixture; the test fails when the source tree is not known.

@@ -1,8 +1,7 @@
 // The digest save locks keep in their files: FNV-1a, 64 bits, of the bytes
-// of a regular file no larger than a settings file may be.
+// of a regular file of any size.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@ TEST(FileDigest, IsFnv1a64OfTheFilesBytes)
         {"a", 0xaf63dc4c8601ec8cULL},
         {"foobar", 0x85944171f73967e8ULL},
         {std::string(40000, 'x'), 0}, // more than one read's worth: as the bytes in one piece
+        {std::string((size_t)ZEQ_INI_MAX_BYTES + 1, 'y'), 0}, // larger than a settings file: a recording's
     };
     ScratchDir scratch;
     for (const auto& c : cases) {
@@ -44,18 +44,13 @@ TEST(FileDigest, IsFnv1a64OfTheFilesBytes)
     }
 }
 
-TEST(FileDigest, GivesNoneForWhatIsNoSmallRegularFile)
+TEST(FileDigest, GivesNoneForWhatIsNoRegularFile)
 {
     ScratchDir scratch;
-    const std::string file = scratch.path("file"), link = scratch.path("link"), pipe = scratch.path("pipe"),
-                      large = scratch.path("large");
+    const std::string file = scratch.path("file"), link = scratch.path("link"), pipe = scratch.path("pipe");
     write_text(file, "abc");
     ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const int fd = open(large.c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, (off_t)ZEQ_INI_MAX_BYTES + 1), 0);
-    close(fd);
 
     int64_t size = 0;
     uint64_t digest = 0, direct = 0;
@@ -66,7 +61,6 @@ TEST(FileDigest, GivesNoneForWhatIsNoSmallRegularFile)
     EXPECT_EQ(digest, direct);
     // A pipe with no writer: no wait, no digest.
     EXPECT_EQ(zeq_file_digest(pipe.c_str(), 1, &size, &digest), -1);
-    EXPECT_EQ(zeq_file_digest(large.c_str(), 1, &size, &digest), -1);
     EXPECT_EQ(zeq_file_digest(scratch.path("none").c_str(), 1, &size, &digest), -1);
     EXPECT_EQ(zeq_file_digest(scratch.dir().c_str(), 1, &size, &digest), -1);
 }

@@ -55,6 +55,23 @@ struct RefusedLockWrites
     ~RefusedLockWrites() { refused_calls::lockWriteErrno = 0; }
 };
 
+// Reads of files whose path holds `part` fail with `refusal` while it is in
+// scope.
+struct RefusedReads
+{
+    RefusedReads(int refusal, const std::string& part) : part(part)
+    {
+        refused_calls::readFailsIn = this->part.c_str();
+        refused_calls::readErrno = refusal;
+    }
+    ~RefusedReads()
+    {
+        refused_calls::readErrno = 0;
+        refused_calls::readFailsIn = "";
+    }
+    const std::string part;
+};
+
 } // namespace
 
 // Settings files, a new file and one replaced, and a file put in place where
@@ -107,25 +124,42 @@ TEST(SafeSaveRefusals, AModeChangeTheFileSystemRefusesIsNoFailure)
     EXPECT_EQ(count_entries_of(dir.dir()), 1);
 }
 
-// A read-only file saved over by its user where every mode change is
-// refused: replaced, with the mode its temporary file was made with, which
-// its user may write. Before, the temporary file was made read-only and the
-// save failed.
-TEST(SafeSaveRefusals, AReadOnlyFileIsReplacedWhereModesAreRefused)
+// A read-only file, and one only its owner may read, saved over by its user
+// where every mode change is refused: replaced, keeping its mode, as its
+// temporary file is made with it (seen by the writer) and written through
+// the descriptor that made it. Before, the temporary file was made writable
+// by its owner and a read-only file came out 0644.
+TEST(SafeSaveRefusals, AReadOnlyFileStaysReadOnlyWhereModesAreRefused)
 {
     const refused_calls::UsualUmask usual;
     ScratchDir dir;
-    const std::string path = dir.path("s.zeq");
-    write_text(path, "old\n");
-    ASSERT_EQ(refused_calls::realChmod(path.c_str(), 0444), 0);
+    const std::string probe = dir.path("probe");
+    write_text(probe, "");
+    ASSERT_EQ(refused_calls::realChmod(probe.c_str(), 0444), 0);
     const WithoutPermissionOverride asUser;
-    if (!WithoutPermissionOverride::refusesWriteTo(path.c_str()))
+    if (!WithoutPermissionOverride::refusesWriteTo(probe.c_str()))
         GTEST_SKIP() << "this test cannot act as a user who is not root";
-    const RefusedModes refused(EPERM);
-    EXPECT_EQ(zeq_safe_save(path.c_str(), write_hello, nullptr), 0);
-    EXPECT_EQ(read_text(path), "hello\n");
-    EXPECT_EQ(refused_calls::modeOf(path), 0644u);
-    EXPECT_EQ(count_entries_of(dir.dir()), 1);
+    ASSERT_EQ(unlink(probe.c_str()), 0);
+    const auto noteMode = [](FILE* f, void* seen) {
+        struct stat st;
+        *(unsigned*)seen = fstat(fileno(f), &st) == 0 ? (unsigned)(st.st_mode & 07777) : ~0u;
+        return write_hello(f, nullptr);
+    };
+    for (int refusal : {ENOSYS, EPERM})
+        for (unsigned mode : {0444u, 0600u}) {
+            SCOPED_TRACE(std::to_string(refusal) + ", mode " + std::to_string(mode));
+            const std::string path = dir.path("s.zeq");
+            write_text(path, "old\n");
+            ASSERT_EQ(refused_calls::realChmod(path.c_str(), mode), 0);
+            const RefusedModes refused(refusal);
+            unsigned seen = 0;
+            EXPECT_EQ(zeq_safe_save(path.c_str(), noteMode, &seen), 0);
+            EXPECT_EQ(seen, mode);
+            EXPECT_EQ(read_text(path), "hello\n");
+            EXPECT_EQ(refused_calls::modeOf(path), mode);
+            EXPECT_EQ(count_entries_of(dir.dir()), 1);
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        }
 }
 
 // A file whose mode is right already gets no mode change; a replaced file
@@ -217,4 +251,36 @@ TEST(SafeSaveRefusals, ALockWriteThatFailsFailsTheSaveBeforeItReplacesAnything)
             EXPECT_EQ(read_text(path), "old\n");
             EXPECT_EQ(count_entries_of(dir.dir()), 1); // neither its temporary file nor the lock
         }
+}
+
+// A file its save lock is to prove whole that cannot be read back for its
+// digest (a failing medium: EIO): a 40 MB recording a repair copied is not
+// listed at all and its note fails; a save's temporary file fails the save,
+// which leaves no file. Before, each was listed without a digest, unproven,
+// and the save went on.
+TEST(SafeSaveRefusals, AFileThatCannotBeReadForItsDigestIsNeitherListedNorKept)
+{
+    ScratchDir dir;
+    const std::string target = dir.path("p_measurement.wav");
+    zeq_save_lock* lock = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+    const std::string name = temp_holding(target, std::string(40000000, 'r'));
+    ASSERT_FALSE(name.empty());
+    {
+        const RefusedReads failing(EIO, name);
+        EXPECT_EQ(zeq_save_lock_note_file(target.c_str(), dir.path(name).c_str(), nullptr, 1), ZEQ_ERR_FILE);
+    }
+    EXPECT_TRUE(digests_listed_for(target + ".saving-lock", name).empty());
+    EXPECT_EQ(zeq_save_lock_whole_temp(target.c_str(), name.c_str()), 0);
+    ASSERT_EQ(unlink(dir.path(name).c_str()), 0);
+
+    char* saved = nullptr;
+    {
+        const RefusedReads failing(EIO, "p_measurement.wav.saving-");
+        EXPECT_EQ(zeq_safe_prepare(target.c_str(), write_hello, nullptr, &saved), ZEQ_ERR_FILE);
+    }
+    EXPECT_EQ(saved, nullptr);
+    EXPECT_EQ(count_entries_of(dir.dir()), 1); // the lock file alone
+    zeq_save_lock_release(lock);
+    EXPECT_EQ(count_entries_of(dir.dir()), 0);
 }

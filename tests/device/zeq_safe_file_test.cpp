@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "device/zeq_safe_file.h"
 #include "device/zeq_save_lock.h"
@@ -320,4 +322,68 @@ TEST(SafeTempName, LongNamesGetTemporaryNamesThatFit)
     EXPECT_EQ(base_of(temp).size(), fits.size() + 14);
     unlink(temp);
     free(temp);
+}
+
+// A temporary file for a writer that writes through the descriptor that made
+// it: named and listed as zeq_safe_temp_name's, with the mode of the file
+// `like` (or of the target, or 0666) less the umask and nothing more, not
+// even its owner's write bit; open to be written and read back.
+TEST(SafeTempOpen, MakesTheFileWithItsFinalModeAndListsIt)
+{
+    const mode_t mask = umask(022);
+    const struct
+    {
+        int target, like; // the files' modes; -1: none there
+        bool likeNamed;   // `like` is given, else null
+        unsigned made;    // 0666, or the mode it copies, less the umask
+    } cases[] = {
+        {-1, 0600, true, 0600},   // the target new, made like the file it will replace
+        {0444, -1, false, 0444},  // read-only from the start, for it is written through its descriptor
+        {0640, -1, true, 0640},   // no file at `like`: as its target
+        {0666, 0400, true, 0400}, // `like` before the target
+        {0666, -1, false, 0644},  // less the umask
+        {-1, -1, true, 0644},     // neither there: 0666 less the umask
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.target) + " like " + std::to_string(c.like));
+        ScratchDir dir;
+        const std::string target = dir.path("p_measurement.wav"), like = dir.path("old.wav");
+        for (const auto& [path, mode] : {std::pair{target, c.target}, std::pair{like, c.like}})
+            if (mode >= 0) {
+                write_text(path, "old");
+                ASSERT_EQ(chmod(path.c_str(), (mode_t)mode), 0);
+            }
+        zeq_save_lock* lock = nullptr;
+        ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+        char* temp = nullptr;
+        const int fd = zeq_safe_temp_open(target.c_str(), c.likeNamed ? like.c_str() : nullptr, &temp);
+        ASSERT_GE(fd, 0);
+        ASSERT_NE(temp, nullptr);
+        const std::string name = base_of(temp);
+        EXPECT_EQ(zeq_safe_is_temp_name(name.c_str(), "p_measurement.wav"), 1) << name;
+        EXPECT_EQ(zeq_save_lock_owns_temp(target.c_str(), name.c_str()), 1);
+        struct stat st;
+        ASSERT_EQ(stat(temp, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.made);
+        char back[4] = {};
+        EXPECT_EQ(write(fd, "new", 3), 3);
+        EXPECT_EQ(pread(fd, back, 3, 0), 3);
+        EXPECT_STREQ(back, "new");
+        close(fd);
+        unlink(temp);
+        free(temp);
+        zeq_save_lock_release(lock);
+    }
+    umask(mask);
+
+    // Nothing made, and why.
+    ScratchDir dir;
+    char* temp = nullptr;
+    errno = 0;
+    EXPECT_EQ(zeq_safe_temp_open(dir.path("no/such.wav").c_str(), nullptr, &temp), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(zeq_safe_temp_open(nullptr, nullptr, &temp), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(temp, nullptr);
+    EXPECT_EQ(count_entries(dir.dir()), 0);
 }

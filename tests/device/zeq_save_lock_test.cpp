@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "device/zeq_safe_file.h"
 #include "device/zeq_save_lock.h"
@@ -224,6 +225,34 @@ TEST(SaveLock, ALongTargetsTemporaryFilesAreListedUnderNamesCutShort)
     ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
     EXPECT_EQ(zeq_save_lock_knows_temp(target.c_str(), name.c_str()), 1);
     EXPECT_EQ(zeq_save_lock_owns_temp(target.c_str(), name.c_str()), 0); // a bare name proves nothing
+    zeq_save_lock_release(lock);
+    EXPECT_EQ(count_entries_of(dir.dir()), 0);
+}
+
+// A recording a repair copies, of 40 MB as a measurement of 16 loudspeakers
+// by 16 microphones nearly is, noted once written whole and synced: its line
+// carries the digest of all its bytes (FNV-1a, worked out here), and the
+// file is proven whole. Before, a file larger than a settings file was
+// listed without a digest and never proven whole.
+TEST(SaveLock, ALargeFileIsListedWithItsDigestAndProvenWhole)
+{
+    ScratchDir dir;
+    const std::string target = dir.path("p_measurement.wav");
+    zeq_save_lock* lock = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+    std::string bytes(40000000, '\0');
+    uint64_t expected = 0xcbf29ce484222325ULL;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = (char)((i * 2654435761u) >> 24);
+        expected = (expected ^ (unsigned char)bytes[i]) * 0x100000001b3ULL;
+    }
+    const std::string name = temp_holding(target, bytes);
+    ASSERT_FALSE(name.empty());
+
+    EXPECT_EQ(zeq_save_lock_note_file(target.c_str(), dir.path(name).c_str(), nullptr, 1), 0);
+    EXPECT_EQ(digests_listed_for(target + ".saving-lock", name), std::vector<uint64_t>{expected});
+    EXPECT_EQ(zeq_save_lock_whole_temp(target.c_str(), name.c_str()), 1);
+    ASSERT_EQ(unlink(dir.path(name).c_str()), 0);
     zeq_save_lock_release(lock);
     EXPECT_EQ(count_entries_of(dir.dir()), 0);
 }

@@ -1,10 +1,11 @@
 // A file system that refuses what some do, played inside a test program:
 // mode changes that fail (FAT through FUSE: ENOSYS; a bind mount that denies
 // them: EPERM), folders whose sync fails (a failing medium: EIO; one that
-// cannot sync folders: EINVAL), and writes to save locks that fail (a
-// failing medium: EIO; a full disk: ENOSPC). Included by one source file of a program of
-// its own (OWN_PROGRAM), as it defines the C library's calls for the whole
-// program; with nothing asked, every call goes through.
+// cannot sync folders: EINVAL), writes to save locks that fail (a failing
+// medium: EIO; a full disk: ENOSPC), and reads of chosen files that fail (a
+// failing medium: EIO). Included by one source file of a program of its own
+// (OWN_PROGRAM), as it defines the C library's calls for the whole program;
+// with nothing asked, every call goes through.
 #pragma once
 
 #include <dlfcn.h>
@@ -58,6 +59,11 @@ inline std::atomic<int> lockWriteErrno {0};
 inline std::atomic<int> lockWriteFailsAt {1};
 inline std::atomic<int> lockWrites {0};
 
+// Reads (read, pread) of files whose path contains `readFailsIn` fail with
+// `readErrno`; 0: they go through. The name is set before the errno.
+inline std::atomic<int> readErrno {0};
+inline std::atomic<const char*> readFailsIn {""};
+
 template <class Call> Call next(const char* name)
 {
     return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
@@ -96,6 +102,14 @@ struct UsualUmask
     const mode_t before;
 };
 
+// The path of the file open as `fd`; empty when it cannot be told.
+inline std::string pathOf(int fd)
+{
+    char path[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return n > 0 ? std::string(path, (size_t)n) : std::string();
+}
+
 // Whether a write or data sync of `fd` fails here (errno set): a save
 // lock's, from the numbered one on.
 inline bool refuseLockWrite(int fd)
@@ -103,12 +117,20 @@ inline bool refuseLockWrite(int fd)
     const int refusal = lockWriteErrno.load();
     if (refusal == 0)
         return false;
-    char path[4096];
-    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
-    const std::string suffix = ".saving-lock";
-    if (n < (ssize_t)suffix.size() || std::string(path + n - suffix.size(), suffix.size()) != suffix)
+    const std::string path = pathOf(fd), suffix = ".saving-lock";
+    if (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
     if (++lockWrites < lockWriteFailsAt.load())
+        return false;
+    errno = refusal;
+    return true;
+}
+
+// Whether a read of `fd` fails here (errno set): one of a file named so.
+inline bool refuseRead(int fd)
+{
+    const int refusal = readErrno.load();
+    if (refusal == 0 || pathOf(fd).find(readFailsIn.load()) == std::string::npos)
         return false;
     errno = refusal;
     return true;
@@ -151,6 +173,18 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t size)
 {
     static const auto real = refused_calls::next<ssize_t (*)(int, const void*, size_t)>("write");
     return refused_calls::refuseLockWrite(fd) ? -1 : real(fd, bytes, size);
+}
+
+extern "C" ssize_t read(int fd, void* bytes, size_t size)
+{
+    static const auto real = refused_calls::next<ssize_t (*)(int, void*, size_t)>("read");
+    return refused_calls::refuseRead(fd) ? -1 : real(fd, bytes, size);
+}
+
+extern "C" ssize_t pread(int fd, void* bytes, size_t size, off_t offset)
+{
+    static const auto real = refused_calls::next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    return refused_calls::refuseRead(fd) ? -1 : real(fd, bytes, size, offset);
 }
 
 extern "C" int fdatasync(int fd)
