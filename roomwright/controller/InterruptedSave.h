@@ -22,9 +22,13 @@
 // anywhere, it leaves the older and the newer project each whole where the
 // next open (of either) finds them, and no temporary file no lock lists. Where
 // the folder cannot be written (a read-only medium), or a lock of its files
-// cannot list what the open would make (another user's lock file), nothing
-// is moved: the project is read whole from where its files wait, and the
-// next open where they can be written finishes the save. A newer project
+// cannot list what the open would make (another user's lock file, a damaged
+// one) or is no lock of this program's, nothing is moved: the project is read
+// whole from where its files wait, as far as the locks it could read tell,
+// and the next open where they can be written finishes the save. Nothing is
+// removed whose bytes are not whole under a name an open finds: a newer save
+// kept apart whose project file could not be moved back after a failed step
+// keeps every copy made for it. A newer project
 // file is offered only when its save proved it whole: a file cut short still
 // parses.
 #pragma once
@@ -69,7 +73,9 @@ public:
 private:
     // recover() but for the word on a folder that could not be flushed to disk.
     bool putInOrder();
-    bool fail(const juce::String& what, const juce::StringArray& moves);
+    // Stops the open, saying `what` and the lines of `moves`, then `after`
+    // (by default: nothing was removed, and the next open looks again).
+    bool fail(const juce::String& what, const juce::StringArray& moves, const juce::String& after = {});
     // Where nothing may change (`why`): finds the recordings where they
     // wait; the save is finished at the next open `until`.
     bool readWhereTheyWait(const juce::String& why, const juce::String& until);
