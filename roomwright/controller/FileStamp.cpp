@@ -51,3 +51,11 @@ FileStamp linkStampOf(const juce::File& file)
         return {};
     return stampFrom(st);
 }
+
+bool isSameFile(const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+    const FileStamp first = stampOf(a), second = stampOf(b);
+    return first.exists() && second.exists() && first.device == second.device && first.inode == second.inode;
+}

@@ -38,6 +38,11 @@ uint64_t contentDigestOf(const juce::File& file);
 // none or it is no file (a folder).
 FileStamp stampOf(const juce::File& file);
 
+// Whether `a` and `b` name the same file: the same path, or, where one
+// stands there, the same file on the same device (a path through a link to
+// its folder, say).
+bool isSameFile(const juce::File& a, const juce::File& b);
+
 // The stamp of the symbolic link at `file`'s path itself, its size that of
 // the path it holds; no file when no link stands there.
 FileStamp linkStampOf(const juce::File& file);

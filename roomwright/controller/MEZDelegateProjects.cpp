@@ -265,13 +265,17 @@ bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save, bo
     auto section = [](const juce::String& heading, const juce::StringArray& lines) {
         return lines.isEmpty() ? juce::String() : "\n\n" + heading + "\n" + lines.joinIntoString("\n");
     };
-    juce::StringArray replaced, apart, staying;
+    juce::StringArray replaced, apart, cutShort, staying;
     for (const juce::File& f : save.replacing())
         replaced.add(listed(f, f == target ? juce::String() : juce::String("a recording")));
     for (const juce::File& f : save.leftovers())
         replaced.add(listed(f, "left by a save that was cut short"));
     for (const juce::File& f : save.foreign())
         apart.add(listed(f, "a recording"));
+    for (const juce::File& f : save.cutShortSaves())
+        cutShort.add(listed(f, "a complete save that was cut short, kept as a project of its own"));
+    for (const juce::File& f : save.unproven())
+        cutShort.add(listed(f, "left by a save that was cut short"));
     for (const juce::File& f : save.staying())
         staying.add(listed(f, "a recording"));
     AlertRequest request;
@@ -285,6 +289,7 @@ bool confirmOverwriting(const juce::File& target, const ProjectSaveSet& save, bo
                       + section("These have the names of its recordings, but it was not saved with them; they "
                                 "are kept under new names:",
                                 apart)
+                      + section("These, left by saves that were cut short, are kept under new names:", cutShort)
                       + section("These stay as they are:", staying) + "\n\nAre you sure you want to overwrite it?";
     request.buttons = {{"Overwrite", 1, {}}, {"Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey)}};
     return Dialogs::get().alert(request) == 1;
@@ -671,7 +676,7 @@ bool MEZDelegate::saveMeasurement()
 
     // What the project wrote or read beside its own file counts only there:
     // a save under another name writes the recording anew.
-    const bool ownFile = projectFile.isNotEmpty() && target == current;
+    const bool ownFile = projectFile.isNotEmpty() && isSameFile(target, current);
     ProjectRecordings recordings;
     if (measurementRecording != nullptr && measurementExcitation != nullptr)
         recordings.held = {measurementExcitation, measurementRecording, mezState.buf_len,
@@ -736,7 +741,10 @@ bool MEZDelegate::saveMeasurement()
     const int32_t wavFlag = save->measurementWav(copy->measurement.measurement_wav);
     copy->measurement.measurement_wav = wavFlag;
     const bool ok = save->write({copy.get(), deviceSettingsSource != 0, applicationName(), {}});
+    if (save->cancelledByUser())
+        return false;
     const juce::String kept = save->note();
+    const juce::String notKept = save->keepingFailure();
     const bool placed = save->projectFileInPlace();
     const bool unsynced = save->folderUnsynced();
     const bool wroteRecordings = save->recordings() == ProjectSaveSet::Recordings::write;
@@ -776,7 +784,9 @@ bool MEZDelegate::saveMeasurement()
 
     if (!ok) {
         warn(kSaveFailedTitle,
-             (lockRefused.isNotEmpty() ? lockRefused : failedSaveText(target, placed, wroteRecordings, unsynced))
+             (lockRefused.isNotEmpty() ? lockRefused
+              : notKept.isNotEmpty()   ? notKept + "\nNothing of the project was written or replaced."
+                                       : failedSaveText(target, placed, wroteRecordings, unsynced))
                  + (kept.isEmpty() ? juce::String() : "\n\n" + kept));
         return true;
     }

@@ -116,6 +116,22 @@ std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project)
     return readRecordingSection(d.get());
 }
 
+std::vector<RecordingFacts> recordingsNamedBesides(const juce::File& project)
+{
+    std::vector<RecordingFacts> named;
+    const std::string name = project.getFileName().toStdString();
+    for (const juce::File& f : project.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*")) {
+        // Read only as a regular file: a pipe put at such a name would never answer.
+        struct stat st;
+        if (!zeq_safe_is_temp_name(f.getFileName().toRawUTF8(), name.c_str())
+            || lstat(f.getFullPathName().toRawUTF8(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (const std::optional<RecordingFacts> facts = recordingsStatedIn(f); facts && facts->namesSome())
+            named.push_back(*facts);
+    }
+    return named;
+}
+
 juce::String companionsUnusable(const wav_info& excitation, const wav_info& measurement, int speakers, int mics)
 {
     const bool rateKnown = std::find(std::begin(kCompanionRates), std::end(kCompanionRates), excitation.sample_rate)

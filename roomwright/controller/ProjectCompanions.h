@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 class ReadProgress;
 struct wav_info;
@@ -47,6 +48,12 @@ std::optional<CompanionFacts> companionFactsOf(const juce::File& wav, ReadProgre
 // from before projects named them); none when there is no such file or it
 // cannot be read.
 std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project);
+
+// What the project files that saves of `project` left beside it under
+// temporary names (zeq_safe_is_temp_name), listed in a save lock or not,
+// say of their recordings: a file cut short or of another's can only name
+// recordings, never make one of them the project's.
+std::vector<RecordingFacts> recordingsNamedBesides(const juce::File& project);
 
 // Why two companions, by their headers, cannot be the recordings of a
 // project of `speakers` loudspeakers at `mics` positions (the text the load

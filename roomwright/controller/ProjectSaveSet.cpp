@@ -5,28 +5,34 @@
 #include "device/zeq_safe_file.h"
 #include "device/zeq_save_lock.h"
 #include "roomwright/controller/ControllerGlobals.h"
+#include "roomwright/controller/KeptSave.h"
 #include "roomwright/controller/MixerSerialisation.h"
 #include "roomwright/controller/ProjectFile.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+
+#include <unistd.h>
 
 namespace
 {
 constexpr int kWriteChunkFrames = 1 << 16;
 const juce::String kLeftByACutShortSave = "left by an interrupted save";
 
-// A mono 16-bit file written into the temporary file `file` beside its
-// target (renamed later), with what it holds in `facts`; false when any step
-// failed. Written in place, it stays the file its save lock lists.
-bool writeCompanion(const juce::File& file, const float* samples, int64_t frames, float rate, CompanionFacts& facts)
+// A mono 16-bit file written through `fd` into the temporary file `file`
+// beside its target (renamed later), with what it holds in `facts`; false
+// when any step failed. Written in place, it stays the file its save lock
+// lists, with the mode it was made with.
+bool writeCompanion(int fd, const juce::File& file, const float* samples, int64_t frames, float rate,
+                    CompanionFacts& facts)
 {
     wav_info info {};
     info.channels = 1;
     info.sample_rate = rate;
     info.sample_type = WAV_S16;
-    wav_file* f = wav_open(file.getFullPathName().toRawUTF8(), WAV_WRITE_IN_PLACE, &info);
+    wav_file* f = wav_open_fd(fd, file.getFullPathName().toRawUTF8(), &info);
     if (f == nullptr)
         return false;
     bool ok = true;
@@ -52,19 +58,28 @@ struct PendingFile
 {
     juce::File target;
     std::unique_ptr<char, decltype(&std::free)> temp {nullptr, &std::free};
+    int fd = -1; // the reserved file, open for its writer
 
     ~PendingFile()
     {
+        if (fd >= 0)
+            close(fd);
         if (temp != nullptr)
             std::remove(temp.get());
     }
 
-    // An empty temporary file beside the target for a writer that takes a name.
-    bool reserve()
+    // An empty temporary file beside the target, made with the mode of the
+    // file `like`, for a writer that writes through `fd`.
+    bool reserve(const juce::File& like)
     {
-        temp.reset(zeq_safe_temp_name(target.getFullPathName().toRawUTF8()));
-        return temp != nullptr;
+        char* made = nullptr;
+        fd = zeq_safe_temp_open(target.getFullPathName().toRawUTF8(), like.getFullPathName().toRawUTF8(), &made);
+        temp.reset(made);
+        return fd >= 0;
     }
+
+    // The reserved file's descriptor, handed to its writer, which closes it.
+    int handOver() { return std::exchange(fd, -1); }
 
     // The reserved file, its path's bytes as they are: a name that is not
     // ASCII (UTF-8 or not) must name this file, not one read as Latin-1.
@@ -87,13 +102,14 @@ struct PendingFile
         return true;
     }
 
-    // Gives the written file its target's name where nothing stands; one
-    // whose old file is stashed in `replaced` takes that file's mode.
-    bool commitNew(bool& unsynced, const PendingFile* replaced = nullptr)
+    // Gives the written file its target's name where nothing stands, with
+    // the mode of the file `like`; one whose old file is stashed in
+    // `replaced` takes that file's mode.
+    bool commitNew(bool& unsynced, const juce::File& like, const PendingFile* replaced = nullptr)
     {
-        const std::string path = target.getFullPathName().toStdString();
+        const std::string path = target.getFullPathName().toStdString(), of = like.getFullPathName().toStdString();
         const bool stashed = replaced != nullptr && replaced->temp != nullptr;
-        const int status = zeq_safe_commit_new(temp.get(), path.c_str(), stashed ? replaced->temp.get() : path.c_str());
+        const int status = zeq_safe_commit_new(temp.get(), path.c_str(), stashed ? replaced->temp.get() : of.c_str());
         if (!tookName(status, unsynced))
             return false;
         temp.reset();
@@ -174,8 +190,7 @@ int ProjectWrite::write(FILE* file, void* context)
 }
 
 ProjectSaveSet::ProjectSaveSet(const juce::File& t, const ProjectRecordings& r)
-    : target(t), names(companionsOf(t)), have(r), projectLock(t), excitationLock(names.excitation),
-      measurementLock(names.measurement), replaced(recordingsStatedIn(t))
+    : target(t), names(companionsOf(t)), have(r), locks(t), replaced(recordingsStatedIn(t))
 {
     if (lockStatus() != 0)
         return;
@@ -206,24 +221,23 @@ ProjectSaveSet::ProjectSaveSet(const juce::File& t, const ProjectRecordings& r)
         if (toRead[k])
             bytesToRead += names[k].getSize();
     }
+    // What saves cut short left is read for what it holds, and the
+    // recordings at their names with it (sortLeftovers).
+    const RecordingsFolder folder(names);
+    const bool anyLeftovers = !saveLeftoversOf(target).isEmpty() || !folder.leftoversOf(0).isEmpty()
+                              || !folder.leftoversOf(1).isEmpty();
+    if (anyLeftovers && (held || !have.absent.any()))
+        bytesToRead += folder.bytes();
 }
 
 int ProjectSaveSet::lockStatus() const
 {
-    for (const SaveLock* lock : {&projectLock, &excitationLock, &measurementLock})
-        if (const int status = lock->saveStatus(); status != 0)
-            return status;
-    return 0;
+    return locks.status();
 }
 
 juce::String ProjectSaveSet::lockRefusal() const
 {
-    const juce::File* files[] = {&target, &names.excitation, &names.measurement};
-    const SaveLock* locks[] = {&projectLock, &excitationLock, &measurementLock};
-    for (int i = 0; i < 3; ++i)
-        if (const int status = locks[i]->saveStatus(); status != 0)
-            return saveLockRefusal(*files[i], status);
-    return {};
+    return locks.refusal();
 }
 
 bool ProjectSaveSet::survey(ReadProgress& progress)
@@ -269,18 +283,67 @@ bool ProjectSaveSet::survey(ReadProgress& progress)
     unprovenFiles.clear();
     unprovenTargets.clear();
     unprovenSeen.clear();
-    if (mode != Recordings::name)
-        for (const juce::File& f : {target, names.excitation, names.measurement})
-            for (const juce::File& leftover : saveLeftoversOf(f)) {
-                if (saveLeftoverIsOwn(f, leftover)) {
-                    leftoverFiles.add(leftover);
-                    leftoversSeen.push_back(stampOf(leftover));
+    keptSaves.clear();
+    return mode == Recordings::name || sortLeftovers(progress);
+}
+
+bool ProjectSaveSet::sortLeftovers(ReadProgress& progress)
+{
+    RecordingsFolder folder(names);
+    bool read = false;
+    if (!saveLeftoversOf(target).isEmpty()) {
+        folder.read(progress);
+        read = true;
+        if (!progress.cancelled())
+            keptSaves = folder.newerSaves(target, progress);
+        if (progress.cancelled())
+            return false;
+    }
+    const std::vector<RecordingFacts> named = recordingsNamedBesides(target);
+    const auto ofAKeptSave = [this](const juce::File& f) {
+        return std::any_of(keptSaves.begin(), keptSaves.end(), [&f](const NewerSave& kept) {
+            return kept.file == f || kept.sources.of[0] == f || kept.sources.of[1] == f;
+        });
+    };
+    const juce::File targets[] = {target, names.excitation, names.measurement};
+    for (int i = 0; i < 3; ++i)
+        for (const juce::File& leftover : saveLeftoversOf(targets[i])) {
+            // A file no longer as this program left it is kept; so is what a
+            // save cut short wrote whole and nothing in place names: a
+            // project file it proved whole, and a recording that a project
+            // file it left names, or that waited for a project file no
+            // longer there. A kept save's own files go once it is kept.
+            bool keep = !saveLeftoverIsOwn(targets[i], leftover);
+            if (!keep && !ofAKeptSave(leftover)) {
+                if (i == 0) {
+                    keep = saveLeftoverIsWhole(target, leftover) && !leftover.hasIdenticalContentTo(target);
                 } else {
-                    unprovenFiles.add(leftover);
-                    unprovenTargets.add(f);
-                    unprovenSeen.push_back(stampOf(leftover));
+                    const std::optional<CompanionFacts>& facts = folder.factsOfLeftover(leftover, progress);
+                    if (progress.cancelled())
+                        return false;
+                    const int k = i - 1;
+                    const auto namesIt = [&](const RecordingFacts& r) { return r.*kCompanionFields[k] == *facts; };
+                    keep = facts && facts->frames > 0
+                           && (!targetSeen.exists() || std::any_of(named.begin(), named.end(), namesIt));
+                    // The same recording at its name (the sweep every save plays) is whole there.
+                    if (keep && !read) {
+                        folder.read(progress);
+                        read = true;
+                    }
+                    keep = keep && !progress.cancelled() && folder.factsOf(k) != facts;
                 }
+                if (progress.cancelled())
+                    return false;
             }
+            if (keep) {
+                unprovenFiles.add(leftover);
+                unprovenTargets.add(targets[i]);
+                unprovenSeen.push_back(stampOf(leftover));
+            } else {
+                leftoverFiles.add(leftover);
+                leftoversSeen.push_back(stampOf(leftover));
+            }
+        }
     return true;
 }
 
@@ -310,6 +373,14 @@ bool ProjectSaveSet::keepApart(const juce::File& file, const juce::String& tag)
     return true;
 }
 
+juce::Array<juce::File> ProjectSaveSet::cutShortSaves() const
+{
+    juce::Array<juce::File> files;
+    for (const NewerSave& save : keptSaves)
+        files.add(save.file);
+    return files;
+}
+
 int32_t ProjectSaveSet::measurementWav(int32_t current) const
 {
     switch (mode) {
@@ -331,9 +402,11 @@ bool ProjectSaveSet::prepare(ProjectWrite& content, PendingFiles& files)
     files.file.discard();
     if (mode == Recordings::write) {
         const HeldRecording& h = have.held;
-        if (!(files.excitation.reserve() && files.measurement.reserve()
-              && writeCompanion(files.excitation.tempFile(), h.excitation, h.length, h.rate, namedFacts.excitation)
-              && writeCompanion(files.measurement.tempFile(), h.store, h.total, h.rate, namedFacts.measurement)
+        if (!(files.excitation.reserve(modeOf(0)) && files.measurement.reserve(modeOf(1))
+              && writeCompanion(files.excitation.handOver(), files.excitation.tempFile(), h.excitation, h.length,
+                                h.rate, namedFacts.excitation)
+              && writeCompanion(files.measurement.handOver(), files.measurement.tempFile(), h.store, h.total, h.rate,
+                                namedFacts.measurement)
               && files.excitation.noteWritten() && files.measurement.noteWritten()))
             return false;
     }
@@ -354,8 +427,42 @@ void ProjectSaveSet::writeInstead()
     }
 }
 
+juce::File ProjectSaveSet::modeOf(int k) const
+{
+    return exists[k] && owned(k) ? names[k] : target;
+}
+
+bool ProjectSaveSet::keepCutShortSaves()
+{
+    for (const NewerSave& save : keptSaves) {
+        const juce::File keptAs = keptProjectNameFor(target, "interrupted save");
+        KeepingApart keeping;
+        const bool whole = keepSaveApart(save, keptAs, target.existsAsFile() ? target : save.file, keeping);
+        if (keeping.cancelled) {
+            cancelled = true;
+            return false;
+        }
+        if (!whole) {
+            keepFailure = "A save of " + target.getFileName() + " that was cut short, complete, could not be kept as "
+                          + keptAs.getFullPathName() + ":\n" + keeping.moves.joinIntoString("\n")
+                          + (keeping.waiting ? "\nThe next open of " + keptAs.getFileName()
+                                                   + " puts its recordings in place."
+                                             : juce::String());
+            return false;
+        }
+        renamed.add(renamedLine(save.file, keptAs) + " (a save that was cut short, "
+                    + (save.facts.namesNone() ? "saved without recordings" : "with its recordings") + ")");
+    }
+    return true;
+}
+
 bool ProjectSaveSet::write(ProjectWrite content)
 {
+    // Complete saves that were cut short are kept as projects of their own,
+    // with their recordings, before any file of the project moves: a newer
+    // one may name the recordings at their names.
+    if (!keepCutShortSaves())
+        return false;
     // All three files are written and on disk beside their targets before any
     // of them replaces its target.
     PendingFiles files {{names.excitation}, {names.measurement}, {target}};
@@ -404,7 +511,7 @@ bool ProjectSaveSet::write(ProjectWrite content)
         const bool dangling = danglingSeen.exists() && linkStampOf(target) == danglingSeen;
         ok = (!(target.exists() || target.isSymbolicLink())
               || keepApart(target, dangling ? "link to nothing" : "changed during save"))
-             && file.commitNew(unsynced);
+             && file.commitNew(unsynced, target);
     }
     if (!ok) {
         for (PendingFile& f : stale)
@@ -435,7 +542,7 @@ bool ProjectSaveSet::write(ProjectWrite content)
             break;
         if (names[k].exists() || names[k].isSymbolicLink())
             ok = keepApart(names[k], "unmatched recording");
-        ok = ok && fresh[k]->commitNew(unsynced, &stale[k]) && !unsynced;
+        ok = ok && fresh[k]->commitNew(unsynced, target, &stale[k]) && !unsynced;
     }
     // Every name the save gave is on disk before anything of the old project goes.
     if (ok && zeq_safe_sync_folder(target.getFullPathName().toRawUTF8()) != 0)

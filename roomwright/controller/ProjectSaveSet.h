@@ -15,9 +15,15 @@
 // the temporary files of saves of the same three files that their save locks
 // list and still prove this program's (a file merely named like one stays),
 // once the new project is whole, and nothing at all before the user can no
-// longer cancel (write()). A file at a listed name that the list does not
-// prove (another file put there, or one only an earlier version's lock
-// lists) is kept under a name that says what it is.
+// longer cancel (write()), and of those only what no save finished writing
+// or what is whole elsewhere: a save cut short that its lock proves complete
+// (its project file, with its recordings) is first kept as a project of its
+// own, as "Open Older Save" keeps one; a project file its lock proves whole
+// otherwise, and a recording written whole that a project file such a save
+// left names (listed or not) or that waited for a project file no longer
+// there, are kept under names that say what they are. So is a file at a
+// listed name that the list does not prove (another file put there, or one
+// only an earlier version's lock lists).
 //
 // Every file is looked at again just before the new project file goes in or
 // just before it is moved or removed: one that is no longer as the survey saw
@@ -47,8 +53,9 @@
 
 #include "roomwright/controller/FileStamp.h"
 #include "roomwright/controller/ProjectCompanions.h"
+#include "roomwright/controller/ProjectLocks.h"
 #include "roomwright/controller/ReadProgress.h"
-#include "ui/SaveLock.h"
+#include "roomwright/controller/RecordingsFolder.h"
 
 #include <cstdio>
 #include <optional>
@@ -134,24 +141,36 @@ public:
     // The files write() replaces or removes: the project file, when there is
     // one, then the recordings it owns that leave their names.
     const juce::Array<juce::File>& replacing() const { return replacedFiles; }
-    // What saves of the three files cut short left, which write() removes.
-    // None while the project has recordings it could not read: they may be
-    // among them.
+    // What saves of the three files cut short left, which write() removes:
+    // what is whole elsewhere, and what no save finished writing. None while
+    // the project has recordings it could not read: they may be among them.
     const juce::Array<juce::File>& leftovers() const { return leftoverFiles; }
-    // Files at names the saves' locks list that are no longer as this
-    // program left them (or that only an earlier version's lock lists):
-    // write() keeps them under names that say what they are.
+    // Newer project files of saves cut short, complete with their
+    // recordings, which write() first keeps as projects of their own
+    // ("<name> (interrupted save).zeqc").
+    juce::Array<juce::File> cutShortSaves() const;
+    // Files at names the saves' locks list that write() keeps under names
+    // that say what they are: those no longer as this program left them (or
+    // that only an earlier version's lock lists), and what a save cut short
+    // wrote whole that nothing in place names (see sortLeftovers).
     const juce::Array<juce::File>& unproven() const { return unprovenFiles; }
     // The files at the recordings' names that the save leaves as they are.
     const juce::Array<juce::File>& staying() const { return stayingFiles; }
     // `measurement_wav` of the saved file, from the project's `current` value.
     int32_t measurementWav(int32_t current) const;
 
-    // Writes the three files and puts them in place, then removes the
-    // leftovers. False when a step failed: the old project file and its
+    // Keeps the complete saves cut short apart, writes the three files and
+    // puts them in place, then removes the leftovers and keeps the unproven
+    // files apart. False when a step failed: the old project file and its
     // recordings are then as they were, or the new project file is in place
-    // and names its recordings under their temporary names; the leftovers stay.
+    // and names its recordings under their temporary names; the leftovers
+    // stay. False also when the user cancelled the copies of a save kept
+    // apart (cancelledByUser()): nothing changed then.
     bool write(ProjectWrite content);
+    bool cancelledByUser() const { return cancelled; }
+    // After a failed write: why a complete save cut short could not be kept
+    // apart (where its files stand); empty when that was not why.
+    const juce::String& keepingFailure() const { return keepFailure; }
 
     // After a write: what the saved project file names, and how those
     // recordings stand on disk.
@@ -172,6 +191,13 @@ public:
 
 private:
     struct PendingFiles;
+    // Sorts what saves cut short left (survey()): into what write() removes,
+    // keeps apart, or keeps as projects of their own.
+    bool sortLeftovers(ReadProgress& progress);
+    bool keepCutShortSaves();
+    // The file whose mode recording `k` takes: the recording it replaces,
+    // or the project file.
+    juce::File modeOf(int k) const;
     // Writes beside their targets what the mode asks: the recordings, then
     // the project file naming them (written again when called again).
     bool prepare(ProjectWrite& content, PendingFiles& files);
@@ -187,8 +213,7 @@ private:
     const juce::File target;
     const CompanionNames names;
     const ProjectRecordings have;
-    // In the order every save and open takes them.
-    const SaveLock projectLock, excitationLock, measurementLock;
+    const ProjectLocks locks;
     std::optional<RecordingFacts> replaced; // what the project file the save replaces names; none when changed
 
     FileStamp targetSeen; // how the project file stood when the save began
@@ -196,6 +221,9 @@ private:
     bool changed = false;
     bool placed = false;
     bool unsynced = false;
+    bool cancelled = false;
+    juce::String keepFailure;
+    std::vector<NewerSave> keptSaves;
     FileStamp written;
     uint64_t writtenDigest = 0;
     FileStamp seen[2];    // how the files at the recordings' names stood then

@@ -1291,44 +1291,8 @@ TEST_F(ProjectsTest, RecordingsOfAnotherProjectGiveWayOnlyWhenTheUserSays)
     EXPECT_TRUE(loadedRecordingIs(again));
 }
 
-namespace
-{
-// A project saved twice, the second save cut short between the recordings'
-// renames and the project file's: the older project file beside the newer
-// recordings, and the newer project file, complete, under its temporary name.
-struct CutShortSave
-{
-    juce::File project, leftover;
-    std::vector<float> older, newer;
-    juce::MemoryBlock olderExcitation, olderRecording, olderFile, newerRecording;
-};
-} // namespace
-
 class CutShortTest : public ProjectsTest
 {
-protected:
-    CutShortSave cutShortSave(const juce::String& name)
-    {
-        CutShortSave cut;
-        cut.project = file(name + ".zeqc");
-        cut.older = ownProject(1.0f, -1.0f);
-        EXPECT_TRUE(saveAs(cut.project));
-        cut.olderExcitation = fileBytes(file(name + "_excitation.wav"));
-        cut.olderRecording = fileBytes(file(name + "_measurement.wav"));
-        cut.olderFile = fileBytes(cut.project);
-
-        // The newer save, made aside, then laid out as the cut-short save left it.
-        const juce::File aside = folder.getFile().getChildFile("aside");
-        EXPECT_TRUE(aside.createDirectory());
-        cut.newer = ownProject(0.5f, -2.0f);
-        EXPECT_TRUE(saveAs(aside.getChildFile("b.zeqc")));
-        EXPECT_TRUE(aside.getChildFile("b_excitation.wav").moveFileTo(file(name + "_excitation.wav")));
-        EXPECT_TRUE(aside.getChildFile("b_measurement.wav").moveFileTo(file(name + "_measurement.wav")));
-        cut.leftover = wholeSaveLeftoverOf(cut.project, fileBytes(aside.getChildFile("b.zeqc")));
-        EXPECT_TRUE(aside.deleteRecursively());
-        cut.newerRecording = fileBytes(file(name + "_measurement.wav"));
-        return cut;
-    }
 };
 
 // The state a save of the last round left when it was cut short between the
@@ -1456,6 +1420,26 @@ TEST_F(CutShortTest, OpenNewerSaveReplacesNoProjectFileThatChangedWhileTheQuesti
     EXPECT_TRUE(cut.project.loadFileAsString().contains("; a note of the user's"));
     EXPECT_TRUE(cut.leftover.existsAsFile());
     EXPECT_TRUE(fileBytes(file("a_measurement.wav")) == cut.newerRecording);
+}
+
+// "Open Newer Save" proves the newer project file whole again just before it
+// moves: one another program put at its temporary name while the question
+// was up replaces nothing, and the open stops with a box that says so; the
+// older project file stays as it was. Before, that file replaced it.
+TEST_F(CutShortTest, OpenNewerSaveTakesNoFilePutAtItsNameWhileTheQuestionWasUp)
+{
+    const CutShortSave cut = cutShortSave("a");
+    const juce::File other = file("other.tmp");
+    dialogs.expectAlert("Newer save found", 1, [&](const ScriptedDialogs::Request&) {
+        ASSERT_TRUE(other.replaceWithText(cut.leftover.loadFileAsString().replace("-2.000000", "-9.000000")));
+        ASSERT_EQ(std::rename(other.getFullPathName().toRawUTF8(), cut.leftover.getFullPathName().toRawUTF8()), 0);
+    });
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(loadFresh(cut.project));
+    const juce::String message = dialogs.last().message;
+    EXPECT_TRUE(message.contains("not taken, as it changed meanwhile: " + cut.leftover.getFileName())) << message;
+    EXPECT_TRUE(fileBytes(cut.project) == cut.olderFile);
+    EXPECT_TRUE(cut.leftover.loadFileAsString().contains("-9.000000"));
 }
 
 // "Open Older Save" moves the newer save's files to a project of their own.

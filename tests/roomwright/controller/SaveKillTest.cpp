@@ -468,15 +468,19 @@ protected:
         // One more Save keeps what opened, asks nothing, and leaves no
         // temporary file of a save and no lock. A file cut short in a
         // copy is no longer the file its save made (a copy is another
-        // file): it is kept under a name that says what it is.
+        // file): it is kept under a name that says what it is, and so is a
+        // newer project file that names no recordings (a project from
+        // before), which the open could not offer; a box says so.
         // Of the many cuts, every fourth is saved once more.
         if (cut && (found.cutsOpened++ % 4) != 0)
             return offered;
         size_t beforeSave = dialogs.requests().size();
-        if (cut)
-            dialogs.expectAlertIfAsked("Warning", 1);
+        dialogs.expectAlertIfAsked("Warning", 1);
         EXPECT_TRUE(delegate.saveMeasurement());
-        if (cut && dialogs.dropPending() == 0) {
+        if (dialogs.dropPending() == 0) {
+            // Only what a save cut short wrote whole and the open did not
+            // offer (a cut file, or one of a project from before that names
+            // no recordings) is kept so, under a name that says so.
             EXPECT_TRUE(dialogs.last().message.contains("p (left by an interrupted save).zeqc"))
                 << dialogs.last().message;
             ++beforeSave;
@@ -1106,3 +1110,224 @@ TEST_F(SaveKillTest, EveryModeChangeIsRefusedHere)
     EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
 }
 #endif
+
+namespace
+{
+// The copies of the watched save in which it had written its project file
+// whole, `written`, under its temporary name, and not yet in its place.
+std::vector<std::string> copiesWithTheProjectFileWrittenAside(const juce::MemoryBlock& written)
+{
+    std::vector<std::string> found;
+    for (const std::string& copy : copies) {
+        const juce::File dir(copy);
+        for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false, "p.zeqc.saving-??????"))
+            if (fileBytes(f) == written && !dir.getChildFile("p.zeqc").exists()) {
+                found.push_back(copy);
+                break;
+            }
+    }
+    return found;
+}
+
+// Whether a file of `dir` under a name an open finds (no save's temporary
+// name) holds `bytes`.
+bool foundIn(const juce::File& dir, const juce::MemoryBlock& bytes)
+{
+    for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false))
+        if (!f.getFileName().contains(".saving-") && fileBytes(f) == bytes)
+            return true;
+    return false;
+}
+} // namespace
+
+// A first save stopped at each step once its files were written whole (its
+// project file and recordings under their temporary names, where no project
+// file of that name is there to open), and then, in a program started anew,
+// another measurement saved under the same name: the first is kept whole as
+// a project of its own, with its recordings, and the box names it. Before,
+// the save took its files for leftovers and removed them without a word.
+TEST_F(SaveKillTest, AFirstSaveCutShortIsKeptWhenAnotherIsSavedUnderItsName)
+{
+    const std::vector<float> first = ownProject(1.0f, -1.0f);
+    watchSave([this] { ASSERT_TRUE(saveAs(file("p.zeqc"))); });
+    const juce::MemoryBlock written = fileBytes(file("p.zeqc"));
+    const std::vector<std::string> cut = copiesWithTheProjectFileWrittenAside(written);
+    ASSERT_FALSE(cut.empty());
+    for (const std::string& copy : cut) {
+        SCOPED_TRACE(copy);
+        const juce::File dir(copy);
+        const std::vector<float> second = ownProject(0.25f, -3.0f);
+        dialogs.expectFile("Save measurement data as...", dir.getChildFile("p.zeqc"));
+        dialogs.expectAlert("Warning", 1);
+        ASSERT_TRUE(delegate.saveMeasurementAs());
+        const juce::File kept = dir.getChildFile("p (interrupted save).zeqc");
+        EXPECT_TRUE(dialogs.last().message.contains("-> " + kept.getFileName())) << dialogs.last().message;
+        EXPECT_EQ(saveFilesIn(dir), 0);
+        const size_t asked = dialogs.requests().size();
+        ASSERT_TRUE(open(kept, "kept first save"));
+        EXPECT_EQ(currentMixer.gain_trim[0], -1.0f);
+        expectRecording(&first, "kept first save");
+        ASSERT_TRUE(open(dir.getChildFile("p.zeqc"), "second save"));
+        EXPECT_EQ(currentMixer.gain_trim[0], -3.0f);
+        expectRecording(&second, "second save");
+        EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
+    }
+}
+
+// A new recording saved over the old one, stopped at each step; then
+// another program renames the project file away (or deletes it), and, in a
+// program started anew, another measurement is saved under its name: every
+// measurement written whole by then is still in the folder under a name an
+// open finds. Before, the older recordings the save had moved aside, and the
+// newer save complete but for its last rename, were removed without a word.
+TEST_F(SaveKillTest, ASaveCutShortWhoseProjectFileWentAwayLosesNoMeasurementToTheNextSave)
+{
+    newRecordingOverTheOldOne();
+    const juce::MemoryBlock newerFile = fileBytes(file("p.zeqc"));
+    const juce::MemoryBlock older = fileBytes(juce::File(copies.front()).getChildFile("p_measurement.wav"));
+    const juce::MemoryBlock newer = fileBytes(file("p_measurement.wav"));
+    const std::vector<std::string> saves = copies;
+    for (const bool renamed : {true, false})
+        for (const std::string& stopped : saves) {
+            SCOPED_TRACE(stopped + (renamed ? " renamed" : " deleted"));
+            const juce::File dir(copyOf(stopped));
+            // Written whole: its project file is proven, aside or in place.
+            bool newerWhole = false;
+            for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false, "p.zeqc*"))
+                newerWhole = newerWhole || fileBytes(f) == newerFile;
+            const juce::File project = dir.getChildFile("p.zeqc");
+            // The older one is still the project's until the newer project file takes its place.
+            const bool olderInPlace = !(fileBytes(project) == newerFile);
+            if (renamed)
+                ASSERT_TRUE(project.moveFileTo(dir.getChildFile("q.zeqc")));
+            else
+                ASSERT_TRUE(project.deleteFile());
+
+            ownProject(0.25f, -3.0f);
+            dialogs.expectFile("Save measurement data as...", project);
+            dialogs.expectAlertIfAsked("Recordings of another project", 1);
+            dialogs.expectAlertIfAsked("Warning", 1);
+            ASSERT_TRUE(delegate.saveMeasurementAs());
+            dialogs.dropPending();
+            EXPECT_TRUE(foundIn(dir, older) || !olderInPlace) << "the older measurement is gone";
+            EXPECT_TRUE(foundIn(dir, newer) || !newerWhole) << "the newer measurement is gone";
+            EXPECT_EQ(saveFilesIn(dir), 0);
+        }
+}
+
+// A new recording saved over the old one, stopped at each step, and then one
+// of the three save locks damaged at its end (bytes that start no line, as a
+// failing medium leaves them): the open reads the project whole from where
+// its files wait and names the lock. Moved away, as a user may move it, the
+// next open and Save lose no measurement written whole. Before, the open
+// said the recordings were missing, and the Save after the lock was moved
+// away removed the newer save's recordings.
+TEST_F(SaveKillTest, ADamagedSaveLockHidesNoMeasurement)
+{
+    const Saved s = newRecordingOverTheOldOne();
+    const juce::MemoryBlock newerFile = fileBytes(file("p.zeqc"));
+    const juce::MemoryBlock older = fileBytes(juce::File(copies.front()).getChildFile("p_measurement.wav"));
+    const juce::MemoryBlock newer = fileBytes(file("p_measurement.wav"));
+    const std::vector<std::string> saves = copies;
+    int damaged = 0;
+    for (const std::string& stopped : saves)
+        for (const juce::String lockName : {"p.zeqc.saving-lock", "p_excitation.wav.saving-lock",
+                                            "p_measurement.wav.saving-lock"}) {
+            SCOPED_TRACE(stopped + " " + lockName.toStdString());
+            if (juce::File(stopped).getChildFile(lockName).getSize() == 0)
+                continue; // nothing listed: nothing to hide
+            const juce::File dir(copyOf(stopped));
+            const juce::File project = dir.getChildFile("p.zeqc"), lock = dir.getChildFile(lockName);
+            bool newerWhole = false;
+            for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false, "p.zeqc*"))
+                newerWhole = newerWhole || fileBytes(f) == newerFile;
+            const bool olderInPlace = !(fileBytes(project) == newerFile);
+            ASSERT_TRUE(lock.appendText(juce::String::fromUTF8("\x01" "damaged\n"), false, false, "\n"));
+            ++damaged;
+
+            dialogs.expectAlertIfAsked("Warning", 1);
+            EXPECT_TRUE(open(project, "beside a damaged lock"));
+            if (dialogs.dropPending() == 0 && dialogs.last().message.contains("cut short"))
+                EXPECT_TRUE(dialogs.last().message.contains(lock.getFullPathName() + " is damaged"))
+                    << dialogs.last().message;
+            const float trim = currentMixer.gain_trim[0];
+            EXPECT_TRUE(trim == -1.0f || trim == -2.0f) << trim;
+            expectRecording(trim == -1.0f ? &s.older : &s.newer, "beside a damaged lock");
+
+            ASSERT_TRUE(lock.moveFileTo(lock.getSiblingFile(lockName + ".moved")));
+            const bool takeNewer = damaged % 2 == 0;
+            const size_t asked = dialogs.requests().size();
+            dialogs.expectAlertIfAsked("Newer save found", takeNewer ? 1 : 2);
+            dialogs.expectAlertIfAsked("Warning", 1);
+            EXPECT_TRUE(open(project, "the lock moved away"));
+            dialogs.dropPending();
+            // Taken, the newer save replaces the older one, as the user said.
+            const bool replaced = takeNewer && dialogs.requests().size() > asked
+                                  && dialogs.requests()[asked].title == "Newer save found";
+            dialogs.expectAlertIfAsked("Warning", 1);
+            EXPECT_TRUE(delegate.saveMeasurement());
+            dialogs.dropPending();
+            EXPECT_TRUE(foundIn(dir, older) || !olderInPlace || replaced) << "the older measurement is gone";
+            EXPECT_TRUE(foundIn(dir, newer) || !newerWhole) << "the newer measurement is gone";
+        }
+    EXPECT_GT(damaged, 6);
+}
+
+#ifdef ZEQ_TEST_REFUSED_MODES
+// A project its user made read-only (0444), saved with a new recording by
+// that user where every mode change is refused: all three files stay 0444,
+// made so from the start rather than given their mode at the end. Before,
+// each came out 0644.
+TEST_F(SaveKillTest, AReadOnlyProjectStaysReadOnlyWhereModeChangesAreRefused)
+{
+    const refused_calls::UsualUmask usual;
+    ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    const char* const names[] = {"p.zeqc", "p_excitation.wav", "p_measurement.wav"};
+    for (const char* name : names)
+        ASSERT_EQ(refused_calls::realChmod(file(name).getFullPathName().toRawUTF8(), 0444), 0);
+    const std::vector<float> fresh = ownProject(0.5f, -2.0f);
+    delegate.recordingSaved = false;
+    {
+        const WithoutPermissionOverride asUser;
+        if (!WithoutPermissionOverride::refusesWriteTo(file("p.zeqc").getFullPathName().toRawUTF8()))
+            GTEST_SKIP() << "this test cannot act as a user who is not root";
+        ASSERT_TRUE(delegate.saveMeasurement());
+    }
+    EXPECT_EQ(dialogs.pending(), 0);
+    for (const char* name : names)
+        EXPECT_EQ(refused_calls::modeOf(file(name).getFullPathName().toStdString()), 0444u) << name;
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    EXPECT_TRUE(loadedRecordingIs(fresh));
+}
+#endif
+
+// A Save As onto the open project's own file through a link to its folder,
+// failing once its project file is in place: that file is the one this
+// program wrote, so the next Save asks nothing and finishes the project.
+// Before, files were told apart by their paths, and it asked "Project file
+// changed", as if another program had written it.
+TEST_F(SaveKillTest, AFailedSaveAsOntoItsOwnFileThroughALinkIsNoOtherProgramsChange)
+{
+    ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    const std::vector<float> newer = ownProject(0.5f, -2.0f);
+    const juce::File link = folder.getFile().getSiblingFile(folder.getFile().getFileName() + "-link");
+    ASSERT_TRUE(folder.getFile().createSymbolicLink(link, true));
+    failingName = link.getChildFile("p_measurement.wav").getFullPathName().toStdString();
+    dialogs.expectFile("Save measurement data as...", link.getChildFile("p.zeqc"));
+    dialogs.expectAlert("File already exists", 1);
+    dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
+    EXPECT_TRUE(delegate.saveMeasurementAs());
+    failingName.clear();
+    EXPECT_TRUE(dialogs.last().message.contains("is in place")) << dialogs.last().message;
+
+    const size_t asked = dialogs.requests().size();
+    EXPECT_TRUE(delegate.saveMeasurement());
+    EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
+    EXPECT_FALSE(delegate.hasUnsavedChanges());
+    EXPECT_TRUE(link.deleteFile());
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    EXPECT_TRUE(loadedRecordingIs(newer));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+}

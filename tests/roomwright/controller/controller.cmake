@@ -121,7 +121,7 @@ set_property(TEST roomwright_save_kills_plain_rename APPEND PROPERTY ENVIRONMENT
 # The same on a file system that refuses every mode change, as FAT through
 # FUSE does (ENOSYS) and a bind mount that denies them (EPERM): saves of every
 # kind, each stopped at every point, and every copy opened and saved again.
-set(refused_mode_cases "SaveKillTest.EveryModeChangeIsRefusedHere:SaveKillTest.TheFirstSaveOfAProject:SaveKillTest.ANewRecordingOverTheOldOne:SaveKillTest.ASaveThatKeepsTheRecordings:SaveKillTest.ASaveWithoutTheRecording:SaveKillTest.ASaveOverWhatASaveCutShortLeft")
+set(refused_mode_cases "SaveKillTest.EveryModeChangeIsRefusedHere:SaveKillTest.AReadOnlyProjectStaysReadOnlyWhereModeChangesAreRefused:SaveKillTest.TheFirstSaveOfAProject:SaveKillTest.ANewRecordingOverTheOldOne:SaveKillTest.ASaveThatKeepsTheRecordings:SaveKillTest.ASaveWithoutTheRecording:SaveKillTest.ASaveOverWhatASaveCutShortLeft")
 zeq_test(roomwright_save_kills_refused_modes SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE
          DEFINES ZEQ_TEST_REFUSED_MODES)

@@ -50,6 +50,16 @@ juce::MemoryBlock fileBytes(const juce::File& f)
     return data;
 }
 
+// A project saved twice, the second save cut short between the recordings'
+// renames and the project file's: the older project file beside the newer
+// recordings, and the newer project file, complete, under its temporary name.
+struct CutShortSave
+{
+    juce::File project, leftover;
+    std::vector<float> older, newer;
+    juce::MemoryBlock olderExcitation, olderRecording, olderFile, newerRecording;
+};
+
 class ProjectsTest : public ::testing::Test
 {
 protected:
@@ -187,6 +197,30 @@ protected:
         cutShort = ownProject(0.5f, -2.0f);
         ASSERT_TRUE(saveAs(file("b.zeqc")));
         cutShortAfterItsFile(file("p.zeqc"), file("b.zeqc"));
+    }
+
+    // "<name>.zeqc" laid out as CutShortSave says.
+    CutShortSave cutShortSave(const juce::String& name)
+    {
+        CutShortSave cut;
+        cut.project = file(name + ".zeqc");
+        cut.older = ownProject(1.0f, -1.0f);
+        EXPECT_TRUE(saveAs(cut.project));
+        cut.olderExcitation = fileBytes(file(name + "_excitation.wav"));
+        cut.olderRecording = fileBytes(file(name + "_measurement.wav"));
+        cut.olderFile = fileBytes(cut.project);
+
+        // The newer save, made aside, then laid out as the cut-short save left it.
+        const juce::File aside = folder.getFile().getChildFile("aside");
+        EXPECT_TRUE(aside.createDirectory());
+        cut.newer = ownProject(0.5f, -2.0f);
+        EXPECT_TRUE(saveAs(aside.getChildFile("b.zeqc")));
+        EXPECT_TRUE(aside.getChildFile("b_excitation.wav").moveFileTo(file(name + "_excitation.wav")));
+        EXPECT_TRUE(aside.getChildFile("b_measurement.wav").moveFileTo(file(name + "_measurement.wav")));
+        cut.leftover = wholeSaveLeftoverOf(cut.project, fileBytes(aside.getChildFile("b.zeqc")));
+        EXPECT_TRUE(aside.deleteRecursively());
+        cut.newerRecording = fileBytes(file(name + "_measurement.wav"));
+        return cut;
     }
 
     AppServices services;
