@@ -19,6 +19,7 @@
 // let go of before), are copied just after each cut too.
 #include "common/wav_io.h"
 #include "device/zeq_safe_file.h"
+#include "folder_steps.h"
 #include "projects_fixture.h"
 #include "support/WithoutPermissionOverride.h"
 #ifdef ZEQ_TEST_REFUSED_MODES
@@ -46,77 +47,11 @@
 
 namespace
 {
-// The folder watched, and where its copies go; nothing is copied while empty.
-std::string watched;
-std::string copiesRoot;
-std::vector<std::string> copies;
-bool copying = false;
 // Copies of the folder whose project file is cut where a write stopped.
 bool cutting = false;
 std::set<std::string> cutCopies;
 // A name whose taking fails as on a failing disk (EIO); none while empty.
 std::string failingName;
-
-bool inWatched(const char* path)
-{
-    return !watched.empty() && path != nullptr && std::strncmp(path, watched.c_str(), watched.size()) == 0;
-}
-
-// A copy with the times of the file, as a kill would have left that file;
-// what no copy keeps is which file it is (its inode).
-void copyFile(const std::string& from, const std::string& to)
-{
-    const int in = open(from.c_str(), O_RDONLY);
-    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char buffer[1 << 16];
-    ssize_t n = 0;
-    while (in >= 0 && out >= 0 && (n = read(in, buffer, sizeof buffer)) > 0)
-        if (write(out, buffer, (size_t)n) != n)
-            break;
-    struct stat st;
-    if (in >= 0 && out >= 0 && fstat(in, &st) == 0) {
-        const timespec times[2] = {st.st_atim, st.st_mtim};
-        futimens(out, times);
-    }
-    if (in >= 0)
-        close(in);
-    if (out >= 0)
-        close(out);
-}
-
-// The watched folder's files as they stand now, into a new copy.
-void copyFolder()
-{
-    if (copying)
-        return;
-    copying = true;
-    static int made = 0; // never a name twice, whatever the list held
-    const std::string into = copiesRoot + "/" + std::to_string(made++);
-    mkdir(into.c_str(), 0755);
-    if (DIR* d = opendir(watched.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string from = watched + "/" + e->d_name;
-            struct stat st;
-            if (lstat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                copyFile(from, into + "/" + e->d_name);
-        }
-        closedir(d);
-    }
-    copies.push_back(into);
-    copying = false;
-}
-
-template <class Call> Call next(const char* name)
-{
-    return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
-}
-
-std::string pathOf(int fd)
-{
-    char path[4096];
-    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
-    return n > 0 ? std::string(path, (size_t)n) : std::string();
-}
 
 // Where a kill inside the writes of `bytes` leaves the file: at every block
 // boundary of the writer's buffer (4 KiB), and from the recordings' section
@@ -185,6 +120,26 @@ bool failsAt(const char* to)
 }
 } // namespace
 
+// Before each change of the watched folder, the copy a kill there would leave.
+int folder_steps::before(const Step& step)
+{
+    const bool links = step.call == Call::link || step.call == Call::linkat;
+#ifdef ZEQ_TEST_PLAIN_RENAME
+    // Neither a rename that refuses to replace nor hard links.
+    if (step.call == Call::renameat2 && step.flags != 0)
+        return EINVAL;
+    if (links)
+        return EPERM;
+#endif
+    if (links)
+        return 0;
+    if (inWatched(step.from) || inWatched(step.to))
+        copyFolder();
+    return failsAt(step.to) ? EIO : 0;
+}
+
+void folder_steps::after(const Step&, int) {}
+
 extern "C" int fsync(int fd) noexcept
 {
     static const auto real = next<int (*)(int)>("fsync");
@@ -203,58 +158,6 @@ extern "C" int ftruncate(int fd, off_t length) noexcept
     if (inWatched(pathOf(fd).c_str()))
         copyFolder();
     return result;
-}
-
-extern "C" int rename(const char* from, const char* to) noexcept
-{
-    static const auto real = next<int (*)(const char*, const char*)>("rename");
-    if (inWatched(from) || inWatched(to))
-        copyFolder();
-    return failsAt(to) ? -1 : real(from, to);
-}
-
-extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
-{
-    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-#ifdef ZEQ_TEST_PLAIN_RENAME
-    if (flags != 0) {
-        errno = EINVAL;
-        return -1;
-    }
-#endif
-    if (inWatched(from) || inWatched(to))
-        copyFolder();
-    return failsAt(to) ? -1 : real(fromFolder, from, toFolder, to, flags);
-}
-
-#ifdef ZEQ_TEST_PLAIN_RENAME
-extern "C" int link(const char*, const char*) noexcept
-{
-    errno = EPERM;
-    return -1;
-}
-
-extern "C" int linkat(int, const char*, int, const char*, int) noexcept
-{
-    errno = EPERM;
-    return -1;
-}
-#endif
-
-extern "C" int unlink(const char* path) noexcept
-{
-    static const auto real = next<int (*)(const char*)>("unlink");
-    if (inWatched(path))
-        copyFolder();
-    return real(path);
-}
-
-extern "C" int remove(const char* path) noexcept
-{
-    static const auto real = next<int (*)(const char*)>("remove");
-    if (inWatched(path))
-        copyFolder();
-    return real(path);
 }
 
 namespace

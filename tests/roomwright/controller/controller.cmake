@@ -109,6 +109,12 @@ endforeach()
 zeq_test(roomwright_save_refusals SOURCES SaveRefusalsTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
 set_property(TEST roomwright_save_refusals APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+# Saves and opens in seeded random sequences, with kills, failing disks and
+# other programs' changes among them: a program of its own, which interposes
+# the C library's calls. ZEQ_SEQUENCE_SEED=<n> runs round n alone.
+zeq_test(roomwright_save_sequences SOURCES SaveSequenceTest.cpp OWN_PROGRAM JUCE
+         LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
+set_property(TEST roomwright_save_sequences APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
 # The same on a file system with neither a rename that refuses to replace nor
 # hard links: a new project, a new measurement and saves over what a save cut
 # short left, each stopped at every point, save and open.

@@ -80,13 +80,13 @@ protected:
 
     juce::File file(const juce::String& name) const { return folder.getFile().getChildFile(name); }
 
-    // Two loudspeakers at two positions, with mixer and preset edits.
+    // Two loudspeakers at two positions (or the room below), with mixer and preset edits.
     void makeProject()
     {
         SyntheticRoom room;
-        room.speakers = 2;
-        room.positions = 2;
-        room.sweep_len_s = 0.25f;
+        room.speakers = roomSpeakers;
+        room.positions = roomPositions;
+        room.sweep_len_s = roomSweep_s;
         room.path = [](int position, int speaker) {
             SyntheticPath p;
             p.delay = 120 + 90 * speaker + 30 * position;
@@ -163,16 +163,25 @@ protected:
         const std::vector<float> excitation(measurementExcitation, measurementExcitation + mezState.buf_len);
         const std::pair<const char*, const std::vector<float>*> files[] = {{"_excitation.wav", &excitation},
                                                                            {"_measurement.wav", &measurement}};
-        for (const auto& [name, samples] : files) {
-            wav_info info {};
-            info.channels = 1;
-            info.sample_rate = mezState.fs;
-            info.sample_type = type;
-            wav_file* w = wav_open(folder.getChildFile(stem + name).getFullPathName().toRawUTF8(), WAV_WRITE, &info);
-            ASSERT_NE(w, nullptr);
-            ASSERT_EQ(wav_write_frames(w, samples->data(), (int)samples->size()), (int)samples->size());
-            ASSERT_EQ(wav_close(w), 0);
-        }
+        for (const auto& [name, samples] : files)
+            ASSERT_NO_FATAL_FAILURE(writeMono(folder.getChildFile(stem + name), *samples, type));
+    }
+
+    // `samples` as a mono file of `type` at the measurement's rate, as a
+    // save writes a recording; the CRC-32 of its data into `crc`.
+    static void writeMono(const juce::File& wav, const std::vector<float>& samples, wav_sample_type type,
+                          uint32_t* crc = nullptr)
+    {
+        wav_info info {};
+        info.channels = 1;
+        info.sample_rate = mezState.fs;
+        info.sample_type = type;
+        wav_file* w = wav_open(wav.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(wav_write_frames(w, samples.data(), (int)samples.size()), (int)samples.size());
+        if (crc != nullptr)
+            *crc = wav_data_crc(w);
+        ASSERT_EQ(wav_close(w), 0);
     }
 
     // The project laid out as a save of `other` (a saved project beside it)
@@ -222,6 +231,10 @@ protected:
         cut.newerRecording = fileBytes(file(name + "_measurement.wav"));
         return cut;
     }
+
+    // The room makeProject measures; a test that makes many takes a smaller one.
+    int roomSpeakers = 2, roomPositions = 2;
+    float roomSweep_s = 0.25f;
 
     AppServices services;
     ScriptedDialogs dialogs;
