@@ -116,20 +116,34 @@ std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project)
     return readRecordingSection(d.get());
 }
 
-std::vector<RecordingFacts> recordingsNamedBesides(const juce::File& project)
+std::vector<NamedRecordings> recordingsNamedBesides(const juce::File& project)
 {
-    std::vector<RecordingFacts> named;
+    std::vector<NamedRecordings> named;
     const std::string name = project.getFileName().toStdString();
     for (const juce::File& f : project.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*")) {
         // Read only as a regular file: a pipe put at such a name would never answer.
         struct stat st;
-        if (!zeq_safe_is_temp_name(f.getFileName().toRawUTF8(), name.c_str())
+        const bool projectFile = endsInExtension(f, kProjectExtension) && f != project;
+        if (!(projectFile || zeq_safe_is_temp_name(f.getFileName().toRawUTF8(), name.c_str()))
             || lstat(f.getFullPathName().toRawUTF8(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         if (const std::optional<RecordingFacts> facts = recordingsStatedIn(f); facts && facts->namesSome())
-            named.push_back(*facts);
+            named.push_back({f, *facts});
     }
     return named;
+}
+
+bool recordingFoundAt(const juce::File& companion, const CompanionFacts& facts, int64_t bytes, ReadProgress& progress)
+{
+    const std::string name = companion.getFileName().toStdString();
+    for (const juce::File& f : companion.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*")) {
+        struct stat st;
+        const bool candidate = f == companion || zeq_safe_is_temp_name(f.getFileName().toRawUTF8(), name.c_str());
+        if (candidate && lstat(f.getFullPathName().toRawUTF8(), &st) == 0 && S_ISREG(st.st_mode)
+            && st.st_size == bytes && companionFactsOf(f, progress) == std::optional<CompanionFacts>(facts))
+            return true;
+    }
+    return false;
 }
 
 juce::String companionsUnusable(const wav_info& excitation, const wav_info& measurement, int speakers, int mics)

@@ -49,11 +49,22 @@ std::optional<CompanionFacts> companionFactsOf(const juce::File& wav, ReadProgre
 // cannot be read.
 std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project);
 
-// What the project files that saves of `project` left beside it under
-// temporary names (zeq_safe_is_temp_name), listed in a save lock or not,
-// say of their recordings: a file cut short or of another's can only name
-// recordings, never make one of them the project's.
-std::vector<RecordingFacts> recordingsNamedBesides(const juce::File& project);
+// What the project files beside `project` say of their recordings: every
+// other ".zeqc" file of its folder, and the files that saves of `project`
+// left under temporary names (zeq_safe_is_temp_name), listed in a save lock
+// or not. A file cut short or of another's can only name recordings, never
+// make one of them the project's.
+struct NamedRecordings
+{
+    juce::File project;   // the project file that names them
+    RecordingFacts facts; // what it says of them
+};
+std::vector<NamedRecordings> recordingsNamedBesides(const juce::File& project);
+
+// Whether the recording `facts` is where an open of its project finds it:
+// at the name `companion`, or under a temporary name of a save of it (found
+// there by its checksum). Reads only files of its length.
+bool recordingFoundAt(const juce::File& companion, const CompanionFacts& facts, int64_t bytes, ReadProgress& progress);
 
 // Why two companions, by their headers, cannot be the recordings of a
 // project of `speakers` loudspeakers at `mics` positions (the text the load

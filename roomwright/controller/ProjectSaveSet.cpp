@@ -299,7 +299,7 @@ bool ProjectSaveSet::sortLeftovers(ReadProgress& progress)
         if (progress.cancelled())
             return false;
     }
-    const std::vector<RecordingFacts> named = recordingsNamedBesides(target);
+    const std::vector<NamedRecordings> named = recordingsNamedBesides(target);
     const auto ofAKeptSave = [this](const juce::File& f) {
         return std::any_of(keptSaves.begin(), keptSaves.end(), [&f](const NewerSave& kept) {
             return kept.file == f || kept.sources.of[0] == f || kept.sources.of[1] == f;
@@ -310,9 +310,10 @@ bool ProjectSaveSet::sortLeftovers(ReadProgress& progress)
         for (const juce::File& leftover : saveLeftoversOf(targets[i])) {
             // A file no longer as this program left it is kept; so is what a
             // save cut short wrote whole and nothing in place names: a
-            // project file it proved whole, and a recording that a project
-            // file it left names, or that waited for a project file no
-            // longer there. A kept save's own files go once it is kept.
+            // project file it proved whole, and a recording that another
+            // project file of the folder names (one a save left, or this
+            // one renamed away), or that waited for a project file no longer
+            // there. A kept save's own files go once it is kept.
             bool keep = !saveLeftoverIsOwn(targets[i], leftover);
             if (!keep && !ofAKeptSave(leftover)) {
                 if (i == 0) {
@@ -322,7 +323,11 @@ bool ProjectSaveSet::sortLeftovers(ReadProgress& progress)
                     if (progress.cancelled())
                         return false;
                     const int k = i - 1;
-                    const auto namesIt = [&](const RecordingFacts& r) { return r.*kCompanionFields[k] == *facts; };
+                    // Named by a project file whose own open would not find it already.
+                    const auto namesIt = [&](const NamedRecordings& n) {
+                        return n.facts.*kCompanionFields[k] == *facts
+                               && !recordingFoundAt(companionsOf(n.project)[k], *facts, leftover.getSize(), progress);
+                    };
                     keep = facts && facts->frames > 0
                            && (!targetSeen.exists() || std::any_of(named.begin(), named.end(), namesIt));
                     // The same recording at its name (the sweep every save plays) is whole there.

@@ -19,9 +19,10 @@
 // or what is whole elsewhere: a save cut short that its lock proves complete
 // (its project file, with its recordings) is first kept as a project of its
 // own, as "Open Older Save" keeps one; a project file its lock proves whole
-// otherwise, and a recording written whole that a project file such a save
-// left names (listed or not) or that waited for a project file no longer
-// there, are kept under names that say what they are. So is a file at a
+// otherwise, and a recording written whole that another project file of the
+// folder names (one such a save left, listed or not, or one renamed away) or
+// that waited for a project file no longer there, are kept under names that
+// say what they are. So is a file at a
 // listed name that the list does not prove (another file put there, or one
 // only an earlier version's lock lists).
 //

@@ -9,6 +9,7 @@
 // the save before it replaces anything, and the box says why. A program of
 // its own, which interposes the C library's calls.
 #include "projects_fixture.h"
+#include "roomwright/controller/ReadProgress.h"
 #include "roomwright/measurement/DisplayComponent.h"
 #include "support/RefusedFileCalls.h"
 #include "support/TemporaryHome.h"
@@ -22,6 +23,8 @@
 
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -34,6 +37,7 @@ protected:
     {
         refused_calls::folderSyncErrno = 0;
         refused_calls::lockWriteErrno = 0;
+        refused_calls::readErrno = 0;
         ProjectsTest::TearDown();
     }
 
@@ -422,4 +426,164 @@ TEST_F(SaveRefusalsTest, ASavedFileWhoseFolderCannotBeFlushedIsToldAsSaved)
         EXPECT_GT(file(s.name).getSize(), 0);
         EXPECT_EQ(dialogs.pending(), 0);
     }
+}
+
+// "Open Older Save" whose copies' save lock cannot be written (a failing
+// medium): the open stops with a box that names that lock and says why, as
+// a save's box does, and the newer save waits where it was. Before, the box
+// said only that a recording could not be copied.
+TEST_F(SaveRefusalsTest, AnOpenWhoseCopyCannotBeListedNamesTheLock)
+{
+    const CutShortSave cut = cutShortSave("p");
+    refuseLockWrites(EIO, 1);
+    dialogs.expectAlert("Newer save found", 2);
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(loadFresh(cut.project));
+    refused_calls::lockWriteErrno = 0;
+    const juce::String told = dialogs.last().message;
+    EXPECT_TRUE(told.contains("could not be copied: p_excitation.wav -> p (interrupted save)_excitation.wav")
+                && told.contains(file("p (interrupted save)_excitation.wav.saving-lock").getFullPathName()
+                                 + " could not be written"))
+        << told;
+    EXPECT_TRUE(cut.leftover.existsAsFile());
+    EXPECT_TRUE(fileBytes(file("p_measurement.wav")) == cut.newerRecording);
+}
+
+// A newer save cut short, and beside it another user's save lock for the
+// name its kept project would take, listing a file of theirs (both theirs,
+// in a folder both may write): "Open Newer Save", by this user, leaves their
+// file as it is. Before, it removed it as a leftover of its own.
+TEST_F(SaveRefusalsTest, OpenNewerSaveRemovesNoFileAnotherUsersLockLists)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give files to another user";
+    const CutShortSave cut = cutShortSave("p");
+    const juce::File keptAs = file("p (interrupted save).zeqc");
+    const juce::File theirs = saveLeftoverOf(keptAs), lockFile = saveLockFileOf(keptAs);
+    writeInPlace(theirs, "their save, half written");
+    for (const juce::File& f : {lockFile, theirs}) {
+        ASSERT_EQ(chown(f.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(f.getFullPathName().toRawUTF8(), 0644), 0);
+    }
+    {
+        const WithoutPermissionOverride asUser;
+        if (!WithoutPermissionOverride::refusesWriteTo(lockFile.getFullPathName().toRawUTF8()))
+            GTEST_SKIP() << "this test cannot act as a user who is not root";
+        dialogs.expectAlert("Newer save found", 1);
+        ASSERT_TRUE(loadFresh(cut.project));
+    }
+    EXPECT_EQ(theirs.loadFileAsString(), "their save, half written");
+    EXPECT_TRUE(loadedRecordingIs(cut.newer));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+}
+
+namespace
+{
+// Runs every task to its end, then `after` with its request.
+struct AfterEachTask final : TaskRunner
+{
+    InlineTaskRunner& inner;
+    std::function<void(const TaskSpec&)> after;
+    AfterEachTask(InlineTaskRunner& t, std::function<void(const TaskSpec&)> a) : inner(t), after(std::move(a))
+    {
+        set(this);
+    }
+    ~AfterEachTask() override { set(&inner); }
+    bool run(const TaskSpec& request, BackgroundTask& task) override
+    {
+        const bool finished = inner.run(request, task);
+        after(request);
+        return finished;
+    }
+};
+
+// Whether the save lock `lockFile` lists a file whose name starts with
+// `name` with the digest of its bytes.
+bool listsADigestFor(const juce::File& lockFile, const juce::String& name)
+{
+    juce::StringArray lines;
+    lines.addLines(lockFile.loadFileAsString());
+    for (const juce::String& line : lines) {
+        juce::StringArray fields;
+        fields.addTokens(line, " ", "");
+        if (fields.size() >= 7 && fields[0] == "S" && fields[5] != "-"
+            && fields.joinIntoString(" ", 6).startsWith(name))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// "Open Older Save" of a newer save whose measurement file is 40 MB, larger
+// than any file the save lock digested before: its copy is listed with the
+// digest of all its bytes before it takes its name, and the kept project
+// opens whole. Where the copy cannot be read back for its digest (a read
+// error), no copy is kept, the open stops with a box, and the newer save
+// waits where it was. Before, such a copy was listed without a digest and
+// kept unproven, also after a read error.
+TEST_F(SaveRefusalsTest, ALargeRecordingCopiedByOpenOlderSaveIsProvenWhole)
+{
+    CutShortSave cut = cutShortSave("p");
+    // The newer measurement file grows past its blocks, and its project file, proven anew, names it so.
+    const juce::File wav = file("p_measurement.wav");
+    wav_info info {};
+    std::vector<float> samples;
+    {
+        wav_file* in = wav_open(wav.getFullPathName().toRawUTF8(), WAV_READ, &info);
+        ASSERT_NE(in, nullptr);
+        samples.resize((size_t)info.frames);
+        ASSERT_EQ(wav_read_frames(in, samples.data(), (int)info.frames), (int)info.frames);
+        ASSERT_EQ(wav_close(in), 0);
+    }
+    samples.resize((size_t)(20 << 20), 0.0f);
+    info.sample_type = WAV_S16;
+    wav_file* out = wav_open(wav.getFullPathName().toRawUTF8(), WAV_WRITE, &info);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(wav_write_frames(out, samples.data(), (int)samples.size()), (int)samples.size());
+    ASSERT_EQ(wav_close(out), 0);
+    ASSERT_GT(wav.getSize(), 40 << 20);
+    ReadProgress unseen;
+    const std::optional<CompanionFacts> facts = companionFactsOf(wav, unseen);
+    ASSERT_TRUE(facts.has_value());
+    juce::StringArray lines;
+    lines.addLines(cut.leftover.loadFileAsString());
+    for (juce::String& line : lines) {
+        if (line.startsWith("measurement_frames "))
+            line = line.upToFirstOccurrenceOf("= ", true, false) + juce::String((juce::uint64)facts->frames);
+        if (line.startsWith("measurement_crc32 "))
+            line = line.upToFirstOccurrenceOf("= ", true, false) + juce::String((juce::uint64)facts->crc);
+    }
+    const std::string text = (lines.joinIntoString("\n") + "\n").toStdString();
+    ASSERT_NE(text.find(std::to_string(facts->crc)), std::string::npos);
+    ASSERT_TRUE(cut.leftover.deleteFile());
+    cut.leftover = wholeSaveLeftoverOf(cut.project, juce::MemoryBlock(text.data(), text.size()));
+    const juce::File keptAs = file("p (interrupted save).zeqc");
+    const juce::MemoryBlock large = fileBytes(wav);
+
+    refused_calls::readFailsIn = "p (interrupted save)_measurement.wav.saving-";
+    refused_calls::readErrno = EIO;
+    dialogs.expectAlert("Newer save found", 2);
+    dialogs.expectAlert("ERROR!", 1);
+    EXPECT_FALSE(loadFresh(cut.project));
+    refused_calls::readErrno = 0;
+    EXPECT_TRUE(dialogs.last().message.contains("could not be copied: p_measurement.wav -> "
+                                                "p (interrupted save)_measurement.wav"))
+        << dialogs.last().message;
+    EXPECT_TRUE(folder.getFile().findChildFiles(juce::File::findFiles, false, "*interrupted save*").isEmpty());
+    EXPECT_TRUE(cut.leftover.existsAsFile());
+
+    bool digested = false;
+    {
+        const AfterEachTask watch(tasks, [&](const TaskSpec& task) {
+            if (task.title == "Copying measurement data...")
+                digested = listsADigestFor(saveLockFileOf(companionsOf(keptAs).measurement),
+                                           "p (interrupted save)_measurement.wav.saving-");
+        });
+        dialogs.expectAlert("Newer save found", 2);
+        dialogs.expectAlert("Warning", 1);
+        ASSERT_TRUE(loadFresh(cut.project));
+    }
+    EXPECT_TRUE(digested);
+    EXPECT_TRUE(fileBytes(companionsOf(keptAs).measurement) == large);
+    EXPECT_TRUE(opensAs(keptAs, cut.newer, -2.0f));
 }
