@@ -27,8 +27,8 @@
 // whole from where its files wait, as far as the locks it could read tell,
 // and the next open where they can be written finishes the save. Nothing is
 // removed whose bytes are not whole under a name an open finds: a newer save
-// kept apart whose project file could not be moved back after a failed step
-// keeps every copy made for it. A newer project
+// kept apart whose copy could not take its name once its project file had
+// moved keeps that copy waiting beside it, for its own open. A newer project
 // file is offered only when its save proved it whole: a file cut short still
 // parses.
 #pragma once

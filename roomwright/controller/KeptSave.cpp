@@ -88,11 +88,10 @@ bool keepSaveApart(const NewerSave& newer, const juce::File& keptAs, const juce:
     }
     locks.removeLeftovers();
     juce::File copies[2];
-    bool placed[2] {};
-    // Copies only: the newer save still has its recordings where they were.
+    // Copies only, none named yet: the newer save still has its recordings where they were.
     const auto dropCopies = [&] {
-        for (int k = 0; k < 2; ++k)
-            (placed[k] ? keptNames[k] : copies[k]).deleteFile();
+        for (const juce::File& copy : copies)
+            copy.deleteFile();
     };
     const auto failed = [&](const juce::String& line) {
         moves.add(line);
@@ -125,27 +124,21 @@ bool keepSaveApart(const NewerSave& newer, const juce::File& keptAs, const juce:
     if (!tookName(zeq_safe_commit_new(pathString(newer.file).c_str(), pathString(keptAs).c_str(), like.c_str()),
                   result.unsynced))
         return failed("could not be moved: " + renamedLine(newer.file, keptAs));
+    // From here on the kept project is a save of its own: a copy that cannot
+    // take its name waits under its temporary name, listed and proven whole,
+    // where the kept project's own open finds it; nothing moves back, so no
+    // copy is ever left at a name without its project file.
     for (int k = 0; k < 2; ++k) {
         if (copies[k] == juce::File())
             continue;
-        placed[k] = tookName(zeq_safe_commit_new(pathString(copies[k]).c_str(), pathString(keptNames[k]).c_str(), like.c_str()),
-                             result.unsynced);
-        if (placed[k])
+        if (tookName(zeq_safe_commit_new(pathString(copies[k]).c_str(), pathString(keptNames[k]).c_str(), like.c_str()),
+                     result.unsynced))
             continue;
-        moves.add("could not be moved: " + renamedLine(newer.sources.of[k], keptNames[k]));
-        // Undone, the newer save waits where it did, to be found again.
-        if (tookName(zeq_safe_move(pathString(keptAs).c_str(), pathString(newer.file).c_str()), result.unsynced)) {
-            moves.add("moved back: " + renamedLine(keptAs, newer.file));
-            dropCopies();
-            return false;
-        }
-        // Not undone: the kept project stays, with every copy made for it,
-        // where its own open finds them; nothing of it goes.
         result.waiting = true;
-        moves.add("moved: " + renamedLine(newer.file, keptAs) + " (it could not be moved back)");
-        for (int j = 0; j < 2; ++j)
-            if (copies[j] != juce::File() && !placed[j])
-                moves.add("waits: " + copies[j].getFileName() + " (for " + keptNames[j].getFileName() + ")");
+        moves.add("could not be moved: " + renamedLine(copies[k], keptNames[k]) + " (it waits there, whole)");
+    }
+    if (result.waiting) {
+        moves.insert(0, "moved: " + renamedLine(newer.file, keptAs));
         return false;
     }
     return true;

@@ -5,7 +5,8 @@
 // project file moved there, then the copies given their names. Until the
 // project file moves, the newer save waits where it was, whole with its
 // recordings; once it has moved, the kept project's own open puts whatever
-// still waits in order. Nothing the newer save had is removed here.
+// still waits in order, and nothing moves back. Nothing the newer save had
+// is removed here.
 #pragma once
 
 #include "roomwright/controller/RecordingsFolder.h"
@@ -24,7 +25,8 @@ struct KeepingApart
 // its files taking the mode of the file `modeOf` (the project's). The copies
 // are made behind a progress window when they are large. True when the kept
 // project is whole at its name; false when a step failed or the user
-// cancelled (see `result`). A failure before the project file moved, or one
-// whose undo put it back, leaves the newer save where it was, to be found
-// again; the copies made for it go.
+// cancelled (see `result`). A failure before the project file moved leaves
+// the newer save where it was, to be found again; the copies made for it go.
+// One after it leaves the kept project with the copies that could not take
+// their names waiting beside it (`result.waiting`).
 bool keepSaveApart(const NewerSave& newer, const juce::File& keptAs, const juce::File& modeOf, KeepingApart& result);

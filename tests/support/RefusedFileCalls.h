@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/UsualUmask.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -93,14 +95,7 @@ inline unsigned modeOf(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? (unsigned)(st.st_mode & 07777) : ~0u;
 }
 
-// The umask most systems start with, while in scope: files are then made
-// with known modes (0644 for a new file).
-struct UsualUmask
-{
-    UsualUmask() : before(umask(022)) {}
-    ~UsualUmask() { umask(before); }
-    const mode_t before;
-};
+using ::UsualUmask;
 
 // The path of the file open as `fd`; empty when it cannot be told.
 inline std::string pathOf(int fd)

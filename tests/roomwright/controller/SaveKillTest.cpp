@@ -21,6 +21,7 @@
 #include "device/zeq_safe_file.h"
 #include "folder_steps.h"
 #include "projects_fixture.h"
+#include "support/UsualUmask.h"
 #include "support/WithoutPermissionOverride.h"
 #ifdef ZEQ_TEST_REFUSED_MODES
 #define ZEQ_REFUSED_CALLS_OWN_FSYNC
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -52,6 +54,22 @@ bool cutting = false;
 std::set<std::string> cutCopies;
 // A name whose taking fails as on a failing disk (EIO); none while empty.
 std::string failingName;
+// The steps of the watched folder, each a change of it or a sync of it or
+// of a file in it, counted from 1 while `countingSteps`: one whose number is
+// in `failingSteps` fails with EIO, as on a failing disk. `atEachStep` runs
+// just before each.
+bool countingSteps = false;
+int stepsTaken = 0;
+std::set<int> failingSteps;
+std::function<void()> atEachStep;
+
+// Whether the step about to be taken fails.
+bool stepFails()
+{
+    if (atEachStep)
+        atEachStep();
+    return countingSteps && failingSteps.count(++stepsTaken) > 0;
+}
 
 // Where a kill inside the writes of `bytes` leaves the file: at every block
 // boundary of the writer's buffer (4 KiB), and from the recordings' section
@@ -133,8 +151,11 @@ int folder_steps::before(const Step& step)
 #endif
     if (links)
         return 0;
-    if (inWatched(step.from) || inWatched(step.to))
+    if (inWatched(step.from) || inWatched(step.to)) {
         copyFolder();
+        if (stepFails())
+            return EIO;
+    }
     return failsAt(step.to) ? EIO : 0;
 }
 
@@ -144,6 +165,10 @@ extern "C" int fsync(int fd) noexcept
 {
     static const auto real = next<int (*)(int)>("fsync");
     copyCuts(fd);
+    if (!watched.empty() && inWatched(pathOf(fd).c_str()) && stepFails()) {
+        errno = EIO;
+        return -1;
+    }
 #ifdef ZEQ_TEST_REFUSED_MODES
     if (refused_calls::refuseSync(fd))
         return -1;
@@ -362,6 +387,8 @@ protected:
         EXPECT_TRUE(isNewer || trim == olderTrim) << trim;
         const std::vector<float>* recording = isNewer ? newer : older;
         expectRecording(recording, isNewer ? "newer" : "older");
+        if (projectMode)
+            expectProjectMode(juce::File(copy), *projectMode, "opened");
         ++(isNewer ? found.newer : found.older);
         if (offered) {
             ++found.offered;
@@ -394,6 +421,8 @@ protected:
         if (keptBefore)
             expectKeptNewerSave(keptNewer, newer, newerTrim, beforeSave);
         EXPECT_EQ(saveFilesIn(juce::File(copy)), 0) << "temporary files or locks left for good";
+        if (projectMode)
+            expectProjectMode(juce::File(copy), *projectMode, "after one more save");
         EXPECT_TRUE(open(project, "after one more save"));
         EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
         EXPECT_EQ(currentMixer.gain_trim[0], trim);
@@ -429,8 +458,12 @@ protected:
     // putting what the save left in order, itself stopped at each step:
     // watched once per answer where it offers a newer save. Every copy of
     // such an open opens whole (openCopy) with each answer.
+    // With `lastOnly`, only the last step that offers a newer save is
+    // watched so; with `finishing`, also the first at which the open
+    // finishes a save whose project file had taken its place.
     Found openEveryCopyStoppedInItsOpen(const std::vector<float>* older, float olderTrim,
-                                        const std::vector<float>* newer, float newerTrim)
+                                        const std::vector<float>* newer, float newerTrim, bool lastOnly = false,
+                                        bool finishing = false)
     {
         Found found;
         const std::vector<std::string> saves = copies;
@@ -438,16 +471,30 @@ protected:
         // A save stopped with its newer project file written and the older
         // one in place: the first and the last such step.
         std::vector<std::string> offering;
-        for (const std::string& stopped : saves)
-            if (juce::File(stopped).getChildFile("p.zeqc").exists()
-                && !juce::File(stopped).findChildFiles(juce::File::findFiles, false, "p.zeqc.saving-??????").isEmpty())
+        std::string finished;
+        for (const std::string& stopped : saves) {
+            const juce::File dir(stopped);
+            const bool aside = !dir.findChildFiles(juce::File::findFiles, false, "p.zeqc.saving-??????").isEmpty();
+            if (dir.getChildFile("p.zeqc").exists() && aside)
                 offering.push_back(stopped);
+            if (finished.empty() && finishing && !aside
+                && !dir.findChildFiles(juce::File::findFiles, false, "p_*.wav.saving-??????").isEmpty())
+                finished = stopped;
+        }
         if (offering.size() > 2)
             offering.erase(offering.begin() + 1, offering.end() - 1);
+        if (lastOnly && offering.size() > 1)
+            offering.erase(offering.begin(), offering.end() - 1);
         EXPECT_FALSE(offering.empty());
+        EXPECT_TRUE(!finishing || !finished.empty());
+        if (!finished.empty())
+            offering.push_back(finished);
         for (const std::string& stopped : offering) {
             SCOPED_TRACE(stopped);
+            const bool offers = stopped != finished;
             for (const bool takeNewer : {true, false}) {
+                if (!offers && !takeNewer)
+                    break;
                 const std::string opening = copyOf(stopped);
                 copies.clear();
                 watched = opening;
@@ -459,8 +506,8 @@ protected:
                 watched.clear();
                 dialogs.dropPending();
                 const bool offered = dialogs.requests().size() > asked && dialogs.requests()[asked].title == "Newer save found";
-                EXPECT_TRUE(offered);
-                if (!offered)
+                EXPECT_EQ(offered, offers);
+                if (offered != offers)
                     break;
                 const std::vector<std::string> steps = copies;
                 for (const std::string& step : steps) {
@@ -488,6 +535,31 @@ protected:
     }
 
     std::optional<DeviceMarks> device;
+    // The mode of every file of the project, where the test gave them one.
+    std::optional<unsigned> projectMode;
+
+    // Every project file and recording of `dir` has the mode `mode`.
+    static void expectProjectMode(const juce::File& dir, unsigned mode, const char* when)
+    {
+        for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false))
+            if (f.hasFileExtension(".zeqc") || f.hasFileExtension(".wav")) {
+                struct stat st;
+                ASSERT_EQ(lstat(f.getFullPathName().toRawUTF8(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, mode) << f.getFileName() << ", " << when;
+            }
+    }
+
+    // No file of the folder `dir` but the saves' locks, which name files and
+    // hold none of their bytes, is readable by more users than `mode` lets.
+    static void expectReadableByNoMore(const std::string& dir, unsigned mode)
+    {
+        for (const juce::File& f : juce::File(dir).findChildFiles(juce::File::findFiles, false)) {
+            struct stat st;
+            if (f.getFileName().endsWith(".saving-lock") || lstat(f.getFullPathName().toRawUTF8(), &st) != 0)
+                continue;
+            EXPECT_EQ(st.st_mode & 0044 & ~mode, 0u) << f.getFileName() << " is " << std::oct << (st.st_mode & 07777);
+        }
+    }
 
     // The older and the newer project's recordings of a watched save (the
     // older one's trim -1 dB, the newer one's -2 dB).
@@ -1233,4 +1305,154 @@ TEST_F(SaveKillTest, AFailedSaveAsOntoItsOwnFileThroughALinkIsNoOtherProgramsCha
     ASSERT_TRUE(loadFresh(file("p.zeqc")));
     EXPECT_TRUE(loadedRecordingIs(newer));
     EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+}
+
+// Projects whose files are private (0600), shared with a group (0640) or
+// read-only (0444), with a new recording saved over the old one, stopped at
+// each step; then the open that puts what each copy holds in order, stopped
+// at each of its steps, as it finishes a save whose project file had taken
+// its place, and with either answer to a newer save's offer. Every project
+// file and recording has the project's mode once each copy is opened, and
+// again once it is saved, and no file of the folder, temporary or not, is
+// ever readable by more users than the project's files are. Before, the
+// open gave the recordings it put in place or copied 0644.
+TEST_F(SaveKillTest, EveryFileOfAProjectKeepsItsModeThroughTheOpensRepair)
+{
+    const UsualUmask usual;
+    const char* const names[] = {"p.zeqc", "p_excitation.wav", "p_measurement.wav"};
+    for (const unsigned mode : {0600u, 0640u, 0444u}) {
+        SCOPED_TRACE(mode);
+        for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+            ASSERT_TRUE(f.deleteFile());
+        Saved s;
+        s.older = ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(file("p.zeqc")));
+        for (const char* name : names)
+            ASSERT_EQ(chmod(file(name).getFullPathName().toRawUTF8(), mode), 0);
+        s.newer = ownProject(0.5f, -2.0f);
+        delegate.recordingSaved = false;
+        projectMode = mode;
+        atEachStep = [mode] { expectReadableByNoMore(watched, mode); };
+        watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+        const Found found = openEveryCopyStoppedInItsOpen(&s.older, -1.0f, &s.newer, -2.0f, true, true);
+        atEachStep = nullptr;
+        projectMode.reset();
+        EXPECT_GT(found.offered, 0);
+        EXPECT_GT(found.older, 0);
+        EXPECT_GT(found.newer, 0);
+    }
+}
+
+namespace
+{
+// The project files of `dir`: the project's own and those kept apart from it.
+juce::Array<juce::File> projectFilesIn(const juce::File& dir)
+{
+    return dir.findChildFiles(juce::File::findFiles, false, "p*.zeqc");
+}
+} // namespace
+
+// The open that puts a save cut short just before its project file took its
+// place in order, with either answer, meeting an I/O error at each of its
+// steps in turn, and then a second one at each of the few steps it takes
+// next (what it does about the first, an undo where it has one). After one more open and Save of either
+// project, each opens whole with its recordings, asking nothing; no
+// measurement written whole is gone from the names an open finds (the older
+// one only where the newer save took its place); and no recording is left of
+// a kept project that is not there. Before, "Open Older Save" whose copy
+// could not take its name, and whose undo failed too, removed the copies it
+// had made and said that nothing was removed; the next Save of the project
+// removed the newer measurement. And where the copy could not take its name
+// but the undo could, a copy that had taken its name and could not be
+// removed was left without its project, for good.
+TEST_F(SaveKillTest, AnOpenMeetingTwoIOErrorsLosesNoMeasurement)
+{
+    // Some three hundred opens: a small room.
+    roomSpeakers = roomPositions = 1;
+    roomSweep_s = 0.1f;
+    const Saved s = newRecordingOverTheOldOne();
+    const juce::MemoryBlock newerFile = fileBytes(file("p.zeqc"));
+    const juce::MemoryBlock older = fileBytes(juce::File(copies.front()).getChildFile("p_measurement.wav"));
+    const juce::MemoryBlock newer = fileBytes(file("p_measurement.wav"));
+    std::string offering;
+    for (const std::string& stopped : copies) {
+        const juce::File dir(stopped);
+        if (dir.getChildFile("p.zeqc").exists() && !(fileBytes(dir.getChildFile("p.zeqc")) == newerFile)
+            && !dir.findChildFiles(juce::File::findFiles, false, "p.zeqc.saving-??????").isEmpty())
+            offering = stopped;
+    }
+    ASSERT_FALSE(offering.empty());
+
+    // The open with I/O errors at `faults`, then the checks; the steps it took.
+    const auto openWithFaults = [&](bool takeNewer, const std::set<int>& faults) -> int {
+        std::string trace = takeNewer ? "Open Newer Save" : "Open Older Save";
+        for (int step : faults)
+            trace += ", EIO at step " + std::to_string(step);
+        SCOPED_TRACE(trace);
+        const juce::File dir(copyOf(offering));
+        const std::string root = std::exchange(copiesRoot, std::string());
+        watched = dir.getFullPathName().toStdString();
+        countingSteps = true;
+        stepsTaken = 0;
+        failingSteps = faults;
+        dialogs.expectAlertIfAsked("Newer save found", takeNewer ? 1 : 2);
+        dialogs.expectAlertIfAsked("Warning", 1);
+        dialogs.expectAlertIfAsked("ERROR!", 1);
+        open(dir.getChildFile("p.zeqc"), "with I/O errors");
+        countingSteps = false;
+        failingSteps.clear();
+        watched.clear();
+        copiesRoot = root;
+        dialogs.dropPending();
+        const int taken = stepsTaken;
+
+        for (const juce::File& project : projectFilesIn(dir)) {
+            dialogs.expectAlertIfAsked("Newer save found", takeNewer ? 1 : 2);
+            dialogs.expectAlertIfAsked("Warning", 1);
+            const bool opened = open(project, "once more");
+            dialogs.dropPending();
+            if (opened) {
+                dialogs.expectAlertIfAsked("Warning", 1);
+                EXPECT_TRUE(delegate.saveMeasurement());
+                dialogs.dropPending();
+            }
+        }
+        bool newerInPlace = false;
+        for (const juce::File& project : projectFilesIn(dir)) {
+            SCOPED_TRACE(project.getFileName());
+            const size_t asked = dialogs.requests().size();
+            if (!open(project, "whole")) {
+                ADD_FAILURE() << "does not open";
+                continue;
+            }
+            EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
+            const bool isNewer = currentMixer.gain_trim[0] == -2.0f;
+            EXPECT_TRUE(isNewer || currentMixer.gain_trim[0] == -1.0f);
+            expectRecording(isNewer ? &s.newer : &s.older, "whole");
+            newerInPlace = newerInPlace || (isNewer && project.getFileName() == "p.zeqc");
+            const CompanionNames names = companionsOf(project);
+            for (int k = 0; k < 2; ++k)
+                EXPECT_TRUE(names[k].existsAsFile()) << names[k].getFileName();
+        }
+        EXPECT_TRUE(foundIn(dir, newer)) << "the newer measurement is gone";
+        EXPECT_TRUE(foundIn(dir, older) || newerInPlace) << "the older measurement is gone";
+        for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false, "p (interrupted save*)_*.wav")) {
+            const juce::String stem = f.getFileName().upToLastOccurrenceOf("_", false, false);
+            EXPECT_TRUE(dir.getChildFile(stem + ".zeqc").existsAsFile()) << f.getFileName() << " has no project";
+        }
+        return taken;
+    };
+    constexpr int kStepsAfterAFault = 4;
+    int trials = 0;
+    for (const bool takeNewer : {true, false})
+        for (int first = 1;; ++first) {
+            const int taken = openWithFaults(takeNewer, {first});
+            ++trials;
+            if (taken < first)
+                break;
+            for (int second = first + 1; second <= std::min(taken, first + kStepsAfterAFault); ++second, ++trials)
+                openWithFaults(takeNewer, {first, second});
+        }
+    EXPECT_GT(trials, 100);
+    std::printf("%d opens with I/O errors\n", trials);
 }

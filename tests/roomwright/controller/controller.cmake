@@ -86,7 +86,7 @@ set_property(TEST roomwright_non_utf8_names APPEND PROPERTY ENVIRONMENT "JACK_DE
 zeq_test(roomwright_save_kills SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
 set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1"
-             "GTEST_FILTER=-SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites:SaveKillTest.OpensStoppedAfter*")
+             "GTEST_FILTER=-SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites:SaveKillTest.OpensStoppedAfter*:SaveKillTest.AnOpenMeetingTwoIOErrorsLosesNoMeasurement:SaveKillTest.EveryFileOfAProjectKeepsItsModeThroughTheOpensRepair")
 # The same program's save whose project file is also cut inside its writes,
 # which opens some sixty copies more: a test of its own, run beside the others.
 zeq_test_command(save_kills_command roomwright_save_kills)
@@ -96,10 +96,14 @@ set_tests_properties(roomwright_save_kills_cut_writes PROPERTIES LABELS unit TIM
   ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_PYTHON=/usr/bin/python3;ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites")
 # The same program's saves each stopped at every step, and the open of each
 # copy, putting what the save left in order, stopped at every step of both
-# answers, which opens some hundred copies: two tests of their own.
+# answers, which opens some hundred copies: two tests of their own. So are
+# the same opens of projects of three modes, and the open meeting one I/O
+# error at each step and a second one after it (some hundred opens).
 set(open_kills_new_recording "SaveKillTest.OpensStoppedAfterANewRecordingOverTheOldOne")
 set(open_kills_other_saves "SaveKillTest.OpensStoppedAfterASaveThatKeepsTheRecordings:SaveKillTest.OpensStoppedAfterANewRecordingOverAnOlderProject")
-foreach(name open_kills_new_recording open_kills_other_saves)
+set(open_kills_modes "SaveKillTest.EveryFileOfAProjectKeepsItsModeThroughTheOpensRepair")
+set(open_two_faults "SaveKillTest.AnOpenMeetingTwoIOErrorsLosesNoMeasurement")
+foreach(name open_kills_new_recording open_kills_other_saves open_kills_modes open_two_faults)
   add_test(NAME roomwright_${name} COMMAND ${save_kills_command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(roomwright_${name} PROPERTIES LABELS unit TIMEOUT 300
     ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_PYTHON=/usr/bin/python3;ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=${${name}}")

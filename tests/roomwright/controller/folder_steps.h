@@ -75,8 +75,8 @@ bool inWatched(const char* path)
     return n > 0 && path != nullptr && std::strncmp(path, watched.c_str(), n) == 0 && (path[n] == '\0' || path[n] == '/');
 }
 
-// A copy with the times of the file, as a kill would have left that file;
-// what no copy keeps is which file it is (its inode).
+// A copy with the times and the mode of the file, as a kill would have left
+// that file; what no copy keeps is which file it is (its inode).
 void copyFile(const std::string& from, const std::string& to)
 {
     const int in = open(from.c_str(), O_RDONLY);
@@ -90,6 +90,7 @@ void copyFile(const std::string& from, const std::string& to)
     if (in >= 0 && out >= 0 && fstat(in, &st) == 0) {
         const timespec times[2] = {st.st_atim, st.st_mtim};
         futimens(out, times);
+        fchmod(out, st.st_mode & 07777);
     }
     if (in >= 0)
         close(in);
@@ -100,7 +101,7 @@ void copyFile(const std::string& from, const std::string& to)
 // The watched folder's files as they stand now, into a new copy.
 void copyFolder()
 {
-    if (copying)
+    if (copying || copiesRoot.empty())
         return;
     copying = true;
     static int made = 0; // never a name twice, whatever the list held
