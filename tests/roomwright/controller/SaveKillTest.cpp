@@ -986,29 +986,42 @@ TEST_F(SaveKillTest, AnOpenWhereNothingMayChangeReadsTheProjectFromWhereItsFiles
 }
 
 // A save that fails once its project file is in place (a recording could
-// not take its name): the file in place is the one this program wrote, so
-// the next Save asks nothing, and finishes the project whole. Before, it
-// asked "Project file changed", as if another program had written it.
+// not take its name), by Save and by a Save As onto the same file through a
+// link to its folder: the file in place is the one this program wrote, so
+// the next Save asks nothing and finishes the project whole. Before, it
+// asked "Project file changed", as if another program had written it; after
+// the Save As because files were told apart by their paths.
 TEST_F(SaveKillTest, AFailedSaveWhoseProjectFileIsInPlaceIsNoOtherProgramsChange)
 {
-    ownProject(1.0f, -1.0f);
-    ASSERT_TRUE(saveAs(file("p.zeqc")));
-    const std::vector<float> newer = ownProject(0.5f, -2.0f);
-    delegate.recordingSaved = false;
-    failingName = file("p_measurement.wav").getFullPathName().toStdString();
-    dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
-    EXPECT_TRUE(delegate.saveMeasurement());
-    failingName.clear();
-    EXPECT_TRUE(dialogs.last().message.contains("is in place")) << dialogs.last().message;
+    const juce::File link = folder.getFile().getSiblingFile(folder.getFile().getFileName() + "-link");
+    ASSERT_TRUE(folder.getFile().createSymbolicLink(link, true));
+    for (const bool throughALink : {false, true}) {
+        SCOPED_TRACE(throughALink ? "Save As through a link" : "Save");
+        ownProject(1.0f, -1.0f);
+        ASSERT_TRUE(saveAs(file("p.zeqc")));
+        const std::vector<float> newer = ownProject(0.5f, -2.0f);
+        delegate.recordingSaved = false;
+        const juce::File through = throughALink ? link : folder.getFile();
+        failingName = through.getChildFile("p_measurement.wav").getFullPathName().toStdString();
+        if (throughALink) {
+            dialogs.expectFile("Save measurement data as...", through.getChildFile("p.zeqc"));
+            dialogs.expectAlert("File already exists", 1);
+        }
+        dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
+        EXPECT_TRUE(throughALink ? delegate.saveMeasurementAs() : delegate.saveMeasurement());
+        failingName.clear();
+        EXPECT_TRUE(dialogs.last().message.contains("is in place")) << dialogs.last().message;
 
-    const size_t asked = dialogs.requests().size();
-    EXPECT_TRUE(delegate.saveMeasurement());
-    EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
-    EXPECT_FALSE(delegate.hasUnsavedChanges());
-    EXPECT_EQ(saveFilesIn(folder.getFile()), 0);
-    ASSERT_TRUE(loadFresh(file("p.zeqc")));
-    EXPECT_TRUE(loadedRecordingIs(newer));
-    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+        const size_t asked = dialogs.requests().size();
+        EXPECT_TRUE(delegate.saveMeasurement());
+        EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
+        EXPECT_FALSE(delegate.hasUnsavedChanges());
+        EXPECT_EQ(saveFilesIn(folder.getFile()), 0);
+        ASSERT_TRUE(loadFresh(file("p.zeqc")));
+        EXPECT_TRUE(loadedRecordingIs(newer));
+        EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+    }
+    EXPECT_TRUE(link.deleteFile());
 }
 
 // A Save As to another file that fails once its project file is in place
@@ -1276,36 +1289,6 @@ TEST_F(SaveKillTest, AReadOnlyProjectStaysReadOnlyWhereModeChangesAreRefused)
     EXPECT_TRUE(loadedRecordingIs(fresh));
 }
 #endif
-
-// A Save As onto the open project's own file through a link to its folder,
-// failing once its project file is in place: that file is the one this
-// program wrote, so the next Save asks nothing and finishes the project.
-// Before, files were told apart by their paths, and it asked "Project file
-// changed", as if another program had written it.
-TEST_F(SaveKillTest, AFailedSaveAsOntoItsOwnFileThroughALinkIsNoOtherProgramsChange)
-{
-    ownProject(1.0f, -1.0f);
-    ASSERT_TRUE(saveAs(file("p.zeqc")));
-    const std::vector<float> newer = ownProject(0.5f, -2.0f);
-    const juce::File link = folder.getFile().getSiblingFile(folder.getFile().getFileName() + "-link");
-    ASSERT_TRUE(folder.getFile().createSymbolicLink(link, true));
-    failingName = link.getChildFile("p_measurement.wav").getFullPathName().toStdString();
-    dialogs.expectFile("Save measurement data as...", link.getChildFile("p.zeqc"));
-    dialogs.expectAlert("File already exists", 1);
-    dialogs.expectAlert("An error occurred while saving the measurement.\n", 1);
-    EXPECT_TRUE(delegate.saveMeasurementAs());
-    failingName.clear();
-    EXPECT_TRUE(dialogs.last().message.contains("is in place")) << dialogs.last().message;
-
-    const size_t asked = dialogs.requests().size();
-    EXPECT_TRUE(delegate.saveMeasurement());
-    EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
-    EXPECT_FALSE(delegate.hasUnsavedChanges());
-    EXPECT_TRUE(link.deleteFile());
-    ASSERT_TRUE(loadFresh(file("p.zeqc")));
-    EXPECT_TRUE(loadedRecordingIs(newer));
-    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
-}
 
 // Projects whose files are private (0600), shared with a group (0640) or
 // read-only (0444), with a new recording saved over the old one, stopped at
