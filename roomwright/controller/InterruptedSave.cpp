@@ -10,7 +10,6 @@
 #include "ui/SaveLock.h"
 #include "ui/UnsyncedSave.h"
 
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,16 +89,15 @@ bool lookAt(const juce::File& project, const RecordingFacts& stated, RecordingsF
     });
 }
 
-// Why the lock of `target` stops the open from putting anything in order.
+// Why the lock of `target` stops the open from putting anything in order,
+// to stand inside a sentence.
 juce::String lockTroubleOf(const juce::File& target, int status)
 {
-    const juce::String lockFile = saveLockFileOf(target).getFullPathName();
     if (status == ZEQ_ERR_FOREIGN)
-        return "the save lock " + lockFile + " cannot be read as one (another name links to it, or it holds "
-                                             "something else)";
-    if (zeq_save_lock_list_error(pathOf(target).toRawUTF8()) == EBADMSG)
-        return "the save lock " + lockFile + " is damaged: its last line cannot be read";
-    return "the save lock " + lockFile + " cannot be written (another user's, or on a failing medium)";
+        return "the save lock " + saveLockFileOf(target).getFullPathName()
+               + " cannot be read as one (another name links to it, or it holds something else)";
+    const juce::String clause = saveLockTrouble(target);
+    return clause.substring(0, 1).toLowerCase() + clause.substring(1);
 }
 
 enum Choice

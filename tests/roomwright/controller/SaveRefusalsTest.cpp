@@ -373,7 +373,7 @@ TEST_F(SaveRefusalsTest, AnOpenUnderAnotherUsersLockMovesNothingAndReadsWhereThe
         ASSERT_TRUE(loadFresh(file("p.zeqc")));
     }
     const juce::String told = dialogs.last().message;
-    EXPECT_TRUE(told.contains("the save lock " + lockFile.getFullPathName() + " cannot be written")
+    EXPECT_TRUE(told.contains("the save lock " + lockFile.getFullPathName() + " belongs to another user")
                 && told.contains("where they wait"))
         << told;
     EXPECT_TRUE(loadedRecordingIs(cutShort));
