@@ -299,7 +299,8 @@ bool ProjectSaveSet::sortLeftovers(ReadProgress& progress)
         if (progress.cancelled())
             return false;
     }
-    const std::vector<NamedRecordings> named = recordingsNamedBesides(target);
+    // Read only where a recording a save cut short left asks for it: most saves find none.
+    std::optional<std::vector<NamedRecordings>> named;
     const auto ofAKeptSave = [this](const juce::File& f) {
         return std::any_of(keptSaves.begin(), keptSaves.end(), [&f](const NewerSave& kept) {
             return kept.file == f || kept.sources.of[0] == f || kept.sources.of[1] == f;
@@ -328,8 +329,12 @@ bool ProjectSaveSet::sortLeftovers(ReadProgress& progress)
                         return n.facts.*kCompanionFields[k] == *facts
                                && !recordingFoundAt(companionsOf(n.project)[k], *facts, leftover.getSize(), progress);
                     };
-                    keep = facts && facts->frames > 0
-                           && (!targetSeen.exists() || std::any_of(named.begin(), named.end(), namesIt));
+                    keep = facts && facts->frames > 0;
+                    if (keep && targetSeen.exists()) {
+                        if (!named)
+                            named = recordingsNamedBesides(target);
+                        keep = std::any_of(named->begin(), named->end(), namesIt);
+                    }
                     // The same recording at its name (the sweep every save plays) is whole there.
                     if (keep && !read) {
                         folder.read(progress);
