@@ -266,12 +266,10 @@ void releaseHeadphonePath()
 void fadeOutAndWait(FadeRamp& ramp)
 {
     using Clock = std::chrono::steady_clock;
-    constexpr float kStart = 0.99998f;
     constexpr auto kPoll = std::chrono::milliseconds(10);
     constexpr auto kStall = std::chrono::milliseconds(1000);
     constexpr auto kTail = std::chrono::milliseconds(400);
     ramp.step.store(-kFadeStep);
-    ramp.gain.store(kStart);
     auto moved = Clock::now();
     float last = ramp.gain.load();
     while (last > 0.0f) {

@@ -33,7 +33,8 @@ struct FadeRamp
 extern FadeRamp noiseFade;    // the test-signal stream
 extern FadeRamp playbackFade; // the file-playback stream
 
-// Message thread: ramps a running stream to silence from 0.99998 and returns
+// Message thread: ramps a running stream to silence from the gain it plays
+// at (a stop during a fade-in never jumps up to full level) and returns
 // 400 ms after the callback brought the gain to 0, or once the gain stood
 // still for a second (a stalled stream).
 void fadeOutAndWait(FadeRamp& ramp);

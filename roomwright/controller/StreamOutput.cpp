@@ -6,7 +6,8 @@ void applyFade(FadeRamp& ramp, float* out, int channels, int n)
 {
     float gain = ramp.gain.load(std::memory_order_acquire);
     float step = ramp.step.load(std::memory_order_acquire);
-    for (int i = 0; i < n && gain < 1.0f; ++i) {
+    // Below full level, or on the way down from it.
+    for (int i = 0; i < n && (gain < 1.0f || step < 0.0f); ++i) {
         float* frame = out + (size_t)i * (size_t)channels;
         for (int c = 0; c < channels; ++c)
             frame[c] *= gain;

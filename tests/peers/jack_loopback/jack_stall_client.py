@@ -11,7 +11,7 @@ installed libjack, for the tests of what a client's end does to its server.
       client and ends, as a program that quits does.
   jack_stall_client.py READY --stall-when-unplugged PORT STALLED
       connects the output PORT of another client to an input of its own and
-      creates READY once its first cycle ran; once PORT is disconnected from
+      creates READY once a cycle ran after that; once PORT is disconnected from
       it (as when that client deactivates) it stops for good in its next
       cycle and creates STALLED: killed there, it leaves a synchronous server
       waiting for it while that other client ends.
@@ -53,9 +53,13 @@ def main():
     stall = threading.Event()
     if quit_file is None and not unplugged:
         stall.set()
+    # Ready only once connected: the other client may end as soon as READY shows.
+    plugged = threading.Event()
+    if not unplugged:
+        plugged.set()
 
     def cycle(frames, arg):
-        if not os.path.exists(ready):
+        if plugged.is_set() and not os.path.exists(ready):
             open(ready, "w").close()
         if stall.is_set():
             if unplugged:
@@ -77,8 +81,11 @@ def main():
             sys.exit("jack_stall_client: cannot make its input")
     if jack.jack_set_process_callback(client, callback, None) != 0 or jack.jack_activate(client) != 0:
         sys.exit("jack_stall_client: cannot activate the client")
-    if unplugged and jack.jack_connect(client, sys.argv[3].encode(), jack.jack_port_name(own_input)) != 0:
-        sys.exit("jack_stall_client: cannot connect %s" % sys.argv[3])
+    if unplugged:
+        connected_to = jack.jack_connect(client, sys.argv[3].encode(), jack.jack_port_name(own_input))
+        if connected_to != 0:
+            sys.exit("jack_stall_client: cannot connect %s (%d)" % (sys.argv[3], connected_to))
+        plugged.set()
     while quit_file is None or not os.path.exists(quit_file):
         time.sleep(0.05)
     jack.jack_deactivate(client)

@@ -170,7 +170,9 @@ TEST_F(NoiseStream, MonoFileStartsTheHeadphoneSimulation)
 
 TEST_F(NoiseStream, FadeOutOfAStalledStreamGivesUp)
 {
-    // Nothing ramps the gain down: no stream runs.
+    // Nothing ramps the gain down from full level: no stream runs.
+    noiseFade.step = 0.0f;
+    noiseFade.gain = 1.0f;
     const auto start = std::chrono::steady_clock::now();
     delegate.fadeOutNoise();
     const auto waited = std::chrono::steady_clock::now() - start;

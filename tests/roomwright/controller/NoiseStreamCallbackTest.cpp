@@ -1,8 +1,8 @@
 // The test-signal callback driven directly with a context of its own: levels,
-// the pink slope, balance, files, fades, channel offset, the headphone
-// routing, stereo playback through the auralization renderer against a
-// renderer of the test's own, blocks it cannot make, and that no call
-// allocates.
+// the pink slope, balance, files, fades (and a stop during one), channel
+// offset, the headphone routing, stereo playback through the auralization
+// renderer against a renderer of the test's own, blocks it cannot make, and
+// that no call allocates.
 #include "roomwright/controller/MEZDelegate.h"
 
 #include "common/calib_signals.h"
@@ -17,11 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -212,6 +215,40 @@ TEST_F(NoiseCallback, FadesReachTheirEndAndStay)
         run(out, 512);
     EXPECT_EQ(noiseFade.gain.load(), 1.0f);
     EXPECT_EQ(out.back(), 1.0f);
+}
+
+// A stop while the stream plays at some gain, a fade-in under way or at full
+// level: the fade-out goes down from that gain, never up, to silence.
+TEST_F(NoiseCallback, AFadeOutStartsFromTheGainPlaying)
+{
+    std::vector<float> file(8, 1.0f);
+    loadFile(file, 1);
+    setType(13);
+    for (const float playing : {0.3f, 1.0f}) {
+        SCOPED_TRACE(playing);
+        noiseFade.step = playing < 1.0f ? 0.00002f : 0.0f;
+        noiseFade.gain = playing;
+        std::atomic<bool> faded {false};
+        std::thread stop([&] {
+            fadeOutAndWait(noiseFade);
+            faded = true;
+        });
+        // The stop takes its step before the next block.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<float> out;
+        float loudest = 0.0f;
+        for (int b = 0; b < 2000 && !faded; ++b) {
+            run(out, 512);
+            loudest = std::max(loudest, *std::max_element(out.begin(), out.end()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stop.join();
+        EXPECT_TRUE(faded);
+        // At most one block's rise where the stop came late.
+        EXPECT_LE(loudest, playing + 512 * 0.00002f);
+        EXPECT_EQ(noiseFade.gain.load(), 0.0f);
+        EXPECT_EQ(out.back(), 0.0f);
+    }
 }
 
 TEST_F(NoiseCallback, FilesWrapInsideOneCall)

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -88,16 +89,21 @@ int exitStatusWithin(pid_t pid, int bound_ms)
 }
 
 // A JACK server of the test's own on the dummy backend, as scripts/test
-// starts its one, under a name no other server has, of the project's kind.
+// starts its one, under a name no other server had, of the project's kind:
+// a server killed while clients were open leaves their semaphores, which a
+// server of the same name and clients of the same names would take up again.
+// What it says goes to `log`.
 struct OwnJackServer
 {
     OwnJackServer()
     {
-        name = "zeq-test-sim-room-" + std::to_string(getpid());
+        static int made = 0;
+        name = "zeq-test-sim-room-" + std::to_string(getpid()) + "-" + std::to_string(++made);
+        log = testing::TempDir() + name + ".log";
         pid = spawn("jackd", {"--no-realtime", "--sync", "-n", name, "-t", "5000", "-d", "dummy", "-r", "48000", "-p",
                               "1024", "-C", "2", "-P", "2"},
-                    quiet);
-        const pid_t wait = spawn("jack_wait", {"-s", name, "-w", "-t", "10"}, quiet);
+                    [this] { into(log); });
+        const pid_t wait = spawn("jack_wait", {"-s", name, "-w", "-t", "10"}, [] { into("/dev/null"); });
         ready = pid > 0 && wait > 0 && exitStatus(wait) == 0;
     }
     // A synchronous server whose client ended in a cycle may no longer heed
@@ -113,15 +119,28 @@ struct OwnJackServer
             return;
         if (const char* source = std::getenv("ZEQ_SOURCE_DIR"))
             exitStatus(spawn((std::string(source) + "/scripts/jack-sweep").c_str(), {}, [] {}));
+        unlink(log.c_str());
     }
-    static void quiet()
+    // What the server said, for a failure's message.
+    std::string said() const
     {
-        const int nowhere = open("/dev/null", O_WRONLY);
-        dup2(nowhere, STDOUT_FILENO);
-        dup2(nowhere, STDERR_FILENO);
+        std::string text;
+        if (FILE* f = std::fopen(log.c_str(), "r")) {
+            char buffer[256];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+                text.append(buffer, n);
+            std::fclose(f);
+        }
+        return text;
+    }
+    static void into(const std::string& path)
+    {
+        const int to = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(to, STDOUT_FILENO);
+        dup2(to, STDERR_FILENO);
     }
 
-    std::string name;
+    std::string name, log;
     pid_t pid = -1;
     bool ready = false;
 };
@@ -360,9 +379,9 @@ TEST(ZeqSimRoomProgram, EndsWhenItsJackServerNoLongerAnswers)
         close(err[0]);
         zeqtest::removeSocketDirectory(socket);
 
-        ASSERT_TRUE(stopped) << "the server could not be brought to wait";
+        ASSERT_TRUE(stopped) << "the server could not be brought to wait; it said:\n" << server.said();
         // Status 1 and a complaint: it ended only by its own time limit.
-        EXPECT_EQ(status, 0) << "-2: still running after 10 s";
+        EXPECT_EQ(status, 0) << "-2: still running after 10 s; the server said:\n" << server.said();
         EXPECT_EQ(complaint, "");
     }
 }

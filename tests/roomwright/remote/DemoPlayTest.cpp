@@ -56,6 +56,7 @@ public:
     bool ok() const { return client != nullptr; }
     // The frames recorded so far, in order.
     std::vector<float> take() const { return {samples.begin(), samples.begin() + (long)written.load()}; }
+    size_t heard() const { return written.load(); }
 
 private:
     static int process(jack_nframes_t frames, void* self)
@@ -172,8 +173,11 @@ TEST_F(DemoPlay, LastSecondOfTheLastSongStartsTheFirstWithAFadeIn)
     EXPECT_FALSE(button("song 3").getToggleState());
     EXPECT_TRUE(button("Start/Stop").getToggleState());
     EXPECT_EQ(playbackLength.load(), kSongSeconds * kRate);
-    // Song 1 fades in, well before its own last second.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(1500);
+    // Song 1 fades in, well before its own last second: 1.5 s of it heard,
+    // however much slower than real time a loaded server runs.
+    const size_t advanced = recorder.heard();
+    for (int k = 0; k < 600 && recorder.heard() < advanced + kRate * 3 / 2; ++k)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(page->getCurrentSong(), 0);
     pagedriver::click(button("Start/Stop"));
     EXPECT_FALSE(delegate.noiseRunning);
@@ -206,7 +210,7 @@ TEST_F(DemoPlay, LastSecondOfTheLastSongStartsTheFirstWithAFadeIn)
     EXPECT_LE(gapStart - lastLoud, 120u);
     EXPECT_GE(gapEnd - gapStart, 30u); // at least the fade-out's 400 ms tail, less a block
     // A ramp, not a step; cycles the recorder misses on a loaded server
-    // (the thread-checking build) shorten what it hears of it.
+    // shorten what it hears of it.
     EXPECT_GE(songOne - gapEnd, 40u);
     EXPECT_LE(songOne - gapEnd, 120u);
     EXPECT_TRUE(dialogs.pending() == 0);
