@@ -1,6 +1,9 @@
 // A JACK server a test starts, stops, kills and restarts itself (dummy
 // backend), to see what the programs do when their server goes away. It
 // becomes the process's default server (JACK_DEFAULT_SERVER) while it lives.
+// Each one is named anew (the name given, then a number): what a killed
+// server left under its name is never taken up by the next one in the same
+// process, whose JACK library may still hold the dead server's clients.
 #pragma once
 
 #include <fcntl.h>
@@ -38,7 +41,7 @@ inline bool reaped(pid_t pid, std::chrono::seconds within, int* status = nullptr
 class OwnJackServer
 {
 public:
-    explicit OwnJackServer(std::string serverName) : name(std::move(serverName))
+    explicit OwnJackServer(const std::string& serverName) : name(serverName + "-" + std::to_string(++made()))
     {
         const char* before = std::getenv("JACK_DEFAULT_SERVER");
         hadDefault = before != nullptr;
@@ -50,6 +53,7 @@ public:
     ~OwnJackServer()
     {
         end(SIGTERM);
+        forgetIfKilled();
         if (hadDefault)
             setenv("JACK_DEFAULT_SERVER", defaultBefore.c_str(), 1);
         else
@@ -61,6 +65,7 @@ public:
     // Starts the server at the rate and waits until it takes clients.
     bool start(int rate)
     {
+        forgetIfKilled();
         const std::string r = std::to_string(rate);
         std::vector<std::string> args = { "jackd", "--no-realtime", "--sync", "-n", name, "-t", "5000",
                                           "-d", "dummy", "-r", r, "-p", "1024", "-C", "2", "-P", "2" };
@@ -101,19 +106,31 @@ public:
         if (pid <= 0)
             return;
         kill(pid, signal);
+        bool killedNow = signal == SIGKILL;
         if (!reaped(pid, std::chrono::seconds(10))) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
+            killedNow = true;
         }
         pid = -1;
-        // A killed server leaves its entry in the user's JACK registry.
-        if (signal == SIGKILL)
-            forgetDeadServers();
+        killed = killed || killedNow;
     }
 
 private:
-    static void forgetDeadServers()
+    static int& made()
     {
+        static int count = 0;
+        return count;
+    }
+
+    // A killed server leaves its entry in the user's JACK registry, with its
+    // files: swept at the next start or at the end, not while the program
+    // under test is still letting go of its clients of it.
+    void forgetIfKilled()
+    {
+        if (!killed)
+            return;
+        killed = false;
         const char* source = std::getenv("ZEQ_SOURCE_DIR");
         if (source != nullptr) {
             const std::string sweep = std::string("'") + source + "/scripts/jack-sweep' >/dev/null 2>&1";
@@ -122,6 +139,7 @@ private:
     }
 
     const std::string name;
+    bool killed = false;
     pid_t pid = -1;
     bool hadDefault = false;
     std::string defaultBefore;
