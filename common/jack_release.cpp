@@ -48,12 +48,43 @@ std::vector<std::unique_ptr<Notice>>& notices()
     return list;
 }
 
+// The record of a client on a list of notices or of process callbacks.
+template <typename Record>
+Record* recordOf(const std::vector<std::unique_ptr<Record>>& list, jack_client_t* client)
+{
+    for (const auto& r : list)
+        if (r->client == client)
+            return r.get();
+    return nullptr;
+}
+
+template <typename Record>
+void dropRecordsOf(std::vector<std::unique_ptr<Record>>& list, jack_client_t* client)
+{
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [client](const std::unique_ptr<Record>& r) { return r->client == client; }),
+               list.end());
+}
+
 Notice* noticeOf(jack_client_t* client)
 {
-    for (const auto& n : notices())
-        if (n->client == client)
-            return n.get();
-    return nullptr;
+    return recordOf(notices(), client);
+}
+
+// Keeps PortAudio's callback for a client on the list, where libjack is given
+// the record in its place.
+template <typename Record, typename Callback>
+Record* keepRecord(std::vector<std::unique_ptr<Record>>& list, jack_client_t* client, Callback callback,
+                   void* argument)
+{
+    auto record = std::make_unique<Record>();
+    record->client = client;
+    record->callback = callback;
+    record->argument = argument;
+    Record* kept = record.get();
+    std::lock_guard<std::mutex> lock(noticesMutex);
+    list.push_back(std::move(record));
+    return kept;
 }
 
 // True when the function is PortAudio's own code.
@@ -64,11 +95,63 @@ bool inPortAudio(const void* function)
            && of.dli_fbase == portAudio.dli_fbase;
 }
 
+// PortAudio's process callback for a client. libjack may be running a cycle
+// the server woke it for just before it went away; that cycle's callback
+// must end before anything it walks is freed.
+struct Process
+{
+    jack_client_t* client;
+    JackProcessCallback callback;
+    void* argument;
+    std::atomic<int> running { 0 };    // cycles inside PortAudio's callback
+    std::atomic<bool> gone { false };  // the notice came: no cycle enters again
+};
+
+// Guarded by noticesMutex, as the notices.
+std::vector<std::unique_ptr<Process>>& processes()
+{
+    static std::vector<std::unique_ptr<Process>> list;
+    return list;
+}
+
+Process* processOf(jack_client_t* client)
+{
+    return recordOf(processes(), client);
+}
+
+int processCycle(jack_nframes_t frames, void* argument)
+{
+    Process* p = static_cast<Process*>(argument);
+    p->running.fetch_add(1);
+    int result = 0;
+    if (!p->gone.load())
+        result = p->callback(frames, p->argument);
+    p->running.fetch_sub(1, std::memory_order_release);
+    return result;
+}
+
+// Once the client's server went away, waits for a cycle still inside
+// PortAudio's callback; none enters after the notice.
+void waitForLastCycle(jack_client_t* client)
+{
+    Process* p = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(noticesMutex);
+        p = processOf(client);
+        if (p == nullptr || !p->gone.load())
+            return;
+    }
+    while (p->running.load(std::memory_order_acquire) > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void noticeCame(void* argument)
 {
     Notice* notice = static_cast<Notice*>(argument);
     std::lock_guard<std::mutex> lock(noticesMutex);
     notice->gone.store(true);
+    if (Process* p = processOf(notice->client))
+        p->gone.store(true);
     if (!notice->releasing)
         notice->callback(notice->argument);
 }
@@ -211,21 +294,23 @@ void jack_on_shutdown(jack_client_t* client, JackShutdownCallback callback, void
         real(client, callback, argument);
         return;
     }
-    auto notice = std::make_unique<Notice>();
-    notice->client = client;
-    notice->callback = callback;
-    notice->argument = argument;
-    Notice* kept = notice.get();
-    {
-        std::lock_guard<std::mutex> lock(noticesMutex);
-        notices().push_back(std::move(notice));
-    }
-    real(client, noticeCame, kept);
+    real(client, noticeCame, keepRecord(notices(), client, callback, argument));
+}
+
+int jack_set_process_callback(jack_client_t* client, JackProcessCallback callback, void* argument)
+{
+    static const auto real = libjack<int (*)(jack_client_t*, JackProcessCallback, void*)>("jack_set_process_callback");
+    if (real == nullptr)
+        return -1;
+    if (callback == nullptr || !inPortAudio(reinterpret_cast<const void*>(callback)))
+        return real(client, callback, argument);
+    return real(client, processCycle, keepRecord(processes(), client, callback, argument));
 }
 
 int jack_deactivate(jack_client_t* client)
 {
     static const auto real = libjack<int (*)(jack_client_t*)>("jack_deactivate");
+    waitForLastCycle(client);
     {
         // What the notice acts on goes with the client.
         std::lock_guard<std::mutex> lock(noticesMutex);
@@ -238,6 +323,7 @@ int jack_deactivate(jack_client_t* client)
 int jack_port_unregister(jack_client_t* client, jack_port_t* port)
 {
     static const auto real = libjack<int (*)(jack_client_t*, jack_port_t*)>("jack_port_unregister");
+    waitForLastCycle(client);
     if (releaseDepth > 0)
         beforeStreamFreed(client);
     return released(real != nullptr ? real(client, port) : -1);
@@ -246,13 +332,12 @@ int jack_port_unregister(jack_client_t* client, jack_port_t* port)
 int jack_client_close(jack_client_t* client)
 {
     static const auto real = libjack<int (*)(jack_client_t*)>("jack_client_close");
+    waitForLastCycle(client);
     const int result = real != nullptr ? real(client) : -1;
-    // No notice comes for a closed client.
+    // No notice or cycle comes for a closed client.
     std::lock_guard<std::mutex> lock(noticesMutex);
-    auto& list = notices();
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [client](const std::unique_ptr<Notice>& n) { return n->client == client; }),
-               list.end());
+    dropRecordsOf(notices(), client);
+    dropRecordsOf(processes(), client);
     return released(result);
 }
 

@@ -13,9 +13,14 @@
 //   server cycle takes it off, so a notice given after such a close writes
 //   into freed memory.
 //
+// A server killed just after it woke a client for a cycle leaves that cycle
+// running in PortAudio's callback, which walks the host API's streams, while
+// the notice already lets a close free them.
+//
 // The program therefore defines the libjack calls PortAudio releases its
 // client with (jack_deactivate, jack_port_unregister, jack_client_close) and
-// the registration of shutdown notices (jack_on_shutdown); the dynamic linker
+// the registrations of shutdown notices and of the process callback
+// (jack_on_shutdown, jack_set_process_callback); the dynamic linker
 // binds PortAudio's calls to these, which pass every call on to libjack. Every
 // PortAudio call that can wait for a server or release its client (opening,
 // starting and closing a stream, terminating) runs through this module, one
@@ -28,8 +33,13 @@
 // - before a stream of a server that went away is freed, every other stream
 //   of the JACK host API still running is stopped, woken in the same way;
 //   from then on that server's notice is never given again, and nothing of
-//   that host API waits any more: a stopped stream closes without waiting.
-// Outside these calls, and for every other JACK client, nothing changes.
+//   that host API waits any more: a stopped stream closes without waiting;
+// - once a server's notice came, PortAudio's process callback is never
+//   called again for its client, and a cycle still inside it ends before a
+//   port of that client is let go of (which comes before a stream is freed)
+//   and before the client is released.
+// Outside these calls nothing else changes for PortAudio, and for every other
+// JACK client nothing changes at all.
 #pragma once
 
 #include <portaudio.h>

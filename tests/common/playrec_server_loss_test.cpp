@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +34,10 @@
 
 namespace {
 
-// How the server goes: it stops (TERM), dies (KILL), is restarted, or is
-// frozen and then dies while the engine's close waits for its next cycle.
-enum class Loss { Stop, Kill, Restart, KillWhileClosing };
+// How the server goes: it stops (TERM), dies (KILL), is restarted, is
+// frozen and then dies while the engine's close waits for its next cycle, or
+// dies during a cycle whose callback is still running when the close comes.
+enum class Loss { Stop, Kill, Restart, KillWhileClosing, KillDuringACycle };
 
 const char* lossName(Loss loss)
 {
@@ -44,6 +46,7 @@ const char* lossName(Loss loss)
     case Loss::Kill: return "kill";
     case Loss::Restart: return "restart";
     case Loss::KillWhileClosing: return "kill_while_closing";
+    case Loss::KillDuringACycle: return "kill_during_a_cycle";
     }
     return "";
 }
@@ -176,10 +179,18 @@ void playAndRecord(Loss loss, playrec_context& c, int device)
             fail(loss, "the recording differs from the burst at frame " + std::to_string(i));
 }
 
+// A cycle the file playback's callback is asked to hold (1), and holds (2):
+// it returns a second later, long after the server died and the engine
+// closed the stream, unless the close waits for it.
+std::atomic<int> holdACycle { 0 };
+
 // A file playback's callback: silence on every output channel.
 int playbackSilence(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                     PaStreamCallbackFlags, void* user)
 {
+    int asked = 1;
+    if (holdACycle.compare_exchange_strong(asked, 2))
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto* ctx = static_cast<const playrec_context*>(user);
     std::fill_n(static_cast<float*>(output), frames * unsigned(ctx->output_channels), 0.0f);
     return paContinue;
@@ -264,6 +275,11 @@ void stopShape(Loss loss, Shape shape, Engine& e)
     if (device < 0 || rate != kRate)
         fail(loss, "the server's device is not listed at its rate");
     startShape(loss, shape, e, device);
+    if (loss == Loss::KillDuringACycle) {
+        holdACycle.store(1);
+        if (!waitUntil([] { return holdACycle.load() == 2; }, std::chrono::seconds(10)))
+            fail(loss, "the file playback's callback was not called");
+    }
     char byte = 1;
     if (write(ready, &byte, 1) != 1 || read(go, &byte, 1) != 1)
         fail(loss, "the test went away");
@@ -344,7 +360,7 @@ TEST_P(ServerLoss, TheEngineLivesOnAndListsTheDevicesAsTheyAreNow)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         server.end(SIGKILL);
     } else if (started) {
-        server.end(loss == Loss::Kill ? SIGKILL : SIGTERM);
+        server.end(loss == Loss::Kill || loss == Loss::KillDuringACycle ? SIGKILL : SIGTERM);
         if (loss == Loss::Restart)
             restarted = server.start(kRestartRate);
         (void)!write(go[1], &byte, 1);
@@ -384,6 +400,14 @@ INSTANTIATE_TEST_SUITE_P(StopKillRestart, ServerLoss,
 INSTANTIATE_TEST_SUITE_P(DeathDuringAClose, ServerLoss,
                          ::testing::Combine(::testing::Values(Loss::KillWhileClosing),
                                             ::testing::Values(Shape::Separate, Shape::TwoContexts)),
+                         rowName);
+
+// The server dies while a cycle is inside the file playback's callback, and
+// the streams close before that cycle ends; the measurement's callback comes
+// after it in the same cycle.
+INSTANTIATE_TEST_SUITE_P(DeathDuringACycle, ServerLoss,
+                         ::testing::Combine(::testing::Values(Loss::KillDuringACycle),
+                                            ::testing::Values(Shape::TwoContexts)),
                          rowName);
 
 } // namespace
