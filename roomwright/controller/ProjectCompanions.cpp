@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,33 +117,41 @@ std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project)
     return readRecordingSection(d.get());
 }
 
+juce::Array<juce::File> regularFilesBeside(const juce::File& file,
+                                           const std::function<bool(const juce::File&)>& wanted)
+{
+    juce::Array<juce::File> found;
+    for (const juce::File& f : file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*")) {
+        struct stat st;
+        if (wanted(f) && lstat(f.getFullPathName().toRawUTF8(), &st) == 0 && S_ISREG(st.st_mode))
+            found.add(f);
+    }
+    return found;
+}
+
+bool namedAsSaveOf(const juce::File& f, const juce::File& target)
+{
+    return zeq_safe_is_temp_name(f.getFileName().toRawUTF8(), target.getFileName().toRawUTF8()) != 0;
+}
+
 std::vector<NamedRecordings> recordingsNamedBesides(const juce::File& project)
 {
     std::vector<NamedRecordings> named;
-    const std::string name = project.getFileName().toStdString();
-    for (const juce::File& f : project.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*")) {
-        // Read only as a regular file: a pipe put at such a name would never answer.
-        struct stat st;
-        const bool projectFile = endsInExtension(f, kProjectExtension) && f != project;
-        if (!(projectFile || zeq_safe_is_temp_name(f.getFileName().toRawUTF8(), name.c_str()))
-            || lstat(f.getFullPathName().toRawUTF8(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
+    const auto projectFile = [&project](const juce::File& f) {
+        return (endsInExtension(f, kProjectExtension) && f != project) || namedAsSaveOf(f, project);
+    };
+    for (const juce::File& f : regularFilesBeside(project, projectFile))
         if (const std::optional<RecordingFacts> facts = recordingsStatedIn(f); facts && facts->namesSome())
             named.push_back({f, *facts});
-    }
     return named;
 }
 
 bool recordingFoundAt(const juce::File& companion, const CompanionFacts& facts, int64_t bytes, ReadProgress& progress)
 {
-    const std::string name = companion.getFileName().toStdString();
-    for (const juce::File& f : companion.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*")) {
-        struct stat st;
-        const bool candidate = f == companion || zeq_safe_is_temp_name(f.getFileName().toRawUTF8(), name.c_str());
-        if (candidate && lstat(f.getFullPathName().toRawUTF8(), &st) == 0 && S_ISREG(st.st_mode)
-            && st.st_size == bytes && companionFactsOf(f, progress) == std::optional<CompanionFacts>(facts))
+    const auto candidate = [&companion](const juce::File& f) { return f == companion || namedAsSaveOf(f, companion); };
+    for (const juce::File& f : regularFilesBeside(companion, candidate))
+        if (f.getSize() == bytes && companionFactsOf(f, progress) == std::optional<CompanionFacts>(facts))
             return true;
-    }
     return false;
 }
 

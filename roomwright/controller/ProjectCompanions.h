@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,6 +49,16 @@ std::optional<CompanionFacts> companionFactsOf(const juce::File& wav, ReadProgre
 // from before projects named them); none when there is no such file or it
 // cannot be read.
 std::optional<RecordingFacts> recordingsStatedIn(const juce::File& project);
+
+// The regular files in the folder of `file` that `wanted` picks, a link at
+// such a name not followed: only those are read, as a pipe put there would
+// never answer.
+juce::Array<juce::File> regularFilesBeside(const juce::File& file,
+                                           const std::function<bool(const juce::File&)>& wanted);
+
+// Whether `f` is named as a temporary file of a save of `target`
+// (zeq_safe_is_temp_name).
+bool namedAsSaveOf(const juce::File& f, const juce::File& target);
 
 // What the project files beside `project` say of their recordings: every
 // other ".zeqc" file of its folder, and the files that saves of `project`

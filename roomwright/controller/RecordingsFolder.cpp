@@ -1,24 +1,16 @@
 #include "roomwright/controller/RecordingsFolder.h"
 
-#include "device/zeq_safe_file.h"
 #include "ui/SaveLock.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <string>
 
 RecordingsFolder::RecordingsFolder(const CompanionNames& n) : names(n)
 {
     for (int k = 0; k < 2; ++k) {
         leftovers[k] = saveLeftoversOf(names[k]);
-        const std::string name = names[k].getFileName().toStdString();
-        for (const juce::File& f : names[k].getParentDirectory().findChildFiles(juce::File::findFiles, false, "*")) {
-            struct stat st;
-            if (zeq_safe_is_temp_name(f.getFileName().toRawUTF8(), name.c_str()) && !leftovers[k].contains(f)
-                && lstat(f.getFullPathName().toRawUTF8(), &st) == 0 && S_ISREG(st.st_mode))
-                unlisted[k].add(f);
-        }
+        unlisted[k] = regularFilesBeside(names[k], [this, k](const juce::File& f) {
+            return namedAsSaveOf(f, names[k]) && !leftovers[k].contains(f);
+        });
     }
 }
 
