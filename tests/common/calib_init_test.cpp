@@ -1,6 +1,7 @@
 // Initialisation and release of the calibration library: validation, sizes,
 // the band table, the microphone curve and the state after initialisation.
 #include "calib_support.h"
+#include "support/sanitizers.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,22 +9,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CALIB_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CALIB_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define CALIB_TEST_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define CALIB_TEST_TSAN 1
-#endif
-#endif
-
-#ifdef CALIB_TEST_ASAN
+#ifdef ZEQ_ASAN
 // Lets a too-large request fail as it would on a machine short of memory.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=64"; }
 #else
@@ -130,10 +116,10 @@ TEST(CalibInit, AllocationFailureIsReported)
     mez_params p = calib_params();
     p.buf_len = 1 << 26;  // transforms of 2^26 points: 256 MB per buffer
     p.wait_len = p.buf_len / 4;
-#if defined(CALIB_TEST_TSAN)
+#if defined(ZEQ_TSAN)
     // A limited address space starves ThreadSanitizer's own shadow memory.
     GTEST_SKIP() << "not under ThreadSanitizer";
-#elif defined(CALIB_TEST_ASAN)
+#elif defined(ZEQ_ASAN)
     testing::internal::CaptureStderr();
     calib_pair pair(p);
     const std::string printed = testing::internal::GetCapturedStderr();

@@ -10,16 +10,9 @@
 #include <cstring>
 #include <new>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEQ_GUARDED_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEQ_GUARDED_ASAN 1
-#endif
+#include "sanitizers.h"
 
-#ifdef ZEQ_GUARDED_ASAN
+#ifdef ZEQ_ASAN
 #include <sanitizer/asan_interface.h>
 #define ZEQ_POISON(at, size) __asan_poison_memory_region((at), (size))
 #define ZEQ_UNPOISON(at, size) __asan_unpoison_memory_region((at), (size))

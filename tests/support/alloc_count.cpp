@@ -3,6 +3,7 @@
 // replacement could run); otherwise this file replaces the C allocator with
 // counting wrappers around glibc's.
 #include "support/alloc_count.h"
+#include "support/sanitizers.h"
 
 #include <atomic>
 
@@ -10,16 +11,7 @@ static std::atomic<std::size_t> g_allocs{0};
 
 std::size_t alloc_count() { return g_allocs.load(); }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZEQ_SANITIZER_HOOKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZEQ_SANITIZER_HOOKS 1
-#endif
-
-#ifdef ZEQ_SANITIZER_HOOKS
+#if defined(ZEQ_ASAN) || defined(ZEQ_TSAN)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(
     void (*malloc_hook)(const volatile void*, std::size_t), void (*free_hook)(const volatile void*));
 

@@ -27,11 +27,12 @@
 #include "common/wav_io.h"
 #include "folder_steps.h"
 #include "projects_fixture.h"
+#include "support/sanitizers.h"
 #include "ui/SaveLock.h"
 
 #include <gtest/gtest.h>
 
-#if __has_include(<sanitizer/common_interface_defs.h>)
+#if defined(ZEQ_ASAN) || defined(ZEQ_TSAN)
 #include <sanitizer/common_interface_defs.h>
 #define ZEQ_DEATH_CALLBACK 1
 #endif
