@@ -122,6 +122,17 @@ static int make_temp(const char* path, unsigned mode, char** temp_out)
     return fd;
 }
 
+// make_temp's file, closed: its path, or null.
+static char* make_empty_temp(const char* path, unsigned mode)
+{
+    char* temp = NULL;
+    const int fd = make_temp(path, mode, &temp);
+    if (fd < 0)
+        return NULL;
+    close(fd);
+    return temp;
+}
+
 char* zeq_safe_temp_name(const char* path)
 {
     // Made with the mode its target will take, less the umask, but writable
@@ -129,12 +140,7 @@ char* zeq_safe_temp_name(const char* path)
     // a read-only target: the commit gives it the target's mode once it is
     // written. Where the file system refuses that change, it keeps the one
     // made here, never mkstemp's 0600 nor more than the target allows.
-    char* temp = NULL;
-    const int fd = make_temp(path, (new_file_mode(path) & 0777) | S_IWUSR, &temp);
-    if (fd < 0)
-        return NULL;
-    close(fd);
-    return temp;
+    return make_empty_temp(path, (new_file_mode(path) & 0777) | S_IWUSR);
 }
 
 int zeq_safe_temp_open(const char* path, const char* like, char** temp)
@@ -153,7 +159,9 @@ char* zeq_safe_move_to_temp(const char* from, const char* target)
 {
     if (from == NULL || from[0] == '\0')
         return NULL;
-    char* temp = zeq_safe_temp_name(target);
+    // A placeholder until the file takes its name: nothing writes into it,
+    // so it has the moved file's mode (less the umask) from the start.
+    char* temp = make_empty_temp(target, new_file_mode(from) & 0777);
     if (temp == NULL)
         return NULL;
     // Its stamp is listed before it takes the name; unlisted, it stays.

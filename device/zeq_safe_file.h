@@ -54,9 +54,11 @@ int zeq_safe_temp_open(const char* path, const char* like, char** temp);
 char* zeq_safe_temp_template(const char* path);
 
 // Moves the file `from` to a new temporary name of `target` (as
-// zeq_safe_temp_name makes one), listing its stamp there first. Returns the
-// temporary path in memory the caller frees, or null with `from` where it was
-// (also when the held lock of `target` cannot list it).
+// zeq_safe_temp_name makes one, but with the mode of `from` less the umask
+// from the moment the name is taken, never the owner's write bit more),
+// listing its stamp there first. Returns the temporary path in memory the
+// caller frees, or null with `from` where it was (also when the held lock of
+// `target` cannot list it).
 char* zeq_safe_move_to_temp(const char* from, const char* target);
 
 // Runs `write` on a new temporary file beside `path`, made by

@@ -434,16 +434,54 @@ static int64_t elapsed_ms(const struct timespec* since)
     return zeq_elapsed_ms(since, &now);
 }
 
-// The lock file, opened without following a link put at its name; a shared
-// folder may hold one made by another user, and a medium may be read-only:
-// such a file can only be read, *refused says why (0 when it can be written).
-static int open_lock_file(const char* path, int* refused)
+// *bits narrowed to the read and write bits of the file at `path`, where
+// there is one.
+static void narrow_by_mode_of(const char* path, mode_t* bits)
+{
+    struct stat st;
+    if (path != NULL && path[0] != '\0' && stat(path, &st) == 0)
+        *bits &= st.st_mode & 0666;
+}
+
+// A lock file of this user's own that its mode leaves read-only (one made
+// for a read-only target, left by a save that was killed), opened for
+// writing: its owner's write bit is added for that open only. `fd` is the
+// file opened for reading; the descriptor returned replaces it, or -1 when
+// it cannot be (the file system refuses mode changes, or another file took
+// the name meanwhile).
+static int reopen_own_for_writing(const char* path, int fd)
+{
+    struct stat st, again;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & S_IWUSR) != 0)
+        return -1;
+    if (fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0)
+        return -1;
+    const int writable = open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    fchmod(fd, st.st_mode & 07777);
+    if (writable >= 0 && (fstat(writable, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino)) {
+        close(writable);
+        return -1;
+    }
+    return writable;
+}
+
+// The lock file, opened without following a link put at its name; made with
+// the permission bits `mode` where there is none. A shared folder may hold
+// one made by another user, and a medium may be read-only: such a file can
+// only be read, *refused says why (0 when it can be written).
+static int open_lock_file(const char* path, mode_t mode, int* refused)
 {
     *refused = 0;
-    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
     if (fd < 0 && (errno == EACCES || errno == EROFS)) {
         *refused = errno;
         fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const int writable = fd >= 0 && *refused == EACCES ? reopen_own_for_writing(path, fd) : -1;
+        if (writable >= 0) {
+            close(fd);
+            fd = writable;
+            *refused = 0;
+        }
     }
     return fd;
 }
@@ -476,21 +514,34 @@ char* zeq_save_lock_file_of(const char* path)
 
 int zeq_save_lock_take(const char* path, int wait_ms, zeq_save_lock** lock)
 {
+    return zeq_save_lock_take_like(path, NULL, wait_ms, lock);
+}
+
+int zeq_save_lock_take_like(const char* path, const char* like, int wait_ms, zeq_save_lock** lock)
+{
     if (path == NULL || path[0] == '\0' || lock == NULL)
         return ZEQ_ERR_ARGUMENT;
     *lock = NULL;
     char* lock_path = zeq_save_lock_file_of(path);
     if (lock_path == NULL)
         return ZEQ_ERR_FILE; // no name that fits, or no memory
+    // It names the target's files: no more users may read it than read them.
+    mode_t mode = 0666;
+    narrow_by_mode_of(path, &mode);
+    narrow_by_mode_of(like, &mode);
 
     struct timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
         int refused = 0;
-        const int fd = open_lock_file(lock_path, &refused);
+        const int fd = open_lock_file(lock_path, mode, &refused);
         if (fd < 0) {
+            // A folder, a link or anything else but a file at its name is
+            // no lock of ours, left as it is; any other failure is the folder's.
+            struct stat st;
+            const int foreign = lstat(lock_path, &st) == 0 && !S_ISREG(st.st_mode);
             free(lock_path);
-            return ZEQ_ERR_FILE;
+            return foreign ? ZEQ_ERR_FOREIGN : ZEQ_ERR_FILE;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             if (!still_named(fd, lock_path)) {

@@ -36,10 +36,11 @@
 // The lock file goes when a holder that could write it lets go and none of
 // the files it lists is there. The system lets go of the lock when the
 // holding process ends in any way, so a killed save never keeps it; a lock
-// file a killed save left is taken over by the next save of that target. A
-// file at the lock's name that other names link to, or that is no such list
-// (no whole note before a line that is none, or notes after one), is never
-// taken, written or removed.
+// file a killed save left is taken over by the next save of that target.
+// Anything at the lock's name that is no file (a folder, a symbolic link), a
+// file that other names link to, or one that is no such list (no whole note
+// before a line that is none, or notes after one), is never taken, written
+// or removed.
 #pragma once
 
 // An held lock (opaque).
@@ -49,14 +50,26 @@ typedef struct zeq_save_lock zeq_save_lock;
 // milliseconds (0: not at all) while another holder has it. Returns 0 with
 // *lock set; ZEQ_ERR_BUSY when another holder kept it throughout the wait;
 // ZEQ_ERR_FILE when the lock file cannot be made (a folder that cannot be
-// written, or a name taken by something that is no file); ZEQ_ERR_FOREIGN
-// when the file at the lock's name has other links or is no lock file (it is
-// left as it is); ZEQ_ERR_ARGUMENT for a null or empty argument;
+// written); ZEQ_ERR_FOREIGN when the lock's name is taken by something that
+// is no file (a folder, a symbolic link), or by a file that has other links
+// or is no lock file (it is left as it is); ZEQ_ERR_ARGUMENT for a null or
+// empty argument;
 // ZEQ_ERR_MEMORY. A lock file that can only be read (another user's, or on a
 // medium that cannot be written) or whose last line is damaged is taken all
 // the same, for an open to read its list; it lists nothing, and stays as it
 // is (zeq_save_lock_list_error).
 int zeq_save_lock_take(const char* path, int wait_ms, zeq_save_lock** lock);
+
+// As zeq_save_lock_take, for a target whose files take the mode of the file
+// `like` (a recording, of its project file) where `path` is not there yet. A
+// lock file it makes is readable and writable by no more users than both
+// files are (0666 where neither is there), less the umask, from the moment
+// it is made: it lists the names and stamps of the target's files. Its
+// holder writes it through the descriptor that made it; a later holder whose
+// own lock file that mode leaves read-only opens it for writing all the same
+// (its owner's write bit is added just for that open, where the file system
+// lets it), so the lock stays as narrow as its target. `like` may be null.
+int zeq_save_lock_take_like(const char* path, const char* like, int wait_ms, zeq_save_lock** lock);
 
 // Lets go of the lock, removing the lock file when this holder could write it
 // and none of the files it lists is there; null is ignored.

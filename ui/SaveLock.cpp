@@ -13,9 +13,10 @@
 #include <cstdlib>
 #include <string>
 
-SaveLock::SaveLock(const juce::File& t, int waitMs) : target(t)
+SaveLock::SaveLock(const juce::File& t, int waitMs, const juce::File& like) : target(t)
 {
-    why = zeq_save_lock_take(target.getFullPathName().toRawUTF8(), waitMs, &lock);
+    const std::string likePath = like.getFullPathName().toStdString();
+    why = zeq_save_lock_take_like(target.getFullPathName().toRawUTF8(), likePath.c_str(), waitMs, &lock);
 }
 
 SaveLock::~SaveLock()
@@ -50,11 +51,6 @@ bool saveLeftoverIsOwn(const juce::File& target, const juce::File& leftover)
 bool saveLeftoverIsWhole(const juce::File& target, const juce::File& leftover)
 {
     return zeq_save_lock_whole_temp(target.getFullPathName().toRawUTF8(), leftover.getFileName().toRawUTF8()) != 0;
-}
-
-bool saveLeftoversMayBeBeside(const juce::File& target)
-{
-    return zeq_save_lock_file_exists(target.getFullPathName().toRawUTF8()) != 0;
 }
 
 juce::File saveLockFileOf(const juce::File& target)
@@ -96,6 +92,20 @@ LockTrouble troubleOf(const juce::File& lockFile, int error)
 }
 } // namespace
 
+juce::String foreignLockReason(const juce::File& target)
+{
+    struct stat st;
+    if (lstat(saveLockFileOf(target).getFullPathName().toRawUTF8(), &st) != 0)
+        return "it is gone";
+    if (S_ISDIR(st.st_mode))
+        return "it is a folder";
+    if (S_ISLNK(st.st_mode))
+        return "it is a symbolic link";
+    if (!S_ISREG(st.st_mode))
+        return "it is no file";
+    return st.st_nlink > 1 ? "another name links to it" : "it holds something else";
+}
+
 juce::String saveLockTrouble(const juce::File& target)
 {
     const int error = zeq_save_lock_list_error(target.getFullPathName().toRawUTF8());
@@ -108,9 +118,8 @@ juce::String saveLockRefusal(const juce::File& target, int status, const juce::S
         return otherwise;
     const juce::File lockFile = saveLockFileOf(target);
     if (status == ZEQ_ERR_FOREIGN)
-        return lockFile.getFullPathName()
-               + " is not a save lock of this program's own: another name links to it, or it holds something else. "
-                 "It was left as it is. Move it away, or save under another name.";
+        return lockFile.getFullPathName() + " is not a save lock of this program's own: " + foreignLockReason(target)
+               + ". It was left as it is. Move it away, or save under another name.";
     const std::string path = target.getFullPathName().toStdString();
     int error = zeq_save_lock_list_error(path.c_str());
     if (error == 0) {

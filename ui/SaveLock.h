@@ -16,7 +16,9 @@ public:
     static constexpr int kWaitMs = 5000;
 
     // Takes the lock of `target`, waiting at most `waitMs` for another holder.
-    explicit SaveLock(const juce::File& target, int waitMs = kWaitMs);
+    // A lock file it makes is readable by no more users than `target` and
+    // `like` (the file whose mode a new target takes; none: `target` alone).
+    explicit SaveLock(const juce::File& target, int waitMs = kWaitMs, const juce::File& like = {});
     ~SaveLock();
 
     bool isHeld() const noexcept { return lock != nullptr; }
@@ -60,12 +62,13 @@ juce::Array<juce::File> saveLeftoversOf(const juce::File& target);
 bool saveLeftoverIsOwn(const juce::File& target, const juce::File& leftover);
 bool saveLeftoverIsWhole(const juce::File& target, const juce::File& leftover);
 
-// Whether saves of `target` may have left temporary files beside it, which
-// only the holder of its lock can tell apart: its lock file is there.
-bool saveLeftoversMayBeBeside(const juce::File& target);
-
 // The lock file of `target` (zeq_save_lock_file_of).
 juce::File saveLockFileOf(const juce::File& target);
+
+// Why what stands at the name of the lock file of `target` is not taken as
+// its save lock (ZEQ_ERR_FOREIGN), as a clause: "it is a folder", "it is a
+// symbolic link", "another name links to it", "it holds something else".
+juce::String foreignLockReason(const juce::File& target);
 
 // Why the lock of `target` this process holds cannot list a save's files, as
 // a clause to stand in a sentence, naming the lock file: its last line is

@@ -25,6 +25,8 @@
 #include "device/zeq_status.h"
 #include "settings_file_support.h"
 #include "support/LockTries.h"
+#include "support/UsualUmask.h"
+#include "support/WithoutPermissionOverride.h"
 
 namespace {
 
@@ -150,13 +152,78 @@ TEST(SaveLock, RefusesWhatCannotBeLocked)
     EXPECT_EQ(zeq_save_lock_take("", 0, &lock), ZEQ_ERR_ARGUMENT);
     EXPECT_EQ(zeq_save_lock_take(dir.path("x").c_str(), 0, nullptr), ZEQ_ERR_ARGUMENT);
     EXPECT_EQ(zeq_save_lock_take(dir.path("no/such/folder.zeq").c_str(), 0, &lock), ZEQ_ERR_FILE);
-    // The lock's name taken by a folder, or by a link that could lead anywhere.
+    // The lock's name taken by a folder, or by a link that could lead
+    // anywhere: no lock of ours, left as it is (before, told apart from a
+    // folder that cannot be written by nothing).
     ASSERT_EQ(mkdir(dir.path("a.zeq.saving-lock").c_str(), 0755), 0);
-    EXPECT_EQ(zeq_save_lock_take(dir.path("a.zeq").c_str(), 0, &lock), ZEQ_ERR_FILE);
+    EXPECT_EQ(zeq_save_lock_take(dir.path("a.zeq").c_str(), 0, &lock), ZEQ_ERR_FOREIGN);
     ASSERT_EQ(symlink(dir.path("elsewhere").c_str(), dir.path("b.zeq.saving-lock").c_str()), 0);
-    EXPECT_EQ(zeq_save_lock_take(dir.path("b.zeq").c_str(), 0, &lock), ZEQ_ERR_FILE);
+    EXPECT_EQ(zeq_save_lock_take(dir.path("b.zeq").c_str(), 0, &lock), ZEQ_ERR_FOREIGN);
     EXPECT_FALSE(exists(dir.path("elsewhere")));
     EXPECT_EQ(lock, nullptr);
+    struct stat st;
+    EXPECT_TRUE(lstat(dir.path("a.zeq.saving-lock").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    EXPECT_TRUE(lstat(dir.path("b.zeq.saving-lock").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+}
+
+// A lock file names the target's files and their stamps: it is readable and
+// writable by no more users than the target (or, for a target not there
+// yet, the file whose mode it will take), from the moment it is made. One
+// that a killed save left beside a read-only target stays so, and its owner
+// takes it all the same, as a user, to list what it makes. Before, every
+// lock file was 0666 less the umask.
+TEST(SaveLock, ALockFileIsNoWiderThanItsTarget)
+{
+    const UsualUmask usual;
+    const struct
+    {
+        int target, like; // modes; -1: no such file
+        unsigned lock;
+    } cases[] = {
+        {0600, -1, 0600}, {0640, -1, 0640}, {0444, -1, 0444}, {0644, 0600, 0600},
+        {-1, 0640, 0640}, {-1, -1, 0644},   {0666, -1, 0644}, {0600, 0644, 0600},
+    };
+    ScratchDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.target) + " like " + std::to_string(c.like));
+        const std::string target = dir.path("p" + std::to_string(n) + ".zeqc"),
+                          like = dir.path("q" + std::to_string(n++) + ".zeqc");
+        for (const auto& [path, mode] : {std::pair{target, c.target}, std::pair{like, c.like}})
+            if (mode >= 0) {
+                write_text(path, "x");
+                ASSERT_EQ(chmod(path.c_str(), (mode_t)mode), 0);
+            }
+        zeq_save_lock* lock = nullptr;
+        ASSERT_EQ(zeq_save_lock_take_like(target.c_str(), like.c_str(), 0, &lock), 0);
+        struct stat st;
+        ASSERT_EQ(stat((target + ".saving-lock").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.lock);
+        // Listed through the descriptor that made it, whatever its mode; the
+        // temporary file keeps it there once let go of, as a kill would.
+        char* temp = zeq_safe_temp_name(target.c_str());
+        EXPECT_NE(temp, nullptr);
+        std::free(temp);
+        zeq_save_lock_release(lock);
+    }
+
+    // The read-only target's lock, taken again by its owner as a user: it
+    // lists what that save makes, and stays 0444.
+    const std::string target = dir.path("p2.zeqc"), lockFile = target + ".saving-lock";
+    const WithoutPermissionOverride asUser;
+    if (!WithoutPermissionOverride::refusesWriteTo(lockFile.c_str()))
+        GTEST_SKIP() << "this test cannot act as a user who is not root";
+    zeq_save_lock* lock = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+    EXPECT_EQ(zeq_save_lock_list_error(target.c_str()), 0);
+    char* second = zeq_safe_temp_name(target.c_str());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(zeq_save_lock_owns_temp(target.c_str(), std::string(second).substr(dir.path("").size()).c_str()), 1);
+    std::free(second);
+    zeq_save_lock_release(lock);
+    struct stat st;
+    ASSERT_EQ(stat(lockFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 // A target whose name leaves no room for ".saving-lock" gets a lock file
