@@ -66,10 +66,12 @@ bool putInPlace(const RecordingSources& sources, const CompanionNames& names, co
 
 // Reads the companions and the temporary files of saves beside them, as a
 // task when they are large: `own`, the project's recordings where they are
-// found whole, and `newer`, a newer save proven whole. False when the user
-// cancelled.
+// found whole, `newer`, a newer save proven whole, and, when asked for, the
+// project files of saves that no lock lists (RecordingsFolder::unlistedSaves).
+// False when the user cancelled.
 bool lookAt(const juce::File& project, const RecordingFacts& stated, RecordingsFolder& folder,
-            std::optional<RecordingSources>& own, std::optional<NewerSave>& newer)
+            std::optional<RecordingSources>& own, std::optional<NewerSave>& newer,
+            std::vector<NewerSave>* unlisted = nullptr)
 {
     const int64_t bytes = folder.bytes();
     return ReadProgress::run("Checking measurement data...", bytes, [&](ReadProgress& progress) {
@@ -85,6 +87,8 @@ bool lookAt(const juce::File& project, const RecordingFacts& stated, RecordingsF
             if (!saves.empty())
                 newer = saves.front();
         }
+        if (unlisted != nullptr && !progress.cancelled())
+            *unlisted = folder.unlistedSaves(project, progress);
         return !progress.cancelled();
     });
 }
@@ -94,8 +98,8 @@ bool lookAt(const juce::File& project, const RecordingFacts& stated, RecordingsF
 juce::String lockTroubleOf(const juce::File& target, int status)
 {
     if (status == ZEQ_ERR_FOREIGN)
-        return "the save lock " + saveLockFileOf(target).getFullPathName()
-               + " cannot be read as one (another name links to it, or it holds something else)";
+        return "the save lock " + saveLockFileOf(target).getFullPathName() + " cannot be read as one ("
+               + foreignLockReason(target) + ")";
     const juce::String clause = saveLockTrouble(target);
     return clause.substring(0, 1).toLowerCase() + clause.substring(1);
 }
@@ -138,6 +142,10 @@ InterruptedSave::InterruptedSave(const juce::File& p, const RecordingFacts& s)
 bool InterruptedSave::recover()
 {
     const bool go = putInOrder();
+    // Project files of saves no lock lists, kept under names an open finds,
+    // whatever came of the rest.
+    if (!unlistedKept.isEmpty())
+        kept << (kept.isEmpty() ? "" : "\n") << renamedNote(unlistedKept);
     // Moves that took their names where the folder could not be flushed to
     // disk are moves made: said so, whatever came of the rest.
     if (unsynced)
@@ -157,7 +165,8 @@ bool InterruptedSave::putInOrder()
     // cannot be read whole still tells where the files wait.
     int trouble = 0;
     if (const juce::File target = locks.troubled(trouble); target != juce::File())
-        return readWhereTheyWait(lockTroubleOf(target, trouble), "where it can be written");
+        return readWhereTheyWait(lockTroubleOf(target, trouble), "where it can be written",
+                                 locks.unlistedAreLeftovers());
     if (!locks.held())
         return true; // another save of it runs: read as it stands
     const std::optional<RecordingFacts> now = recordingsStatedIn(project);
@@ -171,7 +180,8 @@ bool InterruptedSave::putInOrder()
     RecordingsFolder folder(names);
     std::optional<RecordingSources> own;
     std::optional<NewerSave> newer;
-    if (!lookAt(project, stated, folder, own, newer))
+    std::vector<NewerSave> unlisted;
+    if (!lookAt(project, stated, folder, own, newer, &unlisted) || !keepUnlisted(unlisted))
         return false;
 
     const juce::String cutShort = "A save of " + project.getFullPathName() + " was cut short, and its files could "
@@ -182,7 +192,7 @@ bool InterruptedSave::putInOrder()
     // A file from before takes whatever stands at the names.
     const bool olderWhole = own || !stated.stated;
     if (newer) {
-        const juce::File keptAs = keptProjectNameFor(project, "interrupted save");
+        const juce::File keptAs = keptSaveNameFor(project, "interrupted save");
         switch (askAboutNewerSave(project, *newer, keptAs, olderWhole)) {
         case kOpenNewer: {
             // The project file it replaces is looked at again: the question was up meanwhile.
@@ -196,9 +206,6 @@ bool InterruptedSave::putInOrder()
                 moves.add("not taken, as it changed meanwhile: " + newer->file.getFileName());
                 return fail(cutShort, moves);
             }
-            // What an open stopped while it kept this save apart left goes.
-            if (ProjectLocks::mayHaveLeftovers(keptAs))
-                ProjectLocks(keptAs).removeLeftovers();
             // As its save would have: the project file first, while the
             // older one's recordings stay where an open of it finds them,
             // then the recordings, where an open of the newer finds them.
@@ -206,6 +213,10 @@ bool InterruptedSave::putInOrder()
                 moves.add("could not be moved: " + renamedLine(newer->file, project));
                 return fail(cutShort, moves);
             }
+            // The older project file is gone, as the user asked: said first, whatever comes of the rest.
+            moves.add("replaced: " + project.getFileName() + ", the older project file, by the newer save ("
+                      + renamedLine(newer->file, project) + ")");
+            removedAny = true;
             if (!putInPlace(newer->sources, names, project, renamed, moves, unsynced))
                 return fail(cutShort, moves);
             if (newer->facts.namesNone()) {
@@ -234,11 +245,16 @@ bool InterruptedSave::putInOrder()
                                 + " opens the older save.");
             if (!keptWhole)
                 return fail("The newer save could not be kept as " + keptAs.getFullPathName() + ":", keeping.moves);
+            moves.add("moved: " + renamedLine(newer->file, keptAs) + " (the newer save, "
+                      + withRecordings(*newer) + ")");
             for (int k = 0; k < 2; ++k) {
                 const juce::File& source = newer->sources.of[k];
                 if (source != juce::File() && source != names[k] && !(own && own->of[k] == source)
-                    && saveLeftoverIsOwn(names[k], source))
-                    source.deleteFile();
+                    && saveLeftoverIsOwn(names[k], source) && source.deleteFile()) {
+                    moves.add("removed: " + source.getFileName() + ", copied as "
+                              + companionsOf(keptAs)[k].getFileName());
+                    removedAny = true;
+                }
             }
             if (own && own->renamed && !putInPlace(*own, names, project, renamed, moves, unsynced))
                 return fail(cutShort, moves);
@@ -277,18 +293,25 @@ bool InterruptedSave::putInOrder()
     return true;
 }
 
-bool InterruptedSave::readWhereTheyWait(const juce::String& why, const juce::String& until)
+bool InterruptedSave::readWhereTheyWait(const juce::String& why, const juce::String& until, bool keepUnlistedSaves)
 {
     // Only what the locks this process could take list is known; nothing is
-    // moved, and nothing asked.
+    // moved, and nothing asked, but for project files no lock lists, which
+    // no save would otherwise ever reach.
     RecordingsFolder folder(names);
     std::optional<RecordingSources> own;
     std::optional<NewerSave> newer;
-    if (!lookAt(project, stated, folder, own, newer))
+    std::vector<NewerSave> unlisted;
+    if (!lookAt(project, stated, folder, own, newer, keepUnlistedSaves ? &unlisted : nullptr)
+        || !keepUnlisted(unlisted))
         return false;
     const bool waiting = own && own->renamed;
-    if (!waiting && !newer)
+    if (!waiting && !newer) {
+        // Said where a file it left was kept: why no lock listed it.
+        if (!unlistedKept.isEmpty())
+            kept = "A save of " + project.getFullPathName() + " was cut short, and " + why + ".";
         return true;
+    }
     kept = "A save of " + project.getFullPathName() + " was cut short, and " + why
            + ", so its files were left as they are.";
     if (waiting) {
@@ -305,11 +328,30 @@ bool InterruptedSave::readWhereTheyWait(const juce::String& why, const juce::Str
     return true;
 }
 
+bool InterruptedSave::keepUnlisted(const std::vector<NewerSave>& saves)
+{
+    for (const NewerSave& save : saves) {
+        const juce::File keptAs = keptSaveNameFor(project, "left by an interrupted save");
+        KeepingApart keeping;
+        const bool whole = keepSaveApart(save, keptAs, project, keeping);
+        unsynced = unsynced || keeping.unsynced;
+        if (keeping.cancelled)
+            return false;
+        if (whole)
+            unlistedKept.add(keptSaveLine(save, keptAs));
+        else
+            unlistedKept.add("could not be kept as " + keptAs.getFileName() + ":\n"
+                             + keeping.moves.joinIntoString("\n"));
+    }
+    return true;
+}
+
 bool InterruptedSave::fail(const juce::String& what, const juce::StringArray& moves, const juce::String& after)
 {
     failure = true;
     kept = what + "\n" + moves.joinIntoString("\n") + "\n"
            + (after.isNotEmpty() ? after
-                                 : "Nothing was removed. The next open of " + project.getFileName() + " looks again.");
+                                 : juce::String(removedAny ? "Nothing else was removed." : "Nothing was removed.")
+                                       + " The next open of " + project.getFileName() + " looks again.");
     return false;
 }

@@ -35,8 +35,10 @@
 
 #include "roomwright/controller/ProjectCompanions.h"
 #include "roomwright/controller/ReadProgress.h"
+#include "roomwright/controller/RecordingsFolder.h"
 
 #include <optional>
+#include <vector>
 
 class InterruptedSave
 {
@@ -73,18 +75,27 @@ public:
 private:
     // recover() but for the word on a folder that could not be flushed to disk.
     bool putInOrder();
-    // Stops the open, saying `what` and the lines of `moves`, then `after`
-    // (by default: nothing was removed, and the next open looks again).
+    // Stops the open, saying `what` and the lines of `moves` (the project
+    // file's first, where it was replaced), then `after` (by default: nothing
+    // (else) was removed, and the next open looks again).
     bool fail(const juce::String& what, const juce::StringArray& moves, const juce::String& after = {});
     // Where nothing may change (`why`): finds the recordings where they
-    // wait; the save is finished at the next open `until`.
-    bool readWhereTheyWait(const juce::String& why, const juce::String& until);
+    // wait; the save is finished at the next open `until`. With
+    // `keepUnlistedSaves`, project files of saves no lock lists are kept
+    // apart all the same (keepUnlisted).
+    bool readWhereTheyWait(const juce::String& why, const juce::String& until, bool keepUnlistedSaves = false);
+    // Keeps the project files of saves that no lock lists under names an
+    // open finds, with the recordings found of them (keepSaveApart); false
+    // when the user cancelled the copies.
+    bool keepUnlisted(const std::vector<NewerSave>& saves);
 
     const juce::File project;
     const CompanionNames names;
     const RecordingFacts stated;
     juce::String kept, unlikeText;
+    juce::StringArray unlistedKept; // where the project files no lock lists went, for the note
     std::optional<CompanionNames> readSources;
     bool failure = false;
     bool unsynced = false; // a move took its name, but the folder could not be flushed to disk
+    bool removedAny = false; // a file was replaced or removed (its bytes whole elsewhere, or as asked)
 };

@@ -1,5 +1,6 @@
 #include "roomwright/controller/KeptSave.h"
 
+#include "device/zeq_file_copy.h"
 #include "device/zeq_safe_file.h"
 #include "device/zeq_save_lock.h"
 #include "roomwright/controller/ProjectLocks.h"
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,16 +26,12 @@ bool copyBytes(const juce::File& from, int out, ReadProgress& progress)
     const int in = open(pathString(from).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    std::vector<char> buffer((size_t)1 << 16);
-    ssize_t got = 0;
-    bool ok = true;
-    while (ok && (got = read(in, buffer.data(), buffer.size())) > 0) {
-        for (ssize_t done = 0, n = 0; ok && done < got; done += n)
-            ok = (n = write(out, buffer.data() + done, (size_t)(got - done))) > 0;
-        ok = ok && progress.advance(got);
-    }
+    const zeq_copy_progress counted = [](void* context, int64_t bytes) {
+        return static_cast<ReadProgress*>(context)->advance(bytes) ? 0 : 1;
+    };
+    const bool ok = zeq_file_copy(in, out, counted, &progress) == 0;
     close(in);
-    return ok && got == 0;
+    return ok;
 }
 
 // A copy of `from` under a new temporary name of `target`, made as a save
@@ -72,11 +68,30 @@ juce::String notCopied(const juce::File& from, const juce::File& to)
 }
 } // namespace
 
+juce::File keptSaveNameFor(const juce::File& project, const juce::String& tag)
+{
+    return keptProjectNameFor(project, tag, [&project](const juce::File& kept) {
+        return ProjectLocks(kept, project).removeCopiesWholeElsewhere();
+    });
+}
+
+juce::String keptSaveLine(const NewerSave& save, const juce::File& keptAs)
+{
+    const juce::String recordings = save.facts.namesNone()    ? "saved without recordings"
+                                    : save.sources.complete ? "with its recordings"
+                                                            : "without all of its recordings, which were not found";
+    return renamedLine(save.file, keptAs) + " ("
+           + (save.proven ? "a save that was cut short, "
+                          : "a project file a save cut short left, which no save lock lists any longer, so nothing "
+                            "proves it whole; ")
+           + recordings + ")";
+}
+
 bool keepSaveApart(const NewerSave& newer, const juce::File& keptAs, const juce::File& modeOf, KeepingApart& result)
 {
     juce::StringArray& moves = result.moves;
     const CompanionNames keptNames = companionsOf(keptAs);
-    const ProjectLocks locks(keptAs);
+    const ProjectLocks locks(keptAs, modeOf);
     if (!locks.held()) {
         moves.add("could not be locked for a save: " + keptAs.getFileName());
         return false;
@@ -86,7 +101,12 @@ bool keepSaveApart(const NewerSave& newer, const juce::File& keptAs, const juce:
         moves.add("could not be listed in its save lock: " + saveLockTrouble(target));
         return false;
     }
-    locks.removeLeftovers();
+    // Nothing its locks list goes unless its bytes stand whole elsewhere.
+    if (!locks.removeCopiesWholeElsewhere()) {
+        moves.add("could not be kept as " + keptAs.getFileName()
+                  + ": its save locks list files waiting for its names");
+        return false;
+    }
     juce::File copies[2];
     // Copies only, none named yet: the newer save still has its recordings where they were.
     const auto dropCopies = [&] {

@@ -21,7 +21,18 @@ struct KeepingApart
     bool waiting = false;
 };
 
-// Keeps `newer` as the project `keptAs` (a name keptProjectNameFor gave),
+// The name under which a newer save of `project` is kept, tagged `tag`
+// (keptProjectNameFor): one whose save locks list no file still there, once
+// the copies they list whose bytes stand whole elsewhere (those an open made
+// before it was stopped) are removed; a name whose locks list the only copy
+// of a recording waiting for it is never chosen again.
+juce::File keptSaveNameFor(const juce::File& project, const juce::String& tag);
+
+// The user's line for `save` kept as `keptAs`: where it went, and with
+// what of its recordings.
+juce::String keptSaveLine(const NewerSave& save, const juce::File& keptAs);
+
+// Keeps `newer` as the project `keptAs` (a name keptSaveNameFor gave),
 // its files taking the mode of the file `modeOf` (the project's). The copies
 // are made behind a progress window when they are large. True when the kept
 // project is whole at its name; false when a step failed or the user

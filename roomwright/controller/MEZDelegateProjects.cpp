@@ -531,7 +531,7 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
     const bool anyAtTheirNames = companions.excitation.existsAsFile() || companions.measurement.existsAsFile();
     const bool recordingsCutShort = stated.stated && (read.problem == kNotTheseRecordings
                                                       || (read.missing && (!stated.namesNone() || anyAtTheirNames)));
-    if (!reload.active && (recordingsCutShort || saveLeftoversMayBeBeside(juce::File(path)))) {
+    if (!reload.active && (recordingsCutShort || saveFilesMayBeBeside(juce::File(path)))) {
         backup.restore();
         InterruptedSave interrupted(juce::File(path), stated);
         if (!interrupted.recover()) {

@@ -3,6 +3,7 @@
 #include "common/wav_io.h"
 #include "device/zeq_fit_name.h"
 #include "device/zeq_safe_file.h"
+#include "device/zeq_save_lock.h"
 #include "device/zeq_status.h"
 #include "roomwright/controller/ProjectFile.h"
 #include "roomwright/controller/ReadProgress.h"
@@ -134,6 +135,18 @@ bool namedAsSaveOf(const juce::File& f, const juce::File& target)
     return zeq_safe_is_temp_name(f.getFileName().toRawUTF8(), target.getFileName().toRawUTF8()) != 0;
 }
 
+bool saveFilesMayBeBeside(const juce::File& project)
+{
+    const CompanionNames names = companionsOf(project);
+    const juce::File files[] = {project, names.excitation, names.measurement};
+    for (const juce::File& f : files)
+        if (zeq_save_lock_file_exists(f.getFullPathName().toRawUTF8()) != 0)
+            return true;
+    return !regularFilesBeside(project, [&files](const juce::File& f) {
+                return namedAsSaveOf(f, files[0]) || namedAsSaveOf(f, files[1]) || namedAsSaveOf(f, files[2]);
+            }).isEmpty();
+}
+
 std::vector<NamedRecordings> recordingsNamedBesides(const juce::File& project)
 {
     std::vector<NamedRecordings> named;
@@ -242,17 +255,24 @@ juce::File keptNameFor(const juce::File& file, const juce::String& tag)
     return keptNameWithin(file, tag, fileNameLimitIn(file.getParentDirectory()));
 }
 
-juce::File keptProjectNameFor(const juce::File& project, const juce::String& tag)
+juce::File keptProjectNameFor(const juce::File& project, const juce::String& tag,
+                              const std::function<bool(const juce::File&)>& locksFree)
 {
     // Its recordings' names, which end in more than its extension, must fit too.
     const size_t limit = fileNameLimitIn(project.getParentDirectory());
     const size_t ending = std::strlen(kMeasurementEnding), extension = bytesOf(project.getFileExtension());
     const size_t within = ending > extension && limit > ending - extension ? limit - (ending - extension) : limit;
+    const auto taken = [](const juce::File& f) { return f.exists() || f.isSymbolicLink(); };
+    const auto locked = [](const juce::File& f) {
+        return zeq_save_lock_file_exists(f.getFullPathName().toRawUTF8()) != 0;
+    };
     for (int n = 1;; ++n) {
         const juce::File kept = keptNameWithin(project, n == 1 ? tag : tag + " " + juce::String(n), within);
         const CompanionNames names = companionsOf(kept);
-        if (!(names.excitation.exists() || names.excitation.isSymbolicLink() || names.measurement.exists()
-              || names.measurement.isSymbolicLink()))
+        if (taken(names.excitation) || taken(names.measurement))
+            continue;
+        const bool anyLock = locked(kept) || locked(names.excitation) || locked(names.measurement);
+        if (!anyLock || (locksFree && locksFree(kept)))
             return kept;
     }
 }

@@ -60,6 +60,11 @@ juce::Array<juce::File> regularFilesBeside(const juce::File& file,
 // (zeq_safe_is_temp_name).
 bool namedAsSaveOf(const juce::File& f, const juce::File& target);
 
+// Whether saves of the project file `project` or of its recordings may have
+// left files beside them: a lock file of one of the three, or a file named
+// as a temporary file of a save of one (its lock may have been moved away).
+bool saveFilesMayBeBeside(const juce::File& project);
+
 // What the project files beside `project` say of their recordings: every
 // other ".zeqc" file of its folder, and the files that saves of `project`
 // left under temporary names (zeq_safe_is_temp_name), listed in a save lock
@@ -101,8 +106,11 @@ juce::File keptNameFor(const juce::File& file, const juce::String& tag);
 
 // A kept name for the project file `project` tagged `tag` (see keptNameFor)
 // whose recordings' names are not taken either, so that the kept project
-// never takes stray recordings of that name for its own.
-juce::File keptProjectNameFor(const juce::File& project, const juce::String& tag);
+// never takes stray recordings of that name for its own, and for whose three
+// files no save lock is there (one may list a copy waiting for the name) or,
+// given `locksFree`, for which it says the locks list nothing any longer.
+juce::File keptProjectNameFor(const juce::File& project, const juce::String& tag,
+                              const std::function<bool(const juce::File&)>& locksFree = {});
 
 // Moves the project file `project` to keptProjectNameFor's name, never over
 // another file. Returns where it went, or no file when it could not be moved.

@@ -10,8 +10,10 @@ class ProjectLocks
 {
 public:
     // Takes the locks of `project` and its recordings, each waiting at most
-    // SaveLock::kWaitMs for another save of that file.
-    explicit ProjectLocks(const juce::File& project);
+    // SaveLock::kWaitMs for another save of that file. Lock files it makes
+    // are readable by no more users than the project file, or, where it is
+    // not there yet, the file `like` whose mode its files take.
+    explicit ProjectLocks(const juce::File& project, const juce::File& like = {});
 
     bool held() const;
     // 0 when all three are held and list every file a save makes; else the
@@ -27,12 +29,17 @@ public:
     // empty when none does, or only another save that runs.
     juce::String refusal() const;
 
-    // Removes what saves of the three files cut short left (SaveLock::removeLeftovers).
-    void removeLeftovers() const;
+    // Whether files named as temporary files of saves of the project file
+    // that its lock does not list are what saves of this user's cut short
+    // left: its lock is held and is not another user's, or what stands at
+    // its name is no lock at all (no save can hold it).
+    bool unlistedAreLeftovers() const;
 
-    // Whether saves of the three files of `project` may have left temporary
-    // files beside them (saveLeftoversMayBeBeside).
-    static bool mayHaveLeftovers(const juce::File& project);
+    // Removes, of what the three locks list, only the files still as this
+    // program left them whose bytes stand whole elsewhere in the folder (the
+    // copies an open stopped on its way made of files still there). True
+    // when the locks list no file that is still there after that.
+    bool removeCopiesWholeElsewhere() const;
 
 private:
     const juce::File files[3];

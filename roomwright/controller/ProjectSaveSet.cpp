@@ -47,6 +47,23 @@ bool writeCompanion(int fd, const juce::File& file, const float* samples, int64_
     return wav_close(f) == 0 && ok;
 }
 
+// Moves the recording `file` where an open of the project file `project`
+// finds it, as its recording `k`: at that name when it is free, else under a
+// temporary name of it, listed in that name's save lock. Returns where it
+// went, or no file when neither could be done.
+juce::File moveForProject(const juce::File& file, const juce::File& project, int k)
+{
+    const juce::File companion = companionsOf(project)[k];
+    if (!companion.exists() && !companion.isSymbolicLink())
+        if (const juce::File moved = moveApart(file, companion); moved != juce::File())
+            return moved;
+    const SaveLock lock(companion, 0, project);
+    if (lock.saveStatus() != 0)
+        return {};
+    const std::unique_ptr<char, decltype(&std::free)> temp(
+        zeq_safe_move_to_temp(file.getFullPathName().toRawUTF8(), companion.getFullPathName().toRawUTF8()), &std::free);
+    return temp != nullptr ? juce::File(juce::String::fromUTF8(temp.get())) : juce::File();
+}
 } // namespace
 
 // Named, as ProjectSaveSet::PendingFiles holds them.
@@ -216,16 +233,26 @@ ProjectSaveSet::ProjectSaveSet(const juce::File& t, const ProjectRecordings& r)
     const bool keptAsSaved = held && have.saved && knownByStamp[0] && knownByStamp[1];
     const bool mayLeave = held ? !keptAsSaved : !have.absent.any();
     const bool replacedNames = replaced && replaced->namesSome();
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 2; ++k)
         toRead[k] = exists[k] && !knownByStamp[k] && mayLeave && (known || replacedNames);
+    // A file there that is none of the project's may be another project
+    // file's recording (a project renamed away): read where one names such.
+    for (int k = 0; k < 2; ++k)
+        if (exists[k] && !knownByStamp[k] && mayLeave && !toRead[k]) {
+            if (!namedBeside)
+                namedBeside = recordingsNamedBesides(target);
+            toRead[k] = std::any_of(namedBeside->begin(), namedBeside->end(), [k](const NamedRecordings& n) {
+                return (n.facts.*kCompanionFields[k]).frames > 0;
+            });
+        }
+    for (int k = 0; k < 2; ++k)
         if (toRead[k])
             bytesToRead += names[k].getSize();
-    }
     // What saves cut short left is read for what it holds, and the
     // recordings at their names with it (sortLeftovers).
     const RecordingsFolder folder(names);
     const bool anyLeftovers = !saveLeftoversOf(target).isEmpty() || !folder.leftoversOf(0).isEmpty()
-                              || !folder.leftoversOf(1).isEmpty();
+                              || !folder.leftoversOf(1).isEmpty() || unlistedSaveFilesBeside();
     if (anyLeftovers && (held || !have.absent.any()))
         bytesToRead += folder.bytes();
 }
@@ -263,6 +290,7 @@ bool ProjectSaveSet::survey(ReadProgress& progress)
 
     leaving.clear();
     foreignFiles.clear();
+    foreignNamers[0] = foreignNamers[1] = juce::File();
     replacedFiles.clear();
     leftoverFiles.clear();
     stayingFiles.clear();
@@ -278,10 +306,14 @@ bool ProjectSaveSet::survey(ReadProgress& progress)
         }
         leaving.add(names[k]);
         (owned(k) ? replacedFiles : foreignFiles).add(names[k]);
+        foreignNamers[k] = owned(k) || !facts[k] ? juce::File() : namerOf(k, *facts[k], names[k], progress);
+        if (progress.cancelled())
+            return false;
     }
     leftoversSeen.clear();
     unprovenFiles.clear();
     unprovenTargets.clear();
+    unprovenNamers.clear();
     unprovenSeen.clear();
     keptSaves.clear();
     return mode == Recordings::name || sortLeftovers(progress);
@@ -291,16 +323,19 @@ bool ProjectSaveSet::sortLeftovers(ReadProgress& progress)
 {
     RecordingsFolder folder(names);
     bool read = false;
-    if (!saveLeftoversOf(target).isEmpty()) {
+    // Newer saves are kept as projects of their own: those proven whole, and
+    // project files no lock lists any longer (its lock moved away, say).
+    if (!saveLeftoversOf(target).isEmpty() || unlistedSaveFilesBeside()) {
         folder.read(progress);
         read = true;
         if (!progress.cancelled())
             keptSaves = folder.newerSaves(target, progress);
+        if (!progress.cancelled())
+            for (const NewerSave& save : folder.unlistedSaves(target, progress))
+                keptSaves.push_back(save);
         if (progress.cancelled())
             return false;
     }
-    // Read only where a recording a save cut short left asks for it: most saves find none.
-    std::optional<std::vector<NamedRecordings>> named;
     const auto ofAKeptSave = [this](const juce::File& f) {
         return std::any_of(keptSaves.begin(), keptSaves.end(), [&f](const NewerSave& kept) {
             return kept.file == f || kept.sources.of[0] == f || kept.sources.of[1] == f;
@@ -316,6 +351,7 @@ bool ProjectSaveSet::sortLeftovers(ReadProgress& progress)
             // one renamed away), or that waited for a project file no longer
             // there. A kept save's own files go once it is kept.
             bool keep = !saveLeftoverIsOwn(targets[i], leftover);
+            juce::File namer; // a project file that names it, where its open is to find it
             if (!keep && !ofAKeptSave(leftover)) {
                 if (i == 0) {
                     keep = saveLeftoverIsWhole(target, leftover) && !leftover.hasIdenticalContentTo(target);
@@ -324,16 +360,14 @@ bool ProjectSaveSet::sortLeftovers(ReadProgress& progress)
                     if (progress.cancelled())
                         return false;
                     const int k = i - 1;
-                    // Named by a project file whose own open would not find it already.
-                    const auto namesIt = [&](const NamedRecordings& n) {
-                        return n.facts.*kCompanionFields[k] == *facts
-                               && !recordingFoundAt(companionsOf(n.project)[k], *facts, leftover.getSize(), progress);
-                    };
                     keep = facts && facts->frames > 0;
-                    if (keep && targetSeen.exists()) {
-                        if (!named)
-                            named = recordingsNamedBesides(target);
-                        keep = std::any_of(named->begin(), named->end(), namesIt);
+                    if (keep) {
+                        // Named by a project file whose own open would not find it already;
+                        // without a project file in place, any waits for one.
+                        const std::optional<juce::File> by = namingProject(k, *facts, leftover, progress);
+                        keep = by.has_value() || !targetSeen.exists();
+                        if (by && !namedAsSaveOf(*by, target))
+                            namer = *by;
                     }
                     // The same recording at its name (the sweep every save plays) is whole there.
                     if (keep && !read) {
@@ -345,16 +379,68 @@ bool ProjectSaveSet::sortLeftovers(ReadProgress& progress)
                 if (progress.cancelled())
                     return false;
             }
-            if (keep) {
-                unprovenFiles.add(leftover);
-                unprovenTargets.add(targets[i]);
-                unprovenSeen.push_back(stampOf(leftover));
-            } else {
-                leftoverFiles.add(leftover);
-                leftoversSeen.push_back(stampOf(leftover));
+            sortLeftover(leftover, targets[i], keep, namer);
+        }
+    // Recordings under temporary names no lock lists any longer (their lock
+    // moved away), known by their checksums: a copy of a kept save's, or of
+    // the recording at its name, is whole there and goes; one another
+    // project file names goes where its open finds it. Any other may be a
+    // file of the user's merely named alike, and stays.
+    for (int k = 0; k < 2; ++k)
+        for (const juce::File& leftover : folder.unlistedOf(k)) {
+            const std::optional<CompanionFacts>& facts = folder.factsOfLeftover(leftover, progress);
+            if (!read && !progress.cancelled()) {
+                folder.read(progress);
+                read = true;
             }
+            if (progress.cancelled())
+                return false;
+            if (!facts)
+                continue;
+            const bool whole = ofAKeptSave(leftover) || folder.factsOf(k) == facts;
+            const juce::File namer = whole ? juce::File() : namerOf(k, *facts, leftover, progress);
+            if (progress.cancelled())
+                return false;
+            if (whole || namer != juce::File())
+                sortLeftover(leftover, names[k], !whole, namer);
         }
     return true;
+}
+
+void ProjectSaveSet::sortLeftover(const juce::File& leftover, const juce::File& of, bool keep, const juce::File& namer)
+{
+    if (keep) {
+        unprovenFiles.add(leftover);
+        unprovenTargets.add(of);
+        unprovenNamers.add(namer);
+        unprovenSeen.push_back(stampOf(leftover));
+    } else {
+        leftoverFiles.add(leftover);
+        leftoversSeen.push_back(stampOf(leftover));
+    }
+}
+
+std::optional<juce::File> ProjectSaveSet::namingProject(int k, const CompanionFacts& recording,
+                                                         const juce::File& file, ReadProgress& progress)
+{
+    // Read only where a recording asks for it: most saves find none.
+    if (!namedBeside)
+        namedBeside = recordingsNamedBesides(target);
+    // A project file of the folder's own before one a save left (the same
+    // sweep may be the recording of both).
+    std::optional<juce::File> found;
+    for (const NamedRecordings& n : *namedBeside)
+        if ((!found || namedAsSaveOf(*found, target)) && n.facts.*kCompanionFields[k] == recording
+            && !recordingFoundAt(companionsOf(n.project)[k], recording, file.getSize(), progress))
+            found = n.project;
+    return found;
+}
+
+juce::File ProjectSaveSet::namerOf(int k, const CompanionFacts& recording, const juce::File& file,
+                                   ReadProgress& progress)
+{
+    const std::optional<juce::File> by = namingProject(k, recording, file, progress);
+    return by && !namedAsSaveOf(*by, target) ? *by : juce::File();
 }
 
 bool ProjectSaveSet::owned(int k) const
@@ -381,6 +467,17 @@ bool ProjectSaveSet::keepApart(const juce::File& file, const juce::String& tag)
         return false;
     renamed.add(renamedLine(file, kept));
     return true;
+}
+
+bool ProjectSaveSet::moveAside(int k)
+{
+    // Another project file's recording, as the survey saw it, goes where its open finds it.
+    if (foreignNamers[k] != juce::File() && asSeen(k))
+        if (const juce::File moved = moveForProject(names[k], foreignNamers[k], k); moved != juce::File()) {
+            renamed.add(renamedLine(names[k], moved) + " (a recording of " + foreignNamers[k].getFileName() + ")");
+            return true;
+        }
+    return keepApart(names[k], "unmatched recording");
 }
 
 juce::Array<juce::File> ProjectSaveSet::cutShortSaves() const
@@ -445,7 +542,7 @@ juce::File ProjectSaveSet::modeOf(int k) const
 bool ProjectSaveSet::keepCutShortSaves()
 {
     for (const NewerSave& save : keptSaves) {
-        const juce::File keptAs = keptProjectNameFor(target, "interrupted save");
+        const juce::File keptAs = keptSaveNameFor(target, save.proven ? "interrupted save" : kLeftByACutShortSave);
         KeepingApart keeping;
         const bool whole = keepSaveApart(save, keptAs, target.existsAsFile() ? target : save.file, keeping);
         if (keeping.cancelled) {
@@ -453,17 +550,25 @@ bool ProjectSaveSet::keepCutShortSaves()
             return false;
         }
         if (!whole) {
-            keepFailure = "A save of " + target.getFileName() + " that was cut short, complete, could not be kept as "
+            keepFailure = "A save of " + target.getFileName() + " that was cut short"
+                          + (save.proven ? ", complete," : "") + " could not be kept as "
                           + keptAs.getFullPathName() + ":\n" + keeping.moves.joinIntoString("\n")
                           + (keeping.waiting ? "\nThe next open of " + keptAs.getFileName()
                                                    + " puts its recordings in place."
                                              : juce::String());
             return false;
         }
-        renamed.add(renamedLine(save.file, keptAs) + " (a save that was cut short, "
-                    + (save.facts.namesNone() ? "saved without recordings" : "with its recordings") + ")");
+        renamed.add(keptSaveLine(save, keptAs));
     }
     return true;
+}
+
+bool ProjectSaveSet::unlistedSaveFilesBeside() const
+{
+    const juce::Array<juce::File> listed = saveLeftoversOf(target);
+    return !regularFilesBeside(target, [&](const juce::File& f) {
+                return namedAsSaveOf(f, target) && !listed.contains(f);
+            }).isEmpty();
 }
 
 bool ProjectSaveSet::write(ProjectWrite content)
@@ -544,14 +649,14 @@ bool ProjectSaveSet::write(ProjectWrite content)
         if (owned(k) && asSeen(k))
             ok = stale[k].stash();
         else if (names[k].exists() || names[k].isSymbolicLink())
-            ok = keepApart(names[k], "unmatched recording");
+            ok = moveAside(k);
     }
     PendingFile* const fresh[2] = {&excitation, &measurement};
     for (int k : {1, 0}) {
         if (!ok || mode != Recordings::write)
             break;
         if (names[k].exists() || names[k].isSymbolicLink())
-            ok = keepApart(names[k], "unmatched recording");
+            ok = moveAside(k);
         ok = ok && fresh[k]->commitNew(unsynced, target, &stale[k]) && !unsynced;
     }
     // Every name the save gave is on disk before anything of the old project goes.
@@ -588,8 +693,22 @@ bool ProjectSaveSet::write(ProjectWrite content)
         if (stampOf(unprovenFiles[i]) != unprovenSeen[(size_t)i])
             continue;
         const juce::File& of = unprovenTargets.getReference(i);
-        const juce::File kept = moveApart(unprovenFiles[i], of == target ? keptProjectNameFor(of, kLeftByACutShortSave)
-                                                                         : keptNameFor(of, kLeftByACutShortSave));
+        const juce::File& namer = unprovenNamers.getReference(i);
+        // A recording another project file names goes where that project's
+        // open finds it; one whose bytes stand there already (the sweep
+        // every save plays) is whole there.
+        const int k = of == names.excitation ? 0 : 1;
+        if (namer != juce::File() && companionsOf(namer)[k].hasIdenticalContentTo(unprovenFiles[i])) {
+            unprovenFiles[i].deleteFile();
+            continue;
+        }
+        juce::File kept = namer != juce::File() ? moveForProject(unprovenFiles[i], namer, k) : juce::File();
+        if (kept != juce::File()) {
+            renamed.add(renamedLine(unprovenFiles[i], kept) + " (a recording of " + namer.getFileName() + ")");
+            continue;
+        }
+        kept = moveApart(unprovenFiles[i], of == target ? keptProjectNameFor(of, kLeftByACutShortSave)
+                                                        : keptNameFor(of, kLeftByACutShortSave));
         if (kept != juce::File())
             renamed.add(renamedLine(unprovenFiles[i], kept));
     }

@@ -18,12 +18,13 @@
 // longer cancel (write()), and of those only what no save finished writing
 // or what is whole elsewhere: a save cut short that its lock proves complete
 // (its project file, with its recordings) is first kept as a project of its
-// own, as "Open Older Save" keeps one; a project file its lock proves whole
-// otherwise, and a recording written whole that another project file of the
-// folder names (one such a save left, listed or not, or one renamed away) or
-// that waited for a project file no longer there, are kept under names that
-// say what they are. So is a file at a
-// listed name that the list does not prove (another file put there, or one
+// own, as "Open Older Save" keeps one; a recording written whole that
+// another project file of the folder names (one renamed away, say) goes
+// where that project's open finds it, at its own recording's name where that
+// is free; a project file its lock proves whole otherwise, a recording named
+// by a project file a save left, and one that waited for a project file no
+// longer there, are kept under names that say what they are. So is a file at
+// a listed name that the list does not prove (another file put there, or one
 // only an earlier version's lock lists).
 //
 // Every file is looked at again just before the new project file goes in or
@@ -195,7 +196,13 @@ private:
     // Sorts what saves cut short left (survey()): into what write() removes,
     // keeps apart, or keeps as projects of their own.
     bool sortLeftovers(ReadProgress& progress);
+    // Puts what a save of `of` cut short left among what write() keeps
+    // apart (`keep`; where the open of `namer` finds it, when given) or removes.
+    void sortLeftover(const juce::File& leftover, const juce::File& of, bool keep, const juce::File& namer);
     bool keepCutShortSaves();
+    // Files named as temporary files of saves of the target that its lock
+    // does not list are beside it.
+    bool unlistedSaveFilesBeside() const;
     // The file whose mode recording `k` takes: the recording it replaces,
     // or the project file.
     juce::File modeOf(int k) const;
@@ -210,6 +217,18 @@ private:
     bool asSeen(int k) const { return stampOf(names[k]) == seen[k]; }
     // Moves what stands at `file`'s name to a kept name tagged `tag`, for the note.
     bool keepApart(const juce::File& file, const juce::String& tag);
+    // Moves the file at recording name `k`, which is not the project's, out
+    // of the way: where the open of a project file that names it finds it,
+    // else to a kept name.
+    bool moveAside(int k);
+    // The project file of the folder (one a save left included) that names
+    // `recording`, the file `file` as recording `k`, and whose own open would
+    // not find it otherwise; none when there is none.
+    std::optional<juce::File> namingProject(int k, const CompanionFacts& recording, const juce::File& file,
+                                            ReadProgress& progress);
+    // namingProject, but no temporary file of a save of the target: the
+    // project file whose open is to find it there; none otherwise.
+    juce::File namerOf(int k, const CompanionFacts& recording, const juce::File& file, ReadProgress& progress);
 
     const juce::File target;
     const CompanionNames names;
@@ -237,6 +256,9 @@ private:
     juce::Array<juce::File> leaving, foreignFiles, replacedFiles, leftoverFiles, stayingFiles;
     std::vector<FileStamp> leftoversSeen;
     juce::Array<juce::File> unprovenFiles, unprovenTargets; // each with the file whose save left it
+    juce::Array<juce::File> unprovenNamers; // and the project file that names it (none: no other)
+    juce::File foreignNamers[2]; // the project file that names the file at each name, where not the project's
+    std::optional<std::vector<NamedRecordings>> namedBeside; // recordingsNamedBesides, read once when asked
     std::vector<FileStamp> unprovenSeen;
 
     RecordingFacts namedFacts;

@@ -76,17 +76,40 @@ std::vector<NewerSave> RecordingsFolder::newerSaves(const juce::File& project, R
         const std::optional<RecordingFacts> facts = recordingsStatedIn(leftover);
         if (!facts || !facts->stated || leftover.hasIdenticalContentTo(project))
             continue;
-        RecordingSources sources;
-        sources.complete = facts->namesNone();
-        if (facts->namesSome())
-            sources = find(*facts, progress);
+        NewerSave save = saveOf(leftover, *facts, true, progress);
         if (progress.cancelled())
             return {};
-        if (sources.complete)
-            found.push_back(NewerSave {leftover, *facts, sources});
+        if (save.sources.complete)
+            found.push_back(save);
     }
     std::stable_sort(found.begin(), found.end(), [](const NewerSave& a, const NewerSave& b) {
         return a.file.getLastModificationTime() > b.file.getLastModificationTime();
     });
     return found;
+}
+
+std::vector<NewerSave> RecordingsFolder::unlistedSaves(const juce::File& project, ReadProgress& progress)
+{
+    const juce::Array<juce::File> listed = saveLeftoversOf(project);
+    std::vector<NewerSave> found;
+    const auto unlisted = [&](const juce::File& f) { return namedAsSaveOf(f, project) && !listed.contains(f); };
+    for (const juce::File& file : regularFilesBeside(project, unlisted)) {
+        const std::optional<RecordingFacts> facts = recordingsStatedIn(file);
+        if (!facts || !facts->stated || file.hasIdenticalContentTo(project))
+            continue;
+        found.push_back(saveOf(file, *facts, false, progress));
+        if (progress.cancelled())
+            return {};
+    }
+    return found;
+}
+
+NewerSave RecordingsFolder::saveOf(const juce::File& file, const RecordingFacts& facts, bool proven,
+                                   ReadProgress& progress)
+{
+    RecordingSources sources;
+    sources.complete = facts.namesNone();
+    if (facts.namesSome())
+        sources = find(facts, progress);
+    return NewerSave {file, facts, sources, proven};
 }

@@ -30,12 +30,15 @@ struct RecordingSources
 
 // A newer project file that a save cut short left under its temporary name,
 // proven whole by its save's lock, whose recordings are all there, or that
-// was saved without any (no sources then).
+// was saved without any (no sources then). One no lock lists (its lock moved
+// away, emptied or unreadable) is not proven: `sources` then holds what was
+// found of its recordings.
 struct NewerSave
 {
     juce::File file;
     RecordingFacts facts;
     RecordingSources sources;
+    bool proven = true;
 };
 
 class RecordingsFolder
@@ -55,6 +58,9 @@ public:
     const std::optional<CompanionFacts> (&facts() const)[2] { return onDisk; }
     // The temporary files of saves of recording `k` that its lock lists.
     const juce::Array<juce::File>& leftoversOf(int k) const { return leftovers[k]; }
+    // The files named as temporary files of saves of recording `k` that no
+    // lock this process holds lists.
+    const juce::Array<juce::File>& unlistedOf(int k) const { return unlisted[k]; }
     // What the temporary file `leftover` holds, read once; none when it is
     // no WAV file that can be read whole (or the user cancelled).
     const std::optional<CompanionFacts>& factsOfLeftover(const juce::File& leftover, ReadProgress& progress);
@@ -68,7 +74,17 @@ public:
     // `project` does. Check progress.cancelled() after it.
     std::vector<NewerSave> newerSaves(const juce::File& project, ReadProgress& progress);
 
+    // The project files that saves of `project` left under temporary names
+    // and that no lock this process holds (or could read) lists, that read as
+    // projects stating their recordings and hold other than `project` does:
+    // never offered, as nothing proves them whole, but kept under a name an
+    // open finds. Check progress.cancelled() after it.
+    std::vector<NewerSave> unlistedSaves(const juce::File& project, ReadProgress& progress);
+
 private:
+    // `file`, stating `facts`, with where its recordings were found.
+    NewerSave saveOf(const juce::File& file, const RecordingFacts& facts, bool proven, ReadProgress& progress);
+
     const CompanionNames names;
     std::optional<CompanionFacts> onDisk[2];
     juce::Array<juce::File> leftovers[2];

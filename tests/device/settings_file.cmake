@@ -7,6 +7,8 @@ zeq_test(zeq_file_legacy_test SOURCES zeq_file_legacy_test.cpp LIBS device LABEL
 zeq_test(zeq_safe_file_test SOURCES zeq_safe_file_test.cpp LIBS device LABELS unit)
 zeq_test(zeq_fit_name_test SOURCES zeq_fit_name_test.cpp LIBS device LABELS unit)
 zeq_test(zeq_file_digest_test SOURCES zeq_file_digest_test.cpp LIBS device LABELS unit)
+# A copy whose reads and writes signals cut short: threads of its own.
+zeq_test(zeq_file_copy_test SOURCES zeq_file_copy_test.cpp LIBS device LABELS unit threads)
 zeq_test(zeq_save_lock_test SOURCES zeq_save_lock_test.cpp LIBS device LABELS unit threads)
 # Safe saving on a file system that refuses mode changes or folder syncs: a
 # program of its own, which interposes the C library's calls.

@@ -21,6 +21,7 @@
 #include "device/zeq_safe_file.h"
 #include "folder_steps.h"
 #include "projects_fixture.h"
+#include "support/SaveLeftovers.h"
 #include "support/UsualUmask.h"
 #include "support/WithoutPermissionOverride.h"
 #ifdef ZEQ_TEST_REFUSED_MODES
@@ -549,15 +550,15 @@ protected:
             }
     }
 
-    // No file of the folder `dir` but the saves' locks, which name files and
-    // hold none of their bytes, is readable by more users than `mode` lets.
+    // No file of the folder `dir`, the saves' locks and the placeholders of
+    // moves included, is readable or writable by more users than `mode` lets.
     static void expectReadableByNoMore(const std::string& dir, unsigned mode)
     {
         for (const juce::File& f : juce::File(dir).findChildFiles(juce::File::findFiles, false)) {
             struct stat st;
-            if (f.getFileName().endsWith(".saving-lock") || lstat(f.getFullPathName().toRawUTF8(), &st) != 0)
+            if (lstat(f.getFullPathName().toRawUTF8(), &st) != 0)
                 continue;
-            EXPECT_EQ(st.st_mode & 0044 & ~mode, 0u) << f.getFileName() << " is " << std::oct << (st.st_mode & 07777);
+            EXPECT_EQ(st.st_mode & 0666 & ~mode, 0u) << f.getFileName() << " is " << std::oct << (st.st_mode & 07777);
         }
     }
 
@@ -1166,11 +1167,14 @@ TEST_F(SaveKillTest, AFirstSaveCutShortIsKeptWhenAnotherIsSavedUnderItsName)
 // another program renames the project file away (or deletes it), and, in a
 // program started anew, another measurement is saved under its name: every
 // measurement written whole by then is still in the folder under a name an
-// open finds. Before, the older recordings the save had moved aside, and the
-// newer save complete but for its last rename, were removed without a word.
+// open finds, and the project renamed away opens with its recordings, which
+// the save put at its own recordings' names. Before, the older recordings the
+// save had moved aside, and the newer save complete but for its last rename,
+// were removed without a word; and then the renamed project's recordings were
+// kept under names its open does not look at, so it opened without them.
 TEST_F(SaveKillTest, ASaveCutShortWhoseProjectFileWentAwayLosesNoMeasurementToTheNextSave)
 {
-    newRecordingOverTheOldOne();
+    const Saved s = newRecordingOverTheOldOne();
     const juce::MemoryBlock newerFile = fileBytes(file("p.zeqc"));
     const juce::MemoryBlock older = fileBytes(juce::File(copies.front()).getChildFile("p_measurement.wav"));
     const juce::MemoryBlock newer = fileBytes(file("p_measurement.wav"));
@@ -1200,65 +1204,114 @@ TEST_F(SaveKillTest, ASaveCutShortWhoseProjectFileWentAwayLosesNoMeasurementToTh
             EXPECT_TRUE(foundIn(dir, older) || !olderInPlace) << "the older measurement is gone";
             EXPECT_TRUE(foundIn(dir, newer) || !newerWhole) << "the newer measurement is gone";
             EXPECT_EQ(saveFilesIn(dir), 0);
+            if (!renamed)
+                continue;
+            const size_t asked = dialogs.requests().size();
+            ASSERT_TRUE(open(dir.getChildFile("q.zeqc"), "renamed away"));
+            EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
+            const bool isNewer = currentMixer.gain_trim[0] == -2.0f;
+            EXPECT_TRUE(isNewer || currentMixer.gain_trim[0] == -1.0f) << currentMixer.gain_trim[0];
+            expectRecording(isNewer ? &s.newer : &s.older, "renamed away");
         }
 }
 
 // A new recording saved over the old one, stopped at each step, and then one
-// of the three save locks damaged at its end (bytes that start no line, as a
-// failing medium leaves them): the open reads the project whole from where
-// its files wait and names the lock. Moved away, as a user may move it, the
-// next open and Save lose no measurement written whole. Before, the open
-// said the recordings were missing, and the Save after the lock was moved
-// away removed the newer save's recordings.
-TEST_F(SaveKillTest, ADamagedSaveLockHidesNoMeasurement)
+// of the three save locks made unreadable: damaged at its end (bytes that
+// start no line, as a failing medium leaves them), a NUL byte in its first
+// line, emptied, or replaced by a folder or by a link to a file of the
+// user's. The open reads the project whole from where its files wait, and
+// names the lock and why. Moved away, as the box says to, the next open and
+// Save lose no measurement written whole, and leave no project file of a
+// save under its temporary name. Before, the open said the recordings were
+// missing, and the Save after the lock was moved away removed the newer
+// save's recordings; a folder or a link at a lock's name was taken for
+// another save that runs, so the recordings stayed under temporary names no
+// open reached, and no box named the lock; and a newer save whose project
+// file no lock listed any longer was never offered nor kept, for good.
+TEST_F(SaveKillTest, ASaveLockThatCannotBeReadHidesNoMeasurement)
 {
     const Saved s = newRecordingOverTheOldOne();
     const juce::MemoryBlock newerFile = fileBytes(file("p.zeqc"));
     const juce::MemoryBlock older = fileBytes(juce::File(copies.front()).getChildFile("p_measurement.wav"));
     const juce::MemoryBlock newer = fileBytes(file("p_measurement.wav"));
     const std::vector<std::string> saves = copies;
+    const struct
+    {
+        const char* what;
+        std::function<void(const juce::File& lock)> damage;
+        const char* told; // what the box says of the lock; null: no box need name it
+    } damages[] = {
+        {"damaged at its end",
+         [](const juce::File& lock) {
+             ASSERT_TRUE(lock.appendText(juce::String::fromUTF8("\x01" "damaged\n"), false, false, "\n"));
+         },
+         " is damaged"},
+        {"a NUL byte in its first line",
+         [](const juce::File& lock) {
+             juce::MemoryBlock bytes = fileBytes(lock);
+             static_cast<char*>(bytes.getData())[1] = '\0';
+             ASSERT_TRUE(lock.replaceWithData(bytes.getData(), bytes.getSize()));
+         },
+         " cannot be read as one (it holds something else)"},
+        {"emptied", [](const juce::File& lock) { ASSERT_TRUE(lock.replaceWithData("", 0)); }, nullptr},
+        {"a folder",
+         [](const juce::File& lock) { ASSERT_TRUE(lock.deleteFile() && lock.createDirectory().wasOk()); },
+         " cannot be read as one (it is a folder)"},
+        {"a link to a file of the user's",
+         [](const juce::File& lock) {
+             const juce::File notes = lock.getSiblingFile("notes.txt");
+             ASSERT_TRUE(notes.replaceWithText("notes\n") && lock.deleteFile());
+             ASSERT_EQ(symlink(notes.getFullPathName().toRawUTF8(), lock.getFullPathName().toRawUTF8()), 0);
+         },
+         " cannot be read as one (it is a symbolic link)"},
+    };
     int damaged = 0;
-    for (const std::string& stopped : saves)
-        for (const juce::String lockName : {"p.zeqc.saving-lock", "p_excitation.wav.saving-lock",
-                                            "p_measurement.wav.saving-lock"}) {
-            SCOPED_TRACE(stopped + " " + lockName.toStdString());
-            if (juce::File(stopped).getChildFile(lockName).getSize() == 0)
-                continue; // nothing listed: nothing to hide
-            const juce::File dir(copyOf(stopped));
-            const juce::File project = dir.getChildFile("p.zeqc"), lock = dir.getChildFile(lockName);
-            bool newerWhole = false;
-            for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false, "p.zeqc*"))
-                newerWhole = newerWhole || fileBytes(f) == newerFile;
-            const bool olderInPlace = !(fileBytes(project) == newerFile);
-            ASSERT_TRUE(lock.appendText(juce::String::fromUTF8("\x01" "damaged\n"), false, false, "\n"));
-            ++damaged;
+    for (const auto& d : damages)
+        for (const std::string& stopped : saves)
+            for (const juce::String lockName : {"p.zeqc.saving-lock", "p_excitation.wav.saving-lock",
+                                                "p_measurement.wav.saving-lock"}) {
+                SCOPED_TRACE(stopped + " " + lockName.toStdString() + " " + d.what);
+                if (juce::File(stopped).getChildFile(lockName).getSize() == 0)
+                    continue; // nothing listed: nothing to hide
+                const juce::File dir(copyOf(stopped));
+                const juce::File project = dir.getChildFile("p.zeqc"), lock = dir.getChildFile(lockName);
+                bool newerWhole = false;
+                for (const juce::File& f : dir.findChildFiles(juce::File::findFiles, false, "p.zeqc*"))
+                    newerWhole = newerWhole || fileBytes(f) == newerFile;
+                const bool olderInPlace = !(fileBytes(project) == newerFile);
+                d.damage(lock);
+                ++damaged;
 
-            dialogs.expectAlertIfAsked("Warning", 1);
-            EXPECT_TRUE(open(project, "beside a damaged lock"));
-            if (dialogs.dropPending() == 0 && dialogs.last().message.contains("cut short"))
-                EXPECT_TRUE(dialogs.last().message.contains(lock.getFullPathName() + " is damaged"))
-                    << dialogs.last().message;
-            const float trim = currentMixer.gain_trim[0];
-            EXPECT_TRUE(trim == -1.0f || trim == -2.0f) << trim;
-            expectRecording(trim == -1.0f ? &s.older : &s.newer, "beside a damaged lock");
+                dialogs.expectAlertIfAsked("Newer save found", 2);
+                dialogs.expectAlertIfAsked("Warning", 1);
+                EXPECT_TRUE(open(project, "beside the lock"));
+                if (dialogs.dropPending() == 0 && dialogs.last().message.contains("cut short") && d.told != nullptr)
+                    EXPECT_TRUE(dialogs.last().message.contains(lock.getFullPathName() + d.told))
+                        << dialogs.last().message;
+                const float trim = currentMixer.gain_trim[0];
+                EXPECT_TRUE(trim == -1.0f || trim == -2.0f) << trim;
+                expectRecording(trim == -1.0f ? &s.older : &s.newer, "beside the lock");
 
-            ASSERT_TRUE(lock.moveFileTo(lock.getSiblingFile(lockName + ".moved")));
-            const bool takeNewer = damaged % 2 == 0;
-            const size_t asked = dialogs.requests().size();
-            dialogs.expectAlertIfAsked("Newer save found", takeNewer ? 1 : 2);
-            dialogs.expectAlertIfAsked("Warning", 1);
-            EXPECT_TRUE(open(project, "the lock moved away"));
-            dialogs.dropPending();
-            // Taken, the newer save replaces the older one, as the user said.
-            const bool replaced = takeNewer && dialogs.requests().size() > asked
-                                  && dialogs.requests()[asked].title == "Newer save found";
-            dialogs.expectAlertIfAsked("Warning", 1);
-            EXPECT_TRUE(delegate.saveMeasurement());
-            dialogs.dropPending();
-            EXPECT_TRUE(foundIn(dir, older) || !olderInPlace || replaced) << "the older measurement is gone";
-            EXPECT_TRUE(foundIn(dir, newer) || !newerWhole) << "the newer measurement is gone";
-        }
-    EXPECT_GT(damaged, 6);
+                if (lock.exists() || lock.isSymbolicLink())
+                    ASSERT_TRUE(lock.moveFileTo(lock.getSiblingFile(lockName + ".moved")));
+                const bool takeNewer = damaged % 2 == 0;
+                const size_t asked = dialogs.requests().size();
+                dialogs.expectAlertIfAsked("Newer save found", takeNewer ? 1 : 2);
+                dialogs.expectAlertIfAsked("Warning", 1);
+                EXPECT_TRUE(open(project, "the lock moved away"));
+                dialogs.dropPending();
+                // Taken, the newer save replaces the older one, as the user said.
+                const bool replaced = takeNewer && dialogs.requests().size() > asked
+                                      && dialogs.requests()[asked].title == "Newer save found";
+                dialogs.expectAlertIfAsked("Warning", 1);
+                EXPECT_TRUE(delegate.saveMeasurement());
+                dialogs.dropPending();
+                EXPECT_TRUE(foundIn(dir, older) || !olderInPlace || replaced) << "the older measurement is gone";
+                EXPECT_TRUE(foundIn(dir, newer) || !newerWhole) << "the newer measurement is gone";
+                EXPECT_TRUE(dir.findChildFiles(juce::File::findFiles, false, "p.zeqc.saving-??????").isEmpty())
+                    << "a project file left under a temporary name for good";
+            }
+    EXPECT_GT(damaged, 30);
 }
 
 #ifdef ZEQ_TEST_REFUSED_MODES
@@ -1296,9 +1349,11 @@ TEST_F(SaveKillTest, AReadOnlyProjectStaysReadOnlyWhereModeChangesAreRefused)
 // at each of its steps, as it finishes a save whose project file had taken
 // its place, and with either answer to a newer save's offer. Every project
 // file and recording has the project's mode once each copy is opened, and
-// again once it is saved, and no file of the folder, temporary or not, is
-// ever readable by more users than the project's files are. Before, the
-// open gave the recordings it put in place or copied 0644.
+// again once it is saved, and no file of the folder, temporary or not, a
+// save lock or not, is ever readable or writable by more users than the
+// project's files are. Before, the open gave the recordings it put in place
+// or copied 0644; and the locks were 0644 whatever the project's mode, as
+// was the placeholder of a recording moved aside beside a 0444 project.
 TEST_F(SaveKillTest, EveryFileOfAProjectKeepsItsModeThroughTheOpensRepair)
 {
     const UsualUmask usual;
@@ -1334,6 +1389,40 @@ juce::Array<juce::File> projectFilesIn(const juce::File& dir)
     return dir.findChildFiles(juce::File::findFiles, false, "p*.zeqc");
 }
 } // namespace
+
+// A newer save kept as "p (interrupted save).zeqc" whose measurement copy
+// could not take its name waits beside it under a temporary name its lock
+// lists; the user then renamed the kept project file. A later save of p.zeqc
+// cut short offers its newer save again: with either answer, the name is
+// not chosen again while its lock lists that copy, and the copy, the only
+// one of its bytes, stays. Before, the name was chosen again and the copy
+// removed as a leftover of it.
+TEST_F(SaveKillTest, AKeptNameWhoseLockListsAWaitingCopyIsNotChosenAgain)
+{
+    newRecordingOverTheOldOne();
+    std::string offering;
+    for (const std::string& stopped : copies) {
+        const juce::File dir(stopped);
+        if (!dir.findChildFiles(juce::File::findFiles, false, "p.zeqc.saving-??????").isEmpty()
+            && dir.getChildFile("p.zeqc").exists())
+            offering = stopped;
+    }
+    ASSERT_FALSE(offering.empty());
+    for (const bool takeNewer : {true, false}) {
+        SCOPED_TRACE(takeNewer ? "Open Newer Save" : "Open Older Save");
+        const juce::File dir(copyOf(offering));
+        const juce::MemoryBlock only("the only copy of a recording", 28);
+        const juce::File waiting = wholeSaveLeftoverOf(dir.getChildFile("p (interrupted save)_measurement.wav"), only);
+        ASSERT_TRUE(waiting.existsAsFile());
+        dialogs.expectAlert("Newer save found", takeNewer ? 1 : 2);
+        dialogs.expectAlertIfAsked("Warning", 1);
+        EXPECT_TRUE(open(dir.getChildFile("p.zeqc"), "beside a waiting copy"));
+        dialogs.dropPending();
+        EXPECT_TRUE(fileBytes(waiting) == only) << "the waiting copy is gone";
+        if (!takeNewer)
+            EXPECT_TRUE(dir.getChildFile("p (interrupted save 2).zeqc").existsAsFile());
+    }
+}
 
 // The open that puts a save cut short just before its project file took its
 // place in order, with either answer, meeting an I/O error at each of its
@@ -1374,10 +1463,12 @@ TEST_F(SaveKillTest, AnOpenMeetingTwoIOErrorsLosesNoMeasurement)
         SCOPED_TRACE(trace);
         const juce::File dir(copyOf(offering));
         const std::string root = std::exchange(copiesRoot, std::string());
+        const auto before = folderFiles(dir);
         watched = dir.getFullPathName().toStdString();
         countingSteps = true;
         stepsTaken = 0;
         failingSteps = faults;
+        const size_t asked = dialogs.requests().size();
         dialogs.expectAlertIfAsked("Newer save found", takeNewer ? 1 : 2);
         dialogs.expectAlertIfAsked("Warning", 1);
         dialogs.expectAlertIfAsked("ERROR!", 1);
@@ -1388,6 +1479,19 @@ TEST_F(SaveKillTest, AnOpenMeetingTwoIOErrorsLosesNoMeasurement)
         copiesRoot = root;
         dialogs.dropPending();
         const int taken = stepsTaken;
+        // The box of an open that stopped names every file that moved or was
+        // replaced, the project file first, and says that nothing was removed
+        // only where every file is still there.
+        const bool replaced = fileBytes(dir.getChildFile("p.zeqc")) == newerFile;
+        for (size_t i = asked; i < dialogs.requests().size(); ++i) {
+            const juce::String told = dialogs.requests()[i].message;
+            if (dialogs.requests()[i].title != "ERROR!")
+                continue;
+            const juce::StringArray lines = juce::StringArray::fromLines(told);
+            EXPECT_TRUE(!replaced || (lines.size() > 2 && lines[2].startsWith("replaced: p.zeqc"))) << told;
+            if (told.contains("Nothing was removed"))
+                EXPECT_TRUE(allStillIn(before, dir)) << told;
+        }
 
         for (const juce::File& project : projectFilesIn(dir)) {
             dialogs.expectAlertIfAsked("Newer save found", takeNewer ? 1 : 2);
