@@ -1,0 +1,92 @@
+#include "roomwright/project/RecordingsFolder.h"
+
+#include "ui/SaveLock.h"
+
+#include <algorithm>
+
+RecordingsFolder::RecordingsFolder(const CompanionNames& n) : names(n)
+{
+    for (int k = 0; k < 2; ++k) {
+        leftovers[k] = saveLeftoversOf(names[k]);
+        unlisted[k] = regularFilesBeside(names[k], [this, k](const juce::File& f) {
+            return namedAsSaveOf(f, names[k]) && !leftovers[k].contains(f);
+        });
+    }
+}
+
+int64_t RecordingsFolder::bytes() const
+{
+    int64_t total = 0;
+    for (int k = 0; k < 2; ++k) {
+        total += names[k].getSize();
+        for (const juce::Array<juce::File>* files : {&leftovers[k], &unlisted[k]})
+            for (const juce::File& f : *files)
+                total += f.getSize();
+    }
+    return total;
+}
+
+void RecordingsFolder::read(ReadProgress& progress)
+{
+    for (int k = 0; k < 2 && !progress.cancelled(); ++k)
+        onDisk[k] = companionFactsOf(names[k], progress);
+}
+
+const std::optional<CompanionFacts>& RecordingsFolder::factsOfLeftover(const juce::File& leftover,
+                                                                      ReadProgress& progress)
+{
+    auto found = checked.find(leftover.getFullPathName());
+    if (found == checked.end())
+        found = checked.emplace(leftover.getFullPathName(), companionFactsOf(leftover, progress)).first;
+    return found->second;
+}
+
+RecordingSources RecordingsFolder::find(const RecordingFacts& wanted, ReadProgress& progress)
+{
+    RecordingSources s;
+    s.complete = true;
+    for (int k = 0; k < 2 && !progress.cancelled(); ++k) {
+        const CompanionFacts& facts = wanted.*kCompanionFields[k];
+        if (onDisk[k] && *onDisk[k] == facts) {
+            s.of[k] = names[k];
+            continue;
+        }
+        s.of[k] = juce::File();
+        for (const juce::Array<juce::File>* files : {&leftovers[k], &unlisted[k]})
+            for (const juce::File& f : *files)
+                if (s.of[k] == juce::File() && !progress.cancelled()
+                    && factsOfLeftover(f, progress) == std::optional<CompanionFacts>(facts) && !progress.cancelled())
+                    s.of[k] = f;
+        s.complete = s.complete && s.of[k] != juce::File();
+        s.renamed = true;
+    }
+    return s;
+}
+
+// One that holds what the project file holds is no newer save, and one its
+// save did not prove whole (its length and digest noted once it was on disk)
+// is none either, however well it reads: a file cut short in a value, or
+// before its last sections, still parses.
+std::vector<NewerSave> RecordingsFolder::newerSaves(const juce::File& project, ReadProgress& progress)
+{
+    std::vector<NewerSave> found;
+    for (const juce::File& leftover : saveLeftoversOf(project)) {
+        if (!saveLeftoverIsWhole(project, leftover))
+            continue;
+        const std::optional<RecordingFacts> facts = recordingsStatedIn(leftover);
+        if (!facts || !facts->stated || leftover.hasIdenticalContentTo(project))
+            continue;
+        RecordingSources sources;
+        sources.complete = facts->namesNone();
+        if (facts->namesSome())
+            sources = find(*facts, progress);
+        if (progress.cancelled())
+            return {};
+        if (sources.complete)
+            found.push_back(NewerSave {leftover, *facts, sources});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const NewerSave& a, const NewerSave& b) {
+        return a.file.getLastModificationTime() > b.file.getLastModificationTime();
+    });
+    return found;
+}
