@@ -7,7 +7,7 @@
 #include "common/calib_signals.h"
 #include "common/playrec.h"
 #include "render/head_tracker.h"
-#include "roomwright/controller/AudioState.h"
+#include "roomwright/audio/AudioState.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZDelegate.h"
 

@@ -7,8 +7,8 @@
 // with an error.
 #include "device/zeq_file.h"
 #include "device/zeq_ini.h"
-#include "roomwright/controller/MixerSerialisation.h"
-#include "roomwright/controller/ProjectFile.h"
+#include "roomwright/project/MixerSerialisation.h"
+#include "roomwright/project/ProjectFile.h"
 #include "roomwright/controller/ProjectState.h"
 
 #include <benchmark/benchmark.h>

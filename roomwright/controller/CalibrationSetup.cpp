@@ -2,7 +2,7 @@
 
 #include "device/zeq_ini.h"
 #include "roomwright/controller/ControllerGlobals.h"
-#include "roomwright/controller/ProjectFile.h"
+#include "roomwright/project/ProjectFile.h"
 
 #include <algorithm>
 #include <cmath>

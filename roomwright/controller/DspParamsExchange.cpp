@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "device/zeq_safe_file.h"
-#include "roomwright/controller/MixerSerialisation.h"
+#include "roomwright/project/MixerSerialisation.h"
 
 const char* const dspParamsSendFileName = "dsp_params_send_tmp.txt";
 const char* const dspParamsReceiveFileName = "dsp_params_receive_tmp.txt";

@@ -7,7 +7,7 @@
 #include "roomwright/controller/DeviceOpener.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/MainComponent.h"
-#include "roomwright/controller/NoiseStreamWatch.h"
+#include "roomwright/audio/NoiseStreamWatch.h"
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "roomwright/remote/DemoComponent.h"

@@ -8,10 +8,10 @@
 // reader finds an operation from its concern's name.
 #pragma once
 
-#include "roomwright/controller/ProjectGate.h"
+#include "roomwright/project/ProjectGate.h"
 #include "roomwright/controller/ProjectState.h"
-#include "roomwright/controller/FileStamp.h"
-#include "roomwright/controller/ProjectCompanions.h"
+#include "roomwright/project/FileStamp.h"
+#include "roomwright/project/ProjectCompanions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

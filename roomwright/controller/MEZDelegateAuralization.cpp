@@ -5,10 +5,10 @@
 #include "roomwright/controller/MEZDelegate.h"
 
 #include "render/head_tracker.h"
-#include "roomwright/controller/AudioState.h"
-#include "roomwright/controller/AuralizationSources.h"
+#include "roomwright/audio/AudioState.h"
+#include "roomwright/audio/AuralizationSources.h"
 #include "roomwright/controller/FatalExit.h"
-#include "roomwright/controller/HeadphoneSettings.h"
+#include "roomwright/audio/HeadphoneSettings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "device/zeq_exchange.h"
 #include "device/zeq_formats.h"
 #include "device/zeq_status.h"
-#include "roomwright/controller/AudioDeviceNames.h"
+#include "roomwright/audio/AudioDeviceNames.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/DeviceOpener.h"

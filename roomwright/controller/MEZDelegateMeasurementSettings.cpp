@@ -4,7 +4,7 @@
 #include "common/playrec.h"
 #include "device/zeq_direction.h"
 #include "device/zeq_formats.h"
-#include "roomwright/controller/AudioDeviceNames.h"
+#include "roomwright/audio/AudioDeviceNames.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZPreferences.h"
 #include "roomwright/controller/RoomwrightApplication.h"

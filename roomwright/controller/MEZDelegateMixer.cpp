@@ -9,12 +9,12 @@
 #include "render/head_tracker.h"
 #include "render/m2n_api.h"
 #include "render/ov_hrtf.h"
-#include "roomwright/controller/AudioState.h"
-#include "roomwright/controller/HeadphoneSettings.h"
+#include "roomwright/audio/AudioState.h"
+#include "roomwright/audio/HeadphoneSettings.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/FatalExit.h"
 #include "roomwright/controller/MixerEqSections.h"
-#include "roomwright/controller/MixerValueRanges.h"
+#include "roomwright/project/MixerValueRanges.h"
 #include "roomwright/tuning/CalibrateComponent.h"
 
 #include <algorithm>

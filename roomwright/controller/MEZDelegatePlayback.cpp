@@ -6,11 +6,11 @@
 #include "roomwright/controller/ErrorBox.h"
 
 #include "common/playrec.h"
-#include "roomwright/controller/AudioState.h"
-#include "roomwright/controller/HeadphoneSettings.h"
+#include "roomwright/audio/AudioState.h"
+#include "roomwright/audio/HeadphoneSettings.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/FatalExit.h"
-#include "roomwright/controller/StreamOutput.h"
+#include "roomwright/audio/StreamOutput.h"
 #include "roomwright/measurement/MeasurementComponent.h"
 #include "ui/Dialogs.h"
 

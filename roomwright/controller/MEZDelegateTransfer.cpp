@@ -12,7 +12,7 @@
 #include "roomwright/controller/DeviceLink.h"
 #include "roomwright/controller/FirstPreset.h"
 #include "roomwright/controller/MixerEqSections.h"
-#include "roomwright/controller/MixerValueRanges.h"
+#include "roomwright/project/MixerValueRanges.h"
 #include "ui/BackgroundTask.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
-#include "roomwright/controller/ProjectTimer.h"
+#include "roomwright/project/ProjectTimer.h"
 #include "roomwright/remote/TransportDisplay.h"
 #include "ui/MenuComboBox.h"
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
-#include "roomwright/controller/ProjectTimer.h"
+#include "roomwright/project/ProjectTimer.h"
 #include "roomwright/testing/PanelBuilder.h"
 #include "ui/LabelValue.h"
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
-#include "roomwright/controller/ProjectTimer.h"
+#include "roomwright/project/ProjectTimer.h"
 #include "roomwright/remote/TransportDisplay.h"
 #include "roomwright/testing/DisplayComponentAudio.h"
 #include "ui/LabelValue.h"

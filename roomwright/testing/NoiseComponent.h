@@ -9,7 +9,7 @@
 
 #include "render/midi/TrackerDriver.h"
 #include "roomwright/controller/MEZDelegate.h"
-#include "roomwright/controller/ProjectTimer.h"
+#include "roomwright/project/ProjectTimer.h"
 #include "roomwright/testing/PanelBuilder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "roomwright/controller/MEZDelegate.h"
-#include "roomwright/controller/MixerValueRanges.h"
+#include "roomwright/project/MixerValueRanges.h"
 #include "ui/MenuComboBox.h"
 #include "ui/SliderWithEndPoints.h"
 

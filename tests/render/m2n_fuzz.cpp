@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "render/m2n_api.h"
-#include "roomwright/controller/MixerValueRanges.h"
+#include "roomwright/project/MixerValueRanges.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
-// The pages and the toolkit reach the device and the sound card only through
-// the controller: nothing they include, directly or through our own headers,
-// is the device link, its commands or exchanges, the play/record engine or
-// PortAudio.
+// What each folder may include, directly or through our own headers. The
+// pages and the toolkit reach the device and the sound card only through the
+// controller: never the device link, its commands or exchanges, the
+// play/record engine or PortAudio. The project's files and saves need
+// neither the audio engine, the audio streams, the pages nor the controller
+// object; the audio streams need no page.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,47 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const std::set<std::string> kForbidden = {
+// A name ending in '/' forbids every header below that folder.
+using Forbidden = std::vector<std::string>;
+
+const Forbidden kDeviceAndSoundCard = {
     "device/zeq_link.h", "device/zeq_commands.h", "device/zeq_exchange.h", "common/playrec.h", "portaudio.h",
 };
 
-const char* const kCheckedFolders[] = {
-    "ui", "roomwright/measurement", "roomwright/tuning", "roomwright/testing", "roomwright/remote",
+const Forbidden kPages = {
+    "roomwright/measurement/", "roomwright/tuning/", "roomwright/testing/", "roomwright/remote/",
 };
+
+Forbidden operator+(Forbidden a, const Forbidden& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct FolderRule
+{
+    const char* folder;
+    Forbidden forbidden;
+};
+
+const FolderRule kRules[] = {
+    {"ui", kDeviceAndSoundCard},
+    {"roomwright/measurement", kDeviceAndSoundCard},
+    {"roomwright/tuning", kDeviceAndSoundCard},
+    {"roomwright/testing", kDeviceAndSoundCard},
+    {"roomwright/remote", kDeviceAndSoundCard},
+    {"roomwright/project",
+     Forbidden {"common/playrec.h", "portaudio.h", "roomwright/audio/", "roomwright/controller/MEZDelegate.h"} + kPages},
+    {"roomwright/audio", kPages},
+};
+
+bool isForbidden(const std::string& header, const Forbidden& forbidden)
+{
+    for (const std::string& f : forbidden)
+        if (f.back() == '/' ? header.compare(0, f.size(), f) == 0 : header == f)
+            return true;
+    return false;
+}
 
 fs::path sourceRoot()
 {
@@ -76,14 +111,14 @@ std::vector<std::string> includesOf(const fs::path& root, const fs::path& file)
 }
 
 // The chain by which start reaches a forbidden header, empty when it does not.
-std::string forbiddenChain(const fs::path& root, const std::string& start)
+std::string forbiddenChain(const fs::path& root, const std::string& start, const Forbidden& forbidden)
 {
     std::map<std::string, std::string> parent;
     std::vector<std::string> queue = {start};
     parent[start] = "";
     for (size_t i = 0; i < queue.size(); ++i) {
         const std::string current = queue[i];
-        if (kForbidden.count(current)) {
+        if (isForbidden(current, forbidden)) {
             std::string chain = current;
             for (std::string p = parent[current]; !p.empty(); p = parent[p])
                 chain = p + " -> " + chain;
@@ -102,27 +137,32 @@ std::string forbiddenChain(const fs::path& root, const std::string& start)
 }
 } // namespace
 
-TEST(Layering, PagesAndToolkitStayAwayFromDeviceAndSoundCard)
+TEST(Layering, EachFolderIncludesNothingItsRuleForbids)
 {
     const fs::path root = sourceRoot();
-    int checked = 0;
-    for (const char* folder : kCheckedFolders) {
-        if (!fs::exists(root / folder))
-            continue;
-        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+    for (const FolderRule& rule : kRules) {
+        int checked = 0;
+        ASSERT_TRUE(fs::is_directory(root / rule.folder)) << rule.folder;
+        for (const auto& entry : fs::recursive_directory_iterator(root / rule.folder)) {
             const std::string ext = entry.path().extension().string();
             if (ext != ".h" && ext != ".cpp")
                 continue;
             ++checked;
             const std::string name = fs::relative(entry.path(), root).string();
-            EXPECT_EQ(forbiddenChain(root, name), "") << name;
+            EXPECT_EQ(forbiddenChain(root, name, rule.forbidden), "") << name;
         }
+        EXPECT_GT(checked, 2) << rule.folder;
     }
-    EXPECT_GT(checked, 10);
 }
 
 TEST(Layering, TheCheckSeesWhatItLooksFor)
 {
-    // The controller itself may reach the engine: the check must find that.
-    EXPECT_NE(forbiddenChain(sourceRoot(), "roomwright/controller/MEZDelegate.cpp"), "");
+    // The controller itself may reach the engine, the audio streams and the
+    // pages: the check must find each.
+    const fs::path root = sourceRoot();
+    EXPECT_NE(forbiddenChain(root, "roomwright/controller/MEZDelegate.cpp", kDeviceAndSoundCard), "");
+    EXPECT_NE(forbiddenChain(root, "roomwright/controller/MEZDelegate.cpp", kPages), "");
+    EXPECT_NE(forbiddenChain(root, "roomwright/controller/MEZDelegateNoise.cpp", Forbidden {"roomwright/audio/"}), "");
+    // A folder's name alone is no prefix of another's.
+    EXPECT_FALSE(isForbidden("roomwright/testingX/A.h", kPages));
 }

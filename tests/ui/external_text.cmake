@@ -3,8 +3,8 @@ zeq_test(ui_external_text SOURCES ExternalTextTest.cpp LIBS ui LABELS unit oracl
 # Past the readers into the message strings: settings and project files of any bytes give valid, bounded text.
 zeq_fuzz(message_text_fuzz
          SOURCES message_text_fuzz.cpp ../../ui/ExternalText.cpp
-                 ../../roomwright/controller/ProjectFile.cpp ../../roomwright/controller/IniSectionReader.cpp
-                 ../../roomwright/controller/IniSectionWriter.cpp ../../roomwright/controller/MixerSerialisation.cpp
+                 ../../roomwright/project/ProjectFile.cpp ../../roomwright/project/IniSectionReader.cpp
+                 ../../roomwright/project/IniSectionWriter.cpp ../../roomwright/project/MixerSerialisation.cpp
                  ../../roomwright/controller/ProjectState.cpp ../../roomwright/controller/MixerState.cpp
          LIBS device common zeq_juce)
 # The toolkit's strings of outside bytes (its patched build), and a folder of

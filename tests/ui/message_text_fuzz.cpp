@@ -13,8 +13,8 @@
 #include <string>
 
 #include "device/zeq_file_report.h"
-#include "roomwright/controller/MixerSerialisation.h"
-#include "roomwright/controller/ProjectFile.h"
+#include "roomwright/project/MixerSerialisation.h"
+#include "roomwright/project/ProjectFile.h"
 #include "roomwright/controller/ProjectState.h"
 #include "ui/ExternalText.h"
 

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "project_file_support.h"
 #include "roomwright/controller/DspParamsExchange.h"
+#include "roomwright/project/project_file_support.h"
 
 using namespace projectfile;
 

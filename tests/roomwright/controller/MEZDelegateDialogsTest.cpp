@@ -3,7 +3,7 @@
 // about box.
 #include "mixer_support.h"
 
-#include "roomwright/controller/MixerSerialisation.h"
+#include "roomwright/project/MixerSerialisation.h"
 #include "roomwright/controller/Wordmark.h"
 #include "roomwright/tuning/APresetChoiceDialog.h"
 #include "roomwright/tuning/AuralizationDialog.h"

@@ -6,7 +6,7 @@
 #include "common/roomfit.h"
 #include "render/m2n_api.h"
 #include "render/ov_hrtf.h"
-#include "roomwright/controller/BinauralPlayback.h"
+#include "roomwright/audio/BinauralPlayback.h"
 #include "roomwright/tuning/CalibrateComponent.h"
 #include "support/FatalExitTrap.h"
 #include "support/RecordingListener.h"

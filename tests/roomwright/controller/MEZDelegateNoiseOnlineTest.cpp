@@ -5,7 +5,7 @@
 #include "transfer_support.h"
 
 #include "common/playrec.h"
-#include "roomwright/controller/AudioState.h"
+#include "roomwright/audio/AudioState.h"
 #include "room_devices.h"
 #include "sim_room.h"
 #include "sim_room_bridge.h"

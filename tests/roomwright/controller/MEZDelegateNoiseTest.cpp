@@ -6,7 +6,7 @@
 
 #include "common/calib_signals.h"
 #include "common/playrec.h"
-#include "roomwright/controller/AudioState.h"
+#include "roomwright/audio/AudioState.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"

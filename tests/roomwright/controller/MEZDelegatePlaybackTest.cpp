@@ -4,7 +4,7 @@
 #include "roomwright/controller/MEZDelegate.h"
 
 #include "common/playrec.h"
-#include "roomwright/controller/AudioState.h"
+#include "roomwright/audio/AudioState.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"

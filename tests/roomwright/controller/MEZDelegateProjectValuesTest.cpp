@@ -2,7 +2,7 @@
 // that lists replaced values names them before the project is used, and the
 // next save writes only finite values in range.
 #include "projects_fixture.h"
-#include "project_file_support.h"
+#include "roomwright/project/project_file_support.h"
 
 #include <gtest/gtest.h>
 

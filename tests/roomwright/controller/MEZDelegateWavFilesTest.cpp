@@ -3,8 +3,8 @@
 // rendering and the standard library's WAV reader.
 #include "roomwright/controller/MEZDelegate.h"
 
-#include "roomwright/controller/AudioState.h"
-#include "roomwright/controller/AuralizationSources.h"
+#include "roomwright/audio/AudioState.h"
+#include "roomwright/audio/AuralizationSources.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"

@@ -56,7 +56,7 @@ zeq_test(roomwright_response_processing SOURCES ResponseProcessingTest.cpp
          LIBS zeq_synthetic_measurement zeq_test_dialogs LABELS unit threads JUCE)
 zeq_test(roomwright_mic_calibration SOURCES MicCalibrationTest.cpp LIBS roomwright_lib zeq_test_dialogs LABELS unit oracle JUCE)
 zeq_fuzz(mic_calibration_fuzz SOURCES mic_calibration_fuzz.cpp ../../../roomwright/controller/MicCalibration.cpp)
-zeq_test(roomwright_audio_device_names SOURCES AudioDeviceNamesTest.cpp LIBS roomwright_lib LABELS audio JUCE)
+zeq_test(roomwright_audio_device_names SOURCES ../audio/AudioDeviceNamesTest.cpp LIBS roomwright_lib LABELS audio JUCE)
 # Device transfer, revert, reset and the .zeq settings file, against the
 # simulated device through the stand-in driver.
 zeq_test(roomwright_transfer SOURCES MEZDelegateTransferTest.cpp MEZDelegateSettingsFileTest.cpp
@@ -83,7 +83,7 @@ zeq_test(roomwright_non_utf8_names SOURCES NonUtf8NamesTest.cpp
 set_property(TEST roomwright_non_utf8_names APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
 # A save stopped at every point it changes its folder: a program of its own,
 # which interposes the file system's rename, unlink and remove.
-zeq_test(roomwright_save_kills SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
+zeq_test(roomwright_save_kills SOURCES ../project/SaveKillTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
 set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1"
              "GTEST_FILTER=-SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites:SaveKillTest.OpensStoppedAfter*:SaveKillTest.AnOpenMeetingTwoIOErrorsLosesNoMeasurement:SaveKillTest.EveryFileOfAProjectKeepsItsModeThroughTheOpensRepair")
@@ -110,19 +110,19 @@ foreach(name open_kills_new_recording open_kills_other_saves open_kills_modes op
 endforeach()
 # A folder that cannot be flushed to disk, failing from each sync of a save
 # on: a program of its own, which interposes the C library's calls.
-zeq_test(roomwright_save_refusals SOURCES SaveRefusalsTest.cpp OWN_PROGRAM JUCE
+zeq_test(roomwright_save_refusals SOURCES ../project/SaveRefusalsTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
 set_property(TEST roomwright_save_refusals APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
 # Saves and opens in seeded random sequences, with kills, failing disks and
 # other programs' changes among them: a program of its own, which interposes
 # the C library's calls. ZEQ_SEQUENCE_SEED=<n> runs round n alone.
-zeq_test(roomwright_save_sequences SOURCES SaveSequenceTest.cpp OWN_PROGRAM JUCE
+zeq_test(roomwright_save_sequences SOURCES ../project/SaveSequenceTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
 set_property(TEST roomwright_save_sequences APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
 # The same on a file system with neither a rename that refuses to replace nor
 # hard links: a new project, a new measurement and saves over what a save cut
 # short left, each stopped at every point, save and open.
-zeq_test(roomwright_save_kills_plain_rename SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
+zeq_test(roomwright_save_kills_plain_rename SOURCES ../project/SaveKillTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE
          DEFINES ZEQ_TEST_PLAIN_RENAME)
 set_property(TEST roomwright_save_kills_plain_rename APPEND PROPERTY ENVIRONMENT
@@ -132,7 +132,7 @@ set_property(TEST roomwright_save_kills_plain_rename APPEND PROPERTY ENVIRONMENT
 # FUSE does (ENOSYS) and a bind mount that denies them (EPERM): saves of every
 # kind, each stopped at every point, and every copy opened and saved again.
 set(refused_mode_cases "SaveKillTest.EveryModeChangeIsRefusedHere:SaveKillTest.AReadOnlyProjectStaysReadOnlyWhereModeChangesAreRefused:SaveKillTest.TheFirstSaveOfAProject:SaveKillTest.ANewRecordingOverTheOldOne:SaveKillTest.ASaveThatKeepsTheRecordings:SaveKillTest.ASaveWithoutTheRecording:SaveKillTest.ASaveOverWhatASaveCutShortLeft")
-zeq_test(roomwright_save_kills_refused_modes SOURCES SaveKillTest.cpp OWN_PROGRAM JUCE
+zeq_test(roomwright_save_kills_refused_modes SOURCES ../project/SaveKillTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE
          DEFINES ZEQ_TEST_REFUSED_MODES)
 set_property(TEST roomwright_save_kills_refused_modes APPEND PROPERTY ENVIRONMENT

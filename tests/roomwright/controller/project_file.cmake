@@ -1,12 +1,12 @@
 # The measurement project file, the mixer's INI encodings and the exchange file.
-zeq_test(roomwright_project_file SOURCES ProjectFileTest.cpp LIBS roomwright_lib LABELS unit oracle)
-zeq_test(roomwright_mixer_serialisation SOURCES MixerSerialisationTest.cpp LIBS roomwright_lib LABELS unit oracle)
+zeq_test(roomwright_project_file SOURCES ../project/ProjectFileTest.cpp LIBS roomwright_lib LABELS unit oracle)
+zeq_test(roomwright_mixer_serialisation SOURCES ../project/MixerSerialisationTest.cpp LIBS roomwright_lib LABELS unit oracle)
 zeq_test(roomwright_dsp_params_exchange SOURCES DspParamsExchangeTest.cpp LIBS roomwright_lib LABELS unit)
 # The file code needs nothing of JUCE; the fuzz build compiles it alone.
 zeq_fuzz(project_file_fuzz
-         SOURCES project_file_fuzz.cpp
-                 ../../../roomwright/controller/ProjectFile.cpp ../../../roomwright/controller/IniSectionReader.cpp
-                 ../../../roomwright/controller/IniSectionWriter.cpp ../../../roomwright/controller/MixerSerialisation.cpp
+         SOURCES ../project/project_file_fuzz.cpp
+                 ../../../roomwright/project/ProjectFile.cpp ../../../roomwright/project/IniSectionReader.cpp
+                 ../../../roomwright/project/IniSectionWriter.cpp ../../../roomwright/project/MixerSerialisation.cpp
                  ../../../roomwright/controller/ProjectState.cpp ../../../roomwright/controller/MixerState.cpp
          LIBS device common)
 zeq_test(roomwright_delegate_dsp_params SOURCES MEZDelegateDspParamsTest.cpp LIBS roomwright_lib LABELS unit JUCE)

@@ -7,7 +7,7 @@
 #include "common/wav_io.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZDelegate.h"
-#include "roomwright/controller/ProjectCompanions.h"
+#include "roomwright/project/ProjectCompanions.h"
 #include "support/AppServices.h"
 #include "support/InlineTaskRunner.h"
 #include "support/SaveLeftovers.h"

@@ -3,7 +3,7 @@
 // own writer at the project's rate.
 #pragma once
 
-#include "roomwright/controller/AudioState.h"
+#include "roomwright/audio/AudioState.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/remote/DemoComponent.h"
 #include "../controller/OfflineController.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/calib_api.h"
-#include "roomwright/controller/AudioState.h"
+#include "roomwright/audio/AudioState.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZDelegate.h"
 #include "roomwright/remote/ZOKAComponent.h"

@@ -21,7 +21,7 @@
 #include "common/wav_io.h"
 #include "render/head_tracker.h"
 #include "render/ov_hrtf.h"
-#include "roomwright/controller/AudioState.h"
+#include "roomwright/audio/AudioState.h"
 #include "roomwright/testing/AudioComponent.h"
 #include "roomwright/testing/NoiseComponent.h"
 #include "support/PageDriver.h"

@@ -11,7 +11,7 @@
 
 #include "common/playrec.h"
 #include "device/sim_env.h"
-#include "roomwright/controller/AudioState.h"
+#include "roomwright/audio/AudioState.h"
 #include "support/InlineTaskRunner.h"
 #include "support/SyntheticMeasurement.h"
 #include "zeq_sim.h"

@@ -6,7 +6,7 @@
 #include "SimulatedMidiTracker.h"
 
 #include "common/wav_io.h"
-#include "roomwright/controller/AudioState.h"
+#include "roomwright/audio/AudioState.h"
 #include "roomwright/controller/ControllerGlobals.h"
 #include "roomwright/controller/MEZDelegate.h"
 #include "roomwright/controller/OfflineController.h"
