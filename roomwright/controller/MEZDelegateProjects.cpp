@@ -599,10 +599,10 @@ bool MEZDelegate::loadMeasurement(const juce::String& path)
         juce::String why = unlike;
         if (why.isEmpty() && read.problem.isNotEmpty())
             why = "The measurement data (" + both + " files) cannot be used: " + read.problem;
-        else if (why.isEmpty() && (m.measurement_wav != 0 || kept.isNotEmpty()))
-            why = companionsMissing(companions);
-        if (why.isNotEmpty())
-            warn("Warning", why + (kept.isNotEmpty() ? "\n" + kept : juce::String()));
+        else if (why.isEmpty() && (m.measurement_wav != 0 || (kept.isNotEmpty() && !stated.namesNone())))
+            why = companionsMissing(companions); // a project saved without recordings misses none
+        if (why.isNotEmpty() || kept.isNotEmpty())
+            warn("Warning", why.isEmpty() ? kept : why + (kept.isNotEmpty() ? "\n" + kept : juce::String()));
         // The project keeps the recordings it was saved with, so that they
         // can be put back beside it: a file that names them names them
         // again, and one from before takes, as it always did, whatever

@@ -689,6 +689,32 @@ TEST_F(SaveKillTest, AProjectWithoutARecordingSavedAgain)
     EXPECT_GT(found.newer, 0);
 }
 
+// A project saved without recordings, beside a newer project file that a
+// save of it left and that no lock lists any longer: the open keeps that
+// file where an open finds it and says so, and, as the project has no
+// recordings, says nothing of recordings missing. Before, the newer file
+// stayed under its temporary name for good.
+TEST_F(SaveKillTest, AProjectFileNoLockListsIsKeptBesideAProjectSavedWithoutRecordings)
+{
+    ownProject(1.0f, -1.0f);
+    delegate.initCalibrationLibrary(nullptr, 0, true);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    currentMixer.gain_trim[0] = -2.0f;
+    ASSERT_TRUE(saveAs(file("q.zeqc")));
+    ASSERT_TRUE(file("q.zeqc").moveFileTo(file("p.zeqc.saving-Ab12Cd")));
+
+    dialogs.expectAlert("Warning", 1);
+    ASSERT_TRUE(loadFresh(file("p.zeqc")));
+    const juce::String told = dialogs.last().message;
+    EXPECT_TRUE(told.contains("p.zeqc.saving-Ab12Cd -> p (left by an interrupted save).zeqc")) << told;
+    EXPECT_FALSE(told.contains("missing")) << told;
+    EXPECT_EQ(currentMixer.gain_trim[0], -1.0f);
+    EXPECT_EQ(saveFilesIn(folder.getFile()), 0);
+    ASSERT_TRUE(loadFresh(file("p (left by an interrupted save).zeqc")));
+    EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+    EXPECT_EQ(dialogs.pending(), 0);
+}
+
 // The recordings kept as they are: only the project file changes.
 TEST_F(SaveKillTest, ASaveThatKeepsTheRecordings)
 {
