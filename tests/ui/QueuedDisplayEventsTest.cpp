@@ -43,7 +43,10 @@ TEST(QueuedDisplayEvents, AClickReadIntoTheClientQueueIsHandledAtOnce)
         juce::XWindowSystemUtilities::ScopedXLock lock;
         juce::X11Symbols::getInstance()->xSync(windowing->getDisplay(), False);
     }
-    runFor(300);
+    // No input comes after it: a click left in the queue would wait there
+    // however long this waits, so a loaded machine gets a few seconds.
+    for (int i = 0; i < 250 && clicks == 0; ++i)
+        runFor(20);
     EXPECT_EQ(clicks, 1) << "the click waited in the queue";
     button.removeFromDesktop();
 }
