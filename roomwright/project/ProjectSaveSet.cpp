@@ -252,7 +252,7 @@ ProjectSaveSet::ProjectSaveSet(const juce::File& t, const ProjectRecordings& r)
     // recordings at their names with it (sortLeftovers).
     const RecordingsFolder folder(names);
     const bool anyLeftovers = !saveLeftoversOf(target).isEmpty() || !folder.leftoversOf(0).isEmpty()
-                              || !folder.leftoversOf(1).isEmpty() || unlistedSaveFilesBeside();
+                              || !folder.leftoversOf(1).isEmpty() || !unlistedSaveFilesOf(target).isEmpty();
     if (anyLeftovers && (held || !have.absent.any()))
         bytesToRead += folder.bytes();
 }
@@ -325,7 +325,7 @@ bool ProjectSaveSet::sortLeftovers(ReadProgress& progress)
     bool read = false;
     // Newer saves are kept as projects of their own: those proven whole, and
     // project files no lock lists any longer (its lock moved away, say).
-    if (!saveLeftoversOf(target).isEmpty() || unlistedSaveFilesBeside()) {
+    if (!saveLeftoversOf(target).isEmpty() || !unlistedSaveFilesOf(target).isEmpty()) {
         folder.read(progress);
         read = true;
         if (!progress.cancelled())
@@ -561,14 +561,6 @@ bool ProjectSaveSet::keepCutShortSaves()
         renamed.add(keptSaveLine(save, keptAs));
     }
     return true;
-}
-
-bool ProjectSaveSet::unlistedSaveFilesBeside() const
-{
-    const juce::Array<juce::File> listed = saveLeftoversOf(target);
-    return !regularFilesBeside(target, [&](const juce::File& f) {
-                return namedAsSaveOf(f, target) && !listed.contains(f);
-            }).isEmpty();
 }
 
 bool ProjectSaveSet::write(ProjectWrite content)

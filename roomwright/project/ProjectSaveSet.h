@@ -200,9 +200,6 @@ private:
     // apart (`keep`; where the open of `namer` finds it, when given) or removes.
     void sortLeftover(const juce::File& leftover, const juce::File& of, bool keep, const juce::File& namer);
     bool keepCutShortSaves();
-    // Files named as temporary files of saves of the target that its lock
-    // does not list are beside it.
-    bool unlistedSaveFilesBeside() const;
     // The file whose mode recording `k` takes: the recording it replaces,
     // or the project file.
     juce::File modeOf(int k) const;

@@ -4,13 +4,18 @@
 
 #include <algorithm>
 
+juce::Array<juce::File> unlistedSaveFilesOf(const juce::File& target)
+{
+    const juce::Array<juce::File> listed = saveLeftoversOf(target);
+    return regularFilesBeside(target,
+                              [&](const juce::File& f) { return namedAsSaveOf(f, target) && !listed.contains(f); });
+}
+
 RecordingsFolder::RecordingsFolder(const CompanionNames& n) : names(n)
 {
     for (int k = 0; k < 2; ++k) {
         leftovers[k] = saveLeftoversOf(names[k]);
-        unlisted[k] = regularFilesBeside(names[k], [this, k](const juce::File& f) {
-            return namedAsSaveOf(f, names[k]) && !leftovers[k].contains(f);
-        });
+        unlisted[k] = unlistedSaveFilesOf(names[k]);
     }
 }
 
@@ -90,10 +95,8 @@ std::vector<NewerSave> RecordingsFolder::newerSaves(const juce::File& project, R
 
 std::vector<NewerSave> RecordingsFolder::unlistedSaves(const juce::File& project, ReadProgress& progress)
 {
-    const juce::Array<juce::File> listed = saveLeftoversOf(project);
     std::vector<NewerSave> found;
-    const auto unlisted = [&](const juce::File& f) { return namedAsSaveOf(f, project) && !listed.contains(f); };
-    for (const juce::File& file : regularFilesBeside(project, unlisted)) {
+    for (const juce::File& file : unlistedSaveFilesOf(project)) {
         const std::optional<RecordingFacts> facts = recordingsStatedIn(file);
         if (!facts || !facts->stated || file.hasIdenticalContentTo(project))
             continue;

@@ -41,6 +41,11 @@ struct NewerSave
     bool proven = true;
 };
 
+// The regular files named as temporary files of saves of `target` that no
+// lock this process holds lists (its lock moved away, emptied, or no lock at
+// all): only what they hold tells whose they are.
+juce::Array<juce::File> unlistedSaveFilesOf(const juce::File& target);
+
 class RecordingsFolder
 {
 public:
