@@ -443,47 +443,95 @@ static void narrow_by_mode_of(const char* path, mode_t* bits)
         *bits &= st.st_mode & 0666;
 }
 
-// A lock file of this user's own that its mode leaves read-only (one made
-// for a read-only target, left by a save that was killed), opened for
-// writing: its owner's write bit is added for that open only. `fd` is the
-// file opened for reading; the descriptor returned replaces it, or -1 when
-// it cannot be (the file system refuses mode changes, or another file took
-// the name meanwhile).
-static int reopen_own_for_writing(const char* path, int fd)
-{
-    struct stat st, again;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & S_IWUSR) != 0)
-        return -1;
-    if (fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0)
-        return -1;
-    const int writable = open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    fchmod(fd, st.st_mode & 07777);
-    if (writable >= 0 && (fstat(writable, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino)) {
-        close(writable);
-        return -1;
-    }
-    return writable;
-}
-
 // The lock file, opened without following a link put at its name; made with
 // the permission bits `mode` where there is none. A shared folder may hold
-// one made by another user, and a medium may be read-only: such a file can
-// only be read, *refused says why (0 when it can be written).
+// one made by another user, a medium may be read-only, and one made for a
+// read-only target is read-only itself: such a file can only be read, and
+// *refused says why (0 when it can be written). One that cannot be read
+// either gives -1, *refused then EACCES.
 static int open_lock_file(const char* path, mode_t mode, int* refused)
 {
     *refused = 0;
     int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
     if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-        *refused = errno;
+        const int why = errno;
         fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        const int writable = fd >= 0 && *refused == EACCES ? reopen_own_for_writing(path, fd) : -1;
-        if (writable >= 0) {
-            close(fd);
-            fd = writable;
-            *refused = 0;
-        }
+        *refused = fd >= 0 || errno == EACCES ? why : 0;
     }
     return fd;
+}
+
+// The name a lock file's replacement is written under (replace_own), in
+// memory the caller frees.
+static char* replacement_of(const char* target)
+{
+    return zeq_fit_beside(target, ".saving-lock-new");
+}
+
+// Whether the bytes of the file at `path` are the first bytes of `fd`: all
+// of them, or fewer, as a copy cut short holds them.
+static int prefix_of(const char* path, int fd)
+{
+    const int in = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0)
+        return 0;
+    char a[4096], b[4096];
+    off_t at = 0;
+    ssize_t got;
+    int same = 1;
+    while (same && (got = pread(in, a, sizeof a, at)) != 0) {
+        same = got > 0 && pread(fd, b, (size_t)got, at) == got && memcmp(a, b, (size_t)got) == 0;
+        at += got;
+    }
+    close(in);
+    return same;
+}
+
+// Every byte of `from` written to `to`, from the start of both; 0 when all went.
+static int copy_all(int from, int to)
+{
+    char buffer[4096];
+    off_t at = 0;
+    ssize_t got;
+    while ((got = pread(from, buffer, sizeof buffer, at)) > 0) {
+        if (pwrite(to, buffer, (size_t)got, at) != got)
+            return -1;
+        at += got;
+    }
+    return got == 0 ? 0 : -1;
+}
+
+// A lock file of this user's own that cannot be opened for writing (one made
+// read-only for a read-only target, left by a save that was killed), replaced
+// whole by a copy of its lines that this holder can write: made beside it
+// with its permission bits, never wider, locked, then renamed over it. No
+// mode changes (some file systems refuse or ignore them), no moment loses a
+// line or finds no lock, and a holder waiting on the old file finds it no
+// longer named so and takes the new one. What a holder killed on its way
+// left at the copy's name (the lock's lines, or fewer) goes first. `fd` is
+// the lock file at `path`, open for reading and locked by this holder.
+// Returns the replacement, open for reading and writing and locked, or -1
+// with the lock file as it was.
+static int replace_own(const char* path, const char* target, int fd)
+{
+    struct stat st, left;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1)
+        return -1;
+    char* copy = replacement_of(target);
+    if (copy == NULL)
+        return -1;
+    if (lstat(copy, &left) == 0 && S_ISREG(left.st_mode) && left.st_uid == st.st_uid && left.st_nlink == 1
+        && prefix_of(copy, fd))
+        unlink(copy);
+    const int out = open(copy, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, st.st_mode & 0666);
+    const int made = out >= 0 && flock(out, LOCK_EX | LOCK_NB) == 0 && copy_all(fd, out) == 0
+                     && fdatasync(out) == 0 && rename(copy, path) == 0;
+    if (out >= 0 && !made) {
+        unlink(copy);
+        close(out);
+    }
+    free(copy);
+    return made ? out : -1;
 }
 
 // True when `fd` is still the file at `path`: a holder that let go has
@@ -534,19 +582,30 @@ int zeq_save_lock_take_like(const char* path, const char* like, int wait_ms, zeq
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
         int refused = 0;
-        const int fd = open_lock_file(lock_path, mode, &refused);
+        int fd = open_lock_file(lock_path, mode, &refused);
         if (fd < 0) {
             // A folder, a link or anything else but a file at its name is
-            // no lock of ours, left as it is; any other failure is the folder's.
+            // no lock of ours, left as it is; so is a file this user may not
+            // read (what it lists is unknown); any other failure is the folder's.
             struct stat st;
-            const int foreign = lstat(lock_path, &st) == 0 && !S_ISREG(st.st_mode);
+            const int found = lstat(lock_path, &st) == 0;
             free(lock_path);
-            return foreign ? ZEQ_ERR_FOREIGN : ZEQ_ERR_FILE;
+            if (found && !S_ISREG(st.st_mode))
+                return ZEQ_ERR_FOREIGN;
+            return found && refused == EACCES ? ZEQ_ERR_UNREADABLE : ZEQ_ERR_FILE;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             if (!still_named(fd, lock_path)) {
                 close(fd); // removed by the holder before us: take the new one
                 continue;
+            }
+            if (refused == EACCES) {
+                const int replaced = replace_own(lock_path, path, fd);
+                if (replaced >= 0) {
+                    close(fd);
+                    fd = replaced;
+                    refused = 0;
+                }
             }
             zeq_save_lock* held = (zeq_save_lock*)calloc(1, sizeof *held);
             char* target = held != NULL ? strdup(path) : NULL;

@@ -52,12 +52,13 @@ typedef struct zeq_save_lock zeq_save_lock;
 // ZEQ_ERR_FILE when the lock file cannot be made (a folder that cannot be
 // written); ZEQ_ERR_FOREIGN when the lock's name is taken by something that
 // is no file (a folder, a symbolic link), or by a file that has other links
-// or is no lock file (it is left as it is); ZEQ_ERR_ARGUMENT for a null or
-// empty argument;
-// ZEQ_ERR_MEMORY. A lock file that can only be read (another user's, or on a
-// medium that cannot be written) or whose last line is damaged is taken all
-// the same, for an open to read its list; it lists nothing, and stays as it
-// is (zeq_save_lock_list_error).
+// or is no lock file (it is left as it is); ZEQ_ERR_UNREADABLE when the
+// lock file cannot be read by this user (another user's, or its mode), so
+// what it lists is unknown (it is left as it is); ZEQ_ERR_ARGUMENT for a
+// null or empty argument; ZEQ_ERR_MEMORY. A lock file that can only be read
+// (another user's, or on a medium that cannot be written) or whose last line
+// is damaged is taken all the same, for an open to read its list; it lists
+// nothing, and stays as it is (zeq_save_lock_list_error).
 int zeq_save_lock_take(const char* path, int wait_ms, zeq_save_lock** lock);
 
 // As zeq_save_lock_take, for a target whose files take the mode of the file
@@ -66,9 +67,10 @@ int zeq_save_lock_take(const char* path, int wait_ms, zeq_save_lock** lock);
 // files are (0666 where neither is there), less the umask, from the moment
 // it is made: it lists the names and stamps of the target's files. Its
 // holder writes it through the descriptor that made it; a later holder whose
-// own lock file that mode leaves read-only opens it for writing all the same
-// (its owner's write bit is added just for that open, where the file system
-// lets it), so the lock stays as narrow as its target. `like` may be null.
+// own lock file that mode leaves read-only replaces it whole by a copy of its
+// lines that it can write, made with the same mode beside it and renamed
+// over it: no mode is ever changed or widened, so the lock stays as narrow
+// as its target wherever the folder can be written. `like` may be null.
 int zeq_save_lock_take_like(const char* path, const char* like, int wait_ms, zeq_save_lock** lock);
 
 // Lets go of the lock, removing the lock file when this holder could write it

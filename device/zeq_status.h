@@ -15,6 +15,7 @@ enum zeq_status {
     ZEQ_ERR_SYNC = 11,          // a file took its name, but the folder could not be flushed to disk
     ZEQ_ERR_FOREIGN = 12,       // the file at a lock's name has other links or is no lock file; left as it is
     ZEQ_ERR_LOCK = 13,          // a save's lock cannot list the files it makes; nothing was made or replaced
+    ZEQ_ERR_UNREADABLE = 14,    // a save's lock file cannot be read (its mode, or another user's); left as it is
 
     ZEQ_LINK_ERR_IO = -1,       // driver or I/O failure
     ZEQ_LINK_ERR_MODE = -2,     // no link, or a bad link mode

@@ -70,8 +70,15 @@ struct LockTrouble
     juce::String clause, rest;
 };
 
+// The user who owns the file `st` describes, by name where there is one.
+juce::String ownerOf(const struct stat& st)
+{
+    const passwd* owner = getpwuid(st.st_uid);
+    return owner != nullptr ? externalText(owner->pw_name) : juce::String(st.st_uid);
+}
+
 // For the lock file `lockFile` whose holder met the errno `error` (0: not
-// known): its last line damaged, another user's, or not written.
+// known): its last line damaged, another user's, read-only, or not written.
 LockTrouble troubleOf(const juce::File& lockFile, int error)
 {
     const juce::String named = "The save lock " + lockFile.getFullPathName();
@@ -80,15 +87,34 @@ LockTrouble troubleOf(const juce::File& lockFile, int error)
     if (error == EBADMSG)
         return {named + " is damaged: its last line cannot be read", unlisted + " Please save under another name."};
     struct stat st;
-    if (lstat(lockFile.getFullPathName().toRawUTF8(), &st) == 0 && st.st_uid != geteuid()) {
-        const passwd* owner = getpwuid(st.st_uid);
-        const juce::String who = owner != nullptr ? externalText(owner->pw_name) : juce::String(st.st_uid);
-        return {named + " belongs to another user (" + who + ")",
+    const bool found = lstat(lockFile.getFullPathName().toRawUTF8(), &st) == 0;
+    if (found && st.st_uid != geteuid())
+        return {named + " belongs to another user (" + ownerOf(st) + ")",
                 ", whose save of this file was cut short; it cannot list the files this save would make, so nothing "
                 "was written or replaced. Ask them to save the file once more, or save under another name."};
-    }
+    // One of the user's own that a read-only project made read-only is
+    // replaced by one that can be written; this one could not be.
+    if (found && error == EACCES)
+        return {named + " is read-only, and no copy of it that can be written could be made beside it",
+                unlisted + " Make it writable (it is yours), or save in a folder where you can make files."};
+    if (error == EROFS)
+        return {named + " could not be written (its medium is read-only)",
+                unlisted + " Please save in a different directory."};
     return {named + " could not be written (its medium may be full, failing or read-only)",
             unlisted + " Please try to save again in a different directory."};
+}
+
+// For the lock file `lockFile` that this user cannot read (ZEQ_ERR_UNREADABLE).
+LockTrouble unreadableTroubleOf(const juce::File& lockFile)
+{
+    const juce::String named = "The save lock " + lockFile.getFullPathName() + " cannot be read";
+    const juce::String unknown = ", so which files beside it it lists is unknown: nothing was written or replaced.";
+    struct stat st;
+    if (lstat(lockFile.getFullPathName().toRawUTF8(), &st) == 0 && st.st_uid != geteuid())
+        return {named + ": it belongs to another user (" + ownerOf(st) + ")",
+                unknown + " Ask them to save the file once more, or save under another name."};
+    return {named + ": its permissions do not let you read it",
+            unknown + " Make it readable and writable (it is yours), or save under another name."};
 }
 } // namespace
 
@@ -106,20 +132,36 @@ juce::String foreignLockReason(const juce::File& target)
     return st.st_nlink > 1 ? "another name links to it" : "it holds something else";
 }
 
+bool saveLockIsReadOnlyOwn(const juce::File& target)
+{
+    struct stat st;
+    return zeq_save_lock_list_error(target.getFullPathName().toRawUTF8()) == EACCES
+           && lstat(saveLockFileOf(target).getFullPathName().toRawUTF8(), &st) == 0 && st.st_uid == geteuid();
+}
+
 juce::String saveLockTrouble(const juce::File& target)
 {
     const int error = zeq_save_lock_list_error(target.getFullPathName().toRawUTF8());
     return error != 0 ? troubleOf(saveLockFileOf(target), error).clause : juce::String();
 }
 
+juce::String unreadableLockClause(const juce::File& target)
+{
+    return unreadableTroubleOf(saveLockFileOf(target)).clause;
+}
+
 juce::String saveLockRefusal(const juce::File& target, int status, const juce::String& otherwise)
 {
-    if (status != ZEQ_ERR_FOREIGN && status != ZEQ_ERR_LOCK)
+    if (status != ZEQ_ERR_FOREIGN && status != ZEQ_ERR_LOCK && status != ZEQ_ERR_UNREADABLE)
         return otherwise;
     const juce::File lockFile = saveLockFileOf(target);
     if (status == ZEQ_ERR_FOREIGN)
         return lockFile.getFullPathName() + " is not a save lock of this program's own: " + foreignLockReason(target)
                + ". It was left as it is. Move it away, or save under another name.";
+    if (status == ZEQ_ERR_UNREADABLE) {
+        const LockTrouble trouble = unreadableTroubleOf(lockFile);
+        return trouble.clause + trouble.rest;
+    }
     const std::string path = target.getFullPathName().toStdString();
     int error = zeq_save_lock_list_error(path.c_str());
     if (error == 0) {

@@ -23,7 +23,8 @@ public:
 
     bool isHeld() const noexcept { return lock != nullptr; }
     // 0 when held, else why not (ZEQ_ERR_BUSY: another save of the file runs;
-    // ZEQ_ERR_FOREIGN: the file at the lock's name is not one to take).
+    // ZEQ_ERR_FOREIGN: the file at the lock's name is not one to take;
+    // ZEQ_ERR_UNREADABLE: it is a file this user cannot read).
     int status() const noexcept { return why; }
     // 0 when a save may make files under the lock: it is held and lists every
     // file made (an open may read a lock it cannot write); else why not:
@@ -72,9 +73,20 @@ juce::String foreignLockReason(const juce::File& target);
 
 // Why the lock of `target` this process holds cannot list a save's files, as
 // a clause to stand in a sentence, naming the lock file: its last line is
-// damaged, it belongs to another user (named), or it could not be written.
+// damaged, it belongs to another user (named), it is read-only and could not
+// be replaced, or it could not be written.
 // Empty while it can list them, or when none is held.
 juce::String saveLockTrouble(const juce::File& target);
+
+// Why the lock file of `target` could not be taken as it cannot be read
+// (ZEQ_ERR_UNREADABLE), as a clause to stand in a sentence, naming it: whose
+// it is, where it is another user's.
+juce::String unreadableLockClause(const juce::File& target);
+
+// Whether the lock of `target` this process holds is a read-only lock file
+// of this user's own that could not be replaced by one that can be written
+// (saveLockTrouble says so): the user can make it writable.
+bool saveLockIsReadOnlyOwn(const juce::File& target);
 
 // What a box says when the lock of `target` could not be taken, or could not
 // list a save's files, for `status` (other than ZEQ_ERR_BUSY): why, naming

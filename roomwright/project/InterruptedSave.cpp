@@ -6,6 +6,7 @@
 #include "roomwright/project/FileStamp.h"
 #include "roomwright/project/KeptSave.h"
 #include "roomwright/project/ProjectLocks.h"
+#include "roomwright/project/RecordingsInPlace.h"
 #include "ui/Dialogs.h"
 #include "ui/SaveLock.h"
 #include "ui/UnsyncedSave.h"
@@ -29,39 +30,6 @@ juce::String pathOf(const juce::File& f)
 bool folderCanBeWritten(const juce::File& folder)
 {
     return faccessat(AT_FDCWD, pathOf(folder).toRawUTF8(), W_OK, AT_EACCESS) == 0;
-}
-
-// Moves the recordings of `sources` that are still under temporary names
-// into place, stopping at the first that cannot be moved. A file standing at
-// a name (the older recording a save cut short meant to replace, or a file
-// it had yet to keep apart) is first kept under a new name: `kept` receives
-// a line for it; one put there after that is never replaced. Each takes the
-// mode of the project file `project`, as its save would have given it.
-// `moves` receives a line for each move made or tried; false when one failed.
-bool putInPlace(const RecordingSources& sources, const CompanionNames& names, const juce::File& project,
-                juce::StringArray& kept, juce::StringArray& moves, bool& unsynced)
-{
-    const std::string like = pathOf(project).toStdString();
-    for (int k = 0; k < 2; ++k) {
-        if (sources.of[k] == names[k] || sources.of[k] == juce::File()) // none: saved without recordings
-            continue;
-        if (names[k].exists() || names[k].isSymbolicLink()) {
-            const juce::File apart = keepRecordingApart(names[k]);
-            if (apart == juce::File()) {
-                moves.add("could not be moved: " + names[k].getFileName());
-                return false;
-            }
-            kept.add(renamedLine(names[k], apart));
-            moves.add("moved: " + renamedLine(names[k], apart));
-        }
-        const std::string to = pathOf(names[k]).toStdString();
-        const bool moved =
-            tookName(zeq_safe_commit_new(pathOf(sources.of[k]).toRawUTF8(), to.c_str(), like.c_str()), unsynced);
-        moves.add((moved ? "moved: " : "could not be moved: ") + renamedLine(sources.of[k], names[k]));
-        if (!moved)
-            return false;
-    }
-    return true;
 }
 
 // Reads the companions and the temporary files of saves beside them, as a
@@ -100,7 +68,7 @@ juce::String lockTroubleOf(const juce::File& target, int status)
     if (status == ZEQ_ERR_FOREIGN)
         return "the save lock " + saveLockFileOf(target).getFullPathName() + " cannot be read as one ("
                + foreignLockReason(target) + ")";
-    const juce::String clause = saveLockTrouble(target);
+    const juce::String clause = status == ZEQ_ERR_UNREADABLE ? unreadableLockClause(target) : saveLockTrouble(target);
     return clause.substring(0, 1).toLowerCase() + clause.substring(1);
 }
 
@@ -164,24 +132,46 @@ bool InterruptedSave::putInOrder()
     // What the open would move or make, a lock must list first; a lock that
     // cannot be read whole still tells where the files wait.
     int trouble = 0;
-    if (const juce::File target = locks.troubled(trouble); target != juce::File())
-        return readWhereTheyWait(lockTroubleOf(target, trouble), "where it can be written",
-                                 locks.unlistedAreLeftovers());
+    if (const juce::File target = locks.troubled(trouble); target != juce::File()) {
+        const juce::String until = trouble == ZEQ_ERR_UNREADABLE ? "where it can be read"
+                                   : saveLockIsReadOnlyOwn(target)
+                                       ? "once it can be written (it is yours: make it writable)"
+                                       : "where it can be written";
+        return readWhereTheyWait(lockTroubleOf(target, trouble), until, locks.unlistedAreLeftovers());
+    }
     if (!locks.held())
         return true; // another save of it runs: read as it stands
     const std::optional<RecordingFacts> now = recordingsStatedIn(project);
     if (!now || now->stated != stated.stated || now->excitation != stated.excitation
         || now->measurement != stated.measurement)
         return true; // saved again since it was read
-    const FileStamp projectSeen = stampOf(project);
+    if (!repair())
+        return false;
+    // What keeping a save apart, cut short, left is put in order too, under the project's locks.
+    if (const juce::String tidied = tidyKeptSaves(project, unsynced); tidied.isNotEmpty())
+        kept << (kept.isEmpty() ? "" : "\n") << tidied;
+    return true;
+}
 
+bool InterruptedSave::repair()
+{
+    const FileStamp projectSeen = stampOf(project);
     // The files are read, as a task when they are large; what becomes of them
     // is asked and done here, once that has ended: never after a Cancel.
     RecordingsFolder folder(names);
     std::optional<RecordingSources> own;
     std::optional<NewerSave> newer;
     std::vector<NewerSave> unlisted;
-    if (!lookAt(project, stated, folder, own, newer, &unlisted) || !keepUnlisted(unlisted))
+    if (!lookAt(project, stated, folder, own, newer, &unlisted))
+        return false;
+    // A file from before takes whatever stands at the names.
+    const bool olderWhole = own || !stated.stated;
+    // Asked before anything moves, so that a Cancel leaves the folder as it
+    // was: what the kept name's locks list that nothing needs goes only once
+    // the newer save is kept there (keepSaveApart).
+    const juce::File keptAs = newer ? keptSaveNameFor(project, kInterruptedSaveTag, true) : juce::File();
+    const int choice = newer ? askAboutNewerSave(project, *newer, keptAs, olderWhole) : kCancel;
+    if ((newer && choice != kOpenNewer && choice != kOpenOlder) || !keepUnlisted(unlisted))
         return false;
 
     const juce::String cutShort = "A save of " + project.getFullPathName() + " was cut short, and its files could "
@@ -189,11 +179,8 @@ bool InterruptedSave::putInOrder()
     juce::StringArray moves, renamed;
     // What the project file that opens names.
     RecordingFacts opened = stated;
-    // A file from before takes whatever stands at the names.
-    const bool olderWhole = own || !stated.stated;
     if (newer) {
-        const juce::File keptAs = keptSaveNameFor(project, "interrupted save");
-        switch (askAboutNewerSave(project, *newer, keptAs, olderWhole)) {
+        switch (choice) {
         case kOpenNewer: {
             // The project file it replaces is looked at again: the question was up meanwhile.
             if (stampOf(project) != projectSeen) {
@@ -217,7 +204,7 @@ bool InterruptedSave::putInOrder()
             moves.add("replaced: " + project.getFileName() + ", the older project file, by the newer save ("
                       + renamedLine(newer->file, project) + ")");
             removedAny = true;
-            if (!putInPlace(newer->sources, names, project, renamed, moves, unsynced))
+            if (!putRecordingsInPlace(newer->sources, names, project, renamed, moves, unsynced))
                 return fail(cutShort, moves);
             if (newer->facts.namesNone()) {
                 // Saved without recordings: what stands at their names is not its own.
@@ -256,7 +243,7 @@ bool InterruptedSave::putInOrder()
                     removedAny = true;
                 }
             }
-            if (own && own->renamed && !putInPlace(*own, names, project, renamed, moves, unsynced))
+            if (own && own->renamed && !putRecordingsInPlace(*own, names, project, renamed, moves, unsynced))
                 return fail(cutShort, moves);
             kept = "The newer save was kept as " + keptAs.getFullPathName() + ", " + withRecordings(*newer) + ".";
             if (!renamed.isEmpty())
@@ -269,7 +256,7 @@ bool InterruptedSave::putInOrder()
         default: return false;
         }
     } else if (own) {
-        if (own->renamed && !putInPlace(*own, names, project, renamed, moves, unsynced))
+        if (own->renamed && !putRecordingsInPlace(*own, names, project, renamed, moves, unsynced))
             return fail(cutShort, moves);
         kept = renamedNote(renamed);
         return true;
@@ -307,9 +294,9 @@ bool InterruptedSave::readWhereTheyWait(const juce::String& why, const juce::Str
         return false;
     const bool waiting = own && own->renamed;
     if (!waiting && !newer) {
-        // Said where a file it left was kept: why no lock listed it.
+        // Said where a file named like a save's was kept: why no lock listed it.
         if (!unlistedKept.isEmpty())
-            kept = "A save of " + project.getFullPathName() + " was cut short, and " + why + ".";
+            kept = "No save lock of " + project.getFullPathName() + " lists the files below, as " + why + ".";
         return true;
     }
     kept = "A save of " + project.getFullPathName() + " was cut short, and " + why
@@ -331,7 +318,7 @@ bool InterruptedSave::readWhereTheyWait(const juce::String& why, const juce::Str
 bool InterruptedSave::keepUnlisted(const std::vector<NewerSave>& saves)
 {
     for (const NewerSave& save : saves) {
-        const juce::File keptAs = keptSaveNameFor(project, "left by an interrupted save");
+        const juce::File keptAs = keptSaveNameFor(project, kNamedLikeATemporaryFileTag);
         KeepingApart keeping;
         const bool whole = keepSaveApart(save, keptAs, project, keeping);
         unsynced = unsynced || keeping.unsynced;

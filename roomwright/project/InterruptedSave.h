@@ -75,6 +75,9 @@ public:
 private:
     // recover() but for the word on a folder that could not be flushed to disk.
     bool putInOrder();
+    // putInOrder() once the project's locks are held and can list what it
+    // makes: what the open finds is asked about, then done.
+    bool repair();
     // Stops the open, saying `what` and the lines of `moves` (the project
     // file's first, where it was replaced), then `after` (by default: nothing
     // (else) was removed, and the next open looks again).

@@ -4,8 +4,10 @@
 #include "device/zeq_safe_file.h"
 #include "device/zeq_save_lock.h"
 #include "roomwright/project/ProjectLocks.h"
+#include "roomwright/project/RecordingsInPlace.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -68,10 +70,14 @@ juce::String notCopied(const juce::File& from, const juce::File& to)
 }
 } // namespace
 
-juce::File keptSaveNameFor(const juce::File& project, const juce::String& tag)
+const char* const kInterruptedSaveTag = "interrupted save";
+const char* const kLeftByASaveTag = "left by an interrupted save";
+const char* const kNamedLikeATemporaryFileTag = "named like a temporary file";
+
+juce::File keptSaveNameFor(const juce::File& project, const juce::String& tag, bool dryRun)
 {
-    return keptProjectNameFor(project, tag, [&project](const juce::File& kept) {
-        return ProjectLocks(kept, project).removeCopiesWholeElsewhere();
+    return keptProjectNameFor(project, tag, [&project, dryRun](const juce::File& kept) {
+        return ProjectLocks(kept, project).removeSpareCopies(dryRun);
     });
 }
 
@@ -82,9 +88,95 @@ juce::String keptSaveLine(const NewerSave& save, const juce::File& keptAs)
                                                             : "without all of its recordings, which were not found";
     return renamedLine(save.file, keptAs) + " ("
            + (save.proven ? "a save that was cut short, "
-                          : "a project file a save cut short left, which no save lock lists any longer, so nothing "
-                            "proves it whole; ")
+                          : "a project file named like a save's temporary file, which no save lock lists; ")
            + recordings + ")";
+}
+
+namespace
+{
+// The project files kept apart from `project` (named by keptProjectNameFor
+// with one of the tags) whose own lock, or a recording's, is beside them:
+// what keeping a save apart, cut short, may have left. A name cut short to
+// fit its folder is not told apart: it waits for its own open.
+juce::Array<juce::File> keptProjectsWithLocks(const juce::File& project)
+{
+    const juce::String opening = companionsOf(project).excitation.getFileName().upToLastOccurrenceOf(
+                                     kCompanionEndings[0], false, false)
+                                 + " (";
+    const juce::String lockEnding = ".saving-lock";
+    juce::Array<juce::File> found;
+    for (const juce::File& lock : regularFilesBeside(project, [&](const juce::File& f) {
+             return f.getFileName().startsWith(opening) && f.getFileName().endsWith(lockEnding);
+         })) {
+        juce::String kept = lock.getFileName().dropLastCharacters(lockEnding.length());
+        for (const char* ending : {kCompanionEndings[0], kCompanionEndings[1], kProjectExtension})
+            if (kept.endsWith(ending)) {
+                kept = kept.dropLastCharacters((int)std::strlen(ending));
+                break;
+            }
+        // "<stem> (<tag>)", or with numbers after the tag where that name was taken.
+        const juce::String inside = kept.substring(opening.length()).dropLastCharacters(1);
+        if (!kept.endsWithChar(')'))
+            continue;
+        for (const char* tag : {kInterruptedSaveTag, kLeftByASaveTag, kNamedLikeATemporaryFileTag}) {
+            const juce::String numbers = inside.substring((int)std::strlen(tag));
+            if (inside.startsWith(tag) && (numbers.isEmpty() || numbers.startsWithChar(' '))
+                && numbers.removeCharacters(" 0123456789").isEmpty()) {
+                found.addIfNotAlreadyThere(project.getSiblingFile(kept + kProjectExtension));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The copies of the recordings of the kept project `kept` that wait under
+// temporary names its locks list, given their names, as its own open would:
+// only where they hold what it names. What was done, for the user; empty
+// where nothing was.
+juce::String finishKeptSave(const juce::File& kept, bool& unsynced)
+{
+    const std::optional<RecordingFacts> stated = recordingsStatedIn(kept);
+    if (!stated || !stated->namesSome())
+        return {};
+    RecordingsFolder folder(companionsOf(kept));
+    if (folder.leftoversOf(0).isEmpty() && folder.leftoversOf(1).isEmpty())
+        return {};
+    std::optional<RecordingSources> waiting;
+    const int64_t bytes = folder.bytes();
+    ReadProgress::run("Checking measurement data...", bytes, [&](ReadProgress& progress) {
+        progress.expect(bytes);
+        folder.read(progress);
+        const RecordingSources found = progress.cancelled() ? RecordingSources {} : folder.find(*stated, progress);
+        if (!progress.cancelled() && found.complete && found.renamed)
+            waiting = found;
+        return !progress.cancelled();
+    });
+    juce::StringArray keptApart, moves;
+    if (!waiting)
+        return {};
+    putRecordingsInPlace(*waiting, companionsOf(kept), kept, keptApart, moves, unsynced);
+    return kept.getFileName() + ", kept apart by an open or a save that was cut short, had its recordings waiting "
+           "under temporary names:\n" + moves.joinIntoString("\n");
+}
+} // namespace
+
+juce::String tidyKeptSaves(const juce::File& project, bool& unsynced)
+{
+    juce::StringArray done;
+    for (const juce::File& kept : keptProjectsWithLocks(project)) {
+        // Its locks, taken after the project's, as a keeping takes them; another save of it goes first.
+        const ProjectLocks locks(kept, project);
+        if (!locks.held() || locks.status() != 0)
+            continue;
+        if (kept.existsAsFile()) {
+            if (const juce::String finished = finishKeptSave(kept, unsynced); finished.isNotEmpty())
+                done.add(finished);
+        } else if (!kept.exists() && !kept.isSymbolicLink()) {
+            locks.removeSpareCopies();
+        }
+    }
+    return done.joinIntoString("\n");
 }
 
 bool keepSaveApart(const NewerSave& newer, const juce::File& keptAs, const juce::File& modeOf, KeepingApart& result)
@@ -102,7 +194,7 @@ bool keepSaveApart(const NewerSave& newer, const juce::File& keptAs, const juce:
         return false;
     }
     // Nothing its locks list goes unless its bytes stand whole elsewhere.
-    if (!locks.removeCopiesWholeElsewhere()) {
+    if (!locks.removeSpareCopies()) {
         moves.add("could not be kept as " + keptAs.getFileName()
                   + ": its save locks list files waiting for its names");
         return false;

@@ -21,16 +21,36 @@ struct KeepingApart
     bool waiting = false;
 };
 
+// The tags of the names files are kept under (keptProjectNameFor): a newer
+// save its lock proves whole; a file its lock proves a save left, but not
+// whole; a file named like a save's temporary file that nothing proves a
+// save's own (no lock lists it, or the file at a listed name is another).
+extern const char* const kInterruptedSaveTag;
+extern const char* const kLeftByASaveTag;
+extern const char* const kNamedLikeATemporaryFileTag;
+
 // The name under which a newer save of `project` is kept, tagged `tag`
 // (keptProjectNameFor): one whose save locks list no file still there, once
-// the copies they list whose bytes stand whole elsewhere (those an open made
-// before it was stopped) are removed; a name whose locks list the only copy
-// of a recording waiting for it is never chosen again.
-juce::File keptSaveNameFor(const juce::File& project, const juce::String& tag);
+// the copies they list that nothing needs are removed (ProjectLocks::
+// removeSpareCopies: those an open or save keeping a save apart made before
+// it was stopped); a name whose locks list the only copy of a recording
+// waiting for it is never chosen again. With `dryRun`, nothing is removed:
+// the name it would be, for a question asked first.
+juce::File keptSaveNameFor(const juce::File& project, const juce::String& tag, bool dryRun = false);
 
 // The user's line for `save` kept as `keptAs`: where it went, and with
 // what of its recordings.
 juce::String keptSaveLine(const NewerSave& save, const juce::File& keptAs);
+
+// Puts in order what keeping a save of `project` apart left when it was cut
+// short, holding the locks of each kept name's files: where a kept project
+// file is there, the copies of its recordings that wait under temporary
+// names take their names; where none is,
+// the copies its locks list that nothing needs go (removeSpareCopies). Done
+// by the opens and saves of `project`, so nothing a keeping left waits under
+// a temporary name for good. Returns what was moved, for the user (empty
+// where nothing was); `unsynced` as KeepingApart's.
+juce::String tidyKeptSaves(const juce::File& project, bool& unsynced);
 
 // Keeps `newer` as the project `keptAs` (a name keptSaveNameFor gave),
 // its files taking the mode of the file `modeOf` (the project's). The copies

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 const char* const kProjectExtension = ".zeqc";
+const char* const kCompanionEndings[2] = {"_excitation.wav", "_measurement.wav"};
 
 CompanionFacts RecordingFacts::* const kCompanionFields[2] = {&RecordingFacts::excitation,
                                                               &RecordingFacts::measurement};
@@ -30,8 +31,8 @@ namespace
 {
 constexpr int kReadChunkFrames = 1 << 16;
 constexpr float kCompanionRates[] = {44100.0f, 48000.0f, 96000.0f};
-const char* const kExcitationEnding = "_excitation.wav";
-const char* const kMeasurementEnding = "_measurement.wav"; // the longer one
+const char* const kExcitationEnding = kCompanionEndings[0];
+const char* const kMeasurementEnding = kCompanionEndings[1]; // the longer one
 
 size_t bytesOf(const juce::String& text)
 {

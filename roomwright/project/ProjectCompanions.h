@@ -15,6 +15,7 @@ class ReadProgress;
 struct wav_info;
 
 extern const char* const kProjectExtension; // ".zeqc"
+extern const char* const kCompanionEndings[2]; // after a project's name: "_excitation.wav", "_measurement.wav"
 
 struct CompanionNames
 {

@@ -6,6 +6,7 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -44,7 +45,7 @@ juce::File ProjectLocks::troubled(int& status) const
 {
     for (int i = 0; i < 3; ++i) {
         status = locks[i].saveStatus();
-        if (status == ZEQ_ERR_FOREIGN || (locks[i].isHeld() && status != 0))
+        if (status == ZEQ_ERR_FOREIGN || status == ZEQ_ERR_UNREADABLE || (locks[i].isHeld() && status != 0))
             return files[i];
     }
     status = 0;
@@ -68,7 +69,31 @@ bool ProjectLocks::unlistedAreLeftovers() const
     return locks[0].isHeld() && error != EACCES && error != EROFS;
 }
 
-bool ProjectLocks::removeCopiesWholeElsewhere() const
+namespace
+{
+// Whether the bytes of `part` are the first bytes of `whole`: all of them,
+// or fewer, as a copy cut short holds them.
+bool beginsWith(const juce::File& whole, const juce::File& part)
+{
+    if (part.getSize() > whole.getSize())
+        return false;
+    juce::FileInputStream a(whole), b(part);
+    if (!a.openedOk() || !b.openedOk())
+        return false;
+    char x[1 << 16], y[1 << 16];
+    for (;;) {
+        const int got = b.read(y, (int)sizeof y);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (a.read(x, got) != got || std::memcmp(x, y, (size_t)got) != 0)
+            return false;
+    }
+}
+} // namespace
+
+bool ProjectLocks::removeSpareCopies(bool dryRun) const
 {
     if (status() != 0)
         return false; // another user's, a damaged one, or another save that runs: nothing is theirs to judge
@@ -77,17 +102,19 @@ bool ProjectLocks::removeCopiesWholeElsewhere() const
         listed.addArray(saveLeftoversOf(file));
     // Elsewhere: any other file of the folder, but what these locks list and the locks.
     const auto elsewhere = [&listed](const juce::File& f) {
-        return !listed.contains(f) && !f.getFileName().endsWith(".saving-lock");
+        return !listed.contains(f) && !f.getFileName().contains(".saving-lock");
     };
     bool remaining = false;
     for (int i = 0; i < 3; ++i)
         for (const juce::File& leftover : saveLeftoversOf(files[i])) {
-            const juce::Array<juce::File> others = regularFilesBeside(leftover, elsewhere);
-            const bool whole = saveLeftoverIsOwn(files[i], leftover)
-                               && std::any_of(others.begin(), others.end(), [&leftover](const juce::File& other) {
-                                      return other.hasIdenticalContentTo(leftover);
-                                  });
-            remaining = remaining || !whole || !leftover.deleteFile();
+            // Unfinished: this program's, never proven whole. Or every byte of it stands in another file.
+            bool spare = saveLeftoverIsOwn(files[i], leftover) && !saveLeftoverIsWhole(files[i], leftover);
+            if (!spare) {
+                const juce::Array<juce::File> others = regularFilesBeside(leftover, elsewhere);
+                spare = std::any_of(others.begin(), others.end(),
+                                    [&leftover](const juce::File& other) { return beginsWith(other, leftover); });
+            }
+            remaining = remaining || !spare || (!dryRun && !leftover.deleteFile());
         }
     return !remaining;
 }

@@ -20,9 +20,10 @@ public:
     // first lock's reason why not (SaveLock::saveStatus).
     int status() const;
     // The first of the three files whose lock was not taken as a lock of this
-    // program's (ZEQ_ERR_FOREIGN) or cannot list what a save makes (another
-    // user's lock file, a damaged one, one that could not be written); none
-    // when there is none. Another save that runs is no such trouble.
+    // program's (ZEQ_ERR_FOREIGN), cannot be read (ZEQ_ERR_UNREADABLE), or
+    // cannot list what a save makes (another user's lock file, a damaged one,
+    // one that could not be written); none when there is none. Another save
+    // that runs is no such trouble.
     // `status` receives that lock's status (SaveLock::saveStatus).
     juce::File troubled(int& status) const;
     // What a box says of the first lock that stops a save (saveLockRefusal);
@@ -35,11 +36,14 @@ public:
     // its name is no lock at all (no save can hold it).
     bool unlistedAreLeftovers() const;
 
-    // Removes, of what the three locks list, only the files still as this
-    // program left them whose bytes stand whole elsewhere in the folder (the
-    // copies an open stopped on its way made of files still there). True
-    // when the locks list no file that is still there after that.
-    bool removeCopiesWholeElsewhere() const;
+    // Removes, of what the three locks list, the copies that nothing needs:
+    // those still as this program left them that no save finished writing
+    // (never proven whole), and any whose bytes (all of them, or the first of
+    // another's, as a copy cut short holds them) stand in another file of the
+    // folder. These are what keeping a save apart, stopped on its way, left
+    // (KeptSave). True when the locks list no file that is still there after
+    // that. With `dryRun`, nothing is removed: true when all could be.
+    bool removeSpareCopies(bool dryRun = false) const;
 
 private:
     const juce::File files[3];

@@ -19,7 +19,6 @@
 namespace
 {
 constexpr int kWriteChunkFrames = 1 << 16;
-const juce::String kLeftByACutShortSave = "left by an interrupted save";
 
 // A mono 16-bit file written through `fd` into the temporary file `file`
 // beside its target (renamed later), with what it holds in `facts`; false
@@ -314,6 +313,7 @@ bool ProjectSaveSet::survey(ReadProgress& progress)
     unprovenFiles.clear();
     unprovenTargets.clear();
     unprovenNamers.clear();
+    unprovenOwn.clear();
     unprovenSeen.clear();
     keptSaves.clear();
     return mode == Recordings::name || sortLeftovers(progress);
@@ -350,7 +350,8 @@ bool ProjectSaveSet::sortLeftovers(ReadProgress& progress)
             // project file of the folder names (one a save left, or this
             // one renamed away), or that waited for a project file no longer
             // there. A kept save's own files go once it is kept.
-            bool keep = !saveLeftoverIsOwn(targets[i], leftover);
+            const bool own = saveLeftoverIsOwn(targets[i], leftover);
+            bool keep = !own;
             juce::File namer; // a project file that names it, where its open is to find it
             if (!keep && !ofAKeptSave(leftover)) {
                 if (i == 0) {
@@ -379,40 +380,36 @@ bool ProjectSaveSet::sortLeftovers(ReadProgress& progress)
                 if (progress.cancelled())
                     return false;
             }
-            sortLeftover(leftover, targets[i], keep, namer);
+            sortLeftover(leftover, targets[i], keep, namer, own);
         }
-    // Recordings under temporary names no lock lists any longer (their lock
-    // moved away), known by their checksums: a copy of a kept save's, or of
-    // the recording at its name, is whole there and goes; one another
-    // project file names goes where its open finds it. Any other may be a
-    // file of the user's merely named alike, and stays.
+    // Recordings under temporary names no lock lists (their lock moved away,
+    // or files of the user's merely named alike, a backup say): nothing
+    // proves them a save's. One another project file names goes where its
+    // open finds it; any other keeps its name, whatever stands beside it.
     for (int k = 0; k < 2; ++k)
         for (const juce::File& leftover : folder.unlistedOf(k)) {
             const std::optional<CompanionFacts>& facts = folder.factsOfLeftover(leftover, progress);
-            if (!read && !progress.cancelled()) {
-                folder.read(progress);
-                read = true;
-            }
             if (progress.cancelled())
                 return false;
             if (!facts)
                 continue;
-            const bool whole = ofAKeptSave(leftover) || folder.factsOf(k) == facts;
-            const juce::File namer = whole ? juce::File() : namerOf(k, *facts, leftover, progress);
+            const juce::File namer = namerOf(k, *facts, leftover, progress);
             if (progress.cancelled())
                 return false;
-            if (whole || namer != juce::File())
-                sortLeftover(leftover, names[k], !whole, namer);
+            if (namer != juce::File())
+                sortLeftover(leftover, names[k], true, namer, false);
         }
     return true;
 }
 
-void ProjectSaveSet::sortLeftover(const juce::File& leftover, const juce::File& of, bool keep, const juce::File& namer)
+void ProjectSaveSet::sortLeftover(const juce::File& leftover, const juce::File& of, bool keep, const juce::File& namer,
+                                  bool own)
 {
     if (keep) {
         unprovenFiles.add(leftover);
         unprovenTargets.add(of);
         unprovenNamers.add(namer);
+        unprovenOwn.add(own);
         unprovenSeen.push_back(stampOf(leftover));
     } else {
         leftoverFiles.add(leftover);
@@ -542,7 +539,7 @@ juce::File ProjectSaveSet::modeOf(int k) const
 bool ProjectSaveSet::keepCutShortSaves()
 {
     for (const NewerSave& save : keptSaves) {
-        const juce::File keptAs = keptSaveNameFor(target, save.proven ? "interrupted save" : kLeftByACutShortSave);
+        const juce::File keptAs = keptSaveNameFor(target, save.proven ? kInterruptedSaveTag : kNamedLikeATemporaryFileTag);
         KeepingApart keeping;
         const bool whole = keepSaveApart(save, keptAs, target.existsAsFile() ? target : save.file, keeping);
         if (keeping.cancelled) {
@@ -694,16 +691,25 @@ bool ProjectSaveSet::write(ProjectWrite content)
             unprovenFiles[i].deleteFile();
             continue;
         }
+        // What nothing proves a save's own is said to be named like one, no more.
+        const bool own = unprovenOwn[i];
+        const juce::String unproven = own ? juce::String() : juce::String(", named like a save's temporary file");
         juce::File kept = namer != juce::File() ? moveForProject(unprovenFiles[i], namer, k) : juce::File();
         if (kept != juce::File()) {
-            renamed.add(renamedLine(unprovenFiles[i], kept) + " (a recording of " + namer.getFileName() + ")");
+            renamed.add(renamedLine(unprovenFiles[i], kept) + " (a recording of " + namer.getFileName() + unproven
+                        + ")");
             continue;
         }
-        kept = moveApart(unprovenFiles[i], of == target ? keptProjectNameFor(of, kLeftByACutShortSave)
-                                                        : keptNameFor(of, kLeftByACutShortSave));
+        const juce::String tag = own ? kLeftByASaveTag : kNamedLikeATemporaryFileTag;
+        kept = moveApart(unprovenFiles[i], of == target ? keptProjectNameFor(of, tag) : keptNameFor(of, tag));
         if (kept != juce::File())
-            renamed.add(renamedLine(unprovenFiles[i], kept));
+            renamed.add(renamedLine(unprovenFiles[i], kept) + (own ? juce::String() : " (" + unproven.substring(2) + ")"));
     }
+    // What keeping a save apart, cut short, left is put in order too.
+    bool tidiedUnsynced = false; // the save itself is on disk: this tells of the kept project's moves alone
+    if (ok)
+        if (const juce::String tidied = tidyKeptSaves(target, tidiedUnsynced); tidied.isNotEmpty())
+            renamed.add(tidied);
     return ok;
 }
 

@@ -13,19 +13,25 @@
 // to a name beside it that says what it is, and the user is asked first when
 // the save writes a recording there. Apart from those, a save removes only
 // the temporary files of saves of the same three files that their save locks
-// list and still prove this program's (a file merely named like one stays),
-// once the new project is whole, and nothing at all before the user can no
-// longer cancel (write()), and of those only what no save finished writing
-// or what is whole elsewhere: a save cut short that its lock proves complete
-// (its project file, with its recordings) is first kept as a project of its
-// own, as "Open Older Save" keeps one; a recording written whole that
-// another project file of the folder names (one renamed away, say) goes
-// where that project's open finds it, at its own recording's name where that
-// is free; a project file its lock proves whole otherwise, a recording named
-// by a project file a save left, and one that waited for a project file no
-// longer there, are kept under names that say what they are. So is a file at
-// a listed name that the list does not prove (another file put there, or one
-// only an earlier version's lock lists).
+// list and still prove this program's, once the new project is whole, and
+// nothing at all before the user can no longer cancel (write()), and of
+// those only what no save finished writing or what is whole elsewhere: a
+// save cut short that its lock proves complete (its project file, with its
+// recordings) is first kept as a project of its own, as "Open Older Save"
+// keeps one; a recording written whole that another project file of the
+// folder names (one renamed away, say) goes where that project's open finds
+// it, at its own recording's name where that is free; a project file its
+// lock proves whole otherwise, a recording named by a project file a save
+// left, and one that waited for a project file no longer there, are kept
+// under names that say what they are. A file that nothing proves a save's
+// own (at a listed name but not the file listed, one only an earlier
+// version's lock lists, or one merely named like a temporary file) is said
+// to be named like one, no more: a project file is kept under a name an
+// open finds (with what is found of its recordings, copied beside it), a
+// recording another project file names goes where that project's open finds
+// it, and any other recording keeps its name (a backup of the user's, say).
+// What keeping a save apart, cut short, left is put in order too
+// (tidyKeptSaves).
 //
 // Every file is looked at again just before the new project file goes in or
 // just before it is moved or removed: one that is no longer as the survey saw
@@ -198,7 +204,9 @@ private:
     bool sortLeftovers(ReadProgress& progress);
     // Puts what a save of `of` cut short left among what write() keeps
     // apart (`keep`; where the open of `namer` finds it, when given) or removes.
-    void sortLeftover(const juce::File& leftover, const juce::File& of, bool keep, const juce::File& namer);
+    // `own`: its save's lock proves it this program's.
+    void sortLeftover(const juce::File& leftover, const juce::File& of, bool keep, const juce::File& namer, bool own);
+
     bool keepCutShortSaves();
     // The file whose mode recording `k` takes: the recording it replaces,
     // or the project file.
@@ -256,6 +264,7 @@ private:
     juce::Array<juce::File> unprovenNamers; // and the project file that names it (none: no other)
     juce::File foreignNamers[2]; // the project file that names the file at each name, where not the project's
     std::optional<std::vector<NamedRecordings>> namedBeside; // recordingsNamedBesides, read once when asked
+    juce::Array<bool> unprovenOwn; // and whether its lock proves it this program's
     std::vector<FileStamp> unprovenSeen;
 
     RecordingFacts namedFacts;

@@ -226,6 +226,83 @@ TEST(SaveLock, ALockFileIsNoWiderThanItsTarget)
     EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
+// The read-only lock a killed save of a read-only target left, taken by its
+// owner as a user, is replaced whole by a copy of its lines made beside it
+// with its mode, never by a change of its mode: it keeps every line, stays
+// 0444 and lists what the new save makes. A copy that a holder killed on its
+// way left at the replacement's name goes; a file of the user's there stays,
+// and the lock is then taken read-only. A lock this user cannot read is
+// refused as such and left as it is. Before, the owner's write bit was added
+// for the open, which file systems that refuse or ignore mode changes never
+// gave, and such a lock stopped every later save; an unreadable lock was
+// taken for a folder that cannot be written.
+TEST(SaveLock, AReadOnlyLockOfTheUsersOwnIsReplacedWholeWithItsMode)
+{
+    const UsualUmask usual;
+    ScratchDir dir;
+    const std::string target = dir.path("p.zeqc"), lockFile = target + ".saving-lock",
+                      replacement = target + ".saving-lock-new";
+    write_text(target, "x");
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    // What a killed save leaves: its lock, listing a temporary file that is still there.
+    zeq_save_lock* lock = nullptr;
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+    char* temp = zeq_safe_temp_name(target.c_str());
+    ASSERT_NE(temp, nullptr);
+    const std::string left = std::string(temp).substr(dir.path("").size());
+    std::free(temp);
+    zeq_save_lock_release(lock);
+    const std::string lines = read_text(lockFile);
+    ASSERT_FALSE(lines.empty());
+
+    const WithoutPermissionOverride asUser;
+    if (!WithoutPermissionOverride::refusesWriteTo(lockFile.c_str()))
+        GTEST_SKIP() << "this test cannot act as a user who is not root";
+    const auto modeOf = [](const std::string& path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 ? (unsigned)(st.st_mode & 07777) : ~0u;
+    };
+    const struct
+    {
+        const char* what;
+        std::string atReplacement; // what stands at the replacement's name; none when empty
+        bool replaced;
+    } cases[] = {
+        {"nothing at the replacement's name", "", true},
+        {"a copy a killed holder cut short", lines.substr(0, lines.size() / 2), true},
+        {"a file of the user's", "the user's notes\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = read_text(lockFile);
+        if (!c.atReplacement.empty()) {
+            write_text(replacement, c.atReplacement);
+            ASSERT_EQ(chmod(replacement.c_str(), 0444), 0);
+        }
+        ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+        EXPECT_EQ(zeq_save_lock_list_error(target.c_str()), c.replaced ? 0 : EACCES);
+        EXPECT_EQ(zeq_save_lock_owns_temp(target.c_str(), left.c_str()), 1);
+        if (c.replaced) {
+            char* made = zeq_safe_temp_name(target.c_str());
+            ASSERT_NE(made, nullptr);
+            std::remove(made);
+            std::free(made);
+        }
+        zeq_save_lock_release(lock);
+        EXPECT_EQ(read_text(lockFile).substr(0, before.size()), before);
+        EXPECT_EQ(read_text(lockFile).size() > before.size(), c.replaced);
+        EXPECT_EQ(modeOf(lockFile), 0444u);
+        EXPECT_EQ(exists(replacement), !c.replaced);
+        if (!c.replaced)
+            EXPECT_EQ(read_text(replacement), c.atReplacement);
+    }
+
+    ASSERT_EQ(chmod(lockFile.c_str(), 0), 0);
+    EXPECT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), ZEQ_ERR_UNREADABLE);
+    EXPECT_EQ(lock, nullptr);
+    EXPECT_EQ(modeOf(lockFile), 0u);
+}
+
 // A target whose name leaves no room for ".saving-lock" gets a lock file
 // whose name is cut short to fit, the same one in every process: another
 // process's hold keeps this one waiting. Two long names that start alike

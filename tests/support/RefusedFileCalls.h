@@ -1,6 +1,6 @@
 // A file system that refuses what some do, played inside a test program:
 // mode changes that fail (FAT through FUSE: ENOSYS; a bind mount that denies
-// them: EPERM), folders whose sync fails (a failing medium: EIO; one that
+// them: EPERM) or are ignored (a bind mount that ignores them), folders whose sync fails (a failing medium: EIO; one that
 // cannot sync folders: EINVAL), writes to save locks that fail (a failing
 // medium: EIO; a full disk: ENOSPC), and reads of chosen files that fail (a
 // failing medium: EIO). Included by one source file of a program of its own
@@ -45,6 +45,9 @@ inline int errnoNamed(const char* variable)
 // ZEQ_TEST_REFUSE_MODES ("ENOSYS", "EPERM") for a program that runs refused
 // throughout.
 inline std::atomic<int> modeErrno {errnoNamed("ZEQ_TEST_REFUSE_MODES")};
+// Every mode change is ignored instead: it says it was made, and changes
+// nothing (a bind mount that ignores them).
+inline std::atomic<bool> modesIgnored {false};
 // Mode changes asked for, refused or not.
 inline std::atomic<int> modeChanges {0};
 
@@ -78,9 +81,18 @@ inline int realChmod(const char* path, mode_t mode)
     return real(path, mode);
 }
 
-inline bool refuseModeChange()
+// Whether the mode change asked for is not made: refused (-1, errno set) or
+// ignored (*result 0).
+inline bool refuseModeChange(int* result = nullptr)
 {
     ++modeChanges;
+    if (modesIgnored.load()) {
+        if (result != nullptr)
+            *result = 0;
+        return true;
+    }
+    if (result != nullptr)
+        *result = -1;
     const int refusal = modeErrno.load();
     if (refusal == 0)
         return false;
@@ -150,18 +162,21 @@ inline bool refuseSync(int fd)
 extern "C" int fchmod(int fd, mode_t mode) noexcept
 {
     static const auto real = refused_calls::next<int (*)(int, mode_t)>("fchmod");
-    return refused_calls::refuseModeChange() ? -1 : real(fd, mode);
+    int result = 0;
+    return refused_calls::refuseModeChange(&result) ? result : real(fd, mode);
 }
 
 extern "C" int chmod(const char* path, mode_t mode) noexcept
 {
-    return refused_calls::refuseModeChange() ? -1 : refused_calls::realChmod(path, mode);
+    int result = 0;
+    return refused_calls::refuseModeChange(&result) ? result : refused_calls::realChmod(path, mode);
 }
 
 extern "C" int fchmodat(int folder, const char* path, mode_t mode, int flags) noexcept
 {
     static const auto real = refused_calls::next<int (*)(int, const char*, mode_t, int)>("fchmodat");
-    return refused_calls::refuseModeChange() ? -1 : real(folder, path, mode, flags);
+    int result = 0;
+    return refused_calls::refuseModeChange(&result) ? result : real(folder, path, mode, flags);
 }
 
 extern "C" ssize_t write(int fd, const void* bytes, size_t size)

@@ -271,3 +271,59 @@ TEST(SaveLock, NoLeftoverIsRemovedUnderALockThatCannotList)
     if (skipped.isNotEmpty())
         GTEST_SKIP() << skipped;
 }
+
+// Locks of the user's own that a save cannot use, as the user meets them: a
+// read-only one (left by a killed save of a read-only file) that no copy
+// that can be written can replace (a file of the user's stands at the
+// copy's name), and one whose mode denies reading it. A save under either
+// writes nothing, and its box names the lock, says what is wrong with it and
+// what the user can do. Before, the first was said to be on a medium that
+// may be full or failing, and the second was taken for a folder that cannot
+// be written.
+TEST(SaveLock, ALockOfTheUsersOwnThatCannotBeUsedIsNamedWithWhatToDo)
+{
+    const Folder f;
+    const juce::File target = f.file("p.zeq");
+    ASSERT_TRUE(target.replaceWithText("x"));
+    const juce::File leftover = saveLeftoverOf(target), lockFile = saveLockFileOf(target);
+    const std::string lockPath = lockFile.getFullPathName().toStdString();
+    ASSERT_TRUE(f.file("p.zeq.saving-lock-new").replaceWithText("the user's"));
+    ASSERT_EQ(chmod(lockPath.c_str(), 0444), 0);
+    const WithoutPermissionOverride asUser;
+    if (!WithoutPermissionOverride::refusesWriteTo(lockPath.c_str()))
+        GTEST_SKIP() << "this test cannot act as a user who is not root";
+    const struct
+    {
+        const char* what;
+        unsigned mode;
+        int status;
+        juce::String says;
+    } rows[] = {
+        {"read-only, not replaced", 0444, ZEQ_ERR_LOCK,
+         " is read-only, and no copy of it that can be written could be made beside it, so it cannot list the files "
+         "this save would make: nothing was written or replaced. Make it writable (it is yours), or save in a "
+         "folder where you can make files."},
+        {"not readable", 0, ZEQ_ERR_UNREADABLE,
+         " cannot be read: its permissions do not let you read it, so which files beside it it lists is unknown: "
+         "nothing was written or replaced. Make it readable and writable (it is yours), or save under another "
+         "name."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(chmod(lockPath.c_str(), row.mode), 0);
+        {
+            const SaveLock lock(target);
+            EXPECT_EQ(lock.saveStatus(), row.status);
+            EXPECT_EQ(saveLockIsReadOnlyOwn(target), row.status == ZEQ_ERR_LOCK);
+        }
+        bool saved = false;
+        const int status = saveNothingUnderLock(target, saved);
+        EXPECT_EQ(status, row.status);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(saveLockRefusal(target, status), "The save lock " + lockFile.getFullPathName() + row.says);
+        EXPECT_TRUE(leftover.existsAsFile());
+        struct stat st;
+        ASSERT_EQ(stat(lockPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.mode);
+    }
+}

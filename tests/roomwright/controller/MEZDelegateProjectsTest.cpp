@@ -1405,6 +1405,27 @@ TEST_F(CutShortTest, ALongNamesNewerSaveDeclinedIsKeptWhereItsRecordingsNamesFit
 // replaces it: one edited while the question was up stays as it is, and the
 // open stops with a box that says so; the newer save stays where it was.
 // Before, the edited file was replaced.
+// A newer save cut short beside the project, and the user's copy of an
+// earlier version of the project file named like a save's temporary file:
+// "Cancel" at "Newer save found" leaves every file as it was, the open asks
+// before it moves anything. Before, the copy had already been renamed when
+// the question came, and no box said so.
+TEST_F(CutShortTest, CancelAtANewerSaveLeavesEveryFileAsItWas)
+{
+    const CutShortSave cut = cutShortSave("a");
+    const juce::String older = juce::String::fromUTF8((const char*)cut.olderFile.getData(), (int)cut.olderFile.getSize());
+    ASSERT_TRUE(older.contains("-1.000000"));
+    ASSERT_TRUE(file("a.zeqc.saving-before").replaceWithText(older.replace("-1.000000", "-1.250000")));
+    const std::map<juce::String, juce::MemoryBlock> before = folderBytes(folder.getFile());
+    const juce::String openBefore = delegate.projectFile;
+
+    dialogs.expectAlert("Newer save found", 0);
+    EXPECT_FALSE(loadFresh(cut.project));
+    EXPECT_EQ(dialogs.pending(), 0);
+    EXPECT_TRUE(folderBytes(folder.getFile()) == before);
+    EXPECT_EQ(delegate.projectFile, openBefore);
+}
+
 TEST_F(CutShortTest, OpenNewerSaveReplacesNoProjectFileThatChangedWhileTheQuestionWasUp)
 {
     const CutShortSave cut = cutShortSave("a");
@@ -2296,8 +2317,9 @@ TEST_F(ProjectsTest, SaveAsOntoTheOpenFileSaysThatItChanged)
 // A file of the user's at a name a save's lock lists, which is not the file
 // that save left there (put there after the leftover went, or over it), or
 // which only a lock of an earlier version lists: the next save keeps it,
-// byte for byte, under a name that says what it is, and says so. Before, it
-// was removed with no word.
+// byte for byte, under a name that says it was named like a temporary file,
+// and says no more of it than that. Before, it was removed with no word,
+// and then kept as left by an interrupted save, which nothing proved.
 TEST_F(ProjectsTest, AFileOfTheUsersAtANameASaveListsIsKeptWhole)
 {
     struct Case
@@ -2310,10 +2332,10 @@ TEST_F(ProjectsTest, AFileOfTheUsersAtANameASaveListsIsKeptWhole)
     };
     const Case cases[] = {
         {"at a name of the project file's, once its leftover went", "p.zeqc", false, false,
-         "p (left by an interrupted save).zeqc"},
+         "p (named like a temporary file).zeqc"},
         {"over a leftover of a recording", "p_measurement.wav", true, false,
-         "p_measurement (left by an interrupted save).wav"},
-        {"listed by a lock of an earlier version", "p.zeqc", false, true, "p (left by an interrupted save).zeqc"},
+         "p_measurement (named like a temporary file).wav"},
+        {"listed by a lock of an earlier version", "p.zeqc", false, true, "p (named like a temporary file).zeqc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -2333,7 +2355,10 @@ TEST_F(ProjectsTest, AFileOfTheUsersAtANameASaveListsIsKeptWhole)
         currentMixer.gain_trim[0] = -6.0f;
         dialogs.expectAlert("Warning", 1);
         ASSERT_TRUE(delegate.saveMeasurement());
-        EXPECT_TRUE(dialogs.last().message.contains(named.getFileName() + " -> " + c.keptAs)) << dialogs.last().message;
+        const juce::String told = dialogs.last().message;
+        EXPECT_TRUE(told.contains(named.getFileName() + " -> " + c.keptAs + " (named like a save's temporary file)"))
+            << told;
+        EXPECT_FALSE(told.contains("interrupted") || told.contains("cut short")) << told;
         EXPECT_EQ(file(c.keptAs).loadFileAsString(), "the user's");
         EXPECT_FALSE(named.exists());
         ASSERT_TRUE(loadFresh(file("p.zeqc")));
@@ -2341,6 +2366,78 @@ TEST_F(ProjectsTest, AFileOfTheUsersAtANameASaveListsIsKeptWhole)
         EXPECT_TRUE(delegate.hasMeasurement());
         EXPECT_EQ(dialogs.pending(), 0);
     }
+}
+
+// The user's copies named like a save's temporary files, that no save lock
+// lists: the recording copied as "p_measurement.wav.saving-backup", or the
+// project file as it was before a later save, copied as
+// "p.zeqc.saving-before". An open of p, or a save of p with a new
+// recording, loses none of their bytes: a recording keeps its name (its
+// bytes stand nowhere else once the new recording takes its place), and a
+// file that moves is told as named like a save's temporary file, never as
+// left by a save that was cut short, and opens where it went. Before, the
+// save removed the recording copy, the only one left of the earlier
+// measurement, without a word; and the project file's copy was said to be
+// left by a save that was cut short.
+TEST_F(ProjectsTest, FilesOfTheUsersNamedLikeTemporaryFilesKeepTheirBytes)
+{
+    roomSpeakers = roomPositions = 1;
+    const struct
+    {
+        const char* copy;
+        const char* of;
+    } copies[] = {{"p_measurement.wav.saving-backup", "p_measurement.wav"}, {"p.zeqc.saving-before", "p.zeqc"}};
+    for (const auto& c : copies)
+        for (const bool bySave : {false, true}) {
+            SCOPED_TRACE(std::string(c.copy) + (bySave ? ", met by a save with a new recording" : ", met by an open"));
+            EXPECT_EQ(dialogs.dropPending(), 0);
+            for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+                ASSERT_TRUE(f.deleteFile());
+            ownProject(1.0f, -1.0f);
+            ASSERT_TRUE(saveAs(file("p.zeqc")));
+            ASSERT_TRUE(file(c.of).copyFileTo(file(c.copy)));
+            const juce::MemoryBlock copied = fileBytes(file(c.copy));
+            // The project saved on since, so that its file is no longer the copy.
+            currentMixer.gain_trim[0] = -1.5f;
+            ASSERT_TRUE(delegate.saveMeasurement());
+            if (bySave) {
+                ownProject(0.5f, -2.0f);
+                delegate.recordingSaved = false;
+            }
+
+            const size_t asked = dialogs.requests().size();
+            dialogs.expectAlertIfAsked("Warning", 1);
+            ASSERT_TRUE(bySave ? delegate.saveMeasurement() : loadFresh(file("p.zeqc")));
+            dialogs.dropPending();
+            juce::StringArray told;
+            for (size_t i = asked; i < dialogs.requests().size(); ++i)
+                told.add(dialogs.requests()[i].message);
+            const juce::String said = told.joinIntoString("\n");
+            EXPECT_FALSE(said.contains("interrupted") || said.contains("cut short")) << said;
+            // Where its bytes are now: under its own name, else under one an open finds.
+            juce::File holder = file(c.copy).existsAsFile() && fileBytes(file(c.copy)) == copied ? file(c.copy)
+                                                                                                 : juce::File();
+            for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+                if (holder == juce::File() && f.getFileName().endsWith(juce::File(c.of).getFileExtension())
+                    && fileBytes(f) == copied)
+                    holder = f;
+            if (holder == juce::File()) {
+                ADD_FAILURE() << "the copy's bytes are gone";
+                continue;
+            }
+            if (holder != file(c.copy))
+                EXPECT_TRUE(said.contains(juce::String(c.copy) + " -> " + holder.getFileName())
+                            && said.contains("named like a save's temporary file"))
+                    << said;
+            // A project file kept so opens, as the project it was.
+            if (holder.hasFileExtension(".zeqc")) {
+                const size_t before = dialogs.requests().size();
+                ASSERT_TRUE(loadFresh(holder));
+                EXPECT_EQ(currentMixer.gain_trim[0], -1.0f);
+                EXPECT_TRUE(delegate.hasMeasurement());
+                EXPECT_EQ(dialogs.requests().size(), before) << dialogs.last().message;
+            }
+        }
 }
 
 // A file of the user's hard-linked at the name of a lock file of the project

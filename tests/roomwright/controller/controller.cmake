@@ -86,7 +86,7 @@ set_property(TEST roomwright_non_utf8_names APPEND PROPERTY ENVIRONMENT "JACK_DE
 zeq_test(roomwright_save_kills SOURCES ../project/SaveKillTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
 set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1"
-             "GTEST_FILTER=-SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites:SaveKillTest.OpensStoppedAfter*:SaveKillTest.AnOpenMeetingTwoIOErrorsLosesNoMeasurement:SaveKillTest.EveryFileOfAProjectKeepsItsModeThroughTheOpensRepair")
+             "GTEST_FILTER=-SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites:SaveKillTest.OpensStoppedAfter*:SaveKillTest.AnOpenMeetingTwoIOErrorsLosesNoMeasurement:SaveKillTest.EveryFileOfAProjectKeepsItsModeThroughTheOpensRepair:SaveKillTest.ASaveLockThatCannotBeReadHidesNoMeasurement:SaveKillTest.WhatAnOpenStoppedAtItsSyncsLeftIsPutInOrder")
 # The same program's save whose project file is also cut inside its writes,
 # which opens some sixty copies more: a test of its own, run beside the others.
 zeq_test_command(save_kills_command roomwright_save_kills)
@@ -103,7 +103,12 @@ set(open_kills_new_recording "SaveKillTest.OpensStoppedAfterANewRecordingOverThe
 set(open_kills_other_saves "SaveKillTest.OpensStoppedAfterASaveThatKeepsTheRecordings:SaveKillTest.OpensStoppedAfterANewRecordingOverAnOlderProject")
 set(open_kills_modes "SaveKillTest.EveryFileOfAProjectKeepsItsModeThroughTheOpensRepair")
 set(open_two_faults "SaveKillTest.AnOpenMeetingTwoIOErrorsLosesNoMeasurement")
-foreach(name open_kills_new_recording open_kills_other_saves open_kills_modes open_two_faults)
+# So are the saves' locks made unreadable after each step (some hundred
+# opens and saves), and the opens stopped at each of their syncs too.
+set(save_kills_damaged_locks "SaveKillTest.ASaveLockThatCannotBeReadHidesNoMeasurement")
+set(open_kills_syncs "SaveKillTest.WhatAnOpenStoppedAtItsSyncsLeftIsPutInOrder")
+foreach(name open_kills_new_recording open_kills_other_saves open_kills_modes open_two_faults save_kills_damaged_locks
+        open_kills_syncs)
   add_test(NAME roomwright_${name} COMMAND ${save_kills_command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(roomwright_${name} PROPERTIES LABELS unit TIMEOUT 300
     ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_PYTHON=/usr/bin/python3;ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=${${name}}")
@@ -139,6 +144,13 @@ set_property(TEST roomwright_save_kills_refused_modes APPEND PROPERTY ENVIRONMEN
              "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1" "ZEQ_TEST_REFUSE_MODES=ENOSYS"
              "GTEST_FILTER=${refused_mode_cases}")
 zeq_test_command(refused_modes_command roomwright_save_kills_refused_modes)
+# The same program: a read-only project's save stopped at each step, each
+# copy opened and saved again as its user where mode changes are refused
+# (EPERM, ENOSYS) or ignored.
+add_test(NAME roomwright_save_kills_read_only_locks COMMAND ${refused_modes_command}
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(roomwright_save_kills_read_only_locks PROPERTIES LABELS "unit;JUCE" TIMEOUT 300
+  ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_PYTHON=/usr/bin/python3;ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=SaveKillTest.AReadOnlyProjectCutShortIsSavedAgainWhereModeChangesAreRefusedOrIgnored")
 add_test(NAME roomwright_save_kills_refused_modes_eperm COMMAND ${refused_modes_command}
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(roomwright_save_kills_refused_modes_eperm PROPERTIES LABELS "unit;JUCE" TIMEOUT 300

@@ -52,6 +52,9 @@ namespace
 {
 // Copies of the folder whose project file is cut where a write stopped.
 bool cutting = false;
+// The folder is also copied just before each sync of a file in it (or of it),
+// which is what a kill inside that sync leaves.
+bool copyAtSyncs = false;
 std::set<std::string> cutCopies;
 // A name whose taking fails as on a failing disk (EIO); none while empty.
 std::string failingName;
@@ -166,6 +169,8 @@ extern "C" int fsync(int fd) noexcept
 {
     static const auto real = next<int (*)(int)>("fsync");
     copyCuts(fd);
+    if (copyAtSyncs && !watched.empty() && inWatched(pathOf(fd).c_str()))
+        copyFolder();
     if (!watched.empty() && inWatched(pathOf(fd).c_str()) && stepFails()) {
         errno = EIO;
         return -1;
@@ -307,6 +312,7 @@ protected:
     {
         juce::File(copiesRoot).deleteRecursively();
         cutting = false;
+        copyAtSyncs = false;
         cutCopies.clear();
         failingName.clear();
         ProjectsTest::TearDown();
@@ -373,7 +379,9 @@ protected:
         if (dialogs.dropPending() == 0) {
             const juce::String told = dialogs.last().message;
             const bool keptApart = told.contains("So that nothing is lost, the files there were renamed");
-            EXPECT_TRUE(keptApart || (offered && !takeNewer && told.contains("The newer save was kept as")))
+            // A newer save an open stopped on its way had kept apart gets its recordings.
+            const bool finishedKept = keptBefore && told.contains("had its recordings waiting under temporary names");
+            EXPECT_TRUE(keptApart || finishedKept || (offered && !takeNewer && told.contains("The newer save was kept as")))
                 << dialogs.last().title << ": " << told;
             // Taking a newer save keeps the older recordings at its names apart.
             found.keptApart += keptApart && !offered ? 1 : 0;
@@ -410,10 +418,14 @@ protected:
         EXPECT_TRUE(delegate.saveMeasurement());
         if (dialogs.dropPending() == 0) {
             // Only what a save cut short wrote whole and the open did not
-            // offer (a cut file, or one of a project from before that names
-            // no recordings) is kept so, under a name that says so.
-            EXPECT_TRUE(dialogs.last().message.contains("p (left by an interrupted save).zeqc"))
-                << dialogs.last().message;
+            // offer (one of a project from before that names no recordings)
+            // is kept so, under a name that says so; a cut file, which its
+            // lock no longer proves the save's, under one that says it was
+            // named like a temporary file.
+            const juce::String told = dialogs.last().message;
+            EXPECT_TRUE(told.contains("p (left by an interrupted save).zeqc")
+                        || told.contains("p (named like a temporary file).zeqc"))
+                << told;
             ++beforeSave;
         }
         EXPECT_EQ(dialogs.requests().size(), beforeSave) << dialogs.last().title << ": " << dialogs.last().message;
@@ -422,6 +434,8 @@ protected:
         if (keptBefore)
             expectKeptNewerSave(keptNewer, newer, newerTrim, beforeSave);
         EXPECT_EQ(saveFilesIn(juce::File(copy)), 0) << "temporary files or locks left for good";
+        // A newer save is kept under one name, however often its keeping was stopped.
+        EXPECT_FALSE(juce::File(copy).getChildFile("p (interrupted save 2).zeqc").exists());
         if (projectMode)
             expectProjectMode(juce::File(copy), *projectMode, "after one more save");
         EXPECT_TRUE(open(project, "after one more save"));
@@ -691,7 +705,8 @@ TEST_F(SaveKillTest, AProjectWithoutARecordingSavedAgain)
 
 // A project saved without recordings, beside a newer project file that a
 // save of it left and that no lock lists any longer: the open keeps that
-// file where an open finds it and says so, and, as the project has no
+// file where an open finds it and says it was named like a temporary file
+// (nothing proves more), and, as the project has no
 // recordings, says nothing of recordings missing. Before, the newer file
 // stayed under its temporary name for good.
 TEST_F(SaveKillTest, AProjectFileNoLockListsIsKeptBesideAProjectSavedWithoutRecordings)
@@ -706,11 +721,11 @@ TEST_F(SaveKillTest, AProjectFileNoLockListsIsKeptBesideAProjectSavedWithoutReco
     dialogs.expectAlert("Warning", 1);
     ASSERT_TRUE(loadFresh(file("p.zeqc")));
     const juce::String told = dialogs.last().message;
-    EXPECT_TRUE(told.contains("p.zeqc.saving-Ab12Cd -> p (left by an interrupted save).zeqc")) << told;
+    EXPECT_TRUE(told.contains("p.zeqc.saving-Ab12Cd -> p (named like a temporary file).zeqc")) << told;
     EXPECT_FALSE(told.contains("missing")) << told;
     EXPECT_EQ(currentMixer.gain_trim[0], -1.0f);
     EXPECT_EQ(saveFilesIn(folder.getFile()), 0);
-    ASSERT_TRUE(loadFresh(file("p (left by an interrupted save).zeqc")));
+    ASSERT_TRUE(loadFresh(file("p (named like a temporary file).zeqc")));
     EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
     EXPECT_EQ(dialogs.pending(), 0);
 }
@@ -955,6 +970,28 @@ TEST_F(SaveKillTest, OpensStoppedAfterASaveThatKeepsTheRecordings)
 // opens whole, and one more Save leaves no temporary file and no lock.
 // Before, a kill while the open let go of a lock left the old recording
 // under a temporary name no list held, for good.
+// A new recording saved over the old one, stopped just before the newer
+// project file took its place; then the open that keeps the newer save apart
+// ("Open Older Save"), or takes it, stopped at each step, at each sync too,
+// where a kill leaves a copy written but not yet proven whole. Each copy
+// opened with either answer and saved once more leaves nothing under a
+// temporary name, no lock, and no second name for the newer save; both
+// projects open whole. Before, a copy the keeping left unproven, and its
+// lock, stayed for good, and the newer save was kept the next time as
+// "p (interrupted save 2).zeqc".
+TEST_F(SaveKillTest, WhatAnOpenStoppedAtItsSyncsLeftIsPutInOrder)
+{
+    roomSpeakers = roomPositions = 1;
+    roomSweep_s = 0.1f;
+    const Saved s = newRecordingOverTheOldOne();
+    copyAtSyncs = true;
+    const Found found = openEveryCopyStoppedInItsOpen(&s.older, -1.0f, &s.newer, -2.0f, true);
+    copyAtSyncs = false;
+    EXPECT_GT(found.offered, 0);
+    EXPECT_GT(found.older, 0);
+    EXPECT_GT(found.newer, 0);
+}
+
 TEST_F(SaveKillTest, AnOpenStoppedAsItLetsGoOfItsLocksLeavesNothingForGood)
 {
     std::vector<float> cutShort;
@@ -1366,6 +1403,78 @@ TEST_F(SaveKillTest, AReadOnlyProjectStaysReadOnlyWhereModeChangesAreRefused)
         EXPECT_EQ(refused_calls::modeOf(file(name).getFullPathName().toStdString()), 0444u) << name;
     ASSERT_TRUE(loadFresh(file("p.zeqc")));
     EXPECT_TRUE(loadedRecordingIs(fresh));
+}
+
+// A read-only (0444) project of the user's own, saved with a new recording
+// and stopped at each step, which leaves its save locks read-only too; then,
+// where every mode change is refused (EPERM, ENOSYS) or ignored, the user
+// opens each copy (either answer to a newer save) and saves it once more:
+// both open whole, the save asks nothing and leaves no temporary file or
+// lock, and no file of the folder is ever writable or readable by more than
+// the project's are. Before, the save reopened its own lock by adding the
+// owner's write bit, which such a file system never gave: every open said
+// the save would be finished later, and every save failed, blaming the medium.
+TEST_F(SaveKillTest, AReadOnlyProjectCutShortIsSavedAgainWhereModeChangesAreRefusedOrIgnored)
+{
+    const refused_calls::UsualUmask usual;
+    roomSpeakers = roomPositions = 1;
+    roomSweep_s = 0.1f;
+    const int refusedByTheProgram = refused_calls::modeErrno.exchange(0);
+    Saved s;
+    s.older = ownProject(1.0f, -1.0f);
+    ASSERT_TRUE(saveAs(file("p.zeqc")));
+    for (const char* name : {"p.zeqc", "p_excitation.wav", "p_measurement.wav"})
+        ASSERT_EQ(refused_calls::realChmod(file(name).getFullPathName().toRawUTF8(), 0444), 0);
+    s.newer = ownProject(0.5f, -2.0f);
+    delegate.recordingSaved = false;
+    {
+        const WithoutPermissionOverride asUser;
+        if (!WithoutPermissionOverride::refusesWriteTo(file("p.zeqc").getFullPathName().toRawUTF8())) {
+            refused_calls::modeErrno = refusedByTheProgram;
+            GTEST_SKIP() << "this test cannot act as a user who is not root";
+        }
+    }
+    watchSave([this] { ASSERT_TRUE(delegate.saveMeasurement()); });
+    const std::vector<std::string> saves = copies;
+
+    const struct
+    {
+        const char* what;
+        int refusal; // 0: ignored
+    } fileSystems[] = {{"mode changes refused (EPERM)", EPERM}, {"mode changes refused (ENOSYS)", ENOSYS},
+                       {"mode changes ignored", 0}};
+    int readOnlyLocks = 0;
+    Found found;
+    for (const auto& fs : fileSystems)
+        for (const std::string& stopped : saves) {
+            SCOPED_TRACE(stopped + ", " + fs.what);
+            // Copied as a kill leaves it, modes and all, then played on that file system.
+            const std::string dir = copyOf(stopped);
+            for (const juce::File& f : juce::File(dir).findChildFiles(juce::File::findFiles, false, "*.saving-lock"))
+                readOnlyLocks += (refused_calls::modeOf(f.getFullPathName().toStdString()) & 0222) == 0 ? 1 : 0;
+            refused_calls::modeErrno = fs.refusal;
+            refused_calls::modesIgnored = fs.refusal == 0;
+            {
+                const WithoutPermissionOverride asUser;
+                projectMode = 0444u;
+                const std::string root = std::exchange(copiesRoot, std::string());
+                watched = dir;
+                atEachStep = [] { expectReadableByNoMore(watched, 0444); };
+                openCopy(dir, found.offered % 2 == 1, &s.older, -1.0f, &s.newer, -2.0f, found);
+                atEachStep = nullptr;
+                watched.clear();
+                copiesRoot = root;
+                projectMode.reset();
+            }
+            refused_calls::modeErrno = 0;
+            refused_calls::modesIgnored = false;
+            expectReadableByNoMore(dir, 0444);
+        }
+    refused_calls::modeErrno = refusedByTheProgram;
+    EXPECT_GT(readOnlyLocks, 0);
+    EXPECT_GT(found.offered, 1);
+    EXPECT_GT(found.newer, 0);
+    EXPECT_GT(found.older, 0);
 }
 #endif
 

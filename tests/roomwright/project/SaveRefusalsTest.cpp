@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -586,4 +587,73 @@ TEST_F(SaveRefusalsTest, ALargeRecordingCopiedByOpenOlderSaveIsProvenWhole)
     EXPECT_TRUE(digested);
     EXPECT_TRUE(fileBytes(companionsOf(keptAs).measurement) == large);
     EXPECT_TRUE(opensAs(keptAs, cut.newer, -2.0f));
+}
+
+// A new recording saved over the old one, cut short once the project file
+// had taken its place (the new recordings wait under temporary names), and
+// then the save lock of the project or of a recording that this user cannot
+// read: one of their own without read permission (mode 000), or another
+// user's (0600). The open reads the project whole from where its recordings
+// wait, and its box names the lock, says it cannot be read and whose it is;
+// Save stops with a box that says the same. Neither changes a file. Before,
+// the open said the recordings were missing, and the save said only to try
+// another folder.
+TEST_F(SaveRefusalsTest, ASaveLockThatCannotBeReadIsNamedAndHidesNoRecording)
+{
+    const struct
+    {
+        const char* what;
+        bool another;
+        const char* whose; // what the boxes say of it
+    } locks[] = {{"the user's own, mode 000", false, ": its permissions do not let you read it"},
+                 {"another user's, 0600", true, ": it belongs to another user ("}};
+    int rows = 0;
+    for (const auto& owner : locks)
+        for (const char* of : {"p.zeqc", "p_excitation.wav", "p_measurement.wav"}) {
+            SCOPED_TRACE(std::string(of) + ", " + owner.what);
+            if (owner.another && geteuid() != 0)
+                continue; // needs root, to give a lock file to another user
+            for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+                ASSERT_TRUE(f.deleteFile());
+            std::vector<float> cutShort;
+            projectCutShortAfterItsFile(cutShort);
+            const juce::File lock = file(juce::String(of) + ".saving-lock");
+            if (!lock.existsAsFile())
+                ASSERT_TRUE(lock.replaceWithText("")); // one a save of that user makes as it starts
+            if (owner.another)
+                ASSERT_EQ(chown(lock.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+            ASSERT_EQ(chmod(lock.getFullPathName().toRawUTF8(), owner.another ? 0600 : 0), 0);
+            std::map<juce::String, juce::MemoryBlock> before;
+            for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+                if (f != lock)
+                    before[f.getFileName()] = fileBytes(f);
+            const juce::String named = "save lock " + lock.getFullPathName() + " cannot be read" + owner.whose;
+            {
+                const WithoutPermissionOverride asUser;
+                if (const int fd = open(lock.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+                    close(fd);
+                    GTEST_SKIP() << "this test cannot act as a user who is not root";
+                }
+                dialogs.expectAlert("Warning", 1);
+                ASSERT_TRUE(loadFresh(file("p.zeqc")));
+                const juce::String told = dialogs.last().message;
+                EXPECT_TRUE(told.contains(named) && told.contains("where they wait")) << told;
+                EXPECT_TRUE(loadedRecordingIs(cutShort));
+                EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+
+                // Read from where a save left the recordings, the project asks for a name.
+                dialogs.expectFile("Save measurement data as...", file("p.zeqc"));
+                dialogs.expectAlert(kSaveFailed, 1);
+                ASSERT_TRUE(delegate.saveMeasurement());
+                const juce::String refused = dialogs.last().message;
+                EXPECT_TRUE(refused.startsWith("The " + named) && refused.contains("nothing was written or replaced"))
+                    << refused;
+            }
+            for (const auto& [name, bytes] : before)
+                EXPECT_TRUE(fileBytes(file(name)) == bytes) << name;
+            EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFiles), (int)before.size() + 1);
+            ++rows;
+        }
+    if (rows == 3)
+        GTEST_SKIP() << "the rows of another user's lock need root; the others passed";
 }
