@@ -14,7 +14,7 @@ set -euo pipefail
 
 window='$<TARGET_FILE:idle_window>'
 roomwright='$<TARGET_FILE:roomwright>'
-setwright='$<TARGET_FILE:Setwright>'
+setwright='$<TARGET_FILE:setwright>'
 rounds=${ZEQ_IDLE_ROUNDS:-3}
 settle=${ZEQ_IDLE_SETTLE:-3}
 seconds=${ZEQ_IDLE_SECONDS:-5}

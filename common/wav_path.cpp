@@ -2,6 +2,7 @@
 // the wide conversion serves callers that need wide text.
 #include "common/wav_io.h"
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -39,35 +40,47 @@ static int decode_utf8(const unsigned char* s, uint32_t* cp)
     return 0;
 }
 
+// Converts UTF-8 text s to wide text at out (when not NULL), without its
+// terminator; returns the wide characters that takes, or -1 when s is malformed.
+// One pass serves both the count and the copy, so the copy decodes only what
+// the count found valid.
+static ptrdiff_t to_wide(const unsigned char* s, wchar_t* out)
+{
+    ptrdiff_t k = 0;
+    for (size_t i = 0; s[i];) {
+        uint32_t cp;
+        const int len = decode_utf8(s + i, &cp);
+        if (!len)
+            return -1;
+        i += (size_t)len;
+        if (sizeof(wchar_t) == 2 && cp > 0xFFFF) {
+            cp -= 0x10000;
+            if (out) {
+                out[k] = (wchar_t)(0xD800 + (cp >> 10));
+                out[k + 1] = (wchar_t)(0xDC00 + (cp & 0x3FF));
+            }
+            k += 2;
+        } else {
+            if (out)
+                out[k] = (wchar_t)cp;
+            k += 1;
+        }
+    }
+    return k;
+}
+
 wchar_t* wav_utf8_to_wide(const char* text)
 {
     if (!text)
         return NULL;
     const unsigned char* s = (const unsigned char*)text;
-    size_t n = 0;
-    for (size_t i = 0; s[i];) {
-        uint32_t cp;
-        const int len = decode_utf8(s + i, &cp);
-        if (!len)
-            return NULL;
-        i += (size_t)len;
-        n += (sizeof(wchar_t) == 2 && cp > 0xFFFF) ? 2 : 1;
-    }
-    wchar_t* out = (wchar_t*)malloc((n + 1) * sizeof(wchar_t));
+    const ptrdiff_t n = to_wide(s, NULL);
+    if (n < 0)
+        return NULL;
+    wchar_t* out = (wchar_t*)malloc(((size_t)n + 1) * sizeof(wchar_t));
     if (!out)
         return NULL;
-    size_t k = 0;
-    for (size_t i = 0; s[i];) {
-        uint32_t cp;
-        i += (size_t)decode_utf8(s + i, &cp);
-        if (sizeof(wchar_t) == 2 && cp > 0xFFFF) {
-            cp -= 0x10000;
-            out[k++] = (wchar_t)(0xD800 + (cp >> 10));
-            out[k++] = (wchar_t)(0xDC00 + (cp & 0x3FF));
-        } else {
-            out[k++] = (wchar_t)cp;
-        }
-    }
-    out[k] = 0;
+    to_wide(s, out);
+    out[n] = 0;
     return out;
 }

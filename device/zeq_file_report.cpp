@@ -45,9 +45,14 @@ struct Pending {
 
 thread_local Pending pending;
 
+// Text cut to fit dest (size bytes) and terminated; NULL as "". Reads no
+// more of src than fits.
 void copy_text(char* dest, size_t size, const char* src)
 {
-    snprintf(dest, size, "%s", src != NULL ? src : "");
+    const size_t n = src != NULL ? strnlen(src, size - 1) : 0;
+    if (n > 0)
+        memcpy(dest, src, n);
+    dest[n] = '\0';
 }
 
 // A value as a report holds it: cut with "..." when it does not fit.

@@ -145,7 +145,7 @@ def main():
         # Each demo: its arguments, program, the other parts, the kind of its
         # temporary folders, and how the script names its simulator.
         demos = (("scripts/demo", [], "roomwright", ["jackd", "zeq-sim-room"], "roomwright-demo."),
-                 ("scripts/demo setwright", ["setwright"], "Setwright", ["zeq-sim"], "setwright-demo."))
+                 ("scripts/demo setwright", ["setwright"], "setwright", ["zeq-sim"], "setwright-demo."))
         for demo, args, program, helpers, temporary in demos:
             sim = helpers[-1]
             # How each run ends, whether the script lives to remove its

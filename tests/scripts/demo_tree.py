@@ -10,7 +10,7 @@ import time
 SCRIPTS = ("demo", "demo-setwright", "harness.sh", "launcher.sh", "jack-sweep")
 # Where the demos find what they built, beneath the tree.
 ROOMWRIGHT = "build-demo/roomwright/roomwright"
-SETWRIGHT = "build-demo/setwright/Setwright"
+SETWRIGHT = "build-demo/setwright/setwright"
 SIM = "build-demo/tests/peers/zeq-sim/zeq-sim"
 SIM_ROOM = "build-demo/tests/peers/sim_room/zeq-sim-room"
 PREFERENCES = "build-demo/tests/zeq-demo-preferences"

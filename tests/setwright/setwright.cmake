@@ -29,7 +29,7 @@ set_tests_properties(single_instance_other_user PROPERTIES SKIP_REGULAR_EXPRESSI
 # never stop a start.
 foreach(cases same_user other_users)
   add_test(NAME setwright_single_instance_${cases}
-    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.py $<TARGET_FILE:Setwright> ${cases})
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.py $<TARGET_FILE:setwright> ${cases})
   set_tests_properties(setwright_single_instance_${cases} PROPERTIES LABELS gui TIMEOUT 120
     RESOURCE_LOCK setwright_program SKIP_RETURN_CODE 77)
 endforeach()

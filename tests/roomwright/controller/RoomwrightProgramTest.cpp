@@ -4,112 +4,19 @@
 // offline and left alone it keeps the terminal quiet.
 #include <gtest/gtest.h>
 
+#include "support/ProgramOnDisplay.h"
 #include "support/XScreen.h"
 
-#include <juce_core/juce_core.h>
-
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
-
-namespace
-{
-// The program running on the display, its standard output and error in files.
-class Program
-{
-public:
-    Program()
-    {
-        home = juce::File::createTempFile("home");
-        home.createDirectory();
-        out = home.getChildFile("stdout.txt");
-        err = home.getChildFile("stderr.txt");
-    }
-
-    ~Program()
-    {
-        stop();
-        home.deleteRecursively();
-    }
-
-    bool start()
-    {
-        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-        unsetenv("ZEQ_D2XX_LIBRARY"); // no device: the program asks what to do
-        unsetenv("ZEQ_DEBUG");
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.getFullPathName().toRawUTF8(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.getFullPathName().toRawUTF8(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const char* program = ROOMWRIGHT_PROGRAM;
-        char* const argv[] = {const_cast<char*>(program), nullptr};
-        const bool started = posix_spawn(&pid, program, &files, nullptr, argv, environ) == 0;
-        posix_spawn_file_actions_destroy(&files);
-        return started;
-    }
-
-    // True once the display shows a window with the title while the program
-    // runs; a generous deadline, as a loaded machine starts the program slowly.
-    bool waitForWindow(XScreen& screen, const std::string& title)
-    {
-        for (int i = 0; i < 1200 && running(); ++i) {
-            if (screen.showsWindowTitled(title))
-                return true;
-            usleep(100 * 1000);
-        }
-        return false;
-    }
-
-    bool running()
-    {
-        if (pid == 0)
-            return false;
-        if (waitpid(pid, &status, WNOHANG) == 0)
-            return true;
-        pid = 0;
-        return false;
-    }
-
-    void stop()
-    {
-        if (running()) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            pid = 0;
-        }
-    }
-
-    int exitStatus() const { return status; }
-    juce::String output() const { return out.loadFileAsString(); }
-    juce::StringArray errorLines() const
-    {
-        juce::StringArray lines;
-        lines.addLines(err.loadFileAsString());
-        lines.removeEmptyStrings(false);
-        return lines;
-    }
-
-private:
-    juce::File home, out, err;
-    pid_t pid = 0;
-    int status = 0;
-};
-} // namespace
 
 TEST(RoomwrightProgram, ShowsItsFirstBoxAndKeepsRunning)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the virtual display";
     XScreen screen;
     ASSERT_TRUE(screen.ok());
-    Program program;
+    ProgramOnDisplay program(ROOMWRIGHT_PROGRAM);
     ASSERT_TRUE(program.start());
 
     const std::string title = "Can not connect to ZEQ";
@@ -130,7 +37,7 @@ TEST(RoomwrightProgram, OfflineAndIdleItKeepsTheTerminalQuiet)
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the virtual display";
     XScreen screen;
     ASSERT_TRUE(screen.ok());
-    Program program;
+    ProgramOnDisplay program(ROOMWRIGHT_PROGRAM);
     ASSERT_TRUE(program.start());
 
     ASSERT_TRUE(program.waitForWindow(screen, "Can not connect to ZEQ"));
