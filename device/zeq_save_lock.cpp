@@ -398,6 +398,24 @@ static void free_lock(zeq_save_lock* lock)
     free(lock);
 }
 
+// The lock's list read anew from `fd`, the replacement of its read-only
+// file (replace_own), which this holder can write; nothing for -1.
+static void take_replacement(zeq_save_lock* lock, int fd)
+{
+    if (fd < 0)
+        return;
+    close(lock->fd);
+    for (size_t i = 0; i < lock->count; ++i)
+        free(lock->notes[i].name);
+    free(lock->notes);
+    lock->notes = NULL;
+    lock->count = 0;
+    lock->fd = fd;
+    lock->writable = 1;
+    lock->list_error = 0;
+    read_notes(lock); // the same lines, which read before
+}
+
 // The path of `name` beside the lock file, in memory the caller frees.
 static char* path_beside(const zeq_save_lock* lock, const char* name)
 {
@@ -582,7 +600,7 @@ int zeq_save_lock_take_like(const char* path, const char* like, int wait_ms, zeq
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
         int refused = 0;
-        int fd = open_lock_file(lock_path, mode, &refused);
+        const int fd = open_lock_file(lock_path, mode, &refused);
         if (fd < 0) {
             // A folder, a link or anything else but a file at its name is
             // no lock of ours, left as it is; so is a file this user may not
@@ -598,14 +616,6 @@ int zeq_save_lock_take_like(const char* path, const char* like, int wait_ms, zeq
             if (!still_named(fd, lock_path)) {
                 close(fd); // removed by the holder before us: take the new one
                 continue;
-            }
-            if (refused == EACCES) {
-                const int replaced = replace_own(lock_path, path, fd);
-                if (replaced >= 0) {
-                    close(fd);
-                    fd = replaced;
-                    refused = 0;
-                }
             }
             zeq_save_lock* held = (zeq_save_lock*)calloc(1, sizeof *held);
             char* target = held != NULL ? strdup(path) : NULL;
@@ -625,6 +635,11 @@ int zeq_save_lock_take_like(const char* path, const char* like, int wait_ms, zeq
                 free_lock(held);
                 return ZEQ_ERR_FOREIGN;
             }
+            // Read-only, but a list of ours that is not damaged: replaced by
+            // one this holder can write, and read again from it (a last line
+            // cut short is dropped there).
+            if (held->list_error == EACCES)
+                take_replacement(held, replace_own(lock_path, path, fd));
             pthread_mutex_lock(&held_guard);
             held->next_held = held_locks;
             held_locks = held;

@@ -45,11 +45,11 @@ juce::String keptSaveLine(const NewerSave& save, const juce::File& keptAs);
 // Puts in order what keeping a save of `project` apart left when it was cut
 // short, holding the locks of each kept name's files: where a kept project
 // file is there, the copies of its recordings that wait under temporary
-// names take their names; where none is,
-// the copies its locks list that nothing needs go (removeSpareCopies). Done
-// by the opens and saves of `project`, so nothing a keeping left waits under
-// a temporary name for good. Returns what was moved, for the user (empty
-// where nothing was); `unsynced` as KeepingApart's.
+// names take their names; where none is, the copies its locks list that
+// nothing needs go (removeSpareCopies). Done by the opens and saves of
+// `project`, so nothing a keeping left waits under a temporary name for
+// good. Returns what was moved, for the user (empty where nothing was);
+// `unsynced` as KeepingApart's.
 juce::String tidyKeptSaves(const juce::File& project, bool& unsynced);
 
 // Keeps `newer` as the project `keptAs` (a name keptSaveNameFor gave),

@@ -229,10 +229,11 @@ TEST(SaveLock, ALockFileIsNoWiderThanItsTarget)
 // The read-only lock a killed save of a read-only target left, taken by its
 // owner as a user, is replaced whole by a copy of its lines made beside it
 // with its mode, never by a change of its mode: it keeps every line, stays
-// 0444 and lists what the new save makes. A copy that a holder killed on its
-// way left at the replacement's name goes; a file of the user's there stays,
-// and the lock is then taken read-only. A lock this user cannot read is
-// refused as such and left as it is. Before, the owner's write bit was added
+// 0444 and lists what the new save makes, after a last line a kill cut
+// short. A copy that a holder killed on its way left at the replacement's
+// name goes; a file of the user's there stays, and the lock is then taken
+// read-only. A read-only file that is no lock is neither taken nor replaced,
+// and a lock this user cannot read is refused as such and left as it is. Before, the owner's write bit was added
 // for the open, which file systems that refuse or ignore mode changes never
 // gave, and such a lock stopped every later save; an unreadable lock was
 // taken for a folder that cannot be written.
@@ -297,6 +298,37 @@ TEST(SaveLock, AReadOnlyLockOfTheUsersOwnIsReplacedWholeWithItsMode)
             EXPECT_EQ(read_text(replacement), c.atReplacement);
     }
 
+    ASSERT_EQ(std::remove(replacement.c_str()), 0);
+    // Its last line cut short by a kill: dropped in the replacement, so that
+    // what this holder lists stands whole after the lines before it.
+    const std::string whole = read_text(lockFile);
+    const auto rewrite = [&](const std::string& text) {
+        ASSERT_EQ(chmod(lockFile.c_str(), 0644), 0);
+        write_text(lockFile, text);
+        ASSERT_EQ(chmod(lockFile.c_str(), 0444), 0);
+    };
+    rewrite(whole + "S 12");
+    ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
+    EXPECT_EQ(zeq_save_lock_list_error(target.c_str()), 0);
+    char* made = zeq_safe_temp_name(target.c_str());
+    ASSERT_NE(made, nullptr);
+    std::remove(made);
+    std::free(made);
+    zeq_save_lock_release(lock);
+    EXPECT_EQ(read_text(lockFile).substr(0, whole.size() + 2), whole + "R ");
+
+    // A read-only file of the user's at the lock's name, which is no list:
+    // neither taken nor replaced.
+    rewrite("the user's notes\n");
+    struct stat before, after;
+    ASSERT_EQ(stat(lockFile.c_str(), &before), 0);
+    EXPECT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), ZEQ_ERR_FOREIGN);
+    ASSERT_EQ(stat(lockFile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(read_text(lockFile), "the user's notes\n");
+    EXPECT_FALSE(exists(replacement));
+
+    rewrite(whole);
     ASSERT_EQ(chmod(lockFile.c_str(), 0), 0);
     EXPECT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), ZEQ_ERR_UNREADABLE);
     EXPECT_EQ(lock, nullptr);
