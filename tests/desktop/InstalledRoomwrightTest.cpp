@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,13 @@ TEST(InstalledRoomwright, ShowsItsFirstBoxAndUsesNothingOfTheTrees)
     // the audio libraries are kept off the tests' JACK server as the built
     // program's test keeps them.
     ASSERT_TRUE(program.start({"DISPLAY", "XAUTHORITY", "JACK_DEFAULT_SERVER", "JACK_NO_START_SERVER"}));
-    for (const auto& variable : program.startedWith())
-        for (const auto& tree : trees)
-            EXPECT_EQ(variable.find(tree), std::string::npos) << variable;
+    // Each path of a value (a list split at its colons) by its folders: a
+    // tree "/tmp/x" holds "/tmp/x/a", never "/tmp/xvfb-run.1/Xauthority".
+    for (const auto& variable : program.startedWith()) {
+        std::stringstream paths(variable.substr(variable.find('=') + 1));
+        for (std::string path; std::getline(paths, path, ':');)
+            EXPECT_FALSE(inATree(path)) << variable;
+    }
 
     const std::string title = "Can not connect to ZEQ";
     EXPECT_TRUE(program.waitForWindow(screen, title)) << "no window \"" << title << "\" on the display";
