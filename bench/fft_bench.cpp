@@ -2,7 +2,8 @@
 // measured plans, timed in the same rounds (paired_timing.h) at every power
 // of two from 1024 (the renderers) to 2^20 (the deconvolution): the entry
 // points with the object's tables (ov_fft_transform_*), and at a few sizes
-// the table-free ones (ov_fft_forward/inverse). For one-core figures pin it:
+// the table-free ones (ov_fft_forward/inverse); and the set-up of the
+// object's tables on its own. For one-core figures pin it:
 // taskset -c 3 build-bench/bench/bench_fft.
 #include "common/ov_fft.h"
 #include "BenchRuns.h"
@@ -96,6 +97,26 @@ void sizes(benchmark::internal::Benchmark *b)
 }
 
 BENCHMARK(BM_fft_pair_vs_fftw)->Apply(sizes);
+
+// Setting up a transform's tables, as every open of a measurement does for
+// its sweep and its responses (2^15 for a short sweep, 2^18 for the default).
+void BM_fft_init(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const ov_fft_config config{0, n, 0};
+    for (auto _ : state) {
+        ov_fft fft{};
+        if (ov_fft_alloc(&fft, &config) != 0 || ov_fft_init(&fft, &config, 0) != 0) {
+            state.SkipWithError("set-up failed");
+            return;
+        }
+        benchmark::DoNotOptimize(fft.bitrev);
+        ov_fft_free(&fft);
+    }
+}
+
+BENCHMARK(BM_fft_init)->Arg(1 << 15)->Arg(1 << 18)->ArgName("N")->MinTime(benchruns::minTime(0.5))
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -530,8 +530,11 @@ int ov_fft_init(ov_fft *fft, const ov_fft_config *config, int use_window)
     fft->offset = (n - config->frame_len) / 2;
     for (int i = 0; i < 5 * n / 4; ++i)
         fft->cos_table[i] = cosf(6.2831855f * float(i) / float(n));
-    for (int i = 0; i < n; ++i)
-        fft->bitrev[i] = ov_fft_bitrev(i, n);
+    // Each entry from that of half its index: n steps rather than n log n,
+    // which showed at every open of a measurement.
+    fft->bitrev[0] = 0;
+    for (int i = 1; i < n; ++i)
+        fft->bitrev[i] = (fft->bitrev[i >> 1] >> 1) | ((i & 1) != 0 ? n / 2 : 0);
     ov_fft_plan_fill(n / 2, fft->twiddles);
     if (use_window != 1)
         return OV_OK;

@@ -273,6 +273,14 @@ TEST(OvFft, BitReversal)
     EXPECT_EQ(ov_fft_bitrev(1, 0), 0);
     EXPECT_EQ(ov_fft_bitrev(1, 1024), 512);
     EXPECT_EQ(ov_fft_bitrev(0x3f0, 1024), 0x3f);
+    // The table of a large transform, entry by entry.
+    for (const int n : {4, 1 << 15}) {
+        owned_fft large(0, n, 0, 0);
+        int wrong = 0;
+        for (int i = 0; i < n; ++i)
+            wrong += large.fft.bitrev[i] != ov_fft_bitrev(i, n) ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << n;
+    }
 }
 
 TEST(OvFft, CosineTableCoversCosineAndSine)
