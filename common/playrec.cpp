@@ -19,6 +19,9 @@ unsigned char playrec_initialized = 0;
 
 namespace {
 
+// How long a start the sound system refused waits before it is made again.
+constexpr int kRefusedStartPauseMs = 200;
+
 int stream_open(const playrec_context* ctx)
 {
     return ctx->stream != nullptr || ctx->input_stream != nullptr || ctx->output_stream != nullptr;
@@ -133,10 +136,24 @@ void list_append(playrec_device_list* list, int index, const PaDeviceInfo* info,
 
 // PortAudio's start looks over every device of every host API; what the
 // system libraries say about devices nobody asked for stays quiet.
-int quiet_initialize()
+int quiet_pa_initialize()
 {
     BackendQuietScope quiet;
     return Pa_Initialize();
+}
+
+// JACK's client library gives each thread it starts for a client one second
+// to run and refuses the client otherwise, which PortAudio reports as a host
+// error: on a loaded machine no lasting fault, so the start is made once more.
+int quiet_initialize()
+{
+    const int err = quiet_pa_initialize();
+    if (err != paUnanticipatedHostError)
+        return err;
+    fprintf(stderr, "The sound system refused the audio engine's start (%s): trying once more.\n",
+            Pa_GetErrorText(PaError(err)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kRefusedStartPauseMs));
+    return quiet_pa_initialize();
 }
 
 // Also when a sound server PortAudio was connected to went away meanwhile.

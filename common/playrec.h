@@ -109,13 +109,15 @@ extern unsigned char playrec_initialized;
 
 // Initialises PortAudio, then zeroes the context, sets both devices to -1 and
 // the callback to playrec_duplex_callback. Returns 0, or the PortAudio error
-// code (printed; the context is left untouched).
+// code (printed; the context is left untouched). A start the sound system
+// refused with a host error (a loaded JACK server's client library does) is
+// made once more, as standard error says.
 int playrec_init(playrec_context* ctx);
 
 // Terminates and initialises PortAudio again so that it lists the devices
 // afresh; device lists filled before become invalid. A context whose stream
 // is still open is stopped first (playrec_stop). Returns 0 or the PortAudio
-// error code (printed).
+// error code (printed); a refused start is made once more, as playrec_init's.
 int playrec_reinit(void);
 
 // Closes the context's streams if any are still open, frees its playback and

@@ -5,6 +5,10 @@ zeq_test(playrec_drift_oracle SOURCES playrec_drift_oracle_test.cpp LIBS common 
 zeq_test(playrec_audio SOURCES playrec_audio_test.cpp LIBS common jack_loopback LABELS audio)
 zeq_test(playrec_room SOURCES playrec_room_test.cpp LIBS common sim_room LABELS audio oracle)
 zeq_test(playrec_devices SOURCES playrec_devices_test.cpp LIBS common LABELS unit)
+# A start JACK refuses, as its client library does on a loaded machine: a
+# program of its own, which interposes libjack's activation.
+zeq_test(playrec_refused_start SOURCES playrec_refused_start_test.cpp OWN_PROGRAM LIBS common ${CMAKE_DL_LIBS}
+         LABELS audio)
 zeq_test(playrec_threads SOURCES playrec_threads_test.cpp LIBS common jack_loopback LABELS audio threads)
 # Seventeen runs against servers of their own, each a few seconds, more under
 # the thread sanitizer on few cores.

@@ -187,6 +187,8 @@ protected:
         capture.arm();
         EXPECT_TRUE(capture.waitFor(kListenFrames, kWaitMs));
         capture.disarm();
+        // A stream the server let go of is heard as silence: said as such.
+        EXPECT_FALSE(playrec_lost(&noiseContext)) << "the stream stopped while it was heard: the JACK server dropped it";
         return {levelDb(capture.recorded(0)), levelDb(capture.recorded(1))};
     }
 
