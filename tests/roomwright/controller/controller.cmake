@@ -68,8 +68,8 @@ zeq_test(roomwright_transfer SOURCES MEZDelegateTransferTest.cpp MEZDelegateSett
 zeq_test(roomwright_projects SOURCES MEZDelegateProjectsTest.cpp
          LIBS zeq_synthetic_measurement zeq_sim zeq_test_dialogs LABELS unit oracle JUCE
          DEFINES ZEQ_TEST_D2XX_LIBRARY="$<TARGET_FILE:zeq_ftd2xx>"
-         DEPENDS zeq_ftd2xx)
-set_property(TEST roomwright_projects APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+         DEPENDS zeq_ftd2xx SHARDS 3
+         ENVIRONMENT JACK_DEFAULT_SERVER=zeq-no-server JACK_NO_START_SERVER=1)
 # Project and settings-file values whose bytes are not UTF-8, quoted in the refusals.
 zeq_test(roomwright_external_bytes SOURCES ExternalBytesTest.cpp
          LIBS roomwright_lib zeq_sim zeq_test_dialogs LABELS gui JUCE
@@ -84,16 +84,16 @@ set_property(TEST roomwright_non_utf8_names APPEND PROPERTY ENVIRONMENT "JACK_DE
 # A save stopped at every point it changes its folder: a program of its own,
 # which interposes the file system's rename, unlink and remove.
 zeq_test(roomwright_save_kills SOURCES ../project/SaveKillTest.cpp OWN_PROGRAM JUCE
-         LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
-set_property(TEST roomwright_save_kills APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1"
-             "GTEST_FILTER=-SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites:SaveKillTest.OpensStoppedAfter*:SaveKillTest.AnOpenMeetingTwoIOErrorsLosesNoMeasurement:SaveKillTest.EveryFileOfAProjectKeepsItsModeThroughTheOpensRepair:SaveKillTest.ASaveLockThatCannotBeReadHidesNoMeasurement:SaveKillTest.WhatAnOpenStoppedAtItsSyncsLeftIsPutInOrder")
+         LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE SHARDS 2
+         ENVIRONMENT JACK_DEFAULT_SERVER=zeq-no-server JACK_NO_START_SERVER=1
+         "GTEST_FILTER=-SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites:SaveKillTest.OpensStoppedAfter*:SaveKillTest.AnOpenMeetingTwoIOErrorsLosesNoMeasurement:SaveKillTest.EveryFileOfAProjectKeepsItsModeThroughTheOpensRepair:SaveKillTest.ASaveLockThatCannotBeReadHidesNoMeasurement:SaveKillTest.WhatAnOpenStoppedAtItsSyncsLeftIsPutInOrder")
 # The same program's save whose project file is also cut inside its writes,
 # which opens some sixty copies more: a test of its own, run beside the others.
 zeq_test_command(save_kills_command roomwright_save_kills)
 add_test(NAME roomwright_save_kills_cut_writes COMMAND ${save_kills_command}
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(roomwright_save_kills_cut_writes PROPERTIES LABELS unit TIMEOUT 300
-  ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_PYTHON=/usr/bin/python3;ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites")
+  ENVIRONMENT "${zeq_test_environment};JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites")
 # The same program's saves each stopped at every step, and the open of each
 # copy, putting what the save left in order, stopped at every step of both
 # answers, which opens some hundred copies: two tests of their own. So are
@@ -102,17 +102,23 @@ set_tests_properties(roomwright_save_kills_cut_writes PROPERTIES LABELS unit TIM
 set(open_kills_new_recording "SaveKillTest.OpensStoppedAfterANewRecordingOverTheOldOne")
 set(open_kills_other_saves "SaveKillTest.OpensStoppedAfterASaveThatKeepsTheRecordings:SaveKillTest.OpensStoppedAfterANewRecordingOverAnOlderProject")
 set(open_kills_modes "SaveKillTest.EveryFileOfAProjectKeepsItsModeThroughTheOpensRepair")
-set(open_two_faults "SaveKillTest.AnOpenMeetingTwoIOErrorsLosesNoMeasurement")
-# So are the saves' locks made unreadable after each step (some hundred
-# opens and saves), and the opens stopped at each of their syncs too.
-set(save_kills_damaged_locks "SaveKillTest.ASaveLockThatCannotBeReadHidesNoMeasurement")
+# So are the opens stopped at each of their syncs.
 set(open_kills_syncs "SaveKillTest.WhatAnOpenStoppedAtItsSyncsLeftIsPutInOrder")
-foreach(name open_kills_new_recording open_kills_other_saves open_kills_modes open_two_faults save_kills_damaged_locks
-        open_kills_syncs)
+foreach(name open_kills_new_recording open_kills_other_saves open_kills_modes open_kills_syncs)
   add_test(NAME roomwright_${name} COMMAND ${save_kills_command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(roomwright_${name} PROPERTIES LABELS unit TIMEOUT 300
-    ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_PYTHON=/usr/bin/python3;ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=${${name}}")
+    ENVIRONMENT "${zeq_test_environment};JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=${${name}}")
 endforeach()
+# The open meeting one I/O error at each step and a second one after it
+# (some three hundred trials of several opens), and the saves' locks made
+# unreadable after each step (some hundred opens and saves): each campaign
+# shared out among processes of their own.
+zeq_test_shards(roomwright_open_two_faults roomwright_save_kills 3
+  ENVIRONMENT JACK_DEFAULT_SERVER=zeq-no-server JACK_NO_START_SERVER=1
+              GTEST_FILTER=SaveKillTest.AnOpenMeetingTwoIOErrorsLosesNoMeasurement)
+zeq_test_shards(roomwright_save_kills_damaged_locks roomwright_save_kills 3
+  ENVIRONMENT JACK_DEFAULT_SERVER=zeq-no-server JACK_NO_START_SERVER=1
+              GTEST_FILTER=SaveKillTest.ASaveLockThatCannotBeReadHidesNoMeasurement)
 # A folder that cannot be flushed to disk, failing from each sync of a save
 # on: a program of its own, which interposes the C library's calls.
 zeq_test(roomwright_save_refusals SOURCES ../project/SaveRefusalsTest.cpp OWN_PROGRAM JUCE
@@ -123,7 +129,12 @@ set_property(TEST roomwright_save_refusals APPEND PROPERTY ENVIRONMENT "JACK_DEF
 # the C library's calls. ZEQ_SEQUENCE_SEED=<n> runs round n alone.
 zeq_test(roomwright_save_sequences SOURCES ../project/SaveSequenceTest.cpp OWN_PROGRAM JUCE
          LIBS zeq_synthetic_measurement zeq_test_dialogs ${CMAKE_DL_LIBS} LABELS unit JUCE)
-set_property(TEST roomwright_save_sequences APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1")
+set_property(TEST roomwright_save_sequences APPEND PROPERTY ENVIRONMENT "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1"
+             "GTEST_FILTER=-SaveSequenceTest.NoMeasurementWrittenWholeIsLost")
+# The rounds, shared out among processes of their own.
+zeq_test_shards(roomwright_save_sequences_rounds roomwright_save_sequences 6
+  ENVIRONMENT JACK_DEFAULT_SERVER=zeq-no-server JACK_NO_START_SERVER=1
+              GTEST_FILTER=SaveSequenceTest.NoMeasurementWrittenWholeIsLost)
 # The same on a file system with neither a rename that refuses to replace nor
 # hard links: a new project, a new measurement and saves over what a save cut
 # short left, each stopped at every point, save and open.
@@ -150,8 +161,8 @@ zeq_test_command(refused_modes_command roomwright_save_kills_refused_modes)
 add_test(NAME roomwright_save_kills_read_only_locks COMMAND ${refused_modes_command}
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(roomwright_save_kills_read_only_locks PROPERTIES LABELS "unit;JUCE" TIMEOUT 300
-  ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_PYTHON=/usr/bin/python3;ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=SaveKillTest.AReadOnlyProjectCutShortIsSavedAgainWhereModeChangesAreRefusedOrIgnored")
+  ENVIRONMENT "${zeq_test_environment};JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=SaveKillTest.AReadOnlyProjectCutShortIsSavedAgainWhereModeChangesAreRefusedOrIgnored")
 add_test(NAME roomwright_save_kills_refused_modes_eperm COMMAND ${refused_modes_command}
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(roomwright_save_kills_refused_modes_eperm PROPERTIES LABELS "unit;JUCE" TIMEOUT 300
-  ENVIRONMENT "ZEQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZEQ_PYTHON=/usr/bin/python3;ZEQ_SCREENS_DIR=${PROJECT_BINARY_DIR}/screens;JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;ZEQ_TEST_REFUSE_MODES=EPERM;GTEST_FILTER=${refused_mode_cases}")
+  ENVIRONMENT "${zeq_test_environment};JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;ZEQ_TEST_REFUSE_MODES=EPERM;GTEST_FILTER=${refused_mode_cases}")

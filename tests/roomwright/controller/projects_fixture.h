@@ -112,9 +112,15 @@ protected:
         return delegate.saveMeasurementAs();
     }
 
-    // A fresh start-up state, then the file.
+    // A fresh start-up state, then the file. The start drops the recording
+    // and sets the library up afresh; here for the shortest sweep, one
+    // loudspeaker at one position, so that an open costs what the open
+    // itself does: the start-up state is replaced before the file is read.
     bool loadFresh(const juce::File& project)
     {
+        MeasurementSettings& m = currentProject.measurement;
+        m.sweep_len_s = m.sweep_pad_s = kFreshSweep_s;
+        m.nchan_spk = m.nchan_mic = 1;
         delegate.initCalibrationLibrary(nullptr, 0, true);
         initProjectState(currentProject, softwareType);
         delegate.project = currentProject;
@@ -232,6 +238,7 @@ protected:
         return cut;
     }
 
+    static constexpr float kFreshSweep_s = 0.1f;
     // The room makeProject measures; a test that makes many takes a smaller one.
     int roomSpeakers = 2, roomPositions = 2;
     float roomSweep_s = 0.25f;

@@ -21,7 +21,9 @@
 #include "device/zeq_safe_file.h"
 #include "folder_steps.h"
 #include "roomwright/controller/projects_fixture.h"
+#include "support/RamTempFolder.h"
 #include "support/SaveLeftovers.h"
+#include "support/TestShard.h"
 #include "support/UsualUmask.h"
 #include "support/WithoutPermissionOverride.h"
 #ifdef ZEQ_TEST_REFUSED_MODES
@@ -47,6 +49,11 @@
 #include <set>
 #include <string>
 #include <vector>
+
+// The project's folder and its copies live in memory: what a save leaves is
+// decided here by the interposed calls (kills, failing disks), never by the
+// disk's own behaviour, and a busy disk beside makes the many syncs slow.
+static ::testing::Environment* const ramTemp = ::testing::AddGlobalTestEnvironment(new RamTempFolder);
 
 namespace
 {
@@ -1328,7 +1335,9 @@ TEST_F(SaveKillTest, ASaveLockThatCannotBeReadHidesNoMeasurement)
          },
          " cannot be read as one (it is a symbolic link)"},
     };
-    int damaged = 0;
+    // Each trial is a copy of its own: a part of them runs in each process (TestShard).
+    const TestShard shard = TestShard::fromEnvironment();
+    int damaged = 0, ran = 0;
     for (const auto& d : damages)
         for (const std::string& stopped : saves)
             for (const juce::String lockName : {"p.zeqc.saving-lock", "p_excitation.wav.saving-lock",
@@ -1336,6 +1345,9 @@ TEST_F(SaveKillTest, ASaveLockThatCannotBeReadHidesNoMeasurement)
                 SCOPED_TRACE(stopped + " " + lockName.toStdString() + " " + d.what);
                 if (juce::File(stopped).getChildFile(lockName).getSize() == 0)
                     continue; // nothing listed: nothing to hide
+                if (!shard.runs(damaged++))
+                    continue;
+                ++ran;
                 const juce::File dir(copyOf(stopped));
                 const juce::File project = dir.getChildFile("p.zeqc"), lock = dir.getChildFile(lockName);
                 bool newerWhole = false;
@@ -1343,7 +1355,6 @@ TEST_F(SaveKillTest, ASaveLockThatCannotBeReadHidesNoMeasurement)
                     newerWhole = newerWhole || fileBytes(f) == newerFile;
                 const bool olderInPlace = !(fileBytes(project) == newerFile);
                 d.damage(lock);
-                ++damaged;
 
                 dialogs.expectAlertIfAsked("Newer save found", 2);
                 dialogs.expectAlertIfAsked("Warning", 1);
@@ -1375,6 +1386,8 @@ TEST_F(SaveKillTest, ASaveLockThatCannotBeReadHidesNoMeasurement)
                     << "a project file left under a temporary name for good";
             }
     EXPECT_GT(damaged, 30);
+    EXPECT_GE(ran, damaged / shard.count);
+    std::printf("%d of %d locks damaged\n", ran, damaged);
 }
 
 #ifdef ZEQ_TEST_REFUSED_MODES
@@ -1664,17 +1677,28 @@ TEST_F(SaveKillTest, AnOpenMeetingTwoIOErrorsLosesNoMeasurement)
         }
         return taken;
     };
+    // A first fault at every step of the open, with either answer, and a
+    // second at each of the few steps after it. An open without faults
+    // counts the steps; the first faults are shared out among the parts of
+    // the campaign that run side by side (TestShard), each with its second
+    // faults.
     constexpr int kStepsAfterAFault = 4;
+    const TestShard shard = TestShard::fromEnvironment();
     int trials = 0;
-    for (const bool takeNewer : {true, false})
-        for (int first = 1;; ++first) {
+    for (const bool takeNewer : {true, false}) {
+        const int steps = openWithFaults(takeNewer, {});
+        ++trials;
+        EXPECT_GT(steps, 1) << "the open takes no steps it could fail at";
+        for (int first = 1; first <= steps; ++first) {
+            if (!shard.runs(first - 1))
+                continue;
             const int taken = openWithFaults(takeNewer, {first});
             ++trials;
-            if (taken < first)
-                break;
+            EXPECT_GE(taken, first) << "the open without faults took another way";
             for (int second = first + 1; second <= std::min(taken, first + kStepsAfterAFault); ++second, ++trials)
                 openWithFaults(takeNewer, {first, second});
         }
-    EXPECT_GT(trials, 100);
+    }
+    EXPECT_GT(trials, 100 / shard.count);
     std::printf("%d opens with I/O errors\n", trials);
 }

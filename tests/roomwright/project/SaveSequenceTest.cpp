@@ -22,11 +22,15 @@
 // file's, unless no project file an open could find it from names it.
 // ZEQ_SEQUENCE_SEED=<n> runs round n alone and prints every call it watched;
 // ZEQ_SEQUENCE_ROUNDS=<n> runs rounds 0 to n-1, side by side in
-// ZEQ_SEQUENCE_JOBS child processes (as many as cores, 6 at most). A program
-// of its own, which interposes the C library's calls.
+// ZEQ_SEQUENCE_JOBS child processes (as many as cores, 6 at most), or, in
+// this process, those of the part ZEQ_TEST_SHARD of ZEQ_TEST_SHARDS (CTest
+// runs the parts as tests of their own). A program of its own, which
+// interposes the C library's calls; its folders live in memory.
 #include "common/wav_io.h"
 #include "folder_steps.h"
 #include "roomwright/controller/projects_fixture.h"
+#include "support/RamTempFolder.h"
+#include "support/TestShard.h"
 #include "support/sanitizers.h"
 #include "ui/SaveLock.h"
 
@@ -58,6 +62,11 @@
 #include <vector>
 
 extern char** environ;
+
+// What a round checks is decided by the interposed calls (kills, failing
+// disks, other programs' changes), never by the disk's own behaviour: the
+// rounds' folders live in memory, where a busy disk beside never slows them.
+static ::testing::Environment* const ramTemp = ::testing::AddGlobalTestEnvironment(new RamTempFolder);
 
 namespace
 {
@@ -943,8 +952,8 @@ protected:
             for (char** e = environ; *e != nullptr; ++e)
                 if (std::strncmp(*e, "GTEST_OUTPUT=", 13) != 0)
                     env.push_back(*e);
-            env.push_back("ZEQ_SEQUENCE_SHARD=" + std::to_string(job));
-            env.push_back("ZEQ_SEQUENCE_SHARDS=" + std::to_string(jobs));
+            env.push_back("ZEQ_TEST_SHARD=" + std::to_string(job));
+            env.push_back("ZEQ_TEST_SHARDS=" + std::to_string(jobs));
             env.push_back("ZEQ_SEQUENCE_ROUNDS=" + std::to_string(rounds));
             env.push_back("ZEQ_SEQUENCE_REPORT=" + reports.back());
             std::vector<char*> envp;
@@ -1009,8 +1018,9 @@ TEST_F(SaveSequenceTest, NoMeasurementWrittenWholeIsLost)
         return;
     }
     const int rounds = environmentNumber("ZEQ_SEQUENCE_ROUNDS", kRounds);
-    if (const int shard = environmentNumber("ZEQ_SEQUENCE_SHARD", -1); shard >= 0) {
-        runRounds(shard, std::max(1, environmentNumber("ZEQ_SEQUENCE_SHARDS", 1)), rounds);
+    // A part of the rounds, run here alone: CTest runs the parts side by side.
+    if (const TestShard shard = TestShard::fromEnvironment(); shard.named) {
+        runRounds(shard.index, shard.count, rounds);
         return;
     }
     const int cores = (int)std::thread::hardware_concurrency();
