@@ -73,6 +73,7 @@ struct zeq_save_lock {
     int fd;
     int writable;   // the lock file could be opened for writing: it is this holder's to remove
     int list_error; // 0 while notes are listed; else the errno of what could not be written
+    int replace_error; // 0, or the errno that kept its read-only file of this user's from being replaced
     char* path;     // the lock file
     char* target;   // the file it locks, as the holder named it
     lock_note* notes; // every line listed: earlier holders' and this one's
@@ -479,11 +480,11 @@ static int open_lock_file(const char* path, mode_t mode, int* refused)
     return fd;
 }
 
-// The name a lock file's replacement is written under (replace_own), in
-// memory the caller frees.
-static char* replacement_of(const char* target)
+char* zeq_save_lock_replacement_of(const char* path)
 {
-    return zeq_fit_beside(target, ".saving-lock-new");
+    if (path == NULL || path[0] == '\0')
+        return NULL;
+    return zeq_fit_beside(path, ".saving-lock-new");
 }
 
 // Whether the bytes of the file at `path` are the first bytes of `fd`: all
@@ -505,15 +506,21 @@ static int prefix_of(const char* path, int fd)
     return same;
 }
 
-// Every byte of `from` written to `to`, from the start of both; 0 when all went.
+// Every byte of `from` written to `to`, from the start of both; 0 when all
+// went, else -1 with errno set. A write that takes fewer bytes is followed by
+// one for the rest, which says why it stopped (a full disk: ENOSPC).
 static int copy_all(int from, int to)
 {
     char buffer[4096];
     off_t at = 0;
     ssize_t got;
     while ((got = pread(from, buffer, sizeof buffer, at)) > 0) {
-        if (pwrite(to, buffer, (size_t)got, at) != got)
-            return -1;
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t wrote = pwrite(to, buffer + put, (size_t)(got - put), at + put);
+            if (wrote <= 0)
+                return -1;
+            put += wrote;
+        }
         at += got;
     }
     return got == 0 ? 0 : -1;
@@ -529,24 +536,34 @@ static int copy_all(int from, int to)
 // left at the copy's name (the lock's lines, or fewer) goes first. `fd` is
 // the lock file at `path`, open for reading and locked by this holder.
 // Returns the replacement, open for reading and writing and locked, or -1
-// with the lock file as it was.
-static int replace_own(const char* path, const char* target, int fd)
+// with the lock file as it was; *why is then the errno of the step that
+// failed (EEXIST: something else stands at the copy's name), or 0 where no
+// copy was tried (not a file of this user's alone, or no name for it).
+static int replace_own(const char* path, const char* target, int fd, int* why)
 {
     struct stat st, left;
+    *why = 0;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1)
         return -1;
-    char* copy = replacement_of(target);
+    char* copy = zeq_save_lock_replacement_of(target);
     if (copy == NULL)
         return -1;
+    // A copy of ours that cannot go is told as what stopped it, not as a file in the way.
     if (lstat(copy, &left) == 0 && S_ISREG(left.st_mode) && left.st_uid == st.st_uid && left.st_nlink == 1
-        && prefix_of(copy, fd))
-        unlink(copy);
+        && prefix_of(copy, fd) && unlink(copy) != 0) {
+        *why = errno;
+        free(copy);
+        return -1;
+    }
     const int out = open(copy, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, st.st_mode & 0666);
     const int made = out >= 0 && flock(out, LOCK_EX | LOCK_NB) == 0 && copy_all(fd, out) == 0
                      && fdatasync(out) == 0 && rename(copy, path) == 0;
-    if (out >= 0 && !made) {
-        unlink(copy);
-        close(out);
+    if (!made) {
+        *why = errno;
+        if (out >= 0) {
+            unlink(copy);
+            close(out);
+        }
     }
     free(copy);
     return made ? out : -1;
@@ -639,7 +656,7 @@ int zeq_save_lock_take_like(const char* path, const char* like, int wait_ms, zeq
             // one this holder can write, and read again from it (a last line
             // cut short is dropped there).
             if (held->list_error == EACCES)
-                take_replacement(held, replace_own(lock_path, path, fd));
+                take_replacement(held, replace_own(lock_path, path, fd, &held->replace_error));
             pthread_mutex_lock(&held_guard);
             held->next_held = held_locks;
             held_locks = held;
@@ -809,15 +826,27 @@ int zeq_save_lock_note_file(const char* target, const char* temp, const char* fr
     return note_in(target, &note) < 0 ? ZEQ_ERR_LOCK : 0;
 }
 
-int zeq_save_lock_list_error(const char* target)
+// The list_error of the held lock of `target`, or its replace_error where
+// `replacing`; 0 without one.
+static int held_error(const char* target, int replacing)
 {
     if (target == NULL)
         return 0;
     pthread_mutex_lock(&held_guard);
     const zeq_save_lock* lock = held_lock_of(target);
-    const int error = lock != NULL ? lock->list_error : 0;
+    const int error = lock == NULL ? 0 : replacing ? lock->replace_error : lock->list_error;
     pthread_mutex_unlock(&held_guard);
     return error;
+}
+
+int zeq_save_lock_list_error(const char* target)
+{
+    return held_error(target, 0);
+}
+
+int zeq_save_lock_replace_error(const char* target)
+{
+    return held_error(target, 1);
 }
 
 int zeq_save_lock_knows_temp(const char* target, const char* name)

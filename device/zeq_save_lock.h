@@ -70,7 +70,8 @@ int zeq_save_lock_take(const char* path, int wait_ms, zeq_save_lock** lock);
 // own lock file that mode leaves read-only replaces it whole by a copy of its
 // lines that it can write, made with the same mode beside it and renamed
 // over it: no mode is ever changed or widened, so the lock stays as narrow
-// as its target wherever the folder can be written. `like` may be null.
+// as its target wherever the folder can be written (where it cannot be
+// replaced, zeq_save_lock_replace_error says why). `like` may be null.
 int zeq_save_lock_take_like(const char* path, const char* like, int wait_ms, zeq_save_lock** lock);
 
 // Lets go of the lock, removing the lock file when this holder could write it
@@ -80,6 +81,12 @@ void zeq_save_lock_release(zeq_save_lock* lock);
 // The path of the lock file of `path`, in memory the caller frees; null for
 // a null or empty path or without memory.
 char* zeq_save_lock_file_of(const char* path);
+
+// The path under which the copy that replaces a read-only lock file of
+// `path` is made ("<path>.saving-lock-new", cut short to fit as the lock's
+// name is), in memory the caller frees; null for a null or empty path or
+// without memory.
+char* zeq_save_lock_replacement_of(const char* path);
 
 // 1 when the lock file of `path` is there: a save of it runs, or one cut
 // short or a save that ended left temporary files it lists. 0 otherwise.
@@ -114,6 +121,16 @@ int zeq_save_lock_note_file(const char* target, const char* temp, const char* fr
 // that cannot be written); or that of a line that could not be written whole
 // or synced (EIO, ENOSPC).
 int zeq_save_lock_list_error(const char* target);
+
+// 0 unless the lock of `target` this process holds is a read-only lock file
+// of this user's own (zeq_save_lock_list_error EACCES) that could not be
+// replaced by a copy that can be written; then the errno of what stopped the
+// copy: EEXIST when something this program did not make stands at the
+// copy's name (zeq_save_lock_replacement_of; it is left as it is), EACCES
+// when the folder lets this user make no file there, ENOSPC or EDQUOT for a
+// full medium or quota, EIO for a failing medium, EROFS for a read-only one.
+// 0 also where no copy was tried, or none is held.
+int zeq_save_lock_replace_error(const char* target);
 
 // 1 when the lock of `target` this process holds lists the file name `name`
 // (without its folder): a temporary file made for `target`, by this holder

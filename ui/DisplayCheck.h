@@ -5,6 +5,10 @@
 // True when the X display the environment names (DISPLAY) can be opened.
 // Otherwise prints on standard error, under the program's name, which display
 // could not be opened and that the program needs a desktop session, or else
-// its start command (as the README gives it, e.g. "scripts/run") under
-// xvfb-run, and returns false.
-bool displayAvailable(const char* program, const char* startCommand);
+// how to start it under a virtual display (xvfb-run -a), and returns false.
+// The command it names is the one a script of the source folder that started
+// the program names in ZEQ_START_COMMAND (e.g. "scripts/run"), to run in that
+// folder; else the program as it was started, `started` (its argv[0], quoted
+// for a shell where it must be), or `name` where that is null or empty, as
+// an installed program is started.
+bool displayAvailable(const char* started, const char* name);

@@ -26,13 +26,13 @@ private:
 };
 
 // START_JUCE_APPLICATION with the arguments made valid text first. Without a
-// display the program says so, naming its start command, and ends with
-// status 1.
-#define START_APPLICATION_WITH_EXTERNAL_ARGUMENTS(AppClass, startCommand)                    \
+// display the program, installed as `name`, says so, naming how to start it
+// (displayAvailable), and ends with status 1.
+#define START_APPLICATION_WITH_EXTERNAL_ARGUMENTS(AppClass, name)                            \
     JUCE_CREATE_APPLICATION_DEFINE(AppClass)                                                 \
     int main(int argc, char* argv[])                                                         \
     {                                                                                        \
-        if (!displayAvailable(argc > 0 ? argv[0] : nullptr, startCommand))                  \
+        if (!displayAvailable(argc > 0 ? argv[0] : nullptr, name))                          \
             return 1;                                                                        \
         ExternalArguments arguments(argc, argv);                                             \
         juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;                 \

@@ -53,22 +53,45 @@ bool saveLeftoverIsWhole(const juce::File& target, const juce::File& leftover)
     return zeq_save_lock_whole_temp(target.getFullPathName().toRawUTF8(), leftover.getFileName().toRawUTF8()) != 0;
 }
 
+namespace
+{
+// The file at `path`, a name the lock library made for `target` (`nameOf`).
+juce::File fileNamedFor(const juce::File& target, char* (*nameOf)(const char*))
+{
+    char* path = nameOf(target.getFullPathName().toRawUTF8());
+    const juce::File named(externalText(path != nullptr ? path : ""));
+    std::free(path);
+    return named;
+}
+} // namespace
+
 juce::File saveLockFileOf(const juce::File& target)
 {
-    char* path = zeq_save_lock_file_of(target.getFullPathName().toRawUTF8());
-    const juce::File lockFile(externalText(path != nullptr ? path : ""));
-    std::free(path);
-    return lockFile;
+    return fileNamedFor(target, zeq_save_lock_file_of);
 }
 
 namespace
 {
-// Why a save lock cannot list a save's files, as a clause that names it, and
-// the rest of a box's sentence: what that means for the save, and what to do.
+// Why a save lock cannot list a save's files, as a clause that names it; the
+// rest of a box's sentence: what that means for the save, and what to do;
+// and when an open can put in order what a save cut short left under it.
 struct LockTrouble
 {
-    juce::String clause, rest;
+    juce::String clause, rest, until;
 };
+
+// What the holder of a lock met: why it cannot list (zeq_save_lock_list_error)
+// and why its read-only file was not replaced (zeq_save_lock_replace_error).
+struct LockErrors
+{
+    int list = 0, replace = 0;
+};
+
+LockErrors errorsOf(const juce::File& target)
+{
+    const std::string path = target.getFullPathName().toStdString();
+    return {zeq_save_lock_list_error(path.c_str()), zeq_save_lock_replace_error(path.c_str())};
+}
 
 // The user who owns the file `st` describes, by name where there is one.
 juce::String ownerOf(const struct stat& st)
@@ -77,31 +100,65 @@ juce::String ownerOf(const struct stat& st)
     return owner != nullptr ? externalText(owner->pw_name) : juce::String(st.st_uid);
 }
 
-// For the lock file `lockFile` whose holder met the errno `error` (0: not
-// known): its last line damaged, another user's, read-only, or not written.
-LockTrouble troubleOf(const juce::File& lockFile, int error)
+// What a box says after why a lock cannot list: what that means for the save.
+const char* const kUnlisted = ", so it cannot list the files this save would make: nothing was written or replaced. ";
+const char* const kReadOnlyMedium = " (its medium is read-only)";
+const char* const kElsewhere = "Please save in a different directory.";
+const char* const kWhereWritable = "where it can be written";
+
+// For the read-only lock file `lockFile` of the user's own that no copy
+// could replace, made at `copy`: why, from the errno `error` the copy met
+// (0: not known), and what to do.
+LockTrouble notReplacedOf(const juce::File& lockFile, const juce::File& copy, int error)
 {
-    const juce::String named = "The save lock " + lockFile.getFullPathName();
-    const juce::String unlisted =
-        ", so it cannot list the files this save would make: nothing was written or replaced.";
-    if (error == EBADMSG)
-        return {named + " is damaged: its last line cannot be read", unlisted + " Please save under another name."};
+    const juce::String named = "The save lock " + lockFile.getFullPathName()
+                               + " is read-only, and no copy of it that can be written could be made beside it";
+    const juce::String unlisted(kUnlisted), freeSome = "once some space is freed on its medium",
+        full = unlisted + "Free some space on its medium and save again, or save on another medium.";
+    switch (error) {
+    case ENOSPC: return {named + " (its medium is full)", full, freeSome};
+    case EDQUOT: return {named + " (your quota on its medium is used up)", full, freeSome};
+    case EIO:
+        return {named + " (an input/output error: its medium may be failing)",
+                unlisted + "Please save on another medium.", "where its medium does not fail"};
+    case EROFS: return {named + kReadOnlyMedium, unlisted + kElsewhere, "where the medium can be written"};
+    case EACCES:
+        return {named + " (its folder does not let you make files)",
+                unlisted + "Please save in a folder where you can make files.", "where the folder can be written"};
+    case EEXIST:
+        return {named + ": " + copy.getFullPathName() + " is in the way (this program did not make it)",
+                unlisted + "Move that file away, or make the save lock writable (it is yours).",
+                "once that file is moved away"};
+    default:
+        return {named, unlisted + "Make it writable (it is yours), or save in a folder where you can make files.",
+                "once it can be written (it is yours: make it writable)"};
+    }
+}
+
+// For the lock of `target` whose holder met `errors`: its last line damaged,
+// another user's, read-only, or not written.
+LockTrouble troubleOf(const juce::File& target, const LockErrors& errors)
+{
+    const juce::File lockFile = saveLockFileOf(target);
+    const juce::String named = "The save lock " + lockFile.getFullPathName(), unlisted(kUnlisted);
+    if (errors.list == EBADMSG)
+        return {named + " is damaged: its last line cannot be read", unlisted + "Please save under another name.",
+                kWhereWritable};
     struct stat st;
     const bool found = lstat(lockFile.getFullPathName().toRawUTF8(), &st) == 0;
     if (found && st.st_uid != geteuid())
         return {named + " belongs to another user (" + ownerOf(st) + ")",
                 ", whose save of this file was cut short; it cannot list the files this save would make, so nothing "
-                "was written or replaced. Ask them to save the file once more, or save under another name."};
+                "was written or replaced. Ask them to save the file once more, or save under another name.",
+                kWhereWritable};
     // One of the user's own that a read-only project made read-only is
     // replaced by one that can be written; this one could not be.
-    if (found && error == EACCES)
-        return {named + " is read-only, and no copy of it that can be written could be made beside it",
-                unlisted + " Make it writable (it is yours), or save in a folder where you can make files."};
-    if (error == EROFS)
-        return {named + " could not be written (its medium is read-only)",
-                unlisted + " Please save in a different directory."};
+    if (found && errors.list == EACCES)
+        return notReplacedOf(lockFile, fileNamedFor(target, zeq_save_lock_replacement_of), errors.replace);
+    if (errors.list == EROFS)
+        return {named + " could not be written" + kReadOnlyMedium, unlisted + kElsewhere, kWhereWritable};
     return {named + " could not be written (its medium may be full, failing or read-only)",
-            unlisted + " Please try to save again in a different directory."};
+            unlisted + "Please try to save again in a different directory.", kWhereWritable};
 }
 
 // For the lock file `lockFile` that this user cannot read (ZEQ_ERR_UNREADABLE).
@@ -112,9 +169,9 @@ LockTrouble unreadableTroubleOf(const juce::File& lockFile)
     struct stat st;
     if (lstat(lockFile.getFullPathName().toRawUTF8(), &st) == 0 && st.st_uid != geteuid())
         return {named + ": it belongs to another user (" + ownerOf(st) + ")",
-                unknown + " Ask them to save the file once more, or save under another name."};
+                unknown + " Ask them to save the file once more, or save under another name.", {}};
     return {named + ": its permissions do not let you read it",
-            unknown + " Make it readable and writable (it is yours), or save under another name."};
+            unknown + " Make it readable and writable (it is yours), or save under another name.", {}};
 }
 } // namespace
 
@@ -132,17 +189,16 @@ juce::String foreignLockReason(const juce::File& target)
     return st.st_nlink > 1 ? "another name links to it" : "it holds something else";
 }
 
-bool saveLockIsReadOnlyOwn(const juce::File& target)
-{
-    struct stat st;
-    return zeq_save_lock_list_error(target.getFullPathName().toRawUTF8()) == EACCES
-           && lstat(saveLockFileOf(target).getFullPathName().toRawUTF8(), &st) == 0 && st.st_uid == geteuid();
-}
-
 juce::String saveLockTrouble(const juce::File& target)
 {
-    const int error = zeq_save_lock_list_error(target.getFullPathName().toRawUTF8());
-    return error != 0 ? troubleOf(saveLockFileOf(target), error).clause : juce::String();
+    const LockErrors errors = errorsOf(target);
+    return errors.list != 0 ? troubleOf(target, errors).clause : juce::String();
+}
+
+juce::String saveLockAwaits(const juce::File& target)
+{
+    const LockErrors errors = errorsOf(target);
+    return errors.list != 0 ? troubleOf(target, errors).until : juce::String();
 }
 
 juce::String unreadableLockClause(const juce::File& target)
@@ -162,15 +218,14 @@ juce::String saveLockRefusal(const juce::File& target, int status, const juce::S
         const LockTrouble trouble = unreadableTroubleOf(lockFile);
         return trouble.clause + trouble.rest;
     }
-    const std::string path = target.getFullPathName().toStdString();
-    int error = zeq_save_lock_list_error(path.c_str());
-    if (error == 0) {
+    LockErrors errors = errorsOf(target);
+    if (errors.list == 0) {
         // Let go of once its save failed: taken once more, as the next save
         // would take it, to learn why.
         const SaveLock again(target, 0);
-        error = zeq_save_lock_list_error(path.c_str());
+        errors = errorsOf(target);
     }
-    const LockTrouble trouble = troubleOf(lockFile, error);
+    const LockTrouble trouble = troubleOf(target, errors);
     return trouble.clause + trouble.rest;
 }
 

@@ -74,19 +74,21 @@ juce::String foreignLockReason(const juce::File& target);
 // Why the lock of `target` this process holds cannot list a save's files, as
 // a clause to stand in a sentence, naming the lock file: its last line is
 // damaged, it belongs to another user (named), it is read-only and could not
-// be replaced, or it could not be written.
-// Empty while it can list them, or when none is held.
+// be replaced (and why: a full or failing or read-only medium, a folder that
+// lets the user make no file, or a file in the way, named), or it could not
+// be written. Empty while it can list them, or when none is held.
 juce::String saveLockTrouble(const juce::File& target);
+
+// When a save that the lock of `target` this process holds stops can be
+// finished, as a phrase to end a sentence ("where it can be written", "once
+// some space is freed on its medium", "once it can be written (it is yours:
+// make it writable)", ...). Empty while it can list them, or when none is held.
+juce::String saveLockAwaits(const juce::File& target);
 
 // Why the lock file of `target` could not be taken as it cannot be read
 // (ZEQ_ERR_UNREADABLE), as a clause to stand in a sentence, naming it: whose
 // it is, where it is another user's.
 juce::String unreadableLockClause(const juce::File& target);
-
-// Whether the lock of `target` this process holds is a read-only lock file
-// of this user's own that could not be replaced by one that can be written
-// (saveLockTrouble says so): the user can make it writable.
-bool saveLockIsReadOnlyOwn(const juce::File& target);
 
 // What a box says when the lock of `target` could not be taken, or could not
 // list a save's files, for `status` (other than ZEQ_ERR_BUSY): why, naming

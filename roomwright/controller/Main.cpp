@@ -3,4 +3,4 @@
 #include "roomwright/controller/RoomwrightApplication.h"
 #include "ui/ExternalArguments.h"
 
-START_APPLICATION_WITH_EXTERNAL_ARGUMENTS(RoomwrightApplication, "scripts/run")
+START_APPLICATION_WITH_EXTERNAL_ARGUMENTS(RoomwrightApplication, "roomwright")

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,11 +26,12 @@ juce::String pathOf(const juce::File& f)
     return f.getFullPathName();
 }
 
-// Whether this process may make, rename and remove files in `folder` (a
-// read-only medium, or a folder of another user's, may not).
-bool folderCanBeWritten(const juce::File& folder)
+// 0 when this process may make, rename and remove files in `folder`; else
+// why not, as an errno (a read-only medium: EROFS; a folder of another
+// user's: EACCES).
+int folderWriteError(const juce::File& folder)
 {
-    return faccessat(AT_FDCWD, pathOf(folder).toRawUTF8(), W_OK, AT_EACCESS) == 0;
+    return faccessat(AT_FDCWD, pathOf(folder).toRawUTF8(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 // Reads the companions and the temporary files of saves beside them, as a
@@ -70,6 +72,16 @@ juce::String lockTroubleOf(const juce::File& target, int status)
                + foreignLockReason(target) + ")";
     const juce::String clause = status == ZEQ_ERR_UNREADABLE ? unreadableLockClause(target) : saveLockTrouble(target);
     return clause.substring(0, 1).toLowerCase() + clause.substring(1);
+}
+
+// When the next open can put in order what the lock of `target` stopped, to
+// end a sentence.
+juce::String lockAwaitsOf(const juce::File& target, int status)
+{
+    if (status == ZEQ_ERR_UNREADABLE)
+        return "where it can be read";
+    const juce::String awaits = saveLockAwaits(target);
+    return awaits.isNotEmpty() ? awaits : "where it can be written"; // none held: no lock of ours
 }
 
 enum Choice
@@ -127,17 +139,17 @@ bool InterruptedSave::putInOrder()
 {
     // The same order as a save takes them, held from the first look to the last move.
     const ProjectLocks locks(project);
-    if (!folderCanBeWritten(project.getParentDirectory()))
+    const int refused = folderWriteError(project.getParentDirectory());
+    if (refused == EROFS)
+        return readWhereTheyWait("its medium is read-only", "where the medium can be written");
+    if (refused != 0)
         return readWhereTheyWait("its folder cannot be written", "where the folder can be written");
     // What the open would move or make, a lock must list first; a lock that
     // cannot be read whole still tells where the files wait.
     int trouble = 0;
     if (const juce::File target = locks.troubled(trouble); target != juce::File()) {
-        const juce::String until = trouble == ZEQ_ERR_UNREADABLE ? "where it can be read"
-                                   : saveLockIsReadOnlyOwn(target)
-                                       ? "once it can be written (it is yours: make it writable)"
-                                       : "where it can be written";
-        return readWhereTheyWait(lockTroubleOf(target, trouble), until, locks.unlistedAreLeftovers());
+        return readWhereTheyWait(lockTroubleOf(target, trouble), lockAwaitsOf(target, trouble),
+                                 locks.unlistedAreLeftovers());
     }
     if (!locks.held())
         return true; // another save of it runs: read as it stands

@@ -2,4 +2,4 @@
 #include "setwright/ZEQControllerApplication.h"
 #include "ui/ExternalArguments.h"
 
-START_APPLICATION_WITH_EXTERNAL_ARGUMENTS(ZEQControllerApplication, "scripts/run-setwright")
+START_APPLICATION_WITH_EXTERNAL_ARGUMENTS(ZEQControllerApplication, "setwright")

@@ -232,7 +232,9 @@ TEST(SaveLock, ALockFileIsNoWiderThanItsTarget)
 // 0444 and lists what the new save makes, after a last line a kill cut
 // short. A copy that a holder killed on its way left at the replacement's
 // name goes; a file of the user's there stays, and the lock is then taken
-// read-only. A read-only file that is no lock is neither taken nor replaced,
+// read-only, telling why it was not replaced: the file in the way, or, for
+// a copy of ours that a folder without write permission keeps, that
+// folder's refusal. A read-only file that is no lock is neither taken nor replaced,
 // and a lock this user cannot read is refused as such and left as it is. Before, the owner's write bit was added
 // for the open, which file systems that refuse or ignore mode changes never
 // gave, and such a lock stopped every later save; an unreadable lock was
@@ -267,34 +269,43 @@ TEST(SaveLock, AReadOnlyLockOfTheUsersOwnIsReplacedWholeWithItsMode)
     {
         const char* what;
         std::string atReplacement; // what stands at the replacement's name; none when empty
-        bool replaced;
+        bool folderReadOnly;
+        int notReplaced; // why the lock was not replaced; 0: it was
     } cases[] = {
-        {"nothing at the replacement's name", "", true},
-        {"a copy a killed holder cut short", lines.substr(0, lines.size() / 2), true},
-        {"a file of the user's", "the user's notes\n", false},
+        {"nothing at the replacement's name", "", false, 0},
+        {"a copy a killed holder cut short", lines.substr(0, lines.size() / 2), false, 0},
+        {"a file of the user's", "the user's notes\n", false, EEXIST},
+        {"a copy a killed holder cut short, in a folder without write permission", lines.substr(0, 1), true, EACCES},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const bool replaced = c.notReplaced == 0;
         const std::string before = read_text(lockFile);
+        std::remove(replacement.c_str());
         if (!c.atReplacement.empty()) {
             write_text(replacement, c.atReplacement);
             ASSERT_EQ(chmod(replacement.c_str(), 0444), 0);
         }
+        if (c.folderReadOnly)
+            ASSERT_EQ(chmod(dir.path("").c_str(), 0555), 0);
         ASSERT_EQ(zeq_save_lock_take(target.c_str(), 0, &lock), 0);
-        EXPECT_EQ(zeq_save_lock_list_error(target.c_str()), c.replaced ? 0 : EACCES);
+        EXPECT_EQ(zeq_save_lock_list_error(target.c_str()), replaced ? 0 : EACCES);
+        EXPECT_EQ(zeq_save_lock_replace_error(target.c_str()), c.notReplaced);
         EXPECT_EQ(zeq_save_lock_owns_temp(target.c_str(), left.c_str()), 1);
-        if (c.replaced) {
+        if (replaced) {
             char* made = zeq_safe_temp_name(target.c_str());
             ASSERT_NE(made, nullptr);
             std::remove(made);
             std::free(made);
         }
         zeq_save_lock_release(lock);
+        if (c.folderReadOnly)
+            ASSERT_EQ(chmod(dir.path("").c_str(), 0700), 0);
         EXPECT_EQ(read_text(lockFile).substr(0, before.size()), before);
-        EXPECT_EQ(read_text(lockFile).size() > before.size(), c.replaced);
+        EXPECT_EQ(read_text(lockFile).size() > before.size(), replaced);
         EXPECT_EQ(modeOf(lockFile), 0444u);
-        EXPECT_EQ(exists(replacement), !c.replaced);
-        if (!c.replaced)
+        EXPECT_EQ(exists(replacement), !replaced);
+        if (!replaced)
             EXPECT_EQ(read_text(replacement), c.atReplacement);
     }
 

@@ -2,14 +2,18 @@
 // mode changes that fail (FAT through FUSE: ENOSYS; a bind mount that denies
 // them: EPERM) or are ignored (a bind mount that ignores them), folders whose sync fails (a failing medium: EIO; one that
 // cannot sync folders: EINVAL), writes to save locks that fail (a failing
-// medium: EIO; a full disk: ENOSPC), and reads of chosen files that fail (a
-// failing medium: EIO). Included by one source file of a program of its own
+// medium: EIO; a full disk: ENOSPC), the copy that replaces a read-only save
+// lock refused at its open or at its writes (a full disk or quota, a failing
+// or read-only medium, a folder that refuses new files), checks of write
+// access that a read-only medium refuses (EROFS), and reads of chosen files
+// that fail (a failing medium: EIO). Included by one source file of a program of its own
 // (OWN_PROGRAM), as it defines the C library's calls for the whole program;
 // with nothing asked, every call goes through.
 #pragma once
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <stdarg.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,8 +37,8 @@ inline int errnoNamed(const char* variable)
     {
         const char* name;
         int value;
-    } known[] = {{"ENOSYS", ENOSYS}, {"EPERM", EPERM}, {"ENOTSUP", ENOTSUP},
-                 {"EIO", EIO},       {"EINVAL", EINVAL}, {"ENOSPC", ENOSPC}};
+    } known[] = {{"ENOSYS", ENOSYS}, {"EPERM", EPERM}, {"ENOTSUP", ENOTSUP}, {"EIO", EIO},
+                 {"EINVAL", EINVAL}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT},   {"EROFS", EROFS}};
     for (const auto& k : known)
         if (std::strcmp(name, k.name) == 0)
             return k.value;
@@ -63,6 +67,20 @@ inline std::atomic<int> folderSyncs {0};
 inline std::atomic<int> lockWriteErrno {0};
 inline std::atomic<int> lockWriteFailsAt {1};
 inline std::atomic<int> lockWrites {0};
+
+// The copy that replaces a read-only save lock (names ending in
+// ".saving-lock-new") is refused with lockCopyOpenErrno at its open, and with
+// lockCopyWriteErrno at its writes (pwrite) and data syncs; 0: they go
+// through. Each refusal counts in `lockCopyRefusals`.
+inline std::atomic<int> lockCopyOpenErrno {0};
+inline std::atomic<int> lockCopyWriteErrno {0};
+inline std::atomic<int> lockCopyRefusals {0};
+
+// Checks of write access (faccessat) to paths that contain
+// `writeAccessRefusedIn` fail with `writeAccessErrno`; 0: they go through.
+// The name is set before the errno.
+inline std::atomic<int> writeAccessErrno {0};
+inline std::atomic<const char*> writeAccessRefusedIn {""};
 
 // Reads (read, pread) of files whose path contains `readFailsIn` fail with
 // `readErrno`; 0: they go through. The name is set before the errno.
@@ -117,17 +135,48 @@ inline std::string pathOf(int fd)
     return n > 0 ? std::string(path, (size_t)n) : std::string();
 }
 
+inline bool endsWith(const std::string& path, const std::string& suffix)
+{
+    return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 // Whether a write or data sync of `fd` fails here (errno set): a save
 // lock's, from the numbered one on.
 inline bool refuseLockWrite(int fd)
 {
     const int refusal = lockWriteErrno.load();
-    if (refusal == 0)
-        return false;
-    const std::string path = pathOf(fd), suffix = ".saving-lock";
-    if (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+    if (refusal == 0 || !endsWith(pathOf(fd), ".saving-lock"))
         return false;
     if (++lockWrites < lockWriteFailsAt.load())
+        return false;
+    errno = refusal;
+    return true;
+}
+
+// Whether a call on the file at `path` fails here with `refusal` (errno
+// set): one on a save lock's copy.
+inline bool refuseLockCopy(int refusal, const std::string& path)
+{
+    if (refusal == 0 || !endsWith(path, ".saving-lock-new"))
+        return false;
+    ++lockCopyRefusals;
+    errno = refusal;
+    return true;
+}
+
+// Whether a write or data sync of `fd` fails here (errno set): a save lock's
+// copy's.
+inline bool refuseLockCopyWrite(int fd)
+{
+    const int refusal = lockCopyWriteErrno.load();
+    return refusal != 0 && refuseLockCopy(refusal, pathOf(fd));
+}
+
+// Whether a check of write access to `path` fails here (errno set).
+inline bool refuseWriteAccess(const char* path, int mode)
+{
+    const int refusal = writeAccessErrno.load();
+    if (refusal == 0 || (mode & W_OK) == 0 || std::strstr(path, writeAccessRefusedIn.load()) == nullptr)
         return false;
     errno = refusal;
     return true;
@@ -185,6 +234,32 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t size)
     return refused_calls::refuseLockWrite(fd) ? -1 : real(fd, bytes, size);
 }
 
+extern "C" ssize_t pwrite(int fd, const void* bytes, size_t size, off_t offset)
+{
+    static const auto real = refused_calls::next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    return refused_calls::refuseLockCopyWrite(fd) ? -1 : real(fd, bytes, size, offset);
+}
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    static const auto real = refused_calls::next<int (*)(const char*, int, ...)>("open");
+    unsigned mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list more;
+        va_start(more, flags);
+        mode = va_arg(more, unsigned);
+        va_end(more);
+    }
+    const int refusal = refused_calls::lockCopyOpenErrno.load();
+    return refusal != 0 && refused_calls::refuseLockCopy(refusal, path) ? -1 : real(path, flags, mode);
+}
+
+extern "C" int faccessat(int folder, const char* path, int mode, int flags) noexcept
+{
+    static const auto real = refused_calls::next<int (*)(int, const char*, int, int)>("faccessat");
+    return refused_calls::refuseWriteAccess(path, mode) ? -1 : real(folder, path, mode, flags);
+}
+
 extern "C" ssize_t read(int fd, void* bytes, size_t size)
 {
     static const auto real = refused_calls::next<ssize_t (*)(int, void*, size_t)>("read");
@@ -200,7 +275,7 @@ extern "C" ssize_t pread(int fd, void* bytes, size_t size, off_t offset)
 extern "C" int fdatasync(int fd)
 {
     static const auto real = refused_calls::next<int (*)(int)>("fdatasync");
-    return refused_calls::refuseLockWrite(fd) ? -1 : real(fd);
+    return refused_calls::refuseLockWrite(fd) || refused_calls::refuseLockCopyWrite(fd) ? -1 : real(fd);
 }
 
 // A program that interposes fsync itself defines ZEQ_REFUSED_CALLS_OWN_FSYNC

@@ -277,9 +277,10 @@ TEST(SaveLock, NoLeftoverIsRemovedUnderALockThatCannotList)
 // that can be written can replace (a file of the user's stands at the
 // copy's name), and one whose mode denies reading it. A save under either
 // writes nothing, and its box names the lock, says what is wrong with it and
-// what the user can do. Before, the first was said to be on a medium that
-// may be full or failing, and the second was taken for a folder that cannot
-// be written.
+// what the user can do: for the first, the file in the way, named. Before,
+// the first was said to be on a medium that may be full or failing, then to
+// be made writable, with no word of the file in the way, and the second was
+// taken for a folder that cannot be written.
 TEST(SaveLock, ALockOfTheUsersOwnThatCannotBeUsedIsNamedWithWhatToDo)
 {
     const Folder f;
@@ -298,15 +299,19 @@ TEST(SaveLock, ALockOfTheUsersOwnThatCannotBeUsedIsNamedWithWhatToDo)
         unsigned mode;
         int status;
         juce::String says;
+        juce::String awaits; // when an open can finish a save it stopped
     } rows[] = {
         {"read-only, not replaced", 0444, ZEQ_ERR_LOCK,
-         " is read-only, and no copy of it that can be written could be made beside it, so it cannot list the files "
-         "this save would make: nothing was written or replaced. Make it writable (it is yours), or save in a "
-         "folder where you can make files."},
+         " is read-only, and no copy of it that can be written could be made beside it: "
+             + f.file("p.zeq.saving-lock-new").getFullPathName()
+             + " is in the way (this program did not make it), so it cannot list the files this save would make: "
+               "nothing was written or replaced. Move that file away, or make the save lock writable (it is yours).",
+         "once that file is moved away"},
         {"not readable", 0, ZEQ_ERR_UNREADABLE,
          " cannot be read: its permissions do not let you read it, so which files beside it it lists is unknown: "
          "nothing was written or replaced. Make it readable and writable (it is yours), or save under another "
-         "name."},
+         "name.",
+         ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -314,7 +319,7 @@ TEST(SaveLock, ALockOfTheUsersOwnThatCannotBeUsedIsNamedWithWhatToDo)
         {
             const SaveLock lock(target);
             EXPECT_EQ(lock.saveStatus(), row.status);
-            EXPECT_EQ(saveLockIsReadOnlyOwn(target), row.status == ZEQ_ERR_LOCK);
+            EXPECT_EQ(saveLockAwaits(target), row.awaits);
         }
         bool saved = false;
         const int status = saveNothingUnderLock(target, saved);

@@ -1,5 +1,6 @@
-# Each program started without a display says so, names its start command,
-# and ends with status 1.
+# Each program started by the source folder's script without a display says
+# so, names that script, and ends with status 1 (tests/desktop runs the
+# installed programs the same way).
 foreach(started roomwright:scripts/run setwright:scripts/run-setwright)
   string(REPLACE ":" ";" started ${started})
   list(GET started 0 program)

@@ -5,9 +5,10 @@
 // at all (EINVAL) fails nothing. The preferences, kept in the layout
 // Roomwright uses, are saved where mode changes are refused. Files their user
 // made read-only are saved over by that user. A save lock that cannot be
-// written (a failing medium, a full disk, another user's lock file) fails
-// the save before it replaces anything, and the box says why. A program of
-// its own, which interposes the C library's calls.
+// written (a failing medium, a full disk, another user's lock file), or a
+// read-only one of the user's own that cannot be replaced, fails the save
+// before it replaces anything, and the box says why. A program of its own,
+// which interposes the C library's calls.
 #include "roomwright/controller/projects_fixture.h"
 #include "roomwright/project/ReadProgress.h"
 #include "roomwright/measurement/DisplayComponent.h"
@@ -25,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -39,6 +41,9 @@ protected:
         refused_calls::folderSyncErrno = 0;
         refused_calls::lockWriteErrno = 0;
         refused_calls::readErrno = 0;
+        refused_calls::lockCopyOpenErrno = 0;
+        refused_calls::lockCopyWriteErrno = 0;
+        refused_calls::writeAccessErrno = 0;
         ProjectsTest::TearDown();
     }
 
@@ -82,6 +87,26 @@ protected:
         EXPECT_TRUE(loadFresh(project));
         EXPECT_EQ(dialogs.requests().size(), asked) << dialogs.last().title << ": " << dialogs.last().message;
         return currentMixer.gain_trim[0] == trim && loadedRecordingIs(recording);
+    }
+
+    // Opens p.zeqc, which a save cut short, where a save lock stops the open
+    // from putting it in order: a box, and the project read whole (`cutShort`,
+    // first trim -2 dB) from where its recordings wait; then Save, which asks
+    // for a name and stops with a box. Returns what the open's box and the
+    // save's said.
+    std::pair<juce::String, juce::String> openAndSaveUnderALockThatStopsThem(const std::vector<float>& cutShort)
+    {
+        dialogs.expectAlert("Warning", 1);
+        EXPECT_TRUE(loadFresh(file("p.zeqc")));
+        const juce::String told = dialogs.last().message;
+        EXPECT_TRUE(loadedRecordingIs(cutShort));
+        EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
+
+        // Read from where a save left the recordings, the project asks for a name.
+        dialogs.expectFile("Save measurement data as...", file("p.zeqc"));
+        dialogs.expectAlert(kSaveFailed, 1);
+        EXPECT_TRUE(delegate.saveMeasurement());
+        return {told, dialogs.last().message};
     }
 };
 } // namespace
@@ -634,18 +659,8 @@ TEST_F(SaveRefusalsTest, ASaveLockThatCannotBeReadIsNamedAndHidesNoRecording)
                     close(fd);
                     GTEST_SKIP() << "this test cannot act as a user who is not root";
                 }
-                dialogs.expectAlert("Warning", 1);
-                ASSERT_TRUE(loadFresh(file("p.zeqc")));
-                const juce::String told = dialogs.last().message;
+                const auto [told, refused] = openAndSaveUnderALockThatStopsThem(cutShort);
                 EXPECT_TRUE(told.contains(named) && told.contains("where they wait")) << told;
-                EXPECT_TRUE(loadedRecordingIs(cutShort));
-                EXPECT_EQ(currentMixer.gain_trim[0], -2.0f);
-
-                // Read from where a save left the recordings, the project asks for a name.
-                dialogs.expectFile("Save measurement data as...", file("p.zeqc"));
-                dialogs.expectAlert(kSaveFailed, 1);
-                ASSERT_TRUE(delegate.saveMeasurement());
-                const juce::String refused = dialogs.last().message;
                 EXPECT_TRUE(refused.startsWith("The " + named) && refused.contains("nothing was written or replaced"))
                     << refused;
             }
@@ -656,4 +671,83 @@ TEST_F(SaveRefusalsTest, ASaveLockThatCannotBeReadIsNamedAndHidesNoRecording)
         }
     if (rows == 3)
         GTEST_SKIP() << "the rows of another user's lock need root; the others passed";
+}
+
+// A read-only project (0444, its save locks too, as a save of it makes them)
+// whose save was cut short once its project file was in place, opened and
+// saved by its user where the lock's copy that can be written cannot be
+// made: on a disk too full for the copy's lines, with a file of the user's
+// at the copy's name, and on a read-only medium. The open moves nothing,
+// reads the project whole from where its recordings wait, and says why and
+// when the save is finished; Save stops with a box that says the same. No
+// file changes. Before, both said the lock was read-only and to make it
+// writable, whatever stood in the way.
+TEST_F(SaveRefusalsTest, AReadOnlyProjectCutShortSaysWhyItsLockCannotBeReplaced)
+{
+    const juce::String excitationLock = file("p_excitation.wav.saving-lock").getFullPathName(),
+                       measurementLock = file("p_measurement.wav.saving-lock").getFullPathName(),
+                       inTheWay = file("p_measurement.wav.saving-lock-new").getFullPathName();
+    const juce::String copyNotMade = " is read-only, and no copy of it that can be written could be made beside it";
+    const struct
+    {
+        const char* what;
+        int copyOpen, copyWrites; // injected at the lock's copy
+        bool userFileInTheWay, readOnlyMedium;
+        juce::String opened, until, saved; // what the open's box and the save's say
+    } rows[] = {
+        {"a disk too full for the copy's lines", 0, ENOSPC, false, false,
+         "the save lock " + excitationLock + copyNotMade + " (its medium is full)",
+         "once some space is freed on its medium",
+         "The save lock " + excitationLock + copyNotMade + " (its medium is full)"},
+        {"a file of the user's at the copy's name", 0, 0, true, false,
+         "the save lock " + measurementLock + copyNotMade + ": " + inTheWay
+             + " is in the way (this program did not make it)",
+         "once that file is moved away",
+         "The save lock " + measurementLock + copyNotMade + ": " + inTheWay
+             + " is in the way (this program did not make it)"},
+        {"a read-only medium", EROFS, 0, false, true, "its medium is read-only", "where the medium can be written",
+         "The save lock " + excitationLock + copyNotMade + " (its medium is read-only)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false)) {
+            ASSERT_EQ(chmod(f.getFullPathName().toRawUTF8(), 0644), 0);
+            ASSERT_TRUE(f.deleteFile());
+        }
+        std::vector<float> cutShort;
+        projectCutShortAfterItsFile(cutShort);
+        if (row.userFileInTheWay)
+            ASSERT_TRUE(juce::File(inTheWay).replaceWithText("the user's notes\n"));
+        for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+            ASSERT_EQ(chmod(f.getFullPathName().toRawUTF8(), 0444), 0);
+        std::map<juce::String, juce::MemoryBlock> before;
+        for (const juce::File& f : folder.getFile().findChildFiles(juce::File::findFiles, false))
+            before[f.getFileName()] = fileBytes(f);
+        ASSERT_TRUE(before.count("p_excitation.wav.saving-lock") == 1
+                    && before.count("p_measurement.wav.saving-lock") == 1);
+        {
+            const WithoutPermissionOverride asUser;
+            if (!WithoutPermissionOverride::refusesWriteTo(excitationLock.toRawUTF8()))
+                GTEST_SKIP() << "this test cannot act as a user who is not root";
+            refused_calls::lockCopyOpenErrno = row.copyOpen;
+            refused_calls::lockCopyWriteErrno = row.copyWrites;
+            if (row.readOnlyMedium) {
+                refused_calls::writeAccessRefusedIn = folder.getFile().getFullPathName().toRawUTF8();
+                refused_calls::writeAccessErrno = EROFS;
+            }
+            const auto [told, refused] = openAndSaveUnderALockThatStopsThem(cutShort);
+            EXPECT_TRUE(told.contains("was cut short, and " + row.opened + ", so its files were left as they are.")
+                        && told.contains("where they wait")
+                        && told.contains("The save is finished at the next open " + row.until + "."))
+                << told;
+            EXPECT_TRUE(refused.startsWith(row.saved + ", so it cannot list the files this save would make"))
+                << refused;
+            refused_calls::lockCopyOpenErrno = 0;
+            refused_calls::lockCopyWriteErrno = 0;
+            refused_calls::writeAccessErrno = 0;
+        }
+        for (const auto& [name, bytes] : before)
+            EXPECT_TRUE(fileBytes(file(name)) == bytes) << name;
+        EXPECT_EQ(folder.getFile().getNumberOfChildFiles(juce::File::findFiles), (int)before.size());
+    }
 }
