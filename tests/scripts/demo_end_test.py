@@ -2,7 +2,7 @@
 """Runs `scripts/demo` and `scripts/demo setwright` with stand-ins for what
 they build and start, ends each run one way or another (its program, its
 simulator or its JACK server killed, the script ended by a signal, Ctrl+C,
-the script killed) and checks that nothing of it is left within 10 s: no
+the script killed) and checks that nothing of it is left within 30 s: no
 process of its session, none of the stand-ins, and no temporary folder (but
 where the script itself was killed: nothing is left to remove it, and the
 next run's start does). Where a part other than the program ended, the
@@ -42,7 +42,11 @@ while True:
     signal.pause()
 """
 
-BOUND_S = 10.0
+# The script gives what it ends 2 s to heed TERM, twice (its program and
+# simulator, then the JACK server): about 4 s on an idle machine, and more
+# than twice that beside a CI's other tests. The bound is for a part that is
+# never ended, not a speed goal.
+BOUND_S = 30.0
 
 
 def session_processes(sid):
