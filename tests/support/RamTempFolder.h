@@ -6,15 +6,18 @@
 // /dev/shm (where that is a RAM-backed file system this user can write) and
 // points TMPDIR, where the toolkit makes temporary files, at it; it removes
 // the folder when the program ends, and folders that programs killed before
-// they could do so left there (their process is gone). Elsewhere the
-// program keeps the usual temporary folder.
+// they could do so left there. A program holds the lock (flock) of its
+// folder's file "lock" while it or a child of it lives, which no PID
+// namespace sharing /dev/shm can fake: a folder goes only with its lock free.
+// Elsewhere the program keeps the usual temporary folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <errno.h>
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -51,6 +54,17 @@ public:
                         std::strerror(errno));
             return;
         }
+        // Locked before it takes its name: a folder's "lock" is never free while its program lives.
+        const std::string taking = pattern + "/lock.taking", lock = pattern + "/lock";
+        lockFd = open(taking.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        if (lockFd < 0 || flock(lockFd, LOCK_EX | LOCK_NB) != 0 || rename(taking.c_str(), lock.c_str()) != 0) {
+            std::printf("the folder %s could not be locked (%s): the usual temporary folder is used\n",
+                        pattern.c_str(), std::strerror(errno));
+            release();
+            std::error_code ignored;
+            std::filesystem::remove_all(pattern, ignored);
+            return;
+        }
         folder = pattern;
         const char* was = std::getenv("TMPDIR");
         previous = was != nullptr ? std::optional<std::string>(was) : std::nullopt;
@@ -68,11 +82,19 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
         folder.clear();
+        release();
     }
 
 private:
+    void release()
+    {
+        if (lockFd >= 0)
+            close(lockFd);
+        lockFd = -1;
+    }
+
     // Folders of programs that ended without removing theirs (killed at a
-    // time limit): the process whose id a name holds is gone.
+    // time limit): this user's, whose lock nothing holds. Removed holding it.
     static void removeLeftFolders()
     {
         DIR* dir = opendir(kBase);
@@ -82,19 +104,24 @@ private:
         while (const dirent* entry = readdir(dir)) {
             if (std::strncmp(entry->d_name, kPrefix, prefix) != 0)
                 continue;
-            const long pid = std::strtol(entry->d_name + prefix, nullptr, 10);
             const std::string path = std::string(kBase) + "/" + entry->d_name;
             struct stat st;
-            if (pid <= 0 || (kill((pid_t)pid, 0) != 0 && errno == ESRCH)) {
-                if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
-                    std::error_code ignored;
-                    std::filesystem::remove_all(path, ignored);
-                }
+            if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+                continue;
+            const int lock = open((path + "/lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (lock < 0)
+                continue; // not yet locked, or not one of ours
+            if (fstat(lock, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                flock(lock, LOCK_EX | LOCK_NB) == 0) {
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
             }
+            close(lock);
         }
         closedir(dir);
     }
 
     std::string folder;
+    int lockFd = -1;
     std::optional<std::string> previous;
 };

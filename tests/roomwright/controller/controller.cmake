@@ -89,25 +89,21 @@ zeq_test(roomwright_save_kills SOURCES ../project/SaveKillTest.cpp OWN_PROGRAM J
          "GTEST_FILTER=-SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites:SaveKillTest.OpensStoppedAfter*:SaveKillTest.AnOpenMeetingTwoIOErrorsLosesNoMeasurement:SaveKillTest.EveryFileOfAProjectKeepsItsModeThroughTheOpensRepair:SaveKillTest.ASaveLockThatCannotBeReadHidesNoMeasurement:SaveKillTest.WhatAnOpenStoppedAtItsSyncsLeftIsPutInOrder")
 # The same program's save whose project file is also cut inside its writes,
 # which opens some sixty copies more: a test of its own, run beside the others.
-zeq_test_command(save_kills_command roomwright_save_kills)
-add_test(NAME roomwright_save_kills_cut_writes COMMAND ${save_kills_command}
-         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-set_tests_properties(roomwright_save_kills_cut_writes PROPERTIES LABELS unit TIMEOUT 300
-  ENVIRONMENT "${zeq_test_environment};JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites")
+zeq_test_rerun(roomwright_save_kills_cut_writes roomwright_save_kills
+  ENVIRONMENT JACK_DEFAULT_SERVER=zeq-no-server JACK_NO_START_SERVER=1
+              GTEST_FILTER=SaveKillTest.AProjectWithDeviceSettingsStoppedInsideItsProjectFilesWrites)
 # The same program's saves each stopped at every step, and the open of each
 # copy, putting what the save left in order, stopped at every step of both
 # answers, which opens some hundred copies: two tests of their own. So are
-# the same opens of projects of three modes, and the open meeting one I/O
-# error at each step and a second one after it (some hundred opens).
+# the same opens of projects of three modes.
 set(open_kills_new_recording "SaveKillTest.OpensStoppedAfterANewRecordingOverTheOldOne")
 set(open_kills_other_saves "SaveKillTest.OpensStoppedAfterASaveThatKeepsTheRecordings:SaveKillTest.OpensStoppedAfterANewRecordingOverAnOlderProject")
 set(open_kills_modes "SaveKillTest.EveryFileOfAProjectKeepsItsModeThroughTheOpensRepair")
 # So are the opens stopped at each of their syncs.
 set(open_kills_syncs "SaveKillTest.WhatAnOpenStoppedAtItsSyncsLeftIsPutInOrder")
 foreach(name open_kills_new_recording open_kills_other_saves open_kills_modes open_kills_syncs)
-  add_test(NAME roomwright_${name} COMMAND ${save_kills_command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(roomwright_${name} PROPERTIES LABELS unit TIMEOUT 300
-    ENVIRONMENT "${zeq_test_environment};JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=${${name}}")
+  zeq_test_rerun(roomwright_${name} roomwright_save_kills
+    ENVIRONMENT JACK_DEFAULT_SERVER=zeq-no-server JACK_NO_START_SERVER=1 GTEST_FILTER=${${name}})
 endforeach()
 # The open meeting one I/O error at each step and a second one after it
 # (some three hundred trials of several opens), and the saves' locks made
@@ -154,15 +150,12 @@ zeq_test(roomwright_save_kills_refused_modes SOURCES ../project/SaveKillTest.cpp
 set_property(TEST roomwright_save_kills_refused_modes APPEND PROPERTY ENVIRONMENT
              "JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1" "ZEQ_TEST_REFUSE_MODES=ENOSYS"
              "GTEST_FILTER=${refused_mode_cases}")
-zeq_test_command(refused_modes_command roomwright_save_kills_refused_modes)
 # The same program: a read-only project's save stopped at each step, each
 # copy opened and saved again as its user where mode changes are refused
 # (EPERM, ENOSYS) or ignored.
-add_test(NAME roomwright_save_kills_read_only_locks COMMAND ${refused_modes_command}
-         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-set_tests_properties(roomwright_save_kills_read_only_locks PROPERTIES LABELS "unit;JUCE" TIMEOUT 300
-  ENVIRONMENT "${zeq_test_environment};JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;GTEST_FILTER=SaveKillTest.AReadOnlyProjectCutShortIsSavedAgainWhereModeChangesAreRefusedOrIgnored")
-add_test(NAME roomwright_save_kills_refused_modes_eperm COMMAND ${refused_modes_command}
-         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-set_tests_properties(roomwright_save_kills_refused_modes_eperm PROPERTIES LABELS "unit;JUCE" TIMEOUT 300
-  ENVIRONMENT "${zeq_test_environment};JACK_DEFAULT_SERVER=zeq-no-server;JACK_NO_START_SERVER=1;ZEQ_TEST_REFUSE_MODES=EPERM;GTEST_FILTER=${refused_mode_cases}")
+zeq_test_rerun(roomwright_save_kills_read_only_locks roomwright_save_kills_refused_modes LABELS unit JUCE
+  ENVIRONMENT JACK_DEFAULT_SERVER=zeq-no-server JACK_NO_START_SERVER=1
+              GTEST_FILTER=SaveKillTest.AReadOnlyProjectCutShortIsSavedAgainWhereModeChangesAreRefusedOrIgnored)
+zeq_test_rerun(roomwright_save_kills_refused_modes_eperm roomwright_save_kills_refused_modes LABELS unit JUCE
+  ENVIRONMENT JACK_DEFAULT_SERVER=zeq-no-server JACK_NO_START_SERVER=1 ZEQ_TEST_REFUSE_MODES=EPERM
+              GTEST_FILTER=${refused_mode_cases})
