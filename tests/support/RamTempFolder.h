@@ -8,7 +8,8 @@
 // the folder when the program ends, and folders that programs killed before
 // they could do so left there. A program holds the lock (flock) of its
 // folder's file "lock" while it or a child of it lives, which no PID
-// namespace sharing /dev/shm can fake: a folder goes only with its lock free.
+// namespace sharing /dev/shm can fake: a folder goes only with its lock free,
+// or, killed before its lock was made, a minute after it was made itself.
 // Elsewhere the program keeps the usual temporary folder.
 #pragma once
 
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -108,9 +110,20 @@ private:
             struct stat st;
             if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
                 continue;
-            const int lock = open((path + "/lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            int lock = open((path + "/lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (lock < 0 && errno == ENOENT) {
+                // Killed before its lock took its name: a program lives in
+                // that state for microseconds, not for a minute.
+                if (time(nullptr) - st.st_mtime < kUnlockedFolderAge)
+                    continue;
+                lock = open((path + "/lock.taking").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                if (lock < 0 && errno == ENOENT) {
+                    rmdir(path.c_str()); // only ever empty
+                    continue;
+                }
+            }
             if (lock < 0)
-                continue; // not yet locked, or not one of ours
+                continue; // not one of ours
             if (fstat(lock, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
                 flock(lock, LOCK_EX | LOCK_NB) == 0) {
                 std::error_code ignored;
@@ -120,6 +133,8 @@ private:
         }
         closedir(dir);
     }
+
+    static constexpr time_t kUnlockedFolderAge = 60;
 
     std::string folder;
     int lockFd = -1;

@@ -9,6 +9,9 @@ target_link_libraries(zeq-demo-preferences PRIVATE roomwright_lib)
 # The selection shared test programs make of their tests.
 zeq_test(test_selection_test SOURCES TestSelectionTest.cpp LABELS unit)
 
+# The memory folder of the save campaigns, and the left folders it removes.
+zeq_test(ram_temp_folder_test SOURCES RamTempFolderTest.cpp LABELS unit)
+
 # The test's own reading of the display, and its input there, over a
 # connection of its own, and the first frames of new windows over another
 # (the X headers stay in this library's sources).
