@@ -18,12 +18,14 @@ void fill(float (&values)[N], float value)
         v = value;
 }
 
-// Writes "<format><k + first>" into each name; the format holds one %d.
+// Numbers the names from 1; the format holds one %d. Every default name
+// fits: the longest is "Link Channels 10".
 template <int N>
-void numberNames(char (&names)[N][kNameSize], const char* format, int first = 1)
+void numberNames(char (&names)[N][kNameSize], const char* format)
 {
-    for (int k = 0; k < N; ++k)
-        std::snprintf(names[k], kNameSize, format, k + first);
+    static_assert(N < 1000, "a name's number has at most three digits");
+    for (int k = 1; k <= N; ++k)
+        std::snprintf(names[k - 1], kNameSize, format, k % 1000); // bounds the width for the compiler
 }
 
 void setName(char (&name)[kNameSize], const char* text)

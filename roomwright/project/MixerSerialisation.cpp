@@ -35,15 +35,18 @@ constexpr double kSubOverheadNoneMost = 100.0;
 constexpr EqSlot kOffSlot = { 0, 2000.0f, 0.0f, 1.0f };
 
 // A frequency written as a whole number: truncated, or rounded; 0 when it
-// does not fit an int.
+// does not fit an int (NaN included). 2^31 is the first float past INT_MAX,
+// and every float below it, rounded, still fits.
+constexpr float kIntEnd = 2147483648.0f;
+
 int truncatedHz(float hz)
 {
-    return hz > INT_MIN && hz < INT_MAX ? (int)hz : 0;
+    return hz > -kIntEnd && hz < kIntEnd ? (int)hz : 0;
 }
 
 int roundedHz(float hz)
 {
-    return hz > INT_MIN && hz < INT_MAX ? (int)lroundf(hz) : 0;
+    return hz > -kIntEnd && hz < kIntEnd ? (int)lroundf(hz) : 0;
 }
 
 // ---- Project mixer sections ----

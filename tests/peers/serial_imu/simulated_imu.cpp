@@ -1,5 +1,6 @@
 #include "simulated_imu.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -58,8 +59,10 @@ void SimulatedImu::attach(int port) const
 
 std::vector<uint8_t> SimulatedImu::packet(uint8_t type, const uint8_t data[8], bool corrupt)
 {
-    std::vector<uint8_t> p = {0x55, type};
-    p.insert(p.end(), data, data + 8);
+    std::vector<uint8_t> p(10);
+    p[0] = 0x55;
+    p[1] = type;
+    std::copy(data, data + 8, p.begin() + 2);
     uint8_t sum = 0;
     for (uint8_t b : p)
         sum = (uint8_t)(sum + b);

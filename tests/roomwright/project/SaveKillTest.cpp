@@ -172,7 +172,7 @@ int folder_steps::before(const Step& step)
 
 void folder_steps::after(const Step&, int) {}
 
-extern "C" int fsync(int fd) noexcept
+extern "C" int fsync(int fd)
 {
     static const auto real = next<int (*)(int)>("fsync");
     copyCuts(fd);
@@ -287,10 +287,11 @@ size_t stateOf(const juce::File& dir)
 bool allStillIn(const std::map<std::string, juce::MemoryBlock>& before, const juce::File& dir)
 {
     std::map<std::string, juce::MemoryBlock> after = folderFiles(dir);
-    for (const auto& [name, bytes] : before) {
-        const auto same = std::find_if(after.begin(), after.end(), [&](const auto& f) { return f.second == bytes; });
+    for (const auto& file : before) {
+        const auto same =
+            std::find_if(after.begin(), after.end(), [&](const auto& f) { return f.second == file.second; });
         if (same == after.end()) {
-            ADD_FAILURE() << name << " is gone";
+            ADD_FAILURE() << file.first << " is gone";
             return false;
         }
         after.erase(same);

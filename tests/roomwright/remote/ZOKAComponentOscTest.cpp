@@ -553,7 +553,7 @@ TEST_F(ZokaOscTest, RandomMessagesKeepEverythingInRange)
                             -11.0f, 1e-40f};
     const int ints[] = {INT32_MIN, INT32_MAX, -1, 0, 1, 2, 3, 49, 50, 99};
     for (int n = 0; n < 3000; ++n) {
-        juce::OSCMessage m(juce::OSCAddressPattern(known[random() % std::size(known)]));
+        juce::OSCMessage m{juce::OSCAddressPattern(known[random() % std::size(known)])};
         const int count = (int)(random() % 4);
         for (int a = 0; a < count; ++a) {
             switch (random() % 4) {
