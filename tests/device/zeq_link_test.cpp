@@ -208,9 +208,10 @@ TEST_F(LinkTest, IndexedReadsMatchTheirIndex)
     EXPECT_EQ(sim_.requests().size(), 1u);
 
     // Every answer to index 1 comes late, after the read gave up: the device
-    // answers the reads of index 2 only behind them.
-    sim_.inject(ZeqSimFault::late_reply, 4, 20);
+    // answers the first read of index 2 only behind them.
+    sim_.inject(ZeqSimFault::held_reply, 4);
     EXPECT_EQ(zeq_link_read_idx(&link_, zeq_cmd(3, 2), 1, v, sizeof v), ZEQ_LINK_ERR_IO);
+    sim_.releaseHeld(1);
     for (int i = 0; i < 4; i++) {
         ASSERT_EQ(zeq_link_read_idx(&link_, zeq_cmd(3, 2), 2, v, sizeof v), 2);
         EXPECT_EQ(v[0], 2);
@@ -498,22 +499,21 @@ TEST_F(LateReplyTest, OneLateAnswer)
 }
 
 // Every answer to a read and to the next set comes after the link gave up
-// on it; the device took the set all the same. The waits are real here: the
-// answers come 20 ms late, and the line must be quiet for 100 ms before the
-// next request. Whether the set's own retries outlast the late answers
-// depends on scheduling, so its result is not asserted: what counts is that
-// no late answer is taken for a later request.
+// on it; the device took the set all the same. The late answers are on the
+// line before the next read: among them are four of the old value for the
+// very request that read sends, and none may be taken for its answer.
 TEST_F(LateReplyTest, AnswersAfterGivingUpAreNeverTaken)
 {
     open();
-    zeq_usleep_set_scale(1.0);
     for (const Parameter &p : parameters()) {
         SCOPED_TRACE(p.what);
         ASSERT_EQ(p.set(&device_, p.first), 0);
-        sim_.inject(ZeqSimFault::late_reply, 8, 20);
+        sim_.inject(ZeqSimFault::held_reply, 8);
         float v = 0.0f;
         EXPECT_EQ(p.get(&device_, &v), 1);
-        (void)p.set(&device_, p.second);
+        EXPECT_EQ(p.set(&device_, p.second), ZEQ_LINK_ERR_IO);
+        sim_.releaseHeld();
+        ASSERT_TRUE(eventually([&] { return sim_.pendingReplies() == 0; }));
         ASSERT_EQ(p.get(&device_, &v), 0);
         EXPECT_FLOAT_EQ(v, p.second);
     }
@@ -525,7 +525,8 @@ TEST_F(LateReplyTest, AnswersAfterGivingUpAreNeverTaken)
 TEST_F(LateReplyTest, LateAnswersBehindEachOther)
 {
     open();
-    sim_.inject(ZeqSimFault::late_reply, 3, 100);
+    sim_.inject(ZeqSimFault::held_reply, 3);
+    sim_.releaseHeld(4);
     float v = 0.0f;
     ASSERT_EQ(zeq_get_volume(&device_, &v), 0);
     ASSERT_EQ(zeq_set_volume(&device_, -20.0f), 0);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 #include "platform/ftd2xx/zeq_ft_wire.h"
 #include "zeq_sim_commands.h"
@@ -27,6 +28,8 @@ const uint8_t loader_level = 0x04, loader_output = 0x40;
 const int overlong_length = 70;
 const int default_split_ms = 10, default_late_ms = 10;
 const char stop_signal = 's', send_signal = 'w';
+// The due time of a held reply: never, until released.
+const int64_t held_due_ms = std::numeric_limits<int64_t>::max() / 4;
 
 int64_t now_ms()
 {
@@ -163,6 +166,17 @@ void ZeqSim::inject(ZeqSimFault fault, int times, int arg)
         faults_.emplace_back(fault, arg);
 }
 
+void ZeqSim::releaseHeld(int after_requests)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        release_after_ = std::max(0, after_requests);
+        if (release_after_ == 0)
+            releaseHeldLocked();
+    }
+    wake(send_signal);
+}
+
 void ZeqSim::setHung(bool hung)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -292,6 +306,8 @@ int64_t ZeqSim::nextDueMs() const
         return wait;
     int64_t t = now_ms();
     for (const Outgoing &o : outgoing_) {
+        if (o.due_ms >= held_due_ms)
+            continue;
         int64_t left = std::max<int64_t>(0, o.due_ms - t);
         wait = wait < 0 ? left : std::min(wait, left);
     }
@@ -460,6 +476,8 @@ void ZeqSim::onFrame(const std::vector<uint8_t> &payload)
     ZeqSimRun run = device_.run;
     requests_.push_back({run, payload, std::nullopt, {}});
     trimLog(requests_); // keeps the newest, which reply() fills in
+    if (release_after_ > 0 && --release_after_ == 0)
+        releaseHeldLocked();
     if (payload.empty())
         return;
     const ZeqSimHandler *handler = nullptr;
@@ -545,6 +563,11 @@ void ZeqSim::reply(const std::vector<uint8_t> &payload)
         flushAnswer();
         queueInOrder(frame, arg > 0 ? arg : default_late_ms);
         return;
+    case ZeqSimFault::held_reply:
+        flushAnswer();
+        outgoing_.push_back({held_due_ms, ZEQ_WIRE_DATA, frame});
+        busy_until_ms_ = held_due_ms;
+        return;
     case ZeqSimFault::overlong_frame: {
         std::vector<uint8_t> longer = payload;
         longer.resize(overlong_length, 0x11);
@@ -575,6 +598,20 @@ void ZeqSim::queueInOrder(std::vector<uint8_t> bytes, int64_t delay_ms)
     int64_t due = std::max(now_ms() + delay_ms, busy_until_ms_);
     busy_until_ms_ = due;
     outgoing_.push_back({due, ZEQ_WIRE_DATA, std::move(bytes)});
+}
+
+void ZeqSim::releaseHeldLocked()
+{
+    // Each held reply leaves no earlier than what was queued ahead of it.
+    int64_t floor = now_ms();
+    for (Outgoing &o : outgoing_) {
+        if (o.due_ms >= held_due_ms)
+            o.due_ms = floor;
+        else if (o.type == ZEQ_WIRE_DATA)
+            floor = std::max(floor, o.due_ms);
+    }
+    if (busy_until_ms_ >= held_due_ms)
+        busy_until_ms_ = floor;
 }
 
 void ZeqSim::flushAnswer()

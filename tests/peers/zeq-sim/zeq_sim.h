@@ -88,7 +88,7 @@ using ZeqSimHandler = std::function<bool(ZeqSimDevice &device, const std::vector
 // Faults, each applied to one reply: first those injected, in order; when
 // none is waiting, one drawn at random (randomFaults). The device answers in
 // order, like a serial device: a reply it holds back (late_reply, the second
-// half of split_reply) holds back every reply after it.
+// half of split_reply, held_reply) holds back every reply after it.
 //
 // What a link can be expected to reject: every fault here but one. A frame
 // of the same request that carries another value cannot be told from the
@@ -104,7 +104,9 @@ enum class ZeqSimFault {
     late_reply,           // a time-out (silence) now, and the answer arg ms later (default 10)
     overlong_frame,       // a 70-byte frame with a good checksum instead of the answer
     duplicate_reply,      // the answer twice in one piece
-    short_frame_before    // a valid frame of the answer's first byte alone first
+    short_frame_before,   // a valid frame of the answer's first byte alone first
+    held_reply            // a time-out (silence) now, and the answer once releaseHeld() is called:
+                          // late by as long as the test wants, whatever the machine's load
 };
 
 // Told of every write the device accepted (not refused), with the device
@@ -155,6 +157,10 @@ public:
     void onLoader(int command, ZeqSimHandler handler);
 
     void inject(ZeqSimFault fault, int times = 1, int arg = 0);
+    // Sends the replies held by held_reply, and those behind them, in order:
+    // now, or (after_requests > 0) when that many more requests have arrived,
+    // ahead of the last one's answer.
+    void releaseHeld(int after_requests = 0);
     // From now on, a reply with no injected fault waiting gets a fault with
     // probability `rate`, drawn evenly from `kinds` (fault, arg) by a
     // generator seeded with `seed`. A rate of 0 ends it.
@@ -209,6 +215,7 @@ private:
     void queue(std::vector<uint8_t> bytes, int64_t delay_ms, int type);
     void queueInOrder(std::vector<uint8_t> bytes, int64_t delay_ms);
     void flushAnswer();
+    void releaseHeldLocked();
     void wake(char why);
     bool baudUnderstood() const;
     template <class Entry> void trimLog(std::vector<Entry> &log)
@@ -241,6 +248,7 @@ private:
     std::vector<uint8_t> answer_; // what goes back at once for the host's current message
     bool answered_ = false;       // the current message gets an answer in time (no silence)
     int64_t busy_until_ms_ = 0;   // due time of the last reply queued: later ones follow it
+    int release_after_ = 0;       // requests until the held replies go (0: none waits)
     int client_ = -1;
 
     std::string path_;
