@@ -28,7 +28,7 @@ const uint8_t loader_level = 0x04, loader_output = 0x40;
 const int overlong_length = 70;
 const int default_split_ms = 10, default_late_ms = 10;
 const char stop_signal = 's', send_signal = 'w';
-// The due time of a held reply: never, until released.
+// A held reply is due at or after this: never, until released.
 const int64_t held_due_ms = std::numeric_limits<int64_t>::max() / 4;
 
 int64_t now_ms()
@@ -143,6 +143,7 @@ bool ZeqSim::restart(const ZeqSimConfig &config)
         switchOn(config);
         outgoing_.clear();
         busy_until_ms_ = 0;
+        release_after_ = 0;
     }
     return start(path);
 }
@@ -340,6 +341,7 @@ void ZeqSim::readHost(zeq_wire_reader *reader)
             client_ = -1;
             outgoing_.clear();
             busy_until_ms_ = 0;
+            release_after_ = 0;
             return;
         }
         int type;
@@ -565,8 +567,7 @@ void ZeqSim::reply(const std::vector<uint8_t> &payload)
         return;
     case ZeqSimFault::held_reply:
         flushAnswer();
-        outgoing_.push_back({held_due_ms, ZEQ_WIRE_DATA, frame});
-        busy_until_ms_ = held_due_ms;
+        queueInOrder(frame, held_due_ms);
         return;
     case ZeqSimFault::overlong_frame: {
         std::vector<uint8_t> longer = payload;
